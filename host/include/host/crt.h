@@ -1,0 +1,12 @@
+#pragma once
+// The C runtime's random generator as the host's platform runtime has it, so
+// seeded draws in plug-in code give the same sequences as on the host. Its
+// state is per thread. libc's rand stays untouched for the libraries that use it.
+namespace host {
+
+inline constexpr int kCrtRandMax = 32767;
+
+void crt_srand(unsigned int seed);
+int crt_rand();
+
+}  // namespace host
