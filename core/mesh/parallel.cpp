@@ -1,0 +1,48 @@
+#include "mesh/parallel.h"
+
+#include <tbb/info.h>
+
+namespace Quarvex {
+
+std::atomic<bool> parallelSectionActive{false};
+
+QVScheduler::QVScheduler() { initialize(); }
+
+QVScheduler::~QVScheduler() { terminate(); }
+
+void QVScheduler::initialize() {
+  if (arena_) return;
+  // One worker per hardware thread as TBB counts them, TBB's default stack size.
+  arena_ = std::make_unique<tbb::task_arena>(tbb::task_arena::automatic);
+  arena_->initialize();
+}
+
+void QVScheduler::terminate() {
+  if (!arena_) return;
+  arena_->terminate();
+  arena_.reset();
+}
+
+int QVScheduler::maxConcurrency() const { return arena_ ? arena_->max_concurrency() : 0; }
+
+QVScheduler& schedulerInit() {
+  static QVScheduler scheduler;
+  return scheduler;
+}
+
+namespace {
+// Brings the scheduler up when the library is loaded, not at the first loop.
+[[maybe_unused]] QVScheduler& loadTimeScheduler = schedulerInit();
+}  // namespace
+
+namespace detail {
+
+bool claimParallelSection() {
+  if (!schedulerInit().isActive()) return false;
+  // A plain read first keeps nested launches free of atomic writes.
+  if (parallelSectionActive.load(std::memory_order_acquire)) return false;
+  return !parallelSectionActive.exchange(true, std::memory_order_acq_rel);
+}
+
+}  // namespace detail
+}  // namespace Quarvex
