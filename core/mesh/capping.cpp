@@ -9,13 +9,6 @@
 namespace Quarvex {
 namespace {
 
-constexpr int kPartEdges = 0x4;
-constexpr int kPartPolygons = 0x8;
-constexpr int kPartElements = 0x10;
-constexpr int kPartUVW = 0x40;
-constexpr int kPartNormals = 0x80;
-constexpr int kPartColors = 0x400;
-
 constexpr float kCapUVScale = 0.01f;
 
 }  // namespace
@@ -125,9 +118,9 @@ bool QVMesh::capSlicePlane(const Point3& n, float d, float tolLen, float tolAngl
   CapFinish how;
   how.faceFlags = faceFlags;
   how.addEdges = addEdges;
-  how.addUVWs = stays(addUVWs, kPartUVW) && (flags & kPartUVW);
-  how.addNormals = stays(addNormals, kPartNormals) && (flags & kPartNormals);
-  how.addColors = stays(keepColors, kPartColors) && (flags & kPartColors);
+  how.addUVWs = stays(addUVWs, kMeshUVWMaps) && (flags & kMeshUVWMaps);
+  how.addNormals = stays(addNormals, kMeshVNormalMaps) && (flags & kMeshVNormalMaps);
+  how.addColors = stays(keepColors, kMeshColorMaps) && (flags & kMeshColorMaps);
 
   bool built = false, complete = !cap.polygons.empty();
   for (const QVCapPolygon& polygon : cap.polygons) {
@@ -142,11 +135,11 @@ bool QVMesh::capSlicePlane(const Point3& n, float d, float tolLen, float tolAngl
     finishCapFaces(first, pn, uv, how);
   }
   if (built && updateFlags) {
-    if (!addEdges) flags &= ~kPartEdges;
-    flags &= ~(kPartPolygons | kPartElements);
-    if (!how.addUVWs) flags &= ~kPartUVW;
-    if (!how.addNormals) flags &= ~kPartNormals;
-    if (!how.addColors) flags &= ~kPartColors;
+    if (!addEdges) flags &= ~kMeshEdges;
+    flags &= ~(kMeshPolygons | kMeshElements);
+    if (!how.addUVWs) flags &= ~kMeshUVWMaps;
+    if (!how.addNormals) flags &= ~kMeshVNormalMaps;
+    if (!how.addColors) flags &= ~kMeshColorMaps;
   }
   return built && complete;
 }
@@ -155,12 +148,12 @@ bool QVMesh::capHoles(unsigned keepFlags, int faceFlags, int edgeMask, float tol
   const unsigned k = keepFlags & static_cast<unsigned>(flags);
   CapFinish how;
   how.faceFlags = faceFlags;
-  how.addEdges = k & kPartEdges;
-  how.addPolygon = k & kPartPolygons;
-  const bool keepElements = k & kPartElements;
-  how.addUVWs = k & kPartUVW;
-  how.addNormals = k & kPartNormals;
-  how.addColors = k & kPartColors;
+  how.addEdges = k & kMeshEdges;
+  how.addPolygon = k & kMeshPolygons;
+  const bool keepElements = k & kMeshElements;
+  how.addUVWs = k & kMeshUVWMaps;
+  how.addNormals = k & kMeshVNormalMaps;
+  how.addColors = k & kMeshColorMaps;
 
   std::list<QVCapPlane> planes;
   if (!collectBorderLoops(planes, edgeMask, tolLen, mergePlanes)) return false;
@@ -182,12 +175,12 @@ bool QVMesh::capHoles(unsigned keepFlags, int faceFlags, int edgeMask, float tol
     }
   }
   if (built) {
-    if (!how.addEdges) flags &= ~kPartEdges;
-    if (!how.addPolygon) flags &= ~kPartPolygons;
-    if (!keepElements) flags &= ~kPartElements;
-    if (!how.addNormals) flags &= ~kPartNormals;
-    if (!how.addUVWs) flags &= ~kPartUVW;
-    if (!how.addColors) flags &= ~kPartColors;
+    if (!how.addEdges) flags &= ~kMeshEdges;
+    if (!how.addPolygon) flags &= ~kMeshPolygons;
+    if (!keepElements) flags &= ~kMeshElements;
+    if (!how.addNormals) flags &= ~kMeshVNormalMaps;
+    if (!how.addUVWs) flags &= ~kMeshUVWMaps;
+    if (!how.addColors) flags &= ~kMeshColorMaps;
   }
   return built && complete;
 }

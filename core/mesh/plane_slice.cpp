@@ -2,30 +2,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/geom.h"
 #include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {
 namespace {
 
-constexpr int kVertPositive = 0x4;
-constexpr int kVertNegative = 0x8;
-constexpr int kVertDeleted = 0x10;
-constexpr int kVertCut = 0x40;
-constexpr int kVertOnPlane = 0x80;
-
-constexpr int kEdgeDead = 0x4;
-constexpr int kEdgeCrossing = 0x8;
-
-constexpr uint32_t kFacePiece = 0x1;
-constexpr uint32_t kFaceDead = 0x4;
-constexpr uint32_t kFaceBesideCrossing = 0x40;
-constexpr uint32_t kFaceSideVisMask = 0x38;
-constexpr uint32_t kFaceSideSelMask = 0x380;
-
 // Built parts a cut makes stale (everything but the faces themselves).
-constexpr int kPartsStaleAfterCut = 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400;
-constexpr int kPartFaces = 0x2;
+constexpr int kPartsStaleAfterCut = kMeshAllParts & ~kMeshFaces;
 
 // Corner codes of the piece tables: 0..2 the face's corners, 3..5 the new
 // vertex on side 0, 1, 2.
@@ -68,7 +53,7 @@ struct QVCheckSplitEdges {
   void operator()(const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVEdge& e = (*edges)[i];
-      if (e.flags & kEdgeDead) continue;
+      if (e.flags & kEdgeSplit) continue;
       e.flags &= ~kEdgeCrossing;
       const int f0 = (*verts)[e.v0].flags, f1 = (*verts)[e.v1].flags;
       const int sided = kVertPositive | kVertNegative;
@@ -92,7 +77,7 @@ struct QVCheckSplitFaces {
   void operator()(const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& f = (*faces)[i];
-      if ((f.flags & kFaceDead) || !(f.flags & kFaceBesideCrossing)) continue;
+      if ((f.flags & kFaceDeleted) || !(f.flags & kFaceCrossing)) continue;
       for (int k = 0; k < 3; ++k)
         if (f.e[k] >= 0 && ((*edges)[f.e[k]].flags & kEdgeCrossing)) ++count;
     }
@@ -139,10 +124,10 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
     }
     if (anyNegative) {
       for (QVFace& f : faces) {
-        if (f.flags & kFaceDead) continue;
+        if (f.flags & kFaceDeleted) continue;
         for (int k = 0; k < 3; ++k) {
           if (verts[f.v[k]].flags & kVertNegative) {
-            f.flags |= kFaceDead;
+            f.flags |= kFaceDeleted;
             result = true;
             break;
           }
@@ -150,14 +135,14 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
       }
     }
   } else {
-    verts.resize(V + X, QVVertex(Point3(0.0f, 0.0f, 0.0f), kVertCut | kVertOnPlane, 0));
+    verts.resize(V + X, QVVertex(Point3(0.0f, 0.0f, 0.0f), kVertMadeByCut | kVertOnPlane, 0));
     std::vector<int> cutVertex(E, -1);
     int next = V;
     for (int i = 0; i < E; ++i) {
       const QVEdge& e = edges[i];
-      if ((e.flags & kEdgeDead) || !(e.flags & kEdgeCrossing)) continue;
-      faces[e.face0].flags |= kFaceBesideCrossing;
-      if (e.face1 != -1) faces[e.face1].flags |= kFaceBesideCrossing;
+      if ((e.flags & kEdgeSplit) || !(e.flags & kEdgeCrossing)) continue;
+      faces[e.face0].flags |= kFaceCrossing;
+      if (e.face1 != -1) faces[e.face1].flags |= kFaceCrossing;
       const Point3 p0 = verts[e.v0].pos, p1 = verts[e.v1].pos;
       const Point3 dir(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
       const float t = (d - planeDot(n, p0)) / planeDot(n, dir);
@@ -173,17 +158,17 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
     parallelFor(0, F, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = faces[i];
-        if (f.flags & kFaceDead) continue;
-        if (!(f.flags & kFaceBesideCrossing)) {
+        if (f.flags & kFaceDeleted) continue;
+        if (!(f.flags & kFaceCrossing)) {
           for (int k = 0; k < 3; ++k) {
             if (verts[f.v[k]].flags & kVertNegative) {
-              f.flags |= kFaceDead;
+              f.flags |= kFaceDeleted;
               break;
             }
           }
           continue;
         }
-        f.flags |= kFaceDead;
+        f.flags |= kFaceDeleted;
         int crossingSides[3];
         int nCross = 0;
         bool crosses[3] = {false, false, false};
@@ -222,7 +207,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
         for (int k = 0; k < m; ++k) {
           QVFace& piece = faces[first + k];
           const PieceRule& rule = *rules[k];
-          uint32_t flags = sourceFlags & ~(kFaceSideVisMask | kFaceSideSelMask);
+          uint32_t flags = sourceFlags & ~(kFaceEdgeVisMask | kFaceEdgeSelMask);
           for (int j = 0; j < 3; ++j) {
             piece.v[j] = corner[rule.corner[j]];
             const int side = rule.side[j];
@@ -235,7 +220,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
               if (sourceFlags & (0x80u << side)) flags |= 0x80u << j;
             }
           }
-          piece.flags = (flags | kFacePiece) & ~(kFaceDead | kFaceBesideCrossing);
+          piece.flags = (flags | kFaceSplit) & ~(kFaceDeleted | kFaceCrossing);
         }
       }
     });
@@ -247,7 +232,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
 
   addedFaces = static_cast<int>(faces.size()) - F;
   if (result) {
-    flags = (flags & ~kPartsStaleAfterCut) | kPartFaces;
+    flags = (flags & ~kPartsStaleAfterCut) | kMeshFaces;
   }
   return result;
 }

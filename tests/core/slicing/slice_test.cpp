@@ -15,7 +15,7 @@ const QVPoint3 kUp(0.0f, 0.0f, 1.0f);  // plane z = 0; z < 0 is the negative sid
 // edges built by hand so that the case does not depend on the edge builder.
 QVMesh singleTriangle(const float z[3], uint32_t faceBits) {
   QVMesh m(kMeshFaces | kMeshEdges);
-  m.verts = {QVVertex(Point3(0, 0, z[0])), QVVertex(Point3(1, 0, z[1])), QVVertex(Point3(0, 1, z[2]))};
+  m.verts = {QVVertex(Point3(0.0f, 0.0f, z[0])), QVVertex(Point3(1.0f, 0.0f, z[1])), QVVertex(Point3(0.0f, 1.0f, z[2]))};
   QVFace f(0, 1, 2, 7);
   f.flags = faceBits;
   m.faces.push_back(f);
@@ -201,8 +201,7 @@ TEST(PlaneSlice, TrianglesThatAreNotCut) {
     int deleted = 0;
     for (const QVVertex& v : m.verts) deleted += (v.flags & kVertDeleted) ? 1 : 0;
     EXPECT_EQ(deleted, c.deletedVerts);
-    if (!c.result) EXPECT_EQ(m.flags, word);
-    if (c.result) EXPECT_EQ(m.flags & ~0x800, kMeshFaces);
+    EXPECT_EQ(m.flags, c.result ? kMeshFaces : word);
   }
 }
 
@@ -218,7 +217,7 @@ TEST(PlaneSlice, SideTestMarksPlaneAndNaN) {
 
 TEST(PlaneSlice, MeshWithoutFacesIsLeftAlone) {
   QVMesh m(kMeshFaces);
-  m.verts.push_back(QVVertex(Point3(0, 0, -1)));
+  m.verts.push_back(QVVertex(Point3(0.0f, 0.0f, -1.0f)));
   int added = 42;
   EXPECT_FALSE(m.sliceSimpleRemove(kUp, 0.0f, 0.0f, added, true));
   EXPECT_EQ(added, 42);
