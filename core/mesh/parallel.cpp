@@ -13,7 +13,7 @@ QVScheduler::~QVScheduler() { terminate(); }
 void QVScheduler::initialize() {
   if (arena_) return;
   // One worker per hardware thread as TBB counts them, TBB's default stack size.
-  arena_ = std::make_unique<tbb::task_arena>(tbb::task_arena::automatic);
+  arena_ = std::make_unique<tbb::task_arena>(int{tbb::task_arena::automatic});  // by value: the constant has no out-of-line definition
   arena_->initialize();
 }
 

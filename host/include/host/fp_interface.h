@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/class_id.h"
+#include "host/ids.h"
 #include "host/fp_types.h"
 #include "host/fp_value.h"
 #include "host/interval.h"
