@@ -92,10 +92,10 @@ void enableSavingParamsChanges(Handle& h, bool on) { engineOf(h).enableSavingPar
 void flushLastParamsChanges(Handle& h, std::set<int>& ids) { engineOf(h).flushLastParamsChanges(ids); }
 
 #define QV_IQVPARAMS_INSTANTIATE(T)                                                  \
-  template void getCount<T>(Handle&, int, int&);                                    \
-  template void getParam<T>(Handle&, int, TimeValue, T&, Interval&, int);           \
-  template void setCount<T>(Handle&, int, int);                                     \
-  template void setParam<T>(Handle&, int, TimeValue, T const&, Interval&, int);
+  template QV_EXPORT void getCount<T>(Handle&, int, int&);                                    \
+  template QV_EXPORT void getParam<T>(Handle&, int, TimeValue, T&, Interval&, int);           \
+  template QV_EXPORT void setCount<T>(Handle&, int, int);                                     \
+  template QV_EXPORT void setParam<T>(Handle&, int, TimeValue, T const&, Interval&, int);
 QV_IQVPARAMS_INSTANTIATE(int)
 QV_IQVPARAMS_INSTANTIATE(float)
 QV_IQVPARAMS_INSTANTIATE(Point3)
@@ -103,8 +103,8 @@ QV_IQVPARAMS_INSTANTIATE(Matrix3)
 QV_IQVPARAMS_INSTANTIATE(INode*)
 QV_IQVPARAMS_INSTANTIATE(Texmap*)
 #undef QV_IQVPARAMS_INSTANTIATE
-template void getValidInterval<Matrix3>(Handle&, int, Interval&);
-template void setValidInterval<Matrix3>(Handle&, int, const Interval&);
+template QV_EXPORT void getValidInterval<Matrix3>(Handle&, int, Interval&);
+template QV_EXPORT void setValidInterval<Matrix3>(Handle&, int, const Interval&);
 
 }  // namespace IQVParams
 }  // namespace Quarvex::IQVShatter

@@ -7,8 +7,8 @@ namespace Quarvex::Shatter {
 
 namespace {
 
-constexpr int kInputBuildFlags = 2022;  // faces, edges, box, maps, normals, vertex faces, triangle index, colours
-constexpr unsigned kBoxBuilt = 0x20;
+// Faces, edges, box, texture maps, vertex normals, per-vertex faces, triangle index, colours.
+constexpr int kInputBuildFlags = 2022;
 
 Interval never() { return Interval(TIME_NegInfinity, TIME_NegInfinity); }
 
@@ -127,8 +127,9 @@ QVMesh* QVShatter::stageMesh() {
   }
 }
 
-bool QVShatter::inputHasBox() const { return (inputMesh.getFlags() & kBoxBuilt) != 0 && !inputMesh.getBBox().isEmpty(); }
+// A mesh without vertices has a built but empty box: no size to derive from.
+bool QVShatter::inputHasBox() const { return (inputMesh.flags & kMeshBox) != 0 && !inputMesh.box.isEmpty(); }
 
-const QVBBox& QVShatter::inputBox() const { return inputMesh.getBBox(); }
+const QVBBox& QVShatter::inputBox() const { return inputMesh.box; }
 
 }  // namespace Quarvex::Shatter

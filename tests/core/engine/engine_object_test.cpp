@@ -29,8 +29,8 @@ bool isNeverInterval(const Interval& iv) { return iv.Start() == TIME_NegInfinity
 TEST(EngineObject, ConstructionStartsStaleWithNoParameters) {
   Mesh mesh = unitTriangleMesh();
   QVShatter e(mesh, 0);
-  EXPECT_EQ(e.inputMesh.numVerts(), 3);
-  EXPECT_EQ(e.inputMesh.numFaces(), 1);
+  EXPECT_EQ(e.inputMesh.getNumVerts(), 3);
+  EXPECT_EQ(e.inputMesh.getNumFaces(), 1);
   EXPECT_EQ(e.finalMesh, nullptr);
   EXPECT_EQ(e.stage, 0);
   EXPECT_EQ(e.chainBits, 0u);
@@ -106,8 +106,8 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   EXPECT_TRUE(isNeverInterval(copy.passValid));
   EXPECT_TRUE(isNeverInterval(copy.explodeValid));
   EXPECT_TRUE(copy.elementGroups.empty());
-  EXPECT_EQ(copy.explodeMesh.numFaces(), 0);
-  EXPECT_EQ(copy.fragmentMesh.numFaces(), 1);
+  EXPECT_EQ(copy.explodeMesh.getNumFaces(), 0);
+  EXPECT_EQ(copy.fragmentMesh.getNumFaces(), 1);
   EXPECT_EQ(copy.vertBox.max().z, 3.0f);
   EXPECT_EQ(copy.cellWidth.x, 1.0f);
   EXPECT_EQ(copy.finalMesh, &copy.fragmentMesh);

@@ -84,9 +84,9 @@ bool sameMatrix(const Matrix3& a, const Matrix3& b) {
 
 Matrix3 scaleMatrix(float x, float y, float z) {
   Matrix3 m(1);
-  m.SetRow(0, Point3(x, 0, 0));
-  m.SetRow(1, Point3(0, y, 0));
-  m.SetRow(2, Point3(0, 0, z));
+  m.SetRow(0, Point3(x, 0.0f, 0.0f));
+  m.SetRow(1, Point3(0.0f, y, 0.0f));
+  m.SetRow(2, Point3(0.0f, 0.0f, z));
   m.SetRow(3, Point3(0, 0, 0));
   return m;
 }
@@ -346,7 +346,7 @@ TEST(EngineInterface, DerivedDefaultsFollowTheInputBox) {
   const Case cases[] = {
       {Point3(0, 0, 0), Point3(10, 4, 2), Point3(10, 4, 2), Point3(10.5f, 4.5f, 2.5f)},
       {Point3(1, 1, 1), Point3(5, 5, 2), Point3(4, 4, 1), Point3(4.2f, 4.2f, 1.2f)},
-      {Point3(0, 0, 0), Point3(1, 3, 3), Point3(1, 3, 3), Point3(1.15f, 3.15f, 3.15f)},  // tie: y keeps it
+      {Point3(0, 0, 0), Point3(2, 1, 8), Point3(2, 1, 8), Point3(2.4f, 1.4f, 8.4f)},  // z the largest side
   };
   for (const Case& c : cases) {
     Mesh box = boxMesh(c.lo, c.hi);
@@ -591,10 +591,10 @@ TEST(EngineInterface, HandlerPullAndItsAnswers) {
   EXPECT_EQ(never.End(), TIME_NegInfinity);
 
   // A parameter whose interval is NEVER lapses even at TIME_NegInfinity.
-  log.calls.clear();
   log.answer = false;
   log.onRequest = nullptr;
   P::setValidInterval<Matrix3>(h, IQV::ParamId::lattice_gizmo_tm, kNever);
+  log.calls.clear();
   Matrix3 m;
   valid = kForever;
   EXPECT_THROW(P::getParam<Matrix3>(h, 10003, TIME_NegInfinity, m, valid, 0), InvalidParamException);
