@@ -4,7 +4,6 @@
 
 namespace slicingtest {
 
-using Quarvex::QVEdge;
 using Quarvex::QVFace;
 using Quarvex::QVMesh;
 using Quarvex::QVVertex;
@@ -35,49 +34,7 @@ QVMesh makeTorus(float R, float r, int around, int tube) {
   return m;
 }
 
-void rebuildEdges(QVMesh& m) {
-  m.edges.clear();
-  m.vertEdges.assign(m.verts.size(), {});
-  for (int i = 0; i < static_cast<int>(m.faces.size()); ++i) {
-    QVFace& f = m.faces[i];
-    if (f.flags & Quarvex::kFaceDeleted) continue;
-    for (int s = 0; s < 3; ++s) {
-      const int a = f.v[s], b = f.v[(s + 1) % 3];
-      int found = -1;
-      for (int ei : m.vertEdges[a]) {
-        const QVEdge& e = m.edges[ei];
-        if ((e.v0 == a && e.v1 == b) || (e.v0 == b && e.v1 == a)) {
-          found = ei;
-          break;
-        }
-      }
-      if (found < 0) {
-        QVEdge e(a, b);
-        e.face0 = i;
-        e.side0 = static_cast<int16_t>(s);
-        if (f.flags & (Quarvex::kFaceEdgeVis << s)) e.flags |= Quarvex::kEdgeVisible;
-        f.e[s] = static_cast<int>(m.edges.size());
-        m.vertEdges[a].push_back(f.e[s]);
-        m.vertEdges[b].push_back(f.e[s]);
-        m.edges.push_back(e);
-      } else if (m.edges[found].face1 < 0) {
-        QVEdge& e = m.edges[found];
-        e.face1 = i;
-        e.side1 = static_cast<int16_t>(s);
-        const bool vis = (e.flags & Quarvex::kEdgeVisible) || (f.flags & (Quarvex::kFaceEdgeVis << s));
-        if (vis) {
-          e.flags |= Quarvex::kEdgeVisible;
-          f.flags |= Quarvex::kFaceEdgeVis << s;
-          m.faces[e.face0].flags |= Quarvex::kFaceEdgeVis << e.side0;
-        }
-        f.e[s] = found;
-      } else {
-        f.e[s] = -1;
-      }
-    }
-  }
-  m.flags |= Quarvex::kMeshEdges;
-}
+void rebuildEdges(QVMesh& m) { m.buildEdges(true, true); }
 
 bool sliceAndCap(QVMesh& m, const Point3& n, float d, bool& capped, float tol) {
   int added = 0;
