@@ -12,6 +12,8 @@
 #include "mesh/qvquat.h"
 #include "mesh/qvrecords.h"
 
+class Mesh;
+
 namespace Quarvex {
 
 // Texture coordinate.
@@ -126,6 +128,12 @@ public:
     QVMap<QVVNormal>::operator=(other);
     return *this;
   }
+
+  // Writes the normals into the host mesh's specified normals (given them
+  // when it has none); faceSources, when given, names the map face of every
+  // host face. Only corners with a valid normal id are marked specified.
+  // False when the host gives no specified normals or no arrays for them.
+  bool toMesh(::Mesh& mesh, const std::vector<int>* faceSources = nullptr) const;
 };
 
 extern template class QVMap<QVPoint3>;

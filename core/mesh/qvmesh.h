@@ -12,10 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <boost/dynamic_bitset.hpp>
 
 #include "mesh/qvbbox.h"
 #include "mesh/qvmap.h"
@@ -23,7 +26,11 @@
 #include "mesh/triangle_index.h"
 #include "mesh/vertex_index.h"
 
+class Mesh;
+
 namespace Quarvex {
+
+class KDTreeTrianglesIndex;
 
 // Built-parts word.
 inline constexpr int32_t kMeshVertIndex = 0x1;
@@ -142,7 +149,114 @@ public:
   bool isUVWMapped(int word) const { return (word & kMeshUVWMaps) != 0; }
   void setUVWMapped() { flags |= kMeshUVWMaps; }
 
+  // Conversion from and to the host mesh.
+  //
+  // Converts a host mesh. buildFlags names the parts to take or build, as
+  // bits of the built-parts word; a part's bit is set only when it was made.
+  // Host faces with two equal corners (or a corner outside the vertex array)
+  // are dropped and the channels follow. With 0x80 the host mesh is given
+  // specified normals.
+  QVMesh(::Mesh& mesh, int buildFlags);
+  // Writes the mesh into a host mesh; false (nothing changed) without faces.
+  // Deleted faces and vertices are left out. May add selection flags to this
+  // mesh's polygons and faces (elementSel, polygonSel); useEdges takes edge
+  // visibility and selection from the edge records when they are built.
+  bool toMesh(::Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges);
+
+  // Derived parts. Each builder does nothing when its bit is set, unless
+  // forced; builders of polygons and elements build what they stand on.
+  void buildBBox(bool force);
+  // Edges, the faces' side edges and mirror bits, per-vertex edge lists. A
+  // third face on an edge gets -1 on that side; with repair it gets vertices
+  // of its own there instead, so every live face ends with three edges.
+  void buildEdges(bool force, bool repair);
+  // Faces joined across invisible edges; clears the elements' bit.
+  void buildPolygons(bool force);
+  // Polygons joined across shared edges.
+  void buildElements(bool force);
+  void buildVertFaces(bool force);
+  void buildTriangleIndex(bool force);
+  // The triangle index as the library's kd-tree, or null.
+  KDTreeTrianglesIndex* kdTriangleIndex() const;
+
+  // Deleting and compacting. All removals keep the order of what stays.
+  //
+  // Removes the selected faces; with freedVerts, reports the vertices that
+  // only removed faces used. The map families named by keepMask (and valid)
+  // stay in step; the others lose their bit.
+  void deleteFaces(const boost::dynamic_bitset<>& faceSet, boost::dynamic_bitset<>* freedVerts,
+                   unsigned keepMask);
+  // Removes the selected vertices and renumbers the corners. Throws
+  // std::invalid_argument (changing nothing) when a live face uses one.
+  void deleteVerts(const boost::dynamic_bitset<>& vertSet);
+  // Removes faces flagged deleted and vertices flagged deleted, renumbering
+  // corners and keeping valid maps in step; true when vertices went. Throws
+  // std::invalid_argument (changing nothing) when a live face uses a deleted
+  // vertex.
+  bool purgeDeleted();
+  // Raw compactions: indices into the compacted array are left to the caller.
+  bool removeDeletedFaces();
+  bool removeFlaggedVerts(int mask);
+  // Drops map faces whose first corner is negative, in every valid map.
+  void removeMarkedMapFaces();
+
+  // Welding, tessellation and face queries.
+  //
+  // Merges selected vertices closer than dist into the first vertex of each
+  // group (at the group's mean); removes merged vertices and collapsed faces.
+  // True when a group was recorded, a group of one included.
+  bool weldVerts(const boost::dynamic_bitset<>& vertSet, float dist);
+  // As weldVerts, but merged vertices stay in place flagged deleted and are
+  // added to removed; corners point at the survivors.
+  bool weldVertsInPlace(const boost::dynamic_bitset<>& vertSet, float dist, boost::dynamic_bitset<>& removed);
+  // Splits the faces of the set into four at their edge midpoints and their
+  // neighbours into two, three or four; true when faces were added.
+  bool tessellateFaces(boost::dynamic_bitset<> faceSet);
+  bool flagIsolatedVerts(int flag);
+  bool flagDegenerateFaces(int flag, float minArea);
+  float getFaceArea(const QVFace& f) const;
+  float getFaceArea(int face) const { return getFaceArea(faces[face]); }
+  // n = unit normal; false (n the raw cross product) when not longer than eps.
+  bool getFaceNormal(const QVFace& f, float eps, Point3& n) const;
+  bool getFaceNormal(int face, float eps, Point3& n) const { return getFaceNormal(faces[face], eps, n); }
+  boost::dynamic_bitset<> getFaceSel() const;
+  boost::dynamic_bitset<> getVertSel() const;
+  void setVertSel(const boost::dynamic_bitset<>& sel);
+  void setAllEdgesSel(bool on);
+  void setAllVertsSel(bool on);
+  bool createFaceData();
+  void setVert(int i, const Point3& p);
+  // Marks map face `face` of every valid map for removeMarkedMapFaces.
+  void markMapFaces(int face);
+
+  // Ray queries. They need the triangle index and the box (bits 0x200 and
+  // 0x20) and throw std::logic_error when either is not built; they build
+  // nothing, so parallel workers can share one mesh.
+  //
+  // Appends the faces of every leaf the ray may reach (a superset of the hit
+  // faces); true when faces is not empty afterwards.
+  bool getRayCandidates(const QVRay& ray, float tol, std::vector<int>& faceList) const;
+  // Merges the (face, t) hits into the ascending list hits; a hit within
+  // mergeDist of a listed one replaces it. True when hits is not empty.
+  bool intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hits, float mergeDist,
+                    bool cullBack) const;
+  // True when some face is hit within tol (barycentric slack).
+  bool hitsRay(const QVRay& ray, float tol, bool cullBack) const;
+  // Marks the vertices and edges of open borders; true when there are none.
+  // Needs the edges (bit 0x4); throws std::logic_error without them.
+  bool isClosed(boost::dynamic_bitset<>& openVerts, boost::dynamic_bitset<>& openEdges, bool stopAtFirst) const;
+
 private:
+  int addEdge(int a, int b, int face, int side, int32_t edgeFlags);
+  int duplicateVert(int v);
+  void repairFace(int d);
+  // removeDeletedFaces, with the maps of the given families following.
+  void removeDeletedFacesInStep(int32_t families);
+  void importNormals(::Mesh& mesh, const std::vector<char>* dropped);
+  std::vector<std::vector<int>> findWeldGroups(const boost::dynamic_bitset<>& vertSet, float dist,
+                                               const boost::dynamic_bitset<>* removed);
+  void mergeWeldGroups(const std::vector<std::vector<int>>& groups);
+  void requireRayParts(const char* op) const;
   // Copies the parts selected by `parts` from o (the copy constructor selects
   // all of them, the copy assignment o's word).
   void copyParts(const QVMesh& o, int32_t parts);
