@@ -207,6 +207,24 @@ TEST(Capping, CapSlicePlaneKeepsSetChannelsInStep) {
   EXPECT_NEAR(qvtest::signedVolume(m), 1.0, 1e-6);
 }
 
+TEST(Capping, OpeningWhoseBorderCannotCloseIsReportedNotCapped) {
+  // The rim of an open box with one of its four edges taken out of the
+  // border: the chain of the other three ends 1 apart and is dropped.
+  QVMesh m = qvtest::makeOpenBox();
+  for (QVVertex& v : m.verts)
+    if (v.pos.z == 1.0f) v.flags |= kVertOnPlane;
+  rebuildEdges(m);
+  for (QVEdge& e : m.edges) {
+    if (e.face1 < 0) {
+      e.face1 = e.face0;  // no longer open
+      break;
+    }
+  }
+  EXPECT_FALSE(m.capSlicePlane(Point3(0.0f, 0.0f, -1.0f), -1.0f, 1e-5f, 1e-4f, true, false, false, 0x8002, 0,
+                               kVertOnPlane, false, false));
+  EXPECT_EQ(m.faces.size(), 10u);
+}
+
 TEST(Capping, SphereClippedBySixRandomPlanesStaysClosedWithTheRightVolume) {
   QVMesh m = qvtest::makeUVSphere(24, 12);
   const QVMesh hull = m;
