@@ -35,13 +35,7 @@ void QVMesh::addCapFaceEdges(int f) {
       }
     }
     if (found < 0) {
-      QVEdge e(a, b);
-      e.face0 = f;
-      e.side0 = static_cast<int16_t>(i);
-      found = static_cast<int>(edges.size());
-      edges.push_back(e);
-      vertEdges[a].push_back(found);
-      vertEdges[b].push_back(found);
+      found = addEdge(a, b, f, i, 0);  // a new side inside the cap: invisible
     } else {
       edges[found].face1 = f;
       edges[found].side1 = static_cast<int16_t>(i);
