@@ -8,12 +8,12 @@
 
 namespace qvhost {
 
-// The given faces of src as a mesh of their own: only the vertices they use,
-// in first-use order, with their map channels and specified normals.
+// The given faces of src as a mesh of their own: only the vertices and map
+// vertices they use (in their order), with their channels and normals.
 Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces);
 
-// The element of every face: faces joined through shared vertices belong to
-// one element. Elements are numbered in order of their first face.
+// The element of every face (Mesh::ElementFromFace), numbered in order of
+// their first face.
 std::vector<int> FaceElements(const Mesh& mesh, int* count = nullptr);
 
 // Appends src, transformed by tm, to dst: vertices, faces, map channel 1 and
