@@ -33,6 +33,11 @@ void QVEdge::clearSel(QVMesh& mesh) {
   setFaceBits(mesh, face1, side1, kFaceEdgeSel, false);
 }
 
+QVFace::QVFace(const Face& f)
+    : v{static_cast<int32_t>(f.v[0]), static_cast<int32_t>(f.v[1]), static_cast<int32_t>(f.v[2])},
+      flags(static_cast<uint32_t>(f.getMatID()) << kFaceMatIDShift),
+      smGroup(static_cast<int32_t>(f.smGroup)) {}
+
 QVFace::QVFace(const QVFace& o)
     : v(o.v), e(o.e), poly(o.poly), flags(o.flags), smGroup(o.smGroup),
       data(o.data ? std::make_unique<QVFaceDataMap>(*o.data) : nullptr) {}

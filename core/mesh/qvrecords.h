@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/geom.h"
+#include "host/mesh.h"
 #include "mesh/face_data.h"
 
 namespace Quarvex {
@@ -84,6 +85,8 @@ struct QVFace {
   QVFace() = default;
   QVFace(int32_t v0, int32_t v1, int32_t v2, int32_t smoothing) : v{v0, v1, v2}, smGroup(smoothing) {}
   explicit QVFace(const QVTriple& corners) : v(corners) {}
+  // Corners, smoothing group and material id of a host face; no other host bits.
+  explicit QVFace(const Face& f);
   QVFace(const QVFace& o);
   QVFace& operator=(const QVFace& o);
   QVFace(QVFace&&) noexcept = default;

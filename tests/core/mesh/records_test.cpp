@@ -57,6 +57,19 @@ TEST(Records, Defaults) {
   EXPECT_EQ(e.face0, -1);
   EXPECT_EQ(e.side1, -1);
   EXPECT_EQ(QVFace(QVTriple{5, 6, 7}).smGroup, -1);
+
+  Face host;
+  host.setVerts(4, 5, 6);
+  host.setSmGroup(0x80000001u);
+  host.setMatID(7);
+  host.setEdgeVisFlags(1, 1, 1);
+  host.flags |= 0x8000;  // a host bit that must not come along
+  const QVFace fromHost(host);
+  EXPECT_EQ(fromHost.v, (QVTriple{4, 5, 6}));
+  EXPECT_EQ(fromHost.flags, 7u << 16);
+  EXPECT_EQ(fromHost.smGroup, static_cast<int32_t>(0x80000001u));
+  EXPECT_EQ(fromHost.e, (QVTriple{-1, -1, -1}));
+  EXPECT_EQ(fromHost.poly, -1);
 }
 
 TEST(Records, FaceCopiesOwnTheirData) {
