@@ -11,6 +11,7 @@
 // read and write them directly. No accessor checks its indices.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -31,6 +32,11 @@ class Mesh;
 namespace Quarvex {
 
 class KDTreeTrianglesIndex;
+class QVCap;
+struct QVCapPlane;
+struct QVCapPolygon;
+struct QVCapUV;
+struct QVPolygon2DPoint;
 
 // Built-parts word.
 inline constexpr int32_t kMeshVertIndex = 0x1;
@@ -246,6 +252,55 @@ public:
   // Needs the edges (bit 0x4); throws std::logic_error without them.
   bool isClosed(boost::dynamic_bitset<>& openVerts, boost::dynamic_bitset<>& openEdges, bool stopAtFirst) const;
 
+  // Plane slicing: cuts by the plane n . p = d and discards the negative side
+  // (d - n . p > tolerance). Cut faces and negative vertices are only marked
+  // (face 0x4, vertex 0x10); pieces and new vertices (0xC0, on the plane) are
+  // appended. Needs current edges. addedFaces gets the number of pieces (not
+  // written for a mesh without faces). True when an edge crossed the plane or
+  // a live face was discarded.
+  bool sliceSimpleRemove(const QVPoint3& normal, float offset, float tolerance, int& addedFaces,
+                         bool cutEdgesVisible);
+
+  // Capping. Both close openings (runs of open border edges) with faces that
+  // use the border vertices only, and need current edges and vertex edge
+  // lists. Each returns true only when at least one opening was found and
+  // every opening found was covered completely; a cap left partial (its
+  // triangulation stalled, or a hole could not be bridged) makes it false,
+  // while the faces of the caps that were built stay in the mesh.
+  //
+  // capSlicePlane closes what one cut left on the plane n . p = d (n unit):
+  // the border edges whose vertices carry a bit of vertMask (when nonzero)
+  // and whose flags share a bit with edgeMask (when nonzero). With
+  // updateFlags false the built-parts word is left as it is, and every
+  // channel map whose bit is set gets map faces for the cap faces.
+  bool capSlicePlane(const Point3& n, float d, float tolLen, float tolAngle, bool addEdges, bool addUVWs,
+                     bool addNormals, int faceFlags, int edgeMask, int vertMask, bool updateFlags,
+                     bool keepColors);
+  // capHoles closes every open border; keepFlags & the word says which parts
+  // are maintained (0x4 edges, 0x8 polygons, 0x10 elements, 0x40 UVW maps,
+  // 0x80 normals, 0x400 colours); the others among them are cleared when a
+  // cap is built.
+  bool capHoles(unsigned keepFlags, int faceFlags, int edgeMask, float tolLen, float tolAngle, bool mergePlanes);
+
+  // Stages of capping. collectPlaneLoops is true when it made polygons and
+  // every border chain it found closed into a loop.
+  bool collectPlaneLoops(const Point3& n, float d, float tolLen, QVCap& cap, int edgeMask, int vertMask);
+  bool collectBorderLoops(std::list<QVCapPlane>& planes, int edgeMask, float tol, bool mergePlanes);
+  // Triangulates one outer loop with its holes; n is negated when matchBorder
+  // reverses the polygon. firstFace gets the first appended face or -1. True
+  // when the polygon was covered completely.
+  bool buildCapPolygons(Point3& n, const QVCapPolygon& polygon, int& firstFace, bool outerOnly, bool matchBorder,
+                        float tolLen, float tolAngle, std::map<int, QVCapUV>* uv);
+  // Ear clipping of a 2D polygon whose corners name mesh vertices; appends
+  // the triangles as faces and returns the first one, or -1 when no face was
+  // appended. Without keepPartial a triangulation that stalls appends
+  // nothing. finished, when given, tells whether the polygon was used up.
+  int triangulatePolygon(std::vector<QVPolygon2DPoint>& polygon, float tolAngle, float tolLen, int keepPartial,
+                         bool* finished = nullptr);
+  // Appends one face per triple that names three different vertices; returns
+  // the face count before the call, or -1 when nothing was appended.
+  int addCapFaces(const std::vector<std::array<int, 3>>& triangles);
+
 private:
   int addEdge(int a, int b, int face, int side, int32_t edgeFlags);
   int duplicateVert(int v);
@@ -262,6 +317,9 @@ private:
   void copyParts(const QVMesh& o, int32_t parts);
   // Leaves the mesh empty with word 0.
   void reset() noexcept;
+  struct CapFinish;
+  void finishCapFaces(int first, const Point3& n, std::map<int, QVCapUV>& uv, const CapFinish& how);
+  void addCapFaceEdges(int face);
 };
 
 }  // namespace Quarvex
