@@ -282,7 +282,8 @@ public:
   // cap is built.
   bool capHoles(unsigned keepFlags, int faceFlags, int edgeMask, float tolLen, float tolAngle, bool mergePlanes);
 
-  // Stages of capping.
+  // Stages of capping. collectPlaneLoops is true when it made polygons and
+  // every border chain it found closed into a loop.
   bool collectPlaneLoops(const Point3& n, float d, float tolLen, QVCap& cap, int edgeMask, int vertMask);
   bool collectBorderLoops(std::list<QVCapPlane>& planes, int edgeMask, float tol, bool mergePlanes);
   // Triangulates one outer loop with its holes; n is negated when matchBorder
