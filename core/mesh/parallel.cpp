@@ -12,8 +12,10 @@ QVScheduler::~QVScheduler() { terminate(); }
 
 void QVScheduler::initialize() {
   if (arena_) return;
-  // One worker per hardware thread as TBB counts them, TBB's default stack size.
-  arena_ = std::make_unique<tbb::task_arena>(tbb::task_arena::automatic);
+  // One worker per hardware thread as TBB counts them, TBB's default stack
+  // size. The constant is passed as a copy: TBB exports no definition for a
+  // reference to bind to.
+  arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(tbb::task_arena::automatic));
   arena_->initialize();
 }
 

@@ -1,7 +1,12 @@
 #include "mesh/triangulate.h"
 
+#include "mesh/qvmesh.h"
+
 #include <cmath>
 #include <set>
+
+#include "host/geom.h"
+#include "mesh/barycentric.h"
 
 namespace Quarvex {
 namespace {
@@ -90,19 +95,14 @@ bool EarClipper::score(int v, bool update, float& out) const {
 bool EarClipper::earBlocked(int t) const {
   const int ia = p_[t].prev, ib = p_[t].next;
   const Vec2 A = pos(ia), T = pos(t), B = pos(ib);
-  const Vec2 ab = T - A, ac = B - A;
-  const float dot00 = dot(ab, ab), dot01 = dot(ab, ac), dot11 = dot(ac, ac);
-  const float denom = dot11 * dot00 - dot01 * dot01;
+  Point2 ab, ac;
+  float dot00, dot01, dot11, denom;
+  prepareBarycentric2D(Point2(A.x, A.y), Point2(T.x, T.y), Point2(B.x, B.y), ab, ac, dot00, dot01, dot11, denom);
   auto weights = [&](Vec2 x, float w[3]) {
-    if (denom == 0.0f) {
-      w[0] = w[1] = w[2] = 0.0f;
-      return;
-    }
-    const Vec2 q = x - A;
-    const float d0 = dot(q, ab), d1 = dot(q, ac);
-    w[1] = (d0 * dot11 - dot01 * d1) / denom;
-    w[2] = (d1 * dot00 - dot01 * d0) / denom;
-    w[0] = 1.0f - w[1] - w[2];
+    const Point3 b = calcBarycentric2D(dot00, dot01, dot11, denom, ab, ac, Point2(x.x - A.x, x.y - A.y));
+    w[0] = b.x;
+    w[1] = b.y;
+    w[2] = b.z;
   };
 
   int prevBits = 3;  // the walk starts behind B
@@ -126,6 +126,10 @@ bool EarClipper::earBlocked(int t) const {
       bits = (w[0] < kBoundaryEps ? 1 : 0) + (w[1] < kBoundaryEps ? 2 : 0) + (w[2] < kBoundaryEps ? 4 : 0);
     }
     if (bits != 0 && prevBits != 0 && (bits & prevBits) == 0) return true;
+    // A corner inside the new diagonal would pinch the rest of the polygon
+    // there and leave a zero-area triangle for later; such a diagonal is no
+    // diagonal. Corners on the diagonal's ends (bridge copies) are fine.
+    if (bits == 2) return true;
 
     if (outside != prevOutside) {
       // One end lies outside, the other on the ear's boundary: the side from
@@ -260,6 +264,27 @@ bool earClipPolygon(std::vector<QVPolygon2DPoint>& polygon, float tolAngle, floa
   triangles.reserve(triangles.size() + n - 2);
   EarClipper clipper(polygon, tolAngle, tolLen, area > 0.0f);
   return clipper.run(triangles);
+}
+
+int QVMesh::addCapFaces(const std::vector<QVCornerTriple>& triangles) {
+  if (triangles.empty()) return -1;
+  const int before = static_cast<int>(faces.size());
+  faces.reserve(faces.size() + triangles.size());
+  for (const QVCornerTriple& t : triangles) {
+    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+    faces.emplace_back(QVTriple{t[0], t[1], t[2]});
+  }
+  // Only faces appended count: a list of degenerate triples adds nothing.
+  return static_cast<int>(faces.size()) > before ? before : -1;
+}
+
+int QVMesh::triangulatePolygon(std::vector<QVPolygon2DPoint>& polygon, float tolAngle, float tolLen, int keepPartial,
+                               bool* finished) {
+  std::vector<QVCornerTriple> triangles;
+  const bool done = earClipPolygon(polygon, tolAngle, tolLen, triangles);
+  if (finished) *finished = done;
+  if (!done && !keepPartial) return -1;
+  return addCapFaces(triangles);
 }
 
 }  // namespace Quarvex

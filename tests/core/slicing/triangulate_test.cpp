@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -122,6 +123,26 @@ TEST(EarClip, ReflexCornerOfAnLIsNeverClipped) {
   // Corner 3 at (1, 1) is reflex: it never is the tip of a clipped ear
   // while its neighbours 2 and 4 are still there.
   for (const auto& t : o.tris) EXPECT_FALSE(t[1] == 3 && t[0] == 2 && t[2] == 4);
+}
+
+TEST(EarClip, DiagonalThroughAReflexCornerIsNotTaken) {
+  // In an L the diagonal from (0, 2) to (2, 0) runs through the reflex corner
+  // (1, 1); clipping across it would leave a zero-area triangle behind.
+  // Every start corner and both windings.
+  const std::vector<Pt> l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    for (size_t start = 0; start < l.size(); ++start) {
+      SCOPED_TRACE(testing::Message() << "start " << start << " reversed " << reversed);
+      std::vector<Pt> pts;
+      for (size_t i = 0; i < l.size(); ++i) pts.push_back(l[(start + i) % l.size()]);
+      if (reversed) std::reverse(pts.begin(), pts.end());
+      auto poly = makePolygon(pts);
+      const auto o = clip(poly);
+      EXPECT_TRUE(o.finished);
+      EXPECT_EQ(o.tris.size(), 4u);
+      for (const auto& t : o.tris) EXPECT_GT(std::fabs(signedArea(poly, t)), 1e-6);
+    }
+  }
 }
 
 TEST(EarClip, CollinearAndEmptyPolygonsGiveNothing) {

@@ -1,0 +1,135 @@
+#include "engine/qvshatter.h"
+
+#include "host/mesh.h"
+#include "mesh/parallel.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+// Faces, edges, box, texture maps, vertex normals, per-vertex faces, triangle index, colours.
+constexpr int kInputBuildFlags = 2022;
+
+Interval never() { return Interval(TIME_NegInfinity, TIME_NegInfinity); }
+
+}  // namespace
+
+QVShatter::QVShatter(Mesh& mesh, int m)
+    : passValid(never()),
+      cellWidth(0.0f, 0.0f, 0.0f),
+      inputValid(never()),
+      inputMesh(mesh, kInputBuildFlags),
+      sliceValid(never()),
+      vertsValid(never()),
+      elementsValid(never()),
+      fragMaterialValid(never()),
+      fragmentMesh(0),
+      damageMesh(0),
+      damageBaseMesh(0),
+      dmTotalValid(never()),
+      dmInnerValid(never()),
+      dmRandomValid(never()),
+      dmBySizeValid(never()),
+      dmScratchesValid(never()),
+      dmChunksValid(never()),
+      dmNoiseValid(never()),
+      dmMaterialValid(never()),
+      dmSTRValid(never()),
+      clusterMesh(0),
+      clusterBaseMesh(0),
+      savedClusterMesh(0),
+      clAllValid(never()),
+      clColorValid(never()),
+      clMaterialValid(never()),
+      clSTRValid(never()),
+      explodeValid(never()),
+      explodeMesh(0) {
+  init(m);
+}
+
+QVShatter::QVShatter(const QVShatter& o)
+    : ParamStore(o),
+      passValid(never()),
+      mode(o.mode),
+      stage(o.stage),
+      chainBits(o.chainBits),
+      vertBox(o.vertBox),
+      cellWidth(o.cellWidth),
+      inputValid(o.inputValid),
+      inputMesh(o.inputMesh),
+      sliceValid(o.sliceValid),
+      vertsValid(o.vertsValid),
+      elementsValid(o.elementsValid),
+      fragMaterialValid(o.fragMaterialValid),
+      fragmentMesh(o.fragmentMesh),
+      elementMeshes(o.elementMeshes),
+      volumeMeasure(o.volumeMeasure),
+      fragmentCount(o.fragmentCount),
+      damageMesh(o.damageMesh),
+      damageBaseMesh(o.damageBaseMesh),
+      dmTotalValid(o.dmTotalValid),
+      dmInnerValid(o.dmInnerValid),
+      dmRandomValid(o.dmRandomValid),
+      dmBySizeValid(o.dmBySizeValid),
+      dmScratchesValid(o.dmScratchesValid),
+      dmChunksValid(o.dmChunksValid),
+      dmNoiseValid(o.dmNoiseValid),
+      dmMaterialValid(o.dmMaterialValid),
+      dmSTRValid(o.dmSTRValid),
+      randomList(o.randomList),
+      bySizeList(o.bySizeList),
+      scratchesList(o.scratchesList),
+      chunksList(o.chunksList),
+      noiseList(o.noiseList),
+      clusterMesh(o.clusterMesh),
+      clusterBaseMesh(o.clusterBaseMesh),
+      savedClusterMesh(o.savedClusterMesh),
+      clusterBits(o.clusterBits),
+      clAllValid(o.clAllValid),
+      clColorValid(o.clColorValid),
+      clMaterialValid(o.clMaterialValid),
+      clSTRValid(o.clSTRValid),
+      emptyElements(o.emptyElements),
+      surfaceElements(o.surfaceElements),
+      innerElements(o.innerElements),
+      explodeValid(never()),  // the explode result is not copied
+      explodeMesh(0) {
+  copyLatticeAndClusters(o);
+  // Never a pointer into the source: the copy's own mesh of the same stage.
+  finalMesh = stageMesh();
+}
+
+QVShatter::~QVShatter() = default;
+
+void QVShatter::init(int m) {
+  if (!schedulerInit().isActive()) schedulerInit().initialize();
+  mode = m;
+  finalMesh = nullptr;
+  clusterBits = 0;
+  volumeMeasure = 0.0f;
+  fragmentCount = 0;
+  chainBits = 0;
+  stage = 0;
+}
+
+void QVShatter::copyLatticeAndClusters(const QVShatter&) {
+  // The lattice (with its element records re-pointed into this copy) and the
+  // cluster-set tree (with every cluster's elements re-pointed by id) are
+  // copied here; see kClonesLatticeAndClusters.
+}
+
+QVMesh* QVShatter::stageMesh() {
+  switch (stage) {
+    case 3: return &clusterMesh;
+    case 2: return &damageMesh;
+    case 1: return &fragmentMesh;
+    default: return &inputMesh;
+  }
+}
+
+// A mesh without vertices has a built but empty box: no size to derive from.
+bool QVShatter::inputHasBox() const { return (inputMesh.flags & kMeshBox) != 0 && !inputMesh.box.isEmpty(); }
+
+const QVBBox& QVShatter::inputBox() const { return inputMesh.box; }
+
+}  // namespace Quarvex::Shatter

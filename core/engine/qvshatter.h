@@ -1,0 +1,92 @@
+#pragma once
+// The fracture engine: one object holds everything the core knows about one
+// fractured object, from its parameters and input mesh through the meshes of
+// every stage to the explode result. Plug-ins reach it only through the
+// exported IQVShatter functions. Not thread-safe: every operation runs on the
+// host's main thread; only the stages' parallel loops use other threads.
+#include <cstdint>
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "engine/param_store.h"
+#include "host/geom.h"
+#include "host/interval.h"
+#include "mesh/qvbbox.h"
+#include "mesh/qvmesh.h"
+
+class Mesh;
+
+namespace Quarvex::Shatter {
+
+class QVShatter : public ParamStore {
+ public:
+  // Converts the host mesh into the engine's own input copy. Registers no parameter.
+  QVShatter(Mesh& mesh, int mode);
+  // Copies everything but the explode result; the copy's pointers never point
+  // into the source. The callback and its user pointer are shared.
+  QVShatter(const QVShatter& o);
+  QVShatter& operator=(const QVShatter&) = delete;
+  ~QVShatter();
+
+  // Last step of construction: brings the library's scheduler back when it was
+  // stopped, then the mode and the counters.
+  void init(int mode);
+
+  // Parameter registration, group by group (the table of ids and defaults).
+  void registerMeshParams();
+  void registerFragmentParams(bool on, int type, int tetraSubtype, int voroSubtype);
+  void registerDamageParams(bool on);
+  void registerClusterParams(bool on);
+  void setDefaultParams(bool fragmentOn, bool damageOn, bool clusterOn);
+  void initAllParams(bool fragmentOn, bool damageOn, bool clusterOn);
+  // 10004 and 10005 from the input mesh's box; also run when the input is replaced.
+  void registerInputBoxParams();
+
+  // Whether the copy constructor copies and re-points the lattice and the
+  // cluster-set tree. The engine holds neither yet; copyLatticeAndClusters is
+  // where that copy goes once it does.
+  static constexpr bool kClonesLatticeAndClusters = false;
+
+  Interval passValid;
+  int mode = 0;
+  int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
+  uint32_t chainBits = 0;
+  QVBBox vertBox;
+  Point3 cellWidth;
+  QVMesh* finalMesh = nullptr;
+  Interval inputValid;
+  QVMesh inputMesh;
+  Interval sliceValid;
+  Interval vertsValid;
+  Interval elementsValid;
+  Interval fragMaterialValid;
+  QVMesh fragmentMesh;
+  std::vector<QVMesh> elementMeshes;
+  float volumeMeasure = 0.0f;
+  int fragmentCount = 0;
+  QVMesh damageMesh;
+  QVMesh damageBaseMesh;
+  Interval dmTotalValid, dmInnerValid, dmRandomValid, dmBySizeValid, dmScratchesValid, dmChunksValid, dmNoiseValid,
+      dmMaterialValid, dmSTRValid;
+  std::vector<int> randomList, bySizeList, scratchesList, chunksList, noiseList;
+  QVMesh clusterMesh;
+  QVMesh clusterBaseMesh;
+  QVMesh savedClusterMesh;
+  int clusterBits = 0;
+  Interval clAllValid, clColorValid, clMaterialValid, clSTRValid;
+  std::vector<int> emptyElements, surfaceElements, innerElements;
+  Interval explodeValid;
+  std::vector<boost::dynamic_bitset<>> elementGroups;
+  QVMesh explodeMesh;
+
+ private:
+  void copyLatticeAndClusters(const QVShatter& o);
+  // The stage mesh that stage names in this object.
+  QVMesh* stageMesh();
+  bool inputHasBox() const;
+  const QVBBox& inputBox() const;
+  QVMatrix4 gizmoBoxScale() const;
+};
+
+}  // namespace Quarvex::Shatter

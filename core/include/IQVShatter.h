@@ -1,0 +1,100 @@
+#pragma once
+// The exported interface of the core fracture library. Plug-ins hold an engine
+// through its handle and reach it only through the functions below; failures
+// arrive as the exceptions of QVExceptions.h, an id that was never registered
+// as std::out_of_range.
+#include <memory>
+#include <set>
+
+#include "QVExceptions.h"
+#include "QVExport.h"
+#include "QVParamIds.h"
+#include "host/geom.h"
+#include "host/interval.h"
+#include "host/matrix3.h"
+
+class INode;
+class Mesh;
+class Texmap;
+
+namespace Quarvex {
+namespace Shatter {
+class QVShatter;
+}
+
+namespace IQVShatter {
+
+using QVShatter = Shatter::QVShatter;
+// The deleter is always Delete, so the library that allocated the engine frees it.
+using Handle = std::unique_ptr<QVShatter, void (*)(QVShatter*)>;
+
+// The plug-in's parameter callback: (parameter id, event, user pointer).
+using ExternalFunc = bool (*)(int paramId, int event, void* user);
+
+namespace Event {
+inline constexpr int kValueRequested = 0;  // answer true once the value is in place
+inline constexpr int kValueSet = 1;
+inline constexpr int kIntervalSet = 2;
+inline constexpr int kCountSet = 3;
+inline constexpr int kRegistered = 5;
+inline constexpr int kFlushed = 6;         // id argument -1
+inline constexpr int kSavingSwitched = 7;  // id argument 1 for on, 0 for off
+}  // namespace Event
+
+// Creates an engine on a copy of mesh with the defaults a fragment-only caller
+// relies on (no damage or cluster parameters). The int argument is not used.
+QV_EXPORT Handle New(Mesh& mesh, int unused, bool fragmentOn);
+// An independent copy; it keeps the source's callback and user pointer.
+QV_EXPORT Handle Clone(Handle& h);
+// Frees an engine; null is allowed.
+QV_EXPORT void Delete(QVShatter* engine);
+
+QV_EXPORT void SetDefaultParams(Handle& h, bool fragmentOn, bool damageOn, bool clusterOn);
+QV_EXPORT void InitAllParams(Handle& h, bool fragmentOn, bool damageOn, bool clusterOn);
+
+namespace IQVDamage {
+QV_EXPORT void InitDamageParams(Handle& h, bool damageOn);
+}
+namespace IQVCluster {
+QV_EXPORT void InitClusterParams(Handle& h, bool clusterOn);
+}
+
+// Parameter access by id for T = int, float, Point3, Matrix3, INode*, Texmap*.
+namespace IQVParams {
+
+template <class T> QV_EXPORT void getCount(Handle& h, int paramId, int& count);
+template <class T>
+QV_EXPORT void getParam(Handle& h, int paramId, TimeValue t, T& value, Interval& valid, int index);
+template <class T> QV_EXPORT void setCount(Handle& h, int paramId, int count);
+// t is not used; valid replaces the parameter's interval unless it is NEVER.
+template <class T>
+QV_EXPORT void setParam(Handle& h, int paramId, TimeValue t, const T& value, Interval& valid, int index);
+// Matrix3 only.
+template <class T> QV_EXPORT void getValidInterval(Handle& h, int paramId, Interval& valid);
+template <class T> QV_EXPORT void setValidInterval(Handle& h, int paramId, const Interval& valid);
+
+QV_EXPORT void setExternalHandler(Handle& h, ExternalFunc fn, void* user);
+// Replaces the callback only; the user pointer stays. Null switches it off.
+QV_EXPORT void setExternalFunc(Handle& h, ExternalFunc fn);
+QV_EXPORT void enableSavingParamsChanges(Handle& h, bool on);
+// ids receives the ids changed since the last flush; the engine's record starts empty.
+QV_EXPORT void flushLastParamsChanges(Handle& h, std::set<int>& ids);
+
+#define QV_IQVPARAMS_EXTERN(T)                                                                  \
+  extern template void getCount<T>(Handle&, int, int&);                                        \
+  extern template void getParam<T>(Handle&, int, TimeValue, T&, Interval&, int);               \
+  extern template void setCount<T>(Handle&, int, int);                                         \
+  extern template void setParam<T>(Handle&, int, TimeValue, T const&, Interval&, int);
+QV_IQVPARAMS_EXTERN(int)
+QV_IQVPARAMS_EXTERN(float)
+QV_IQVPARAMS_EXTERN(Point3)
+QV_IQVPARAMS_EXTERN(Matrix3)
+QV_IQVPARAMS_EXTERN(INode*)
+QV_IQVPARAMS_EXTERN(Texmap*)
+#undef QV_IQVPARAMS_EXTERN
+extern template void getValidInterval<Matrix3>(Handle&, int, Interval&);
+extern template void setValidInterval<Matrix3>(Handle&, int, const Interval&);
+
+}  // namespace IQVParams
+}  // namespace IQVShatter
+}  // namespace Quarvex

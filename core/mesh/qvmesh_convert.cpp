@@ -1,0 +1,454 @@
+// Conversion between the host's Mesh and QVMesh, with selections, edge
+// visibility, map channels and specified normals.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/mesh.h"
+#include "mesh/parallel.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex {
+
+namespace {
+
+constexpr int32_t kNeedsFaces = kMeshEdges | kMeshPolygons | kMeshElements | kMeshUVWMaps | kMeshVNormalMaps |
+                                kMeshVertFaces | kMeshTriIndex | kMeshColorMaps;
+constexpr QVTriple kNoMapFace{-1, -1, -1};
+
+std::string channelName(const char* format, int channel) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, format, channel);
+  return buf;
+}
+
+// Where host face i went: shift[i] faces were dropped before it, -1 when it
+// was dropped itself. Empty when nothing was dropped (identity).
+class FaceShift {
+public:
+  explicit FaceShift(const std::vector<char>& dropped) {
+    bool any = false;
+    for (char d : dropped) any |= d != 0;
+    if (!any) return;
+    shift_.resize(dropped.size());
+    int count = 0;
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+      if (dropped[i]) {
+        shift_[i] = -1;
+        ++count;
+      } else {
+        shift_[i] = count;
+      }
+    }
+    dropped_ = count;
+  }
+  int dropped() const { return dropped_; }
+  // The mesh face of host face i, or -1 for a dropped one.
+  int target(int i) const {
+    if (shift_.empty()) return i;
+    return shift_[i] < 0 ? -1 : i - shift_[i];
+  }
+
+private:
+  std::vector<int> shift_;
+  int dropped_ = 0;
+};
+
+// Copies a host channel into a map sized for the kept faces.
+template <class Map, class Convert>
+void importChannel(const MeshMap& channel, Map& map, const FaceShift& shift, const Convert& convert) {
+  const int nv = channel.getNumVerts();
+  const int nf = channel.getNumFaces();
+  map.setNumFaces(nf - shift.dropped(), true, kNoMapFace);
+  map.setNumVerts(nv, true);
+  parallelFor(0, nv, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) convert(channel.tv[i], *map.getVert(i));
+  });
+  parallelFor(0, nf, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const int j = shift.target(i);
+      if (j < 0) continue;
+      const TVFace& t = channel.tf[i];
+      map.setFace(j, {int(t.t[0]), int(t.t[1]), int(t.t[2])});
+    }
+  });
+}
+
+// A channel is taken when it is on, has one face per host face and values.
+bool channelUsable(const Mesh& mesh, int ch) {
+  if (!mesh.mapSupport(ch)) return false;
+  const MeshMap& m = mesh.Map(ch);
+  return m.getNumFaces() == mesh.getNumFaces() && m.getNumVerts() != 0;
+}
+
+// Which records the host mesh gets: deleted faces and vertices stay out, and
+// corners are renumbered past the vertices left out. Identity (no tables)
+// for a purged mesh.
+class ExportTable {
+public:
+  explicit ExportTable(const QVMesh& m) {
+    const int nf = m.getNumFaces();
+    const int nv = m.getNumVerts();
+    bool deadFace = false;
+    for (const QVFace& f : m.faces) deadFace |= f.isDeleted();
+    bool deadVert = false;
+    for (const QVVertex& v : m.verts) deadVert |= (v.flags & kVertDeleted) != 0;
+    numFaces_ = nf;
+    numVerts_ = nv;
+    if (deadFace) {
+      for (int i = 0; i < nf; ++i)
+        if (!m.faces[i].isDeleted()) faces_.push_back(i);
+      numFaces_ = static_cast<int>(faces_.size());
+      remapFaces_ = true;
+    }
+    if (deadVert) {
+      // A dead vertex that a written face still uses is written too.
+      std::vector<char> used(std::size_t(nv), 0);
+      for (const QVFace& f : m.faces) {
+        if (f.isDeleted()) continue;
+        for (int k = 0; k < 3; ++k)
+          if (f.v[k] >= 0 && f.v[k] < nv) used[f.v[k]] = 1;
+      }
+      targets_.assign(std::size_t(nv), -1);
+      for (int v = 0; v < nv; ++v) {
+        if ((m.verts[v].flags & kVertDeleted) && !used[v]) continue;
+        targets_[v] = static_cast<int>(verts_.size());
+        verts_.push_back(v);
+      }
+      numVerts_ = static_cast<int>(verts_.size());
+      remapVerts_ = true;
+    }
+  }
+  int numFaces() const { return numFaces_; }
+  int numVerts() const { return numVerts_; }
+  int faceSource(int i) const { return remapFaces_ ? faces_[i] : i; }
+  int vertSource(int i) const { return remapVerts_ ? verts_[i] : i; }
+  int vertTarget(int v) const { return remapVerts_ && v >= 0 && v < int(targets_.size()) ? targets_[v] : v; }
+  // Source face of every host face, or null for the identity.
+  const std::vector<int>* faceSources() const { return remapFaces_ ? &faces_ : nullptr; }
+
+private:
+  bool remapFaces_ = false;
+  bool remapVerts_ = false;
+  int numFaces_ = 0;
+  int numVerts_ = 0;
+  std::vector<int> faces_;
+  std::vector<int> verts_;
+  std::vector<int> targets_;
+};
+
+}  // namespace
+
+QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
+  // Every part but the vertex index and the box is made from the faces.
+  if (buildFlags & kNeedsFaces) buildFlags |= kMeshFaces;
+  const int nv = mesh.getNumVerts();
+  const int hostFaces = mesh.getNumFaces();
+  const int faceCount = (buildFlags & kMeshFaces) ? hostFaces : 0;
+  verts.resize(std::size_t(nv));
+  faces.resize(std::size_t(faceCount));
+
+  const BitArray& vsel = mesh.VertSel();
+  parallelFor(0, nv, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      verts[i] = QVVertex(mesh.verts[i]);
+      if (vsel[i]) verts[i].flags |= kVertSelected;
+    }
+  });
+
+  std::vector<char> dropped(std::size_t(faceCount), 0);
+  if (buildFlags & kMeshFaces) {
+    const BitArray& fsel = mesh.FaceSel();
+    std::atomic<bool> anyDropped{false};
+    parallelFor(0, faceCount, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const Face& hf = mesh.faces[i];
+        QVFace& f = faces[i];
+        const DWORD a = hf.v[0], b = hf.v[1], c = hf.v[2];
+        // Degenerate triples and corners outside the vertex array are dropped.
+        if (a == b || b == c || a == c || a >= DWORD(nv) || b >= DWORD(nv) || c >= DWORD(nv)) {
+          dropped[i] = 1;
+          f.flags |= kFaceDeleted;
+          anyDropped.store(true, std::memory_order_relaxed);
+          continue;
+        }
+        f.v = {int(a), int(b), int(c)};
+        f.flags = hf.flags & 0xFFFF0000u;
+        f.smGroup = static_cast<int32_t>(hf.smGroup);
+        if (fsel[i]) f.flags |= kFaceSelected;
+        for (int s = 0; s < 3; ++s)
+          if (hf.flags & (EDGE_A << s)) f.flags |= kFaceEdgeVis << s;
+      }
+    });
+    if (anyDropped) removeDeletedFaces();
+    flags |= kMeshFaces;
+  }
+  const FaceShift shift(dropped);
+
+  if (buildFlags & kMeshEdges) buildEdges(true, true);
+  if (buildFlags & kMeshPolygons) buildPolygons(true);
+  if (buildFlags & kMeshElements) buildElements(true);
+  if (buildFlags & kMeshBox) {
+    const Box3 hb = mesh.getBoundingBox();
+    if (hb.IsEmpty()) {
+      buildBBox(true);
+    } else {
+      box.set(hb.pmin, hb.pmax);
+      flags |= kMeshBox;
+    }
+  }
+  if (buildFlags & kMeshVertIndex) {
+    vertIndex.build(verts, 2);
+    flags |= kMeshVertIndex;
+  }
+  if (buildFlags & kMeshTriIndex) buildTriangleIndex(true);
+
+  if (buildFlags & kMeshVNormalMaps) importNormals(mesh, shift.dropped() > 0 ? &dropped : nullptr);
+
+  if (buildFlags & kMeshUVWMaps) {
+    for (int ch = -NUM_HIDDENMAPS; ch < mesh.getNumMaps(); ++ch) {
+      if (ch == 0 || !channelUsable(mesh, ch)) continue;
+      QVMap<QVPoint3>& map = uvwMaps[ch];
+      map.setName(channelName("uvwmap_%d", ch));
+      importChannel(mesh.Map(ch), map, shift, [](const UVVert& p, QVPoint3& out) { out = QVPoint3(p.x, p.y, p.z); });
+    }
+    if (!uvwMaps.empty()) flags |= kMeshUVWMaps;
+  }
+  if (buildFlags & kMeshColorMaps) {
+    if (channelUsable(mesh, 0)) {
+      QVMap<QVColor>& map = colorMaps[0];
+      map.setName(channelName("colormap_%d", 0));
+      importChannel(mesh.Map(0), map, shift, [](const VertColor& p, QVColor& out) { out.set(p.x, p.y, p.z, 1.0f); });
+    }
+    if (!colorMaps.empty()) flags |= kMeshColorMaps;
+  }
+  if (buildFlags & kMeshVertFaces) buildVertFaces(true);
+}
+
+void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
+  mesh.SpecifyNormals();
+  MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
+  if (!spec) return;
+  spec->SetParent(&mesh);
+  spec->CheckNormals();
+  const int hostFaces = mesh.getNumFaces();
+  const int nn = spec->GetNumNormals();
+  if (spec->GetNumFaces() != hostFaces || nn == 0) return;
+
+  std::vector<char> none;
+  const FaceShift shift(dropped ? *dropped : none);
+  QVVNormalMap& map = vnormalMaps[0];
+  map.setName("vnormals_0");
+  map.setNumVerts(nn, true);
+  map.setNumFaces(hostFaces - shift.dropped(), true, kNoMapFace);
+  parallelFor(0, nn, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
+  });
+  QVLoopLock lock;
+  parallelFor(0, hostFaces, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const int j = shift.target(i);
+      if (j < 0) continue;
+      QVTriple ids;
+      for (int k = 0; k < 3; ++k) {
+        int id = spec->GetNormalIndex(i, k);
+        // An id outside the normal array names no normal.
+        if (id >= nn) id = -1;
+        ids[k] = id;
+      }
+      map.setFace(j, ids);
+      const int32_t sm = faces[j].smGroup;
+      QVLoopLock::Scoped hold(lock, r);
+      for (int k = 0; k < 3; ++k) {
+        if (ids[k] < 0) continue;
+        QVVNormal& n = *map.getVert(ids[k]);
+        n.corners.emplace_back(j, k);
+        n.smoothing |= sm;
+      }
+    }
+  });
+  flags |= kMeshVNormalMaps;
+}
+
+bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges) {
+  if (!(flags & kMeshFaces)) return false;
+
+  // Selections spread down from elements and polygons (flags only added).
+  const bool polygonStep = polygonSel && (flags & kMeshPolygons);
+  if (elementSel && (flags & kMeshElements)) {
+    for (const QVMeshElement& el : elements) {
+      if (!(el.flags & kElementSelected)) continue;
+      const int np = static_cast<int>(el.polygons.size());
+      parallelFor(0, np, [&](const QVRange& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+          QVPolygon& p = polygons[el.polygons[k]];
+          if (polygonStep) {
+            p.flags |= kPolygonSelected;
+          } else {
+            for (int fi : p.faces) faces[fi].flags |= kFaceSelected;
+          }
+        }
+      });
+    }
+  }
+  if (polygonStep) {
+    for (const QVPolygon& p : polygons) {
+      if (!(p.flags & kPolygonSelected)) continue;
+      const int n = static_cast<int>(p.faces.size());
+      parallelFor(0, n, [&](const QVRange& r) {
+        for (int k = r.begin(); k < r.end(); ++k) faces[p.faces[k]].flags |= kFaceSelected;
+      });
+    }
+  }
+
+  const ExportTable table(*this);
+  const int hv = table.numVerts();
+  const int hf = table.numFaces();
+
+  mesh.setNumFaces(hf, false, false);
+  mesh.setNumVerts(hv, false, false);
+  mesh.FaceSel().SetSize(hf, 0);
+  mesh.VertSel().SetSize(hv, 0);
+  mesh.EdgeSel().SetSize(3 * hf, 0);
+  mesh.freeAllVData();
+
+  parallelFor(0, hv, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) mesh.verts[i] = verts[table.vertSource(i)].pos;
+  });
+  parallelFor(0, hf, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[table.faceSource(i)];
+      Face& h = mesh.faces[i];
+      h.setVerts(DWORD(table.vertTarget(f.v[0])), DWORD(table.vertTarget(f.v[1])), DWORD(table.vertTarget(f.v[2])));
+      h.flags = f.flags & 0xFFFF0000u;
+      h.smGroup = f.smGroup < 0 ? 0 : DWORD(f.smGroup);
+    }
+  });
+  for (int i = 0; i < hv; ++i)
+    if (verts[table.vertSource(i)].flags & kVertSelected) mesh.VertSel().Set(i);
+  for (int j = 0; j < hf; ++j)
+    if (faces[table.faceSource(j)].flags & kFaceSelected) mesh.FaceSel().Set(j);
+
+  const bool fromEdges = useEdges && (flags & kMeshEdges);
+  const int ne = static_cast<int>(edges.size());
+  auto sideFlags = [&](const QVFace& f, int s, bool& vis, bool& sel) {
+    if (fromEdges) {
+      const int ei = f.e[s];
+      vis = ei >= 0 && ei < ne && (edges[ei].flags & kEdgeVisible);
+      sel = ei >= 0 && ei < ne && (edges[ei].flags & kEdgeSelected);
+    } else {
+      vis = (f.flags & (kFaceEdgeVis << s)) != 0;
+      sel = (f.flags & (kFaceEdgeSel << s)) != 0;
+    }
+  };
+  for (int j = 0; j < hf; ++j) {
+    const QVFace& f = faces[table.faceSource(j)];
+    for (int s = 0; s < 3; ++s) {
+      bool vis, sel;
+      sideFlags(f, s, vis, sel);
+      if (sel) mesh.EdgeSel().Set(3 * j + s);
+    }
+  }
+  parallelFor(0, hf, [&](const QVRange& r) {
+    for (int j = r.begin(); j < r.end(); ++j) {
+      const QVFace& f = faces[table.faceSource(j)];
+      for (int s = 0; s < 3; ++s) {
+        bool vis, sel;
+        sideFlags(f, s, vis, sel);
+        if (vis) mesh.faces[j].setEdgeVis(s, EDGE_VIS);
+      }
+    }
+  });
+
+  if ((flags & kMeshVNormalMaps) && !vnormalMaps.empty())
+    vnormalMaps.begin()->second.toMesh(mesh, table.faceSources());
+  else
+    mesh.ClearSpecifiedNormals();
+
+  // Copies a map into a host channel, one map face per host face.
+  auto exportChannel = [&](const auto& map, int ch, DWORD kindBit, auto convert) {
+    mesh.setMapSupport(ch, true);
+    if (!mesh.mapSupport(ch)) return;
+    MeshMap& out = mesh.Map(ch);
+    const int mv = map.getNumVerts();
+    const int mf = map.getNumFaces();
+    out.setNumFaces(hf, false, 0);
+    out.setNumVerts(mv, false);
+    parallelFor(0, mv, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) out.tv[i] = convert(*map.getVert(i));
+    });
+    parallelFor(0, hf, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const int src = table.faceSource(i);
+        // A face the map does not reach gets the first value.
+        const QVTriple t = src < mf ? *map.getFace(src) : QVTriple{0, 0, 0};
+        out.tf[i] = TVFace(DWORD(t[0]), DWORD(t[1]), DWORD(t[2]));
+      }
+    });
+    out.flags = (out.flags & ~MESHMAP_USER_BIT) | MESHMAP_USED | kindBit;
+  };
+
+  if (flags & kMeshUVWMaps) {
+    const int lastKey = uvwMaps.empty() ? 0 : uvwMaps.rbegin()->first;
+    for (const auto& [key, map] : uvwMaps) {
+      const int ch = key == 0 ? lastKey + 1 : key;
+      exportChannel(map, ch, MESHMAP_TEXTURE, [](const QVPoint3& p) { return UVVert(p.x, p.y, p.z); });
+    }
+  } else {
+    mesh.setNumMaps(0, false);
+  }
+  if ((flags & kMeshColorMaps) && !colorMaps.empty()) {
+    exportChannel(colorMaps.begin()->second, 0, MESHMAP_VERTCOLOR,
+                  [](const QVColor& c) { return VertColor(c.x, c.y, c.z); });
+  } else if (flags & kMeshColorMaps) {
+    mesh.setMapSupport(0, true);
+  }
+  return true;
+}
+
+bool QVVNormalMap::toMesh(Mesh& mesh, const std::vector<int>* faceSources) const {
+  MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
+  if (!spec) {
+    mesh.SpecifyNormals();
+    spec = mesh.GetSpecifiedNormals();
+    if (!spec) return false;
+  }
+  spec->SetParent(&mesh);
+  const int nf = mesh.getNumFaces();
+  const int nn = getNumVerts();
+  if (spec->GetNumFaces() != nf) {
+    spec->FAlloc(nf, false);
+    spec->SetNumFaces(nf);
+  }
+  if (spec->GetNumNormals() != nn) {
+    spec->NAlloc(nn, false);
+    spec->SetNumNormals(nn);
+  }
+  if (!spec->GetFaceArray() || !spec->GetNormalArray()) return false;
+
+  parallelFor(0, nn, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) spec->Normal(i) = getVert(i)->normal;
+  });
+  const int mf = getNumFaces();
+  parallelFor(0, nf, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      MeshNormalFace& out = spec->Face(i);
+      out.Clear();
+      const int src = faceSources ? (*faceSources)[i] : i;
+      if (src >= mf) continue;
+      const QVTriple& ids = *getFace(src);
+      // Only corners that name a normal are marked specified.
+      for (int k = 0; k < 3; ++k) {
+        if (ids[k] < 0 || ids[k] >= nn) continue;
+        out.SetNormalID(k, ids[k]);
+        out.SetSpecified(k, true);
+      }
+    }
+  });
+  spec->SetFlag(MESH_NORMAL_NORMALS_BUILT);
+  spec->SetAllExplicit(true);
+  return true;
+}
+
+}  // namespace Quarvex

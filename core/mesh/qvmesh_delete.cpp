@@ -1,0 +1,237 @@
+// Removing faces and vertices from a QVMesh: stable compactions that keep the
+// order of the records that stay.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "mesh/parallel.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex {
+
+namespace {
+
+// Parts that refer to faces by index or to the face list as a whole.
+constexpr int32_t kFaceIndexedParts = kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex;
+// Parts that refer to vertices by index or to their positions.
+constexpr int32_t kVertIndexedParts = kMeshVertIndex | kMeshEdges | kMeshBox | kMeshVertFaces | kMeshTriIndex;
+
+// Drops map face i wherever keep[i] is false, keeping the order of the rest.
+template <class Map>
+void compactMapFaces(Map& map, const std::vector<char>& keep) {
+  std::vector<QVTriple>& mf = map.getFaces();
+  const std::size_t n = std::min(mf.size(), keep.size());
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (keep[i]) mf[out++] = mf[i];
+  // Map faces beyond the mesh's faces have no face to follow; they go too.
+  mf.resize(out);
+}
+
+template <class MapContainer>
+void compactFamily(MapContainer& maps, const std::vector<char>& keep) {
+  for (auto& [key, map] : maps) {
+    (void)key;
+    if (map.getNumFaces() == static_cast<int>(keep.size())) compactMapFaces(map, keep);
+  }
+}
+
+template <class Map>
+void dropMarkedMapFaces(Map& map) {
+  std::vector<QVTriple>& mf = map.getFaces();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < mf.size(); ++i)
+    if (mf[i][0] >= 0) mf[out++] = mf[i];
+  mf.resize(out);
+}
+
+}  // namespace
+
+void QVMesh::removeDeletedFacesInStep(int32_t families) {
+  const int nf = getNumFaces();
+  if (families & (kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps)) {
+    std::vector<char> keep(static_cast<std::size_t>(nf));
+    bool any = false;
+    for (int i = 0; i < nf; ++i) {
+      keep[i] = !faces[i].isDeleted();
+      any |= !keep[i];
+    }
+    if (any) {
+      if (families & kMeshUVWMaps) compactFamily(uvwMaps, keep);
+      if (families & kMeshVNormalMaps) compactFamily(vnormalMaps, keep);
+      if (families & kMeshColorMaps) compactFamily(colorMaps, keep);
+    }
+  }
+  removeDeletedFaces();
+}
+
+bool QVMesh::removeDeletedFaces() {
+  const std::size_t n = faces.size();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (faces[i].isDeleted()) continue;
+    if (out != i) faces[out] = std::move(faces[i]);
+    ++out;
+  }
+  if (out == n) return false;
+  faces.erase(faces.begin() + std::ptrdiff_t(out), faces.end());
+  flags &= ~kFaceIndexedParts;
+  return true;
+}
+
+bool QVMesh::removeFlaggedVerts(int mask) {
+  const std::size_t n = verts.size();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (verts[i].flags & mask) continue;
+    if (out != i) verts[out] = verts[i];
+    ++out;
+  }
+  if (out == n) return false;
+  verts.resize(out);
+  flags &= ~kVertIndexedParts;
+  return true;
+}
+
+void QVMesh::removeMarkedMapFaces() {
+  if (flags & kMeshColorMaps)
+    for (auto& [key, map] : colorMaps) (void)key, dropMarkedMapFaces(map);
+  if (flags & kMeshUVWMaps)
+    for (auto& [key, map] : uvwMaps) (void)key, dropMarkedMapFaces(map);
+  if (flags & kMeshVNormalMaps)
+    for (auto& [key, map] : vnormalMaps) (void)key, dropMarkedMapFaces(map);
+}
+
+void QVMesh::deleteFaces(const boost::dynamic_bitset<>& sel, boost::dynamic_bitset<>* freedVerts,
+                         unsigned keepMask) {
+  const int nf = getNumFaces();
+  // Bits beyond the face count (or missing ones) select nothing.
+  const int end = std::min(nf, static_cast<int>(sel.size()));
+  const auto first = sel.find_first();
+  if (first == sel.npos || static_cast<int>(first) >= end) return;
+  const int begin = static_cast<int>(first);
+
+  const int32_t families = kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps;
+  const int32_t kept = flags & families & static_cast<int32_t>(keepMask);
+  flags = (flags & ~families) | kept;
+  flags &= ~(kMeshEdges | kMeshPolygons | kMeshElements);
+
+  if (freedVerts) {
+    freedVerts->resize(verts.size());
+    for (int i = begin; i < end; ++i) {
+      if (!sel.test(std::size_t(i))) continue;
+      QVFace& f = faces[i];
+      f.flags |= kFaceDeleted;
+      for (int k = 0; k < 3; ++k) freedVerts->set(std::size_t(f.v[k]));
+    }
+    for (int i = 0; i < nf; ++i) {
+      const QVFace& f = faces[i];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k) freedVerts->reset(std::size_t(f.v[k]));
+    }
+  } else {
+    parallelFor(begin, end, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        if (sel.test(std::size_t(i))) faces[i].flags |= kFaceDeleted;
+    });
+  }
+  // The maps of the kept families lose the map faces of every removed face.
+  removeDeletedFacesInStep(kept);
+}
+
+void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
+  const int nv = getNumVerts();
+  const int end = std::min(nv, static_cast<int>(sel.size()));
+  const auto firstBit = sel.find_first();
+  if (firstBit == sel.npos || static_cast<int>(firstBit) >= end) return;
+  const int first = static_cast<int>(firstBit);
+  auto removed = [&](int v) { return v < end && sel.test(std::size_t(v)); };
+
+  // Refuse before touching anything when a live face still uses a vertex of
+  // the set: its corner would have nowhere to go.
+  std::atomic<bool> inUse{false};
+  parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end() && !inUse.load(std::memory_order_relaxed); ++i) {
+      const QVFace& f = faces[i];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k)
+        if (f.v[k] >= first && removed(f.v[k])) inUse.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (inUse) throw std::invalid_argument("QVMesh::deleteVerts: a face still uses a vertex to be deleted");
+
+  // Set bits below each block of the set, so a chunk finds the count below
+  // its start with one lookup and a partial block, then keeps counting.
+  using Block = boost::dynamic_bitset<>::block_type;
+  constexpr int kBlockBits = boost::dynamic_bitset<>::bits_per_block;
+  std::vector<Block> blocks(sel.num_blocks());
+  boost::to_block_range(sel, blocks.begin());
+  std::vector<int> blockPrefix(blocks.size() + 1, 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    blockPrefix[b + 1] = blockPrefix[b] + std::popcount(blocks[b]);
+  auto countBelow = [&](int x) {
+    const std::size_t b = std::size_t(x) / kBlockBits;
+    const int bit = x % kBlockBits;
+    int n = blockPrefix[b];
+    if (bit > 0) n += std::popcount(Block(blocks[b] & ((Block(1) << bit) - 1)));
+    return n;
+  };
+  parallelFor(first, nv, [&](const QVRange& r) {
+    int below = countBelow(std::min(r.begin(), end));
+    for (int v = r.begin(); v < r.end(); ++v) {
+      if (removed(v)) {
+        verts[v].flags |= kVertDeleted;
+        ++below;
+      } else {
+        verts[v].index = below;
+      }
+    }
+  });
+  parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVFace& f = faces[i];
+      for (int k = 0; k < 3; ++k) {
+        const int v = f.v[k];
+        if (v < first || v >= nv) continue;
+        // Only dead faces can reach here with a removed corner.
+        f.v[k] = removed(v) ? -1 : v - verts[v].index;
+      }
+    }
+  });
+  removeFlaggedVerts(kVertDeleted);
+}
+
+bool QVMesh::purgeDeleted() {
+  const int nv = getNumVerts();
+  for (const QVFace& f : faces) {
+    if (f.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k)
+      if (f.v[k] >= 0 && f.v[k] < nv && (verts[f.v[k]].flags & kVertDeleted))
+        throw std::invalid_argument("QVMesh::purgeDeleted: a live face uses a deleted vertex");
+  }
+  int dead = 0;
+  for (int v = 0; v < nv; ++v) {
+    if (verts[v].flags & kVertDeleted)
+      ++dead;
+    else
+      verts[v].index = v - dead;
+  }
+  // Maps of valid families follow the faces, so they stay in step.
+  removeDeletedFacesInStep(flags & (kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps));
+  if (dead > 0) {
+    parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        QVFace& f = faces[i];
+        for (int k = 0; k < 3; ++k)
+          if (f.v[k] >= 0 && f.v[k] < nv) f.v[k] = verts[f.v[k]].index;
+      }
+    });
+  }
+  return removeFlaggedVerts(kVertDeleted);
+}
+
+}  // namespace Quarvex

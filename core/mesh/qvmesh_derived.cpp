@@ -1,0 +1,308 @@
+// Builders of the derived parts of a QVMesh: box, edges, polygons, elements,
+// per-vertex face lists and the triangle index.
+#include <algorithm>
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "mesh/calc_bbox.h"
+#include "mesh/kdtree_triangles_index.h"
+#include "mesh/parallel.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex {
+
+namespace {
+
+// Copies the face's mirror bits of side s (visible, selected) into edge flags.
+int32_t edgeFlagsFromFace(const QVFace& f, int s) {
+  int32_t flags = 0;
+  if (f.flags & (kFaceEdgeVis << s)) flags |= kEdgeVisible;
+  if (f.flags & (kFaceEdgeSel << s)) flags |= kEdgeSelected;
+  return flags;
+}
+
+}  // namespace
+
+void QVMesh::buildBBox(bool force) {
+  if ((flags & kMeshBox) && !force) return;
+  QVCalcBBox body(*this);
+  parallelReduce(0, getNumVerts(), body);
+  box = body.box;
+  flags |= kMeshBox;
+}
+
+int QVMesh::addEdge(int a, int b, int face, int side, int32_t edgeFlags) {
+  QVEdge e(a, b);
+  e.face0 = face;
+  e.side0 = static_cast<int16_t>(side);
+  e.flags = edgeFlags;
+  const int idx = static_cast<int>(edges.size());
+  edges.push_back(e);
+  vertEdges[a].push_back(idx);
+  if (b != a) vertEdges[b].push_back(idx);
+  return idx;
+}
+
+int QVMesh::duplicateVert(int v) {
+  const QVVertex copy = verts[v];
+  verts.push_back(copy);
+  vertEdges.emplace_back();
+  return static_cast<int>(verts.size()) - 1;
+}
+
+void QVMesh::buildEdges(bool force, bool repair) {
+  if ((flags & kMeshEdges) && !force) return;
+  const int nf = getNumFaces();
+  edges.clear();
+  vertEdges.clear();
+  vertEdges.resize(verts.size());
+  edges.reserve(std::size_t(nf) * 3);
+  boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
+
+  for (int i = 0; i < nf; ++i) {
+    QVFace& f = faces[i];
+    if (f.isDeleted()) {
+      // A dead face keeps no edge indices of an older build.
+      f.e = {-1, -1, -1};
+      continue;
+    }
+    for (int s = 0; s < 3; ++s) {
+      const int a = f.v[s];
+      const int b = f.v[(s + 1) % 3];
+      int found = -1;
+      for (int ei : vertEdges[a]) {
+        const QVEdge& e = edges[ei];
+        if ((e.v0 == a && e.v1 == b) || (e.v0 == b && e.v1 == a)) {
+          found = ei;
+          break;
+        }
+      }
+      if (found < 0) {
+        f.e[s] = addEdge(a, b, i, s, edgeFlagsFromFace(f, s));
+        continue;
+      }
+      QVEdge& e = edges[found];
+      if (e.face1 >= 0) {
+        // A third face on this edge: left without an edge on that side.
+        f.e[s] = -1;
+        if (repair) toRepair.set(std::size_t(i));
+        continue;
+      }
+      e.face1 = i;
+      e.side1 = static_cast<int16_t>(s);
+      f.e[s] = found;
+      // A side is visible (selected) when either face says so.
+      QVFace& f0 = faces[e.face0];
+      const bool vis = (e.flags & kEdgeVisible) || (f.flags & (kFaceEdgeVis << s));
+      const bool sel = (e.flags & kEdgeSelected) || (f.flags & (kFaceEdgeSel << s));
+      if (vis) {
+        e.flags |= kEdgeVisible;
+        f0.flags |= kFaceEdgeVis << e.side0;
+        f.flags |= kFaceEdgeVis << s;
+      }
+      if (sel) {
+        e.flags |= kEdgeSelected;
+        f0.flags |= kFaceEdgeSel << e.side0;
+        f.flags |= kFaceEdgeSel << s;
+      }
+    }
+  }
+
+  bool addedVerts = false;
+  if (repair) {
+    for (auto d = toRepair.find_first(); d != toRepair.npos; d = toRepair.find_next(d)) {
+      repairFace(static_cast<int>(d));
+      addedVerts = true;
+    }
+  }
+  edges.shrink_to_fit();
+  flags |= kMeshEdges;
+  // New vertices are in no per-vertex face list and not in the vertex index.
+  if (addedVerts) flags &= ~(kMeshVertFaces | kMeshVertIndex);
+}
+
+// Gives a face that lost sides to non-manifold edges vertices of its own, so
+// that every side has an edge again (open borders on the detached sides).
+void QVMesh::repairFace(int d) {
+  bool open[3];
+  for (int s = 0; s < 3; ++s) open[s] = faces[d].e[s] < 0;
+  int count = int(open[0]) + int(open[1]) + int(open[2]);
+
+  if (count == 1) {
+    const int s = open[0] ? 0 : (open[1] ? 1 : 2);
+    const int m = (s + 2) % 3;
+    const int ei = faces[d].e[m];
+    QVEdge& e = edges[ei];
+    if (e.face1 < 0) {
+      // Side m belongs to this face alone: move its shared corner.
+      const int v = faces[d].v[s];
+      const int w = duplicateVert(v);
+      QVEdge& em = edges[ei];
+      if (em.v0 == v) em.v0 = w;
+      if (em.v1 == v) em.v1 = w;
+      auto& list = vertEdges[v];
+      list.erase(std::remove(list.begin(), list.end(), ei), list.end());
+      vertEdges[w].push_back(ei);
+      QVFace& f = faces[d];
+      f.v[s] = w;
+      f.e[s] = addEdge(w, f.v[(s + 1) % 3], d, s, edgeFlagsFromFace(f, s));
+      return;
+    }
+    // Detach the face from side m, which then needs an edge of its own too.
+    if (e.face0 == d) {
+      e.face0 = e.face1;
+      e.side0 = e.side1;
+    }
+    e.face1 = -1;
+    e.side1 = -1;
+    faces[d].e[m] = -1;
+    open[m] = true;
+    count = 2;
+  }
+
+  QVFace& f = faces[d];
+  if (count == 2) {
+    const int t = !open[0] ? 0 : (!open[1] ? 1 : 2);
+    const int x = (t + 2) % 3;
+    const int w = duplicateVert(f.v[x]);
+    QVFace& g = faces[d];
+    g.v[x] = w;
+    const int sx = x;
+    const int sp = (x + 2) % 3;
+    g.e[sx] = addEdge(w, g.v[(x + 1) % 3], d, sx, edgeFlagsFromFace(g, sx));
+    g.e[sp] = addEdge(w, g.v[(x + 2) % 3], d, sp, edgeFlagsFromFace(g, sp));
+    return;
+  }
+  if (count == 3) {
+    const int w0 = duplicateVert(f.v[0]);
+    const int w1 = duplicateVert(faces[d].v[1]);
+    const int w2 = duplicateVert(faces[d].v[2]);
+    QVFace& g = faces[d];
+    g.v = {w0, w1, w2};
+    g.e[0] = addEdge(w0, w1, d, 0, edgeFlagsFromFace(g, 0));
+    g.e[1] = addEdge(w1, w2, d, 1, edgeFlagsFromFace(g, 1));
+    g.e[2] = addEdge(w2, w0, d, 2, edgeFlagsFromFace(g, 2));
+  }
+}
+
+void QVMesh::buildPolygons(bool force) {
+  if ((flags & kMeshPolygons) && !force) return;
+  buildEdges(false, false);
+  const int nf = getNumFaces();
+  const int ne = static_cast<int>(edges.size());
+  polygons.clear();
+  polygons.reserve(std::size_t(nf / 2));
+  boost::dynamic_bitset<uint32_t> visited(static_cast<std::size_t>(nf));
+  std::vector<std::pair<int, int>> queue;
+  queue.reserve(3);
+
+  // Queues the unvisited face across side s of face fi when that edge is hidden.
+  auto queueNeighbour = [&](int fi, int s) {
+    const int ei = faces[fi].e[s];
+    if (ei < 0 || ei >= ne) return;
+    const QVEdge& e = edges[ei];
+    if (e.flags & kEdgeVisible) return;
+    const bool fromFace0 = e.face1 != fi;
+    const int other = fromFace0 ? e.face1 : e.face0;
+    const int otherSide = fromFace0 ? e.side1 : e.side0;
+    if (other < 0 || other >= nf || visited.test(std::size_t(other))) return;
+    visited.set(std::size_t(other));
+    queue.emplace_back(other, otherSide);
+  };
+
+  for (int i = 0; i < nf; ++i) {
+    if (visited.test(std::size_t(i))) continue;
+    visited.set(std::size_t(i));
+    const int pi = static_cast<int>(polygons.size());
+    polygons.emplace_back();
+    polygons.back().faces.push_back(i);
+    faces[i].poly = pi;
+    queue.clear();
+    for (int s = 0; s < 3; ++s) queueNeighbour(i, s);
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const auto [fi, side] = queue[q];
+      polygons[pi].faces.push_back(fi);
+      faces[fi].poly = pi;
+      queueNeighbour(fi, (side + 1) % 3);
+      queueNeighbour(fi, (side + 2) % 3);
+    }
+  }
+  polygons.shrink_to_fit();
+  flags &= ~kMeshElements;
+  flags |= kMeshPolygons;
+}
+
+void QVMesh::buildElements(bool force) {
+  if ((flags & kMeshElements) && !force) return;
+  buildPolygons(false);
+  const int np = static_cast<int>(polygons.size());
+  const int nf = getNumFaces();
+  const int ne = static_cast<int>(edges.size());
+  elements.clear();
+  // A forced rebuild starts from unassigned polygons too.
+  for (QVPolygon& p : polygons) p.element = -1;
+  std::vector<int> work;
+  for (int p = 0; p < np; ++p) {
+    if (polygons[p].element >= 0) continue;
+    const int el = static_cast<int>(elements.size());
+    elements.emplace_back();
+    work.assign(1, p);
+    for (std::size_t w = 0; w < work.size(); ++w) {
+      QVPolygon& poly = polygons[work[w]];
+      if (poly.element >= 0) continue;
+      poly.element = el;
+      elements[el].polygons.push_back(work[w]);
+      for (int fi : poly.faces) {
+        for (int s = 0; s < 3; ++s) {
+          const int ei = faces[fi].e[s];
+          if (ei < 0 || ei >= ne) continue;
+          for (int g : {edges[ei].face0, edges[ei].face1}) {
+            if (g < 0 || g >= nf) continue;
+            const int gp = faces[g].poly;
+            if (gp >= 0 && gp < np && polygons[gp].element < 0) work.push_back(gp);
+          }
+        }
+      }
+    }
+  }
+  flags |= kMeshElements;
+}
+
+void QVMesh::buildVertFaces(bool force) {
+  if ((flags & kMeshVertFaces) && !force) return;
+  const int nv = getNumVerts();
+  vertFaces.clear();
+  vertFaces.resize(std::size_t(nv));
+  parallelFor(0, nv, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v)
+      if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
+  });
+  const int nf = getNumFaces();
+  for (int i = 0; i < nf; ++i) {
+    const QVFace& f = faces[i];
+    if (f.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) vertFaces[f.v[k]].emplace_back(i, k);
+  }
+  flags |= kMeshVertFaces;
+}
+
+KDTreeTrianglesIndex* QVMesh::kdTriangleIndex() const {
+  return dynamic_cast<KDTreeTrianglesIndex*>(triIndex.get());
+}
+
+void QVMesh::buildTriangleIndex(bool force) {
+  if ((flags & kMeshTriIndex) && !force) return;
+  if (!triIndex) triIndex = std::make_unique<KDTreeTrianglesIndex>(KDTreeTrianglesIndexParams(10));
+  KDTreeTrianglesIndex* index = kdTriangleIndex();
+  if (!index) {
+    flags &= ~kMeshTriIndex;
+    return;
+  }
+  buildBBox(false);
+  index->setMesh(this);
+  index->buildIndex();
+  flags |= kMeshTriIndex;
+}
+
+}  // namespace Quarvex

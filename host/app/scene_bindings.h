@@ -1,0 +1,24 @@
+#pragma once
+// The scene as scripts reach it: nodes, objects, modifiers, parameter
+// blocks, time, undo, scene files and OBJ import and export.
+#include <pybind11/pybind11.h>
+
+#include "host/interval.h"
+#include "host/mxs_value.h"
+
+class INode;
+
+namespace qvhost {
+
+void BindScene(pybind11::module_& m);
+
+// A node handle (or another scene handle the script values know) as a script
+// value; null when the object is no scene handle.
+Value* SceneObjectToValue(pybind11::handle object);
+// The script's handle of a node; None for null.
+pybind11::object NodeObject(INode* node);
+
+// The time script calls run at: the time slider.
+TimeValue CurrentTime();
+
+}  // namespace qvhost

@@ -1,0 +1,73 @@
+#pragma once
+// Wavefront OBJ import and export of a host Mesh, so meshes can come from
+// and go to files.
+//
+// What an OBJ file carries, and how it maps:
+// - `v` positions -> mesh vertices (all of them, in file order).
+// - `f` polygons -> faces in file order; a polygon of n > 3 corners becomes
+//   n - 2 triangles by ear clipping, its outline edges visible and its inner
+//   diagonals invisible.
+// - `usemtl` -> material ids. When every name used is a whole number in
+//   0..65535, that number is the id; otherwise ids follow the order in which
+//   the names are first used (0, 1, ...). Faces before any `usemtl` get id 0.
+//   `mtllib` files are not read.
+// - `s N` -> smoothing group bit N - 1 (N taken modulo 32); `s off`/`s 0` -> none.
+// - `vt u v [w]` -> map channel 1.
+// - `vn` -> specified normals: the corners that name a normal get it as a
+//   specified, explicit normal; corners without one are filled from the
+//   smoothing groups.
+// - `g` / `o` -> groups: every face knows its group, faces under the same
+//   name form one group, so the headless host can make a node per group.
+//
+// What OBJ cannot carry: edge visibility (every triangle edge of a polygon
+// outline reads back visible), selections, smoothing-group masks with more
+// than one bit (the lowest bit is written), map channels other than 1,
+// vertex colours and the hidden channels.
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/mesh.h"
+
+namespace host {
+
+// A file that cannot be read or written, or whose content is not valid OBJ.
+class ObjError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ObjScene {
+  Mesh mesh;
+  // Group names in order of first appearance ("" for faces before any `g`/`o`).
+  std::vector<std::string> groupNames;
+  // Group index of every face.
+  std::vector<int> faceGroups;
+  // Name of each material id up to the highest one used ("" for ids no name maps to).
+  std::vector<std::string> materialNames;
+  // What the parser skipped or doubted, e.g. polygons with fewer than three
+  // corners ("Degenerated face found").
+  std::string warnings;
+};
+
+ObjScene ReadObj(const std::string& path);
+ObjScene ReadObjText(const std::string& text);
+
+struct ObjWriteOptions {
+  // Group id of every face (empty: no groups). Consecutive faces of one
+  // group share a `g` line.
+  std::span<const int> faceGroups;
+  // Name of each group id; a missing or empty name is written "group<id>".
+  std::span<const std::string> groupNames;
+  // Name of each material id; a missing or empty name is written as the id
+  // number, which reads back as the same id.
+  std::span<const std::string> materialNames;
+};
+
+// Writes to a temporary file beside path and renames it on success, so a
+// failed write leaves no partial file.
+void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options = {});
+std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options = {});
+
+}  // namespace host

@@ -1,0 +1,476 @@
+#include "host/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+constexpr Point3 kWhite(1.0f, 1.0f, 1.0f);
+
+int Clamp0(int n) { return n > 0 ? n : 0; }
+
+// Small union-find over the corners around one vertex.
+int FindRoot(std::vector<int>& parent, int i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+}  // namespace
+
+// ---- Face, MeshMap ----
+
+int Face::GetEdgeIndex(DWORD a, DWORD b) const {
+  for (int k = 0; k < 3; ++k) {
+    const DWORD p = v[k], q = v[(k + 1) % 3];
+    if ((p == a && q == b) || (p == b && q == a)) return k;
+  }
+  return -1;
+}
+
+void MeshMap::setNumVerts(int n, bool keep) {
+  if (keep) tv.resize(Clamp0(n));
+  else tv.assign(Clamp0(n), UVVert());
+}
+
+void MeshMap::setNumFaces(int n, bool keep, int /*oldCt*/) {
+  if (keep) tf.resize(Clamp0(n));
+  else tf.assign(Clamp0(n), TVFace());
+}
+
+// ---- MeshNormalSpec ----
+
+void MeshNormalSpec::SetNumFaces(int n) { faces_.resize(Clamp0(n)); }
+
+void MeshNormalSpec::FAlloc(int n, bool keep) {
+  if (!keep) faces_.clear();
+  faces_.reserve(Clamp0(n));
+}
+
+void MeshNormalSpec::SetNumNormals(int n) {
+  normals_.resize(Clamp0(n));
+  explicit_.SetSize(GetNumNormals(), 1);
+}
+
+void MeshNormalSpec::NAlloc(int n, bool keep) {
+  if (!keep) {
+    normals_.clear();
+    explicit_.SetSize(0);
+  }
+  normals_.reserve(Clamp0(n));
+}
+
+int MeshNormalSpec::GetNormalIndex(int face, int corner) const {
+  if (face < 0 || face >= GetNumFaces() || corner < 0 || corner > 2) return -1;
+  return faces_[face].GetNormalID(corner);
+}
+
+Point3 MeshNormalSpec::GetNormal(int face, int corner) const {
+  const int id = GetNormalIndex(face, corner);
+  return id >= 0 && id < GetNumNormals() ? normals_[id] : Point3();
+}
+
+void MeshNormalSpec::SetNormal(int face, int corner, const Point3& n) {
+  if (face < 0 || face >= GetNumFaces() || corner < 0 || corner > 2) return;
+  int id = faces_[face].GetNormalID(corner);
+  if (id < 0 || id >= GetNumNormals()) {
+    id = GetNumNormals();
+    SetNumNormals(id + 1);
+  }
+  normals_[id] = n;
+  faces_[face].SpecifyNormalID(corner, id);
+}
+
+void MeshNormalSpec::MakeNormalsExplicit(bool useSel, const BitArray* faceSel, bool value) {
+  for (int f = 0; f < GetNumFaces(); ++f) {
+    if (useSel && faceSel && !(*faceSel)[f]) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int id = faces_[f].GetNormalID(k);
+      if (id < 0 || id >= GetNumNormals()) continue;
+      SetNormalExplicit(id, value);
+      if (value) faces_[f].SetSpecified(k);
+    }
+  }
+}
+
+void MeshNormalSpec::Clear() {
+  faces_.clear();
+  normals_.clear();
+  explicit_.SetSize(0);
+  flags_ = 0;
+}
+
+void MeshNormalSpec::CheckNormals() {
+  if (parent_) SetNumFaces(parent_->getNumFaces());
+  const int nf = GetNumFaces();
+  const int nn = GetNumNormals();
+
+  // Which normals survive: those of specified corners (and, without a mesh
+  // to compute from, those of any corner). Invalid ids lose their corner's
+  // specified bit.
+  std::vector<char> keep(nn, parent_ ? 0 : 1);
+  for (MeshNormalFace& f : faces_) {
+    for (int k = 0; k < 3; ++k) {
+      const int id = f.GetNormalID(k);
+      const bool valid = id >= 0 && id < nn;
+      if (!valid) {
+        f.SetNormalID(k, -1);
+        f.SetSpecified(k, false);
+      } else if (f.GetSpecified(k) || !parent_) {
+        keep[id] = 1;
+      }
+    }
+  }
+  std::vector<int> remap(nn, -1);
+  std::vector<Point3> normals;
+  BitArray expl;
+  normals.reserve(nn);
+  for (int i = 0; i < nn; ++i) {
+    if (!keep[i]) continue;
+    remap[i] = static_cast<int>(normals.size());
+    normals.push_back(normals_[i]);
+  }
+  expl.SetSize(static_cast<int>(normals.size()));
+  for (int i = 0; i < nn; ++i)
+    if (remap[i] >= 0 && explicit_[i]) expl.Set(remap[i]);
+  for (MeshNormalFace& f : faces_)
+    for (int k = 0; k < 3; ++k) {
+      const int id = f.GetNormalID(k);
+      if (id >= 0) f.SetNormalID(k, remap[id]);
+    }
+
+  if (parent_) {
+    const Mesh& m = *parent_;
+    const int nv = m.getNumVerts();
+    std::vector<Point3> fn(nf);
+    for (int f = 0; f < nf; ++f) fn[f] = m.FaceNormal(f, true);
+    // Each corner weighs its face's normal by the corner's angle, so the
+    // result does not depend on how a flat region is triangulated.
+    auto cornerWeight = [&m, &fn, nv](int f, int k) {
+      const ::Face& fc = m.faces[f];
+      // A face with a missing vertex has no normal to weigh.
+      if (fn[f] == Point3() || fc.v[0] >= static_cast<DWORD>(nv) || fc.v[1] >= static_cast<DWORD>(nv) ||
+          fc.v[2] >= static_cast<DWORD>(nv))
+        return 0.0f;
+      const Point3& p = m.verts[fc.v[k]];
+      const Point3 a = (m.verts[fc.v[(k + 1) % 3]] - p).Normalize();
+      const Point3 b = (m.verts[fc.v[(k + 2) % 3]] - p).Normalize();
+      return std::acos(std::clamp(DotProd(a, b), -1.0f, 1.0f));
+    };
+
+    // Corners still without a normal, grouped by vertex.
+    std::vector<int> start(nv + 1, 0);
+    for (int f = 0; f < nf; ++f)
+      for (int k = 0; k < 3; ++k)
+        if (faces_[f].GetNormalID(k) < 0 && m.faces[f].v[k] < static_cast<DWORD>(nv)) ++start[m.faces[f].v[k] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> corners(start[nv]);
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int f = 0; f < nf; ++f)
+      for (int k = 0; k < 3; ++k) {
+        if (faces_[f].GetNormalID(k) >= 0) continue;
+        const DWORD v = m.faces[f].v[k];
+        if (v < static_cast<DWORD>(nv)) corners[fill[v]++] = f * 3 + k;
+      }
+
+    std::vector<int> parent;
+    std::vector<int> groupNormal;
+    for (int v = 0; v < nv; ++v) {
+      const int b = start[v], e = start[v + 1];
+      if (b == e) continue;
+      const int d = e - b;
+      parent.resize(d);
+      std::iota(parent.begin(), parent.end(), 0);
+      // Corners whose faces share a smoothing group join; one representative per group bit.
+      int firstWithBit[32];
+      std::fill(std::begin(firstWithBit), std::end(firstWithBit), -1);
+      for (int i = 0; i < d; ++i) {
+        const DWORD sg = m.faces[corners[b + i] / 3].smGroup;
+        for (int bit = 0; bit < 32; ++bit) {
+          if (!(sg & (DWORD{1} << bit))) continue;
+          if (firstWithBit[bit] < 0) firstWithBit[bit] = i;
+          else parent[FindRoot(parent, i)] = FindRoot(parent, firstWithBit[bit]);
+        }
+      }
+      groupNormal.assign(d, -1);
+      std::vector<Point3> sums(d);
+      for (int i = 0; i < d; ++i) {
+        const int c = corners[b + i];
+        sums[FindRoot(parent, i)] += fn[c / 3] * cornerWeight(c / 3, c % 3);
+      }
+      for (int i = 0; i < d; ++i) {
+        const int r = FindRoot(parent, i);
+        if (groupNormal[r] < 0) {
+          groupNormal[r] = static_cast<int>(normals.size());
+          normals.push_back(sums[r].Normalize());
+        }
+        const int c = corners[b + i];
+        faces_[c / 3].SetNormalID(c % 3, groupNormal[r]);
+      }
+    }
+    // Corners of faces with an index outside the vertex array get their face's normal.
+    for (int f = 0; f < nf; ++f)
+      for (int k = 0; k < 3; ++k)
+        if (faces_[f].GetNormalID(k) < 0) {
+          faces_[f].SetNormalID(k, static_cast<int>(normals.size()));
+          normals.push_back(fn[f].Normalize());
+        }
+    flags_ |= MESH_NORMAL_NORMALS_COMPUTED;
+  } else {
+    // Nothing to compute from: a corner without a normal gets a zero one.
+    for (MeshNormalFace& f : faces_)
+      for (int k = 0; k < 3; ++k)
+        if (f.GetNormalID(k) < 0) {
+          f.SetNormalID(k, static_cast<int>(normals.size()));
+          normals.emplace_back();
+        }
+  }
+  normals_ = std::move(normals);
+  expl.SetSize(GetNumNormals(), 1);
+  explicit_ = std::move(expl);
+  flags_ |= MESH_NORMAL_NORMALS_BUILT;
+}
+
+// ---- Mesh ----
+
+Mesh::Mesh() = default;
+Mesh::~Mesh() = default;
+
+Mesh::Mesh(const Mesh& o) { CopyFrom(o); }
+Mesh::Mesh(Mesh&& o) noexcept { Adopt(std::move(o)); }
+
+Mesh& Mesh::operator=(const Mesh& o) {
+  if (this != &o) CopyFrom(o);
+  return *this;
+}
+
+Mesh& Mesh::operator=(Mesh&& o) noexcept {
+  if (this != &o) Adopt(std::move(o));
+  return *this;
+}
+
+void Mesh::CopyFrom(const Mesh& o) {
+  verts = o.verts;
+  faces = o.faces;
+  vertSel = o.vertSel;
+  faceSel = o.faceSel;
+  edgeSel = o.edgeSel;
+  selLevel = o.selLevel;
+  maps_ = o.maps_;
+  for (int i = 0; i < NUM_HIDDENMAPS; ++i) hiddenMaps_[i] = o.hiddenMaps_[i];
+  vData_ = o.vData_;
+  normalSpec_.reset();
+  if (o.normalSpec_) {
+    normalSpec_ = std::make_unique<MeshNormalSpec>(*o.normalSpec_);
+    normalSpec_->SetParent(this);
+  }
+  faceNormals_ = o.faceNormals_;
+  vertNormals_ = o.vertNormals_;
+  normalsBuilt_ = o.normalsBuilt_;
+}
+
+void Mesh::Adopt(Mesh&& o) noexcept {
+  verts = std::move(o.verts);
+  faces = std::move(o.faces);
+  vertSel = std::move(o.vertSel);
+  faceSel = std::move(o.faceSel);
+  edgeSel = std::move(o.edgeSel);
+  selLevel = o.selLevel;
+  maps_ = std::move(o.maps_);
+  for (int i = 0; i < NUM_HIDDENMAPS; ++i) hiddenMaps_[i] = std::move(o.hiddenMaps_[i]);
+  vData_ = std::move(o.vData_);
+  normalSpec_ = std::move(o.normalSpec_);
+  if (normalSpec_) normalSpec_->SetParent(this);
+  faceNormals_ = std::move(o.faceNormals_);
+  vertNormals_ = std::move(o.vertNormals_);
+  normalsBuilt_ = o.normalsBuilt_;
+  // Leave the source a valid empty mesh.
+  o.verts.clear();
+  o.faces.clear();
+  o.vertSel.SetSize(0);
+  o.faceSel.SetSize(0);
+  o.edgeSel.SetSize(0);
+  o.maps_.clear();
+  for (MeshMap& m : o.hiddenMaps_) m.Clear();
+  o.vData_.clear();
+  o.faceNormals_.clear();
+  o.vertNormals_.clear();
+  o.normalsBuilt_ = false;
+}
+
+bool Mesh::setNumVerts(int n, bool keep, bool synchSel) {
+  n = Clamp0(n);
+  if (keep) verts.resize(n);
+  else verts.assign(n, Point3());
+  if (synchSel) vertSel.SetSize(n, keep ? 1 : 0);
+  for (auto& ch : vData_)
+    if (ch) {
+      if (keep) ch->resize(n, 0.0f);
+      else ch->assign(n, 0.0f);
+    }
+  normalsBuilt_ = false;
+  return true;
+}
+
+bool Mesh::setNumFaces(int n, bool keep, bool synchSel) {
+  n = Clamp0(n);
+  if (keep) faces.resize(n);
+  else faces.assign(n, Face());
+  if (synchSel) {
+    faceSel.SetSize(n, keep ? 1 : 0);
+    edgeSel.SetSize(3 * n, keep ? 1 : 0);
+  }
+  for (MeshMap& m : maps_)
+    if (m.IsUsed()) m.setNumFaces(n, keep);
+  for (MeshMap& m : hiddenMaps_)
+    if (m.IsUsed()) m.setNumFaces(n, keep);
+  if (normalSpec_) {
+    if (!keep) normalSpec_->FAlloc(n, false);
+    normalSpec_->SetNumFaces(n);
+  }
+  normalsBuilt_ = false;
+  return true;
+}
+
+Box3 Mesh::getBoundingBox(const Matrix3* tm) const {
+  Box3 b;
+  if (tm) {
+    for (const Point3& p : verts) b += p * *tm;
+  } else {
+    for (const Point3& p : verts) b += p;
+  }
+  return b;
+}
+
+Point3 Mesh::FaceNormal(int f, bool normalize) const {
+  const Face& fc = faces[f];
+  const DWORD nv = static_cast<DWORD>(verts.size());
+  if (fc.v[0] >= nv || fc.v[1] >= nv || fc.v[2] >= nv) return Point3();
+  const Point3 n = (verts[fc.v[1]] - verts[fc.v[0]]) ^ (verts[fc.v[2]] - verts[fc.v[0]]);
+  return normalize ? n.Normalize() : n;
+}
+
+void Mesh::buildNormals() {
+  const int nf = getNumFaces();
+  faceNormals_.assign(nf, Point3());
+  vertNormals_.assign(verts.size(), Point3());
+  for (int f = 0; f < nf; ++f) {
+    const Point3 n = FaceNormal(f, false);
+    faceNormals_[f] = n.Normalize();
+    if (n == Point3()) continue;
+    for (DWORD v : faces[f].v) vertNormals_[v] += n;
+  }
+  for (Point3& n : vertNormals_) n = n.Normalize();
+  normalsBuilt_ = true;
+}
+
+void Mesh::CheckChannel(int mp) {
+  if (mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS)
+    throw std::out_of_range("map channel " + std::to_string(mp) + " is outside -2..99");
+}
+
+void Mesh::setNumMaps(int n, bool keep) {
+  if (n < 0 || n > MAX_MESHMAPS)
+    throw std::out_of_range("map channel count " + std::to_string(n) + " is outside 0..100");
+  if (keep) {
+    maps_.resize(n);
+  } else {
+    maps_.assign(n, MeshMap());
+    for (MeshMap& m : hiddenMaps_) m.Clear();
+  }
+}
+
+bool Mesh::mapSupport(int mp) const {
+  if (mp < -NUM_HIDDENMAPS || mp >= getNumMaps()) return false;
+  return Map(mp).IsUsed();
+}
+
+void Mesh::setMapSupport(int mp, bool support) {
+  CheckChannel(mp);
+  if (mp >= getNumMaps()) {
+    if (!support) return;
+    setNumMaps(mp + 1, true);
+  }
+  MeshMap& m = Map(mp);
+  if (!support) {
+    m.Clear();
+    return;
+  }
+  if (m.IsUsed()) return;
+  m.flags = MESHMAP_USED | (mp == 0 ? MESHMAP_VERTCOLOR : (mp > 0 ? MESHMAP_TEXTURE : 0));
+  if (mp <= 0) m.tv.assign(verts.size(), kWhite);
+  else m.tv = verts;
+  m.tf.resize(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    m.tf[f] = TVFace(faces[f].v[0], faces[f].v[1], faces[f].v[2]);
+}
+
+MeshMap& Mesh::Map(int mp) {
+  if (mp < -NUM_HIDDENMAPS || mp >= getNumMaps())
+    throw std::out_of_range("map channel " + std::to_string(mp) + " does not exist (the mesh has " +
+                            std::to_string(getNumMaps()) + " channels)");
+  return mp < 0 ? hiddenMaps_[mp + NUM_HIDDENMAPS] : maps_[mp];
+}
+
+const MeshMap& Mesh::Map(int mp) const { return const_cast<Mesh*>(this)->Map(mp); }
+
+void Mesh::setNumMapVerts(int mp, int n, bool keep) {
+  if (!mapSupport(mp)) setMapSupport(mp, true);
+  Map(mp).setNumVerts(n, keep);
+}
+
+void Mesh::setNumMapFaces(int mp, int n, bool keep, int oldCt) {
+  if (!mapSupport(mp)) setMapSupport(mp, true);
+  Map(mp).setNumFaces(n, keep, oldCt);
+}
+
+UVVert* Mesh::mapVerts(int mp) {
+  if (!mapSupport(mp)) return nullptr;
+  MeshMap& m = Map(mp);
+  return m.tv.empty() ? nullptr : m.tv.data();
+}
+
+TVFace* Mesh::mapFaces(int mp) {
+  if (!mapSupport(mp)) return nullptr;
+  MeshMap& m = Map(mp);
+  return m.tf.empty() ? nullptr : m.tf.data();
+}
+
+bool Mesh::vDataSupport(int ch) const {
+  return ch >= 0 && ch < static_cast<int>(vData_.size()) && vData_[ch].has_value();
+}
+
+void Mesh::setVDataSupport(int ch, bool support) {
+  if (ch < 0 || ch >= kMaxVData)
+    throw std::out_of_range("vertex data channel " + std::to_string(ch) + " is outside 0..99");
+  if (!support) {
+    freeVData(ch);
+    return;
+  }
+  if (ch >= static_cast<int>(vData_.size())) vData_.resize(ch + 1);
+  if (!vData_[ch]) vData_[ch].emplace(verts.size(), 0.0f);
+}
+
+float* Mesh::vertexFloat(int ch) {
+  if (!vDataSupport(ch) || vData_[ch]->empty()) return nullptr;
+  return vData_[ch]->data();
+}
+
+void Mesh::freeVData(int ch) {
+  if (vDataSupport(ch)) vData_[ch].reset();
+}
+
+void Mesh::freeAllVData() { vData_.clear(); }
+
+void Mesh::SpecifyNormals() {
+  if (!normalSpec_) {
+    normalSpec_ = std::make_unique<MeshNormalSpec>();
+    normalSpec_->SetParent(this);
+  }
+}
+
+void Mesh::FreeAll() { *this = Mesh(); }

@@ -1,0 +1,242 @@
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+#include <gtest/gtest.h>
+
+#include "mesh/qvmesh.h"
+#include "support/mesh_checker.h"
+#include "support/qvmesh_fixtures.h"
+
+using namespace Quarvex;
+using Bits = boost::dynamic_bitset<>;
+
+namespace {
+
+struct TagData : QVFaceDataBase {
+  explicit TagData(int v) : value(v) {}
+  QVFaceDataBase* self() override { return this; }
+  int kind() const override { return 7; }
+  std::unique_ptr<QVFaceDataBase> clone() const override { return std::make_unique<TagData>(*this); }
+  int value;
+};
+
+int tagOf(const QVFace& f) {
+  const TagData* t = f.data ? f.data->get<TagData>(7) : nullptr;
+  return t ? t->value : -1;
+}
+
+// Every face tagged with its index, one normal per vertex, UV and colour maps.
+QVMesh mappedTwoCubes() {
+  QVMesh m = qvtest::makeTwoDisjointCubes();
+  for (int i = 0; i < m.getNumFaces(); ++i) {
+    m.faces[i].data = std::make_unique<QVFaceDataMap>();
+    m.faces[i].data->set(TagData(i));
+  }
+  qvtest::addVertexUVMap(m, 1);
+  qvtest::addVertexColorMap(m, 0);
+  QVVNormalMap& n = m.vnormalMaps[0];
+  for (const QVVertex& v : m.verts) n.addVert(QVVNormal(v.pos, 1));
+  for (const QVFace& f : m.faces) n.addFace(f.v);
+  m.flags |= kMeshVNormalMaps;
+  return m;
+}
+
+Bits faceRange(const QVMesh& m, int begin, int end) {
+  Bits b(static_cast<std::size_t>(m.getNumFaces()));
+  for (int i = begin; i < end; ++i) b.set(std::size_t(i));
+  return b;
+}
+
+qvtest::MeshCheckOptions openMesh() {
+  qvtest::MeshCheckOptions o;
+  o.closed = false;
+  o.consistentWinding = false;
+  return o;
+}
+
+void expectSound(const QVMesh& m, bool closed) {
+  qvtest::MeshCheckOptions o = openMesh();
+  o.closed = o.consistentWinding = closed;
+  const auto problems = qvtest::checkMesh(m, o);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+}  // namespace
+
+TEST(DeleteFaces, KeepMaskDecidesWhichMapFamiliesFollow) {
+  struct Case {
+    const char* name;
+    bool hasUVWBit;
+    unsigned keepMask;
+    int32_t bitsAfter;  // of 0x40, 0x80, 0x400
+  };
+  const Case cases[] = {
+      {"all kept", true, 0x4C0, 0x4C0},
+      {"none kept", true, 0, 0},
+      {"uvw bit missing", false, 0x480 | 0x40, 0x480},
+      {"normals only", true, 0x80, 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVMesh m = mappedTwoCubes();
+    if (!c.hasUVWBit) m.flags &= ~kMeshUVWMaps;
+    m.buildEdges(true, false);
+    m.buildVertFaces(true);
+    m.buildTriangleIndex(true);
+    // The +z and -x sides of the first cube: faces 2, 3, 8 and 9.
+    Bits sel(static_cast<std::size_t>(m.getNumFaces()));
+    for (int f : {2, 3, 8, 9}) sel.set(std::size_t(f));
+    m.deleteFaces(sel, nullptr, c.keepMask);
+
+    EXPECT_EQ(m.getNumFaces(), 20);
+    EXPECT_EQ(m.flags & 0x4C0, c.bitsAfter);
+    // Connectivity, per-vertex lists and the tree refer to the old faces.
+    EXPECT_FALSE(m.flags & (kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex));
+    // Survivors keep their order and data; kept maps still match face i.
+    std::vector<int> tags;
+    for (const QVFace& f : m.faces) tags.push_back(tagOf(f));
+    std::vector<int> expected;
+    for (int i = 0; i < 24; ++i)
+      if (!sel.test(std::size_t(i))) expected.push_back(i);
+    EXPECT_EQ(tags, expected);
+    if (c.bitsAfter & kMeshUVWMaps) {
+      for (int i = 0; i < m.getNumFaces(); ++i) EXPECT_EQ(*m.uvwMaps[1].getFace(i), m.faces[i].v);
+    }
+    // Families that were let go keep their map faces untouched.
+    if (!(c.bitsAfter & kMeshColorMaps)) {
+      EXPECT_EQ(m.colorMaps[0].getNumFaces(), 24);
+    }
+    expectSound(m, false);
+  }
+}
+
+TEST(DeleteFaces, EmptySetChangesNothing) {
+  QVMesh m = mappedTwoCubes();
+  const int32_t word = m.flags;
+  Bits none(static_cast<std::size_t>(m.getNumFaces()));
+  Bits freed(3);
+  m.deleteFaces(none, &freed, 0);
+  EXPECT_EQ(m.flags, word);
+  EXPECT_EQ(freed.size(), 3u);
+  EXPECT_EQ(m.getNumFaces(), 24);
+}
+
+TEST(DeleteFaces, FreedVertsAreThoseOnlyRemovedFacesUsed) {
+  QVMesh m = mappedTwoCubes();
+  m.verts.emplace_back(Point3(9, 9, 9));  // used by no face before the call
+  Bits freed;
+  // The top of the first cube: its corners are still used by the walls.
+  m.deleteFaces(faceRange(m, 2, 4), &freed, 0x4C0);
+  EXPECT_EQ(freed.size(), 17u);
+  EXPECT_TRUE(freed.none());
+  // The whole second cube.
+  m.deleteFaces(faceRange(m, 10, 22), &freed, 0x4C0);
+  EXPECT_EQ(freed.count(), 8u);
+  for (int v = 8; v < 16; ++v) EXPECT_TRUE(freed.test(std::size_t(v)));
+  EXPECT_FALSE(freed.test(16));
+}
+
+TEST(DeleteFaces, ThenDeleteVertsLeavesTheFirstCube) {
+  QVMesh m = mappedTwoCubes();
+  Bits freed;
+  m.deleteFaces(faceRange(m, 12, 24), &freed, (m.flags & 0x40) | 0x480);
+  m.deleteVerts(freed);
+  EXPECT_EQ(m.getNumVerts(), 8);
+  EXPECT_EQ(m.getNumFaces(), 12);
+  expectSound(m, true);
+  EXPECT_NEAR(qvtest::signedVolume(m), 1.0, 1e-6);
+  EXPECT_EQ(m.uvwMaps[1].getNumFaces(), 12);
+}
+
+TEST(DeleteVerts, CornersMoveDownPastRemovedVertices) {
+  QVMesh m(kMeshFaces);
+  for (int i = 0; i < 5; ++i) m.verts.emplace_back(Point3(float(i), float(i * i), 0.0f));
+  m.faces.emplace_back(QVTriple{0, 2, 4});
+  m.buildBBox(true);
+  m.buildVertFaces(true);
+  Bits sel(5);
+  sel.set(1);
+  sel.set(3);
+  m.deleteVerts(sel);
+  EXPECT_EQ(m.faces[0].v, (QVTriple{0, 1, 2}));
+  ASSERT_EQ(m.getNumVerts(), 3);
+  EXPECT_EQ(m.verts[2].pos, Point3(4.0f, 16.0f, 0.0f));
+  // Box and per-vertex lists were made over the old vertices.
+  EXPECT_FALSE(m.flags & (kMeshBox | kMeshVertFaces));
+}
+
+TEST(DeleteVerts, LongRunsCountTheRemovedBelowThem) {
+  // Enough vertices for the parallel path to split the range many times.
+  QVMesh m(kMeshFaces);
+  const int n = 5000;
+  for (int i = 0; i < n; ++i) m.verts.emplace_back(Point3(float(i), 0.0f, 0.0f));
+  Bits sel(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; i += 3) sel.set(std::size_t(i));
+  for (int i = 1; i + 3 < n; i += 3) m.faces.emplace_back(QVTriple{i, i + 1, i + 3});
+  m.deleteVerts(sel);
+  ASSERT_EQ(m.getNumVerts(), n - int(sel.count()));
+  for (const QVFace& f : m.faces)
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_LT(f.v[k], m.getNumVerts());
+      EXPECT_NE(int(m.verts[f.v[k]].pos.x) % 3, 0);
+    }
+  EXPECT_EQ(m.verts[m.faces[0].v[2]].pos.x, 4.0f);
+}
+
+TEST(DeleteVerts, RefusesWhileAFaceUsesAVertexAndChangesNothing) {
+  QVMesh m = qvtest::makeUnitCube();
+  Bits sel(8);
+  sel.set(7);
+  EXPECT_THROW(m.deleteVerts(sel), std::invalid_argument);
+  EXPECT_EQ(m.getNumVerts(), 8);
+  EXPECT_FALSE(m.verts[7].flags & kVertDeleted);
+  expectSound(m, true);
+}
+
+TEST(PurgeDeleted, RemovesFlaggedRecordsAndRenumbers) {
+  QVMesh m = mappedTwoCubes();
+  // Flag the whole first cube, faces and vertices.
+  for (int f = 0; f < 12; ++f) m.faces[f].flags |= kFaceDeleted;
+  for (int v = 0; v < 8; ++v) m.verts[v].flags |= kVertDeleted;
+  EXPECT_TRUE(m.purgeDeleted());
+  EXPECT_EQ(m.getNumVerts(), 8);
+  EXPECT_EQ(m.getNumFaces(), 12);
+  EXPECT_EQ(tagOf(m.faces[0]), 12);
+  EXPECT_EQ(m.verts[0].pos, Point3(3.0f, 0.0f, 0.0f));
+  expectSound(m, true);
+  EXPECT_NEAR(qvtest::signedVolume(m), 1.0, 1e-6);
+}
+
+TEST(PurgeDeleted, NothingFlaggedChangesNothing) {
+  QVMesh m = qvtest::makeUnitCube();
+  const QVMesh before = m;
+  EXPECT_FALSE(m.purgeDeleted());
+  ASSERT_EQ(m.getNumFaces(), before.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) EXPECT_EQ(m.faces[f].v, before.faces[f].v);
+  for (int v = 0; v < m.getNumVerts(); ++v) EXPECT_EQ(m.verts[v].pos, before.verts[v].pos);
+}
+
+TEST(PurgeDeleted, RefusesALiveFaceOnADeletedVertex) {
+  QVMesh m = qvtest::makeUnitCube();
+  m.verts[0].flags |= kVertDeleted;
+  EXPECT_THROW(m.purgeDeleted(), std::invalid_argument);
+  EXPECT_EQ(m.getNumVerts(), 8);
+}
+
+TEST(RawCompactions, LeaveIndicesToTheCaller) {
+  QVMesh m = qvtest::makeUnitCube();
+  m.verts[1].flags |= kVertDeleted;
+  EXPECT_TRUE(m.removeFlaggedVerts(kVertDeleted));
+  EXPECT_EQ(m.getNumVerts(), 7);
+  EXPECT_EQ(m.faces[0].v, (QVTriple{0, 2, 3}));  // not rewritten
+  EXPECT_FALSE(m.removeFlaggedVerts(kVertDeleted));
+
+  QVMesh n = qvtest::makeUnitCube();
+  qvtest::addVertexUVMap(n, 1);
+  (*n.uvwMaps[1].getFace(4))[0] = -1;
+  n.markMapFaces(6);
+  n.removeMarkedMapFaces();
+  EXPECT_EQ(n.uvwMaps[1].getNumFaces(), 10);
+  EXPECT_EQ(*n.uvwMaps[1].getFace(4), n.faces[5].v);
+  EXPECT_EQ(*n.uvwMaps[1].getFace(5), n.faces[7].v);
+}

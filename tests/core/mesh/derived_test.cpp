@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QVTypeCounts.h"
+#include "mesh/kdtree_triangles_index.h"
+#include "mesh/qvmesh.h"
+#include "support/mesh_checker.h"
+#include "support/qvmesh_fixtures.h"
+
+using namespace Quarvex;
+
+namespace {
+
+QVMesh triangles(const std::vector<Point3>& pts, const std::vector<QVTriple>& tris, bool visible = true) {
+  QVMesh m(kMeshFaces);
+  for (const Point3& p : pts) m.verts.emplace_back(p);
+  for (const QVTriple& t : tris) {
+    QVFace f(t);
+    f.setEdgesVis(visible, visible, visible);
+    m.faces.push_back(f);
+  }
+  return m;
+}
+
+// Three triangles on the edge (0, 1): the third one makes it non-manifold.
+QVMesh nonManifoldFan() {
+  return triangles({{0, 0, 0}, {1, 0, 0}, {0.5f, 1.f, 0.f}, {0.5f, -1.f, 0.f}, {0.5f, 0.f, 1.f}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
+}
+
+qvtest::MeshCheckOptions openMesh() {
+  qvtest::MeshCheckOptions o;
+  o.closed = false;
+  o.consistentWinding = false;
+  return o;
+}
+
+void buildAll(QVMesh& m, bool repair) {
+  m.buildEdges(true, repair);
+  m.buildPolygons(true);
+  m.buildElements(true);
+  m.buildVertFaces(true);
+  m.buildBBox(true);
+}
+
+}  // namespace
+
+TEST(DerivedParts, CountsOfEdgesPolygonsAndElements) {
+  struct Case {
+    const char* name;
+    QVMesh mesh;
+    bool repair;
+    bool closed;
+    int edges, polygons, elements, verts;
+  };
+  Case cases[] = {
+      {"cube", qvtest::makeUnitCube(), true, true, 18, 6, 1, 8},
+      {"two cubes", qvtest::makeTwoDisjointCubes(), true, true, 36, 12, 2, 16},
+      {"open box", qvtest::makeOpenBox(), true, false, 17, 5, 1, 8},
+      {"fan", nonManifoldFan(), false, false, 7, 3, 2, 5},
+      {"fan repaired", nonManifoldFan(), true, false, 8, 3, 2, 6},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    buildAll(c.mesh, c.repair);
+    EXPECT_EQ(c.mesh.edges.size(), std::size_t(c.edges));
+    EXPECT_EQ(c.mesh.polygons.size(), std::size_t(c.polygons));
+    EXPECT_EQ(c.mesh.elements.size(), std::size_t(c.elements));
+    EXPECT_EQ(c.mesh.getNumVerts(), c.verts);
+    const int32_t parts = kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshBox;
+    EXPECT_EQ(c.mesh.flags & parts, parts);
+    qvtest::MeshCheckOptions opt = openMesh();
+    opt.closed = c.closed;
+    opt.consistentWinding = c.closed;
+    // Without repair a side of the third fan face has no edge, as intended.
+    if (!c.repair) continue;
+    const auto problems = qvtest::checkMesh(c.mesh, opt);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+}
+
+TEST(DerivedParts, SharedEdgeRecordAndVisibilityUnified) {
+  QVMesh m = triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}}, false);
+  m.faces[0].setEdgeVis(1, true);  // only the first face marks the shared side visible
+  m.buildEdges(true, false);
+  const int e = m.faces[0].e[1];
+  ASSERT_GE(e, 0);
+  EXPECT_EQ(m.faces[1].e[0], e);
+  const QVEdge& edge = m.edges[e];
+  EXPECT_EQ(edge.face0, 0);
+  EXPECT_EQ(edge.side0, 1);
+  EXPECT_EQ(edge.face1, 1);
+  EXPECT_EQ(edge.side1, 0);
+  EXPECT_TRUE(edge.flags & kEdgeVisible);
+  EXPECT_TRUE(m.faces[1].getEdgeVis(0));
+  EXPECT_EQ(m.edges.size(), 5u);
+  // Per-vertex edge lists name every edge at both ends.
+  for (std::size_t i = 0; i < m.edges.size(); ++i)
+    for (int v : {m.edges[i].v0, m.edges[i].v1}) {
+      const auto& list = m.vertEdges[v];
+      EXPECT_NE(std::find(list.begin(), list.end(), int(i)), list.end());
+    }
+}
+
+TEST(DerivedParts, PolygonsFollowHiddenEdgesAndElementsFollowAllEdges) {
+  struct Case {
+    const char* name;
+    std::vector<QVTriple> tris;
+    bool sharedVisible;
+    int polygons, elements;
+  };
+  const std::vector<Point3> pts{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
+  const Case cases[] = {
+      {"hidden shared edge", {{0, 1, 2}, {2, 1, 3}}, false, 1, 1},
+      {"visible shared edge", {{0, 1, 2}, {2, 1, 3}}, true, 2, 1},
+      {"apart", {{0, 1, 2}, {4, 5, 6}}, false, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVMesh m = triangles(pts, c.tris, true);
+    // The shared side (side 1 of the first, side 0 of the second) decides.
+    m.faces[0].setEdgeVis(1, c.sharedVisible);
+    m.faces[1].setEdgeVis(0, c.sharedVisible);
+    m.buildElements(true);  // builds edges and polygons first
+    EXPECT_EQ(m.polygons.size(), std::size_t(c.polygons));
+    EXPECT_EQ(m.elements.size(), std::size_t(c.elements));
+    for (std::size_t p = 0; p < m.polygons.size(); ++p)
+      for (int f : m.polygons[p].faces) EXPECT_EQ(m.faces[f].poly, int(p));
+  }
+}
+
+TEST(DerivedParts, BuildPolygonsClearsElementsAndForcedElementsRebuild) {
+  QVMesh m = qvtest::makeTwoDisjointCubes();
+  buildAll(m, false);
+  m.buildPolygons(true);
+  EXPECT_FALSE(m.flags & kMeshElements);
+  m.buildElements(false);
+  m.buildElements(true);  // polygons already carry their elements
+  EXPECT_EQ(m.elements.size(), 2u);
+}
+
+TEST(DerivedParts, DeletedFaceKeepsNoEdgesNoVertexEntriesButAPolygon) {
+  QVMesh m = qvtest::makeUnitCube();
+  m.buildEdges(true, false);
+  m.faces[3].flags |= kFaceDeleted;  // its old edge indices must not survive the rebuild
+  m.buildEdges(true, false);
+  m.buildVertFaces(true);
+  m.buildPolygons(true);
+  EXPECT_EQ(m.faces[3].e, (QVTriple{-1, -1, -1}));
+  for (int v = 0; v < m.getNumVerts(); ++v)
+    for (const auto& [f, c] : m.getVertFaces(v)) EXPECT_NE(f, 3);
+  const int p = m.faces[3].poly;
+  ASSERT_GE(p, 0);
+  EXPECT_EQ(m.polygons[p].faces, std::vector<int>{3});
+  // The open borders of the missing face.
+  int open = 0;
+  for (const QVEdge& e : m.edges) open += e.face1 < 0;
+  EXPECT_EQ(open, 3);
+}
+
+TEST(DerivedParts, RepairDetachesTheThirdFace) {
+  QVMesh m = nonManifoldFan();
+  m.buildEdges(true, true);
+  // The first two faces keep the shared edge; the third runs on a copy of vertex 0.
+  const int shared = m.faces[0].e[0];
+  EXPECT_EQ(m.edges[shared].face1, 1);
+  for (int s = 0; s < 3; ++s) EXPECT_GE(m.faces[2].e[s], 0);
+  EXPECT_EQ(m.faces[2].v[0], 5);
+  EXPECT_EQ(m.verts[5].pos, m.verts[0].pos);
+  EXPECT_EQ(m.edges[m.faces[2].e[0]].face1, -1);
+  // Visible sides stay visible on their new edges.
+  EXPECT_TRUE(m.edges[m.faces[2].e[0]].flags & kEdgeVisible);
+}
+
+TEST(DerivedParts, RepairWithTwoAndThreeOpenSides) {
+  // Faces 0 and 1 take edges (0,1), (1,2) and (2,0) twice; face 2 then has all
+  // three sides on full edges, face 3 two.
+  QVMesh m = triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {{0, 1, 2}, {0, 2, 1}, {0, 1, 2}, {0, 1, 3}});
+  m.buildEdges(true, true);
+  EXPECT_EQ(m.getNumVerts(), 4 + 3 + 1);
+  for (int f = 0; f < 4; ++f)
+    for (int s = 0; s < 3; ++s) EXPECT_GE(m.faces[f].e[s], 0) << f << " " << s;
+  EXPECT_EQ(m.faces[2].v, (QVTriple{4, 5, 6}));
+  const auto problems = qvtest::checkMesh(m, openMesh());
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(DerivedParts, RepairMakesNewVerticesStaleForListsAndVertexIndex) {
+  QVMesh m = nonManifoldFan();
+  m.buildVertFaces(true);
+  m.flags |= kMeshVertIndex;
+  m.buildEdges(true, true);
+  EXPECT_FALSE(m.flags & kMeshVertFaces);
+  EXPECT_FALSE(m.flags & kMeshVertIndex);
+}
+
+TEST(TriangleIndex, SmallMeshIsOneLeafAndEveryFaceIsListedOnce) {
+  QVMesh cube = qvtest::makeUnitCube();
+  cube.buildTriangleIndex(true);
+  ASSERT_TRUE(cube.flags & kMeshTriIndex);
+  const KDTreeTrianglesIndex* index = cube.kdTriangleIndex();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->getType(), 8);
+  EXPECT_EQ(index->leafMaxSize(), 10);
+  EXPECT_FALSE(index->root()->isLeaf());  // 12 faces split once at least
+
+  QVMesh sphere = qvtest::makeUVSphere(16, 8);
+  sphere.buildTriangleIndex(true);
+  const auto& tri = sphere.kdTriangleIndex()->triangles();
+  EXPECT_EQ(std::set<int>(tri.begin(), tri.end()).size(), std::size_t(sphere.getNumFaces()));
+  EXPECT_EQ(tri.size(), std::size_t(sphere.getNumFaces()));
+
+  QVMesh ten = qvtest::makeUVSphere(5, 2);  // 10 faces
+  ten.buildTriangleIndex(true);
+  EXPECT_TRUE(ten.kdTriangleIndex()->root()->isLeaf());
+  EXPECT_EQ(ten.kdTriangleIndex()->root()->right - ten.kdTriangleIndex()->root()->left, 10);
+}
+
+TEST(TriangleIndex, SameMeshSameTree) {
+  QVMesh a = qvtest::makeUVSphere(24, 12);
+  QVMesh b = qvtest::makeUVSphere(24, 12);
+  a.buildTriangleIndex(true);
+  b.buildTriangleIndex(true);
+  EXPECT_EQ(a.kdTriangleIndex()->triangles(), b.kdTriangleIndex()->triangles());
+  EXPECT_EQ(a.kdTriangleIndex()->numNodes(), b.kdTriangleIndex()->numNodes());
+  // A rebuild starts over from the same seed.
+  const std::vector<int> first = a.kdTriangleIndex()->triangles();
+  a.buildTriangleIndex(true);
+  EXPECT_EQ(a.kdTriangleIndex()->triangles(), first);
+  EXPECT_GT(a.kdTriangleIndex()->usedMemory(), 4u * first.size());
+}
+
+TEST(TriangleIndex, TrianglesThatAllStraddleEveryAxisStayOneLeaf) {
+  std::vector<QVTriple> tris(20, QVTriple{0, 1, 2});
+  QVMesh m = triangles({{0, 0, 0}, {1, 1, 1}, {0, 1, 0}}, tris);
+  m.buildTriangleIndex(true);
+  const auto* root = m.kdTriangleIndex()->root();
+  EXPECT_TRUE(root->isLeaf());
+  EXPECT_EQ(root->right - root->left, 20);
+}
+
+TEST(TriangleIndex, CopiedMeshOwnsAWorkingIndex) {
+  QVMesh copy;
+  {
+    QVMesh original = qvtest::makeUVSphere(12, 6);
+    original.buildTriangleIndex(true);
+    copy = original;
+  }
+  ASSERT_TRUE(copy.flags & kMeshTriIndex);
+  EXPECT_EQ(copy.kdTriangleIndex()->mesh(), &copy);
+  std::vector<int> faces;
+  EXPECT_TRUE(copy.getRayCandidates(QVRay(Point3(0, 0, -5), Point3(0, 0, 1)), 0.0f, faces));
+}
+
+TEST(TypeCounts, ExportedConstants) {
+  EXPECT_EQ(IQVShatter::GetNumFragmentTypes(), 3);
+  EXPECT_EQ(IQVShatter::GetNumVoroTypes(), 4);
+  EXPECT_EQ(IQVShatter::GetNumTetraTypes(), 2);
+}

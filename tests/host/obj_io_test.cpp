@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/obj_io.h"
+#include "support/host_fixtures.h"
+
+namespace {
+
+// The fixture cube with a UV channel (one map vertex per face corner, some
+// with a w) and specified normals: one per side, and one corner bent.
+Mesh DecoratedCube() {
+  Mesh m = qvtest::MakeHostUnitCube();
+  m.setMapSupport(1);
+  MeshMap& uv = m.Map(1);
+  uv.setNumVerts(36);
+  for (int f = 0; f < 12; ++f)
+    for (int k = 0; k < 3; ++k) {
+      const int i = 3 * f + k;
+      uv.tv[i] = UVVert(0.25f * k + 0.01f * f, 0.5f - 0.03f * f, f % 3 == 0 ? 0.5f : 0.0f);
+      uv.tf[f].t[k] = i;
+    }
+  m.SpecifyNormals();
+  MeshNormalSpec* spec = m.GetSpecifiedNormals();
+  spec->CheckNormals();
+  spec->SetNormal(3, 1, Normalize(Point3(1.0f, 0.2f, 0.1f)));
+  spec->MakeNormalsExplicit(false);
+  return m;
+}
+
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("qv_obj_test_" + std::to_string(::getpid()) + "_" + name);
+}
+
+}  // namespace
+
+TEST(ObjIo, CubeSurvivesExportAndImportWhereObjCarriesIt) {
+  const Mesh src = DecoratedCube();
+  const std::filesystem::path path = TempPath("cube.obj");
+  host::WriteObj(src, path.string());
+  const host::ObjScene back = host::ReadObj(path.string());
+  std::filesystem::remove(path);
+  EXPECT_TRUE(back.warnings.empty()) << back.warnings;
+  const Mesh& m = back.mesh;
+
+  ASSERT_EQ(m.getNumVerts(), 8);
+  ASSERT_EQ(m.getNumFaces(), 12);
+  EXPECT_EQ(m.verts, src.verts);
+  for (int f = 0; f < 12; ++f) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(m.faces[f].v[k], src.faces[f].v[k]);
+    EXPECT_EQ(m.faces[f].getMatID(), src.faces[f].getMatID());
+    EXPECT_EQ(m.faces[f].smGroup, src.faces[f].smGroup);
+    // Edge visibility is not an OBJ notion: triangles read back with every side visible.
+    EXPECT_EQ(m.faces[f].flags & EDGE_ALL, EDGE_ALL);
+  }
+  ASSERT_TRUE(m.mapSupport(1));
+  EXPECT_EQ(m.Map(1).tv, src.Map(1).tv);  // u, v and w
+  EXPECT_EQ(m.Map(1).tf, src.Map(1).tf);
+
+  const MeshNormalSpec* a = src.GetSpecifiedNormals();
+  const MeshNormalSpec* b = m.GetSpecifiedNormals();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetNumNormals(), a->GetNumNormals());
+  for (int f = 0; f < 12; ++f)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(b->GetNormal(f, k).Equals(a->GetNormal(f, k), 1e-7f)) << f << "/" << k;
+      EXPECT_TRUE(b->Face(f).GetSpecified(k));
+      EXPECT_TRUE(b->GetNormalExplicit(b->GetNormalIndex(f, k)));
+    }
+  // A second round gives the same text.
+  EXPECT_EQ(host::WriteObjText(m), host::WriteObjText(src));
+}
+
+TEST(ObjIo, GroupsAndNamedMaterials) {
+  const Mesh two = qvtest::MakeHostTwoCubes();
+  std::vector<int> groups(24, 0);
+  for (int f = 12; f < 24; ++f) groups[f] = 1;
+  groups[5] = 2;  // a third group in the middle
+  const std::vector<std::string> names = {"left", "right"};
+  const std::vector<std::string> mats = {"wood", "", "stone"};
+  host::ObjWriteOptions opt;
+  opt.faceGroups = groups;
+  opt.groupNames = names;
+  opt.materialNames = mats;
+  const host::ObjScene s = host::ReadObjText(host::WriteObjText(two, opt));
+  ASSERT_EQ(s.mesh.getNumFaces(), 24);
+  // "left" appears twice in the file (around group 2) and is one group.
+  EXPECT_EQ(s.groupNames, (std::vector<std::string>{"left", "group2", "right"}));
+  for (int f = 0; f < 24; ++f) EXPECT_EQ(s.faceGroups[f], f == 5 ? 1 : (f < 12 ? 0 : 2)) << f;
+  // Names in order of first use: wood (0), "1" (id 1 unnamed), stone, "3", "4", "5".
+  EXPECT_EQ(s.materialNames[0], "wood");
+  EXPECT_EQ(s.materialNames[1], "1");
+  EXPECT_EQ(s.materialNames[2], "stone");
+  for (int f = 0; f < 24; ++f) EXPECT_EQ(s.mesh.faces[f].getMatID(), two.faces[f].getMatID()) << f;
+}
+
+TEST(ObjIo, MaterialIdsFromNumbersOrFirstUse) {
+  struct Case {
+    const char* text;
+    std::vector<int> ids;
+  };
+  const std::string tri3 = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const Case cases[] = {
+      {"f 1 2 3\nusemtl 7\nf 1 2 3\nusemtl 3\nf 1 2 3\nusemtl 7\nf 1 2 3\n", {0, 7, 3, 7}},
+      {"usemtl wood\nf 1 2 3\nusemtl stone\nf 1 2 3\nusemtl wood\nf 1 2 3\n", {0, 1, 0}},
+      // One name that is not a number: every id by first use.
+      {"usemtl 7\nf 1 2 3\nusemtl glass\nf 1 2 3\n", {0, 1}},
+      // A library that does not exist is not needed.
+      {"mtllib missing.mtl\nusemtl 4\nf 1 2 3\n", {4}},
+  };
+  for (const Case& c : cases) {
+    const host::ObjScene s = host::ReadObjText(tri3 + c.text);
+    ASSERT_EQ(s.mesh.getNumFaces(), static_cast<int>(c.ids.size())) << c.text;
+    for (std::size_t f = 0; f < c.ids.size(); ++f) EXPECT_EQ(s.mesh.faces[f].getMatID(), c.ids[f]) << c.text;
+  }
+  const host::ObjScene s = host::ReadObjText(tri3 + cases[0].text);
+  ASSERT_EQ(s.materialNames.size(), 8u);
+  EXPECT_EQ(s.materialNames[7], "7");
+  EXPECT_EQ(s.materialNames[5], "");
+}
+
+TEST(ObjIo, PolygonsSmoothingAndPartialAttributes) {
+  // An L-shaped hexagon (concave), a quad with its own normals, smoothing changes.
+  const std::string text =
+      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\n"
+      "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+      "vt 0 0\nvt 1 0 0.25\nvt 1 1\n"
+      "vn 0 0 1\n"
+      "s 2\nf 1 2 3 4 5 6\n"
+      "s off\nf 7/1/1 8/2/1 9/3/1 10//1\n"
+      "s 33\nf 1 3 5\n";
+  const host::ObjScene s = host::ReadObjText(text);
+  const Mesh& m = s.mesh;
+  ASSERT_EQ(m.getNumFaces(), 4 + 2 + 1);
+  double area = 0.0;
+  int visible = 0;
+  for (int f = 0; f < 4; ++f) {
+    area += 0.5 * m.FaceNormal(f).Length();
+    EXPECT_GT(m.FaceNormal(f).z, 0.0f) << f;  // same winding as the polygon
+    visible += m.faces[f].getEdgeVis(0) + m.faces[f].getEdgeVis(1) + m.faces[f].getEdgeVis(2);
+    EXPECT_EQ(m.faces[f].smGroup, 0x2u);
+  }
+  EXPECT_NEAR(area, 3.0, 1e-6);  // ear clipping covers the concave outline exactly
+  EXPECT_EQ(visible, 6);         // the outline, not the diagonals
+  EXPECT_EQ(m.faces[4].smGroup, 0u);
+  EXPECT_EQ(m.faces[6].smGroup, 0x1u);  // 33 wraps to group 1
+  EXPECT_EQ(m.faces[6].flags & EDGE_ALL, EDGE_ALL);
+
+  // UVs: corners without one point at an extra vertex at the origin; w kept.
+  ASSERT_TRUE(m.mapSupport(1));
+  const MeshMap& uv = m.Map(1);
+  ASSERT_EQ(uv.getNumVerts(), 4);
+  EXPECT_EQ(uv.tv[1], UVVert(1.0f, 0.0f, 0.25f));
+  EXPECT_EQ(uv.tf[0].t[0], 3u);
+  // Normals: the quad's corners are specified, the rest come from smoothing.
+  const MeshNormalSpec* spec = m.GetSpecifiedNormals();
+  ASSERT_NE(spec, nullptr);
+  EXPECT_TRUE(spec->Face(4).GetSpecified(0));
+  EXPECT_FALSE(spec->Face(0).GetSpecified(0));
+  for (int f = 0; f < m.getNumFaces(); ++f)
+    for (int k = 0; k < 3; ++k) EXPECT_GE(spec->GetNormalIndex(f, k), 0);
+  EXPECT_EQ(spec->GetNormal(5, 2), Point3(0.0f, 0.0f, 1.0f));
+}
+
+TEST(ObjIo, BadInputGivesClearErrors) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"v 0 0 0\nv 1 0 0\nf 1 2 9\n", "refers to vertex 9, but the file has 2"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n", "refers to texture vertex 2, but the file has 1"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n", "refers to normal 1, but the file has 0"},
+  };
+  for (const Case& c : cases) {
+    try {
+      host::ReadObjText(c.text);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const host::ObjError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(host::ReadObj(TempPath("does_not_exist.obj").string()), host::ObjError);
+
+  const host::ObjScene s = host::ReadObjText("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1 2 3\n");
+  EXPECT_EQ(s.mesh.getNumFaces(), 1);
+  EXPECT_NE(s.warnings.find("Degenerated face"), std::string::npos) << s.warnings;
+
+  const Mesh cube = qvtest::MakeHostUnitCube();
+  const std::vector<int> shortGroups(3, 0);
+  host::ObjWriteOptions opt;
+  opt.faceGroups = shortGroups;
+  EXPECT_THROW(host::WriteObjText(cube, opt), host::ObjError);
+  const std::filesystem::path bad = TempPath("no_such_dir") / "cube.obj";
+  EXPECT_THROW(host::WriteObj(cube, bad.string()), host::ObjError);
+  EXPECT_FALSE(std::filesystem::exists(bad.string() + ".tmp"));
+}

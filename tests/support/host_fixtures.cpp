@@ -1,0 +1,183 @@
+#include "support/host_fixtures.h"
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <utility>
+
+namespace qvtest {
+namespace {
+
+// Appends quad (a, b, c, d), counter-clockwise from outside, as triangles
+// (a, b, c) and (a, c, d) with the shared diagonal invisible.
+void AddQuad(Mesh& m, int& f, int a, int b, int c, int d, MtlID mat, DWORD sg) {
+  Face& t0 = m.faces[f++];
+  t0.setVerts(a, b, c);
+  t0.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
+  t0.setMatID(mat);
+  t0.setSmGroup(sg);
+  Face& t1 = m.faces[f++];
+  t1.setVerts(a, c, d);
+  t1.setEdgeVisFlags(EDGE_INVIS, EDGE_VIS, EDGE_VIS);
+  t1.setMatID(mat);
+  t1.setSmGroup(sg);
+}
+
+void AddTri(Mesh& m, int& f, int a, int b, int c, MtlID mat, DWORD sg) {
+  Face& t = m.faces[f++];
+  t.setVerts(a, b, c);
+  t.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_VIS);
+  t.setMatID(mat);
+  t.setSmGroup(sg);
+}
+
+// Box corners k: bit 0 max x, bit 1 max y, bit 2 max z. Sides in the
+// order -x, +x, -y, +y, -z, +z.
+constexpr int kBoxQuads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                 {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+
+void FillBox(Mesh& m, int v0, int& f, const Point3& lo, const Point3& hi, int sides) {
+  for (int k = 0; k < 8; ++k)
+    m.verts[v0 + k] = Point3((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
+  for (int s = 0; s < sides; ++s) {
+    const int* q = kBoxQuads[s];
+    AddQuad(m, f, v0 + q[0], v0 + q[1], v0 + q[2], v0 + q[3], static_cast<MtlID>(s), DWORD{1} << s);
+  }
+}
+
+}  // namespace
+
+Mesh MakeHostBox(const Point3& min, const Point3& max) {
+  Mesh m;
+  m.setNumVerts(8);
+  m.setNumFaces(12);
+  int f = 0;
+  FillBox(m, 0, f, min, max, 6);
+  return m;
+}
+
+Mesh MakeHostUnitCube() { return MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f)); }
+
+Mesh MakeHostOpenBox() {
+  Mesh m;
+  m.setNumVerts(8);
+  m.setNumFaces(10);
+  int f = 0;
+  FillBox(m, 0, f, Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f), 5);
+  return m;
+}
+
+Mesh MakeHostTwoCubes() {
+  Mesh m;
+  m.setNumVerts(16);
+  m.setNumFaces(24);
+  int f = 0;
+  FillBox(m, 0, f, Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f), 6);
+  FillBox(m, 8, f, Point3(3.0f, 0.0f, 0.0f), Point3(4.0f, 1.0f, 1.0f), 6);
+  return m;
+}
+
+Mesh MakeHostLShape() {
+  // Counter-clockwise outline; vertex 3 is the reflex corner, from which a
+  // fan covers the outline.
+  const float outline[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  Mesh m;
+  m.setNumVerts(12);
+  m.setNumFaces(20);
+  for (int i = 0; i < 6; ++i) {
+    m.verts[i] = Point3(outline[i][0], outline[i][1], 0.0f);
+    m.verts[i + 6] = Point3(outline[i][0], outline[i][1], 1.0f);
+  }
+  int f = 0;
+  const int fan[4][2] = {{4, 5}, {5, 0}, {0, 1}, {1, 2}};
+  for (const auto& e : fan) {
+    AddTri(m, f, 3 + 6, e[0] + 6, e[1] + 6, 0, 0);  // top, seen from +z
+    AddTri(m, f, 3, e[1], e[0], 0, 0);              // bottom, reversed
+  }
+  for (int i = 0; i < 6; ++i) {
+    const int j = (i + 1) % 6;
+    AddQuad(m, f, i, j, j + 6, i + 6, 1, 0);
+  }
+  // Cap triangles share fan edges: only the outline edges are visible.
+  for (int t = 0; t < 8; ++t) {
+    Face& c = m.faces[t];
+    for (int s = 0; s < 3; ++s) {
+      const int a = static_cast<int>(c.v[s]) % 6, b = static_cast<int>(c.v[(s + 1) % 3]) % 6;
+      c.setEdgeVis(s, (a + 1) % 6 == b || (b + 1) % 6 == a ? EDGE_VIS : EDGE_INVIS);
+    }
+  }
+  return m;
+}
+
+Mesh MakeHostSphere(int rings, int segments, float radius) {
+  if (rings < 2) rings = 2;
+  if (segments < 3) segments = 3;
+  const int ringVerts = (rings - 1) * segments;
+  Mesh m;
+  m.setNumVerts(ringVerts + 2);
+  m.setNumFaces(2 * segments * (rings - 1));
+  const double pi = std::numbers::pi;
+  const int north = 0, south = ringVerts + 1;
+  m.verts[north] = Point3(0.0f, 0.0f, radius);
+  m.verts[south] = Point3(0.0f, 0.0f, -radius);
+  auto at = [segments](int ring, int seg) { return 1 + (ring - 1) * segments + (seg % segments); };
+  for (int r = 1; r < rings; ++r) {
+    const double t = pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double p = 2.0 * pi * s / segments;
+      m.verts[at(r, s)] = Point3(radius * std::sin(t) * std::cos(p), radius * std::sin(t) * std::sin(p),
+                                 radius * std::cos(t));
+    }
+  }
+  int f = 0;
+  for (int s = 0; s < segments; ++s) AddTri(m, f, north, at(1, s), at(1, s + 1), 0, 1);
+  for (int r = 1; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) AddQuad(m, f, at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s + 1), 0, 1);
+  for (int s = 0; s < segments; ++s) AddTri(m, f, at(rings - 1, s), south, at(rings - 1, s + 1), 0, 1);
+  return m;
+}
+
+double HostSignedVolume(const Mesh& m) {
+  double v = 0.0;
+  for (const Face& f : m.faces) {
+    const Point3& a = m.verts[f.v[0]];
+    const Point3& b = m.verts[f.v[1]];
+    const Point3& c = m.verts[f.v[2]];
+    v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+          double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6.0;
+  }
+  return v;
+}
+
+double HostSurfaceArea(const Mesh& m) {
+  double a = 0.0;
+  for (int f = 0; f < m.getNumFaces(); ++f) a += 0.5 * m.FaceNormal(f).Length();
+  return a;
+}
+
+bool HostMeshIsClosed(const Mesh& m, std::string* why) {
+  auto fail = [why](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  std::map<std::pair<DWORD, DWORD>, int> directed;
+  const DWORD nv = static_cast<DWORD>(m.getNumVerts());
+  for (int i = 0; i < m.getNumFaces(); ++i) {
+    const Face& f = m.faces[i];
+    for (int k = 0; k < 3; ++k) {
+      if (f.v[k] >= nv) return fail("face " + std::to_string(i) + " indexes a missing vertex");
+      if (f.v[k] == f.v[(k + 1) % 3]) return fail("face " + std::to_string(i) + " repeats a vertex");
+      if (++directed[{f.v[k], f.v[(k + 1) % 3]}] > 1)
+        return fail("edge " + std::to_string(f.v[k]) + "-" + std::to_string(f.v[(k + 1) % 3]) +
+                    " is used twice in one direction");
+    }
+  }
+  for (const auto& [e, n] : directed) {
+    (void)n;
+    if (!directed.count({e.second, e.first}))
+      return fail("edge " + std::to_string(e.first) + "-" + std::to_string(e.second) + " is open");
+  }
+  return true;
+}
+
+}  // namespace qvtest

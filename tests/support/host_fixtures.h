@@ -1,0 +1,41 @@
+#pragma once
+// Small host meshes built in code, closed and wound outward (a face's
+// corners run counter-clockwise seen from outside), plus host-side checks
+// the fixtures and the host tests use.
+//
+// Boxes: each side has material id = side index (-x, +x, -y, +y, -z, +z
+// -> 0..5), smoothing group 1 << side, its outer edges visible and the
+// diagonal of its two triangles invisible.
+#include <string>
+
+#include "host/geom.h"
+#include "host/mesh.h"
+
+namespace qvtest {
+
+// Box from min to max: 8 vertices, 12 faces.
+Mesh MakeHostBox(const Point3& min, const Point3& max);
+// The box from (0, 0, 0) to (1, 1, 1).
+Mesh MakeHostUnitCube();
+// The unit cube without its two +z faces (10 faces, open at the top).
+Mesh MakeHostOpenBox();
+// The unit cube and a second one moved by (3, 0, 0): 16 vertices, 24 faces, two elements.
+Mesh MakeHostTwoCubes();
+// The L-shaped prism: the square (0,0)-(2,2) without its (1,1)-(2,2) quarter,
+// from z = 0 to z = 1 (volume 3, 12 vertices, 20 faces). Caps have material 0,
+// walls material 1; smoothing group 0 everywhere.
+Mesh MakeHostLShape();
+// UV sphere of radius r at the origin: poles on the z axis, rings >= 2 bands
+// from pole to pole, segments >= 3 around; smoothing group 1, material 0.
+Mesh MakeHostSphere(int rings, int segments, float radius = 1.0f);
+
+// Signed volume (positive for a closed mesh wound outward).
+double HostSignedVolume(const Mesh& m);
+// Total face area.
+double HostSurfaceArea(const Mesh& m);
+// True when every face indexes existing, distinct vertices and every
+// directed edge is matched by exactly one opposite edge (closed, consistently
+// wound, manifold). On failure, why says the first problem found.
+bool HostMeshIsClosed(const Mesh& m, std::string* why = nullptr);
+
+}  // namespace qvtest
