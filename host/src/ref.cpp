@@ -32,6 +32,7 @@ struct RefSystemAccess {
   static void link(ReferenceMaker* m, ReferenceTarget* t) {
     m->held_.push_back(t);
     t->dependents_.push_back(m);
+    t->ever_referenced_ = true;
   }
   static void unlink(ReferenceMaker* m, ReferenceTarget* t) {
     if (auto it = std::find(m->held_.begin(), m->held_.end(), t); it != m->held_.end()) m->held_.erase(it);
@@ -274,7 +275,7 @@ RefResult ReferenceTarget::DeleteMe() {
 }
 
 void ReferenceTarget::MaybeAutoDelete() {
-  if (dependents_.empty() && keep_alive_ == 0 && !TestAFlag(A_LOCK_TARGET)) DeleteThis();
+  if (dependents_.empty() && keep_alive_ == 0 && ever_referenced_ && !TestAFlag(A_LOCK_TARGET)) DeleteThis();
 }
 
 void ReferenceTarget::ReleaseKeepAlive() {

@@ -279,6 +279,19 @@ RefTargetHandle INode::GetReference(int i) {
   }
 }
 
+BOOL INode::CanReference(int i, RefTargetHandle rtarg) {
+  if (!rtarg) return TRUE;
+  switch (i) {
+    case NODE_REF_TM: {
+      auto* c = dynamic_cast<Control*>(rtarg);
+      return c && c->SuperClassID() == CTRL_MATRIX3_CLASS_ID ? TRUE : FALSE;
+    }
+    case NODE_REF_OBJECT: return dynamic_cast<Object*>(rtarg) ? TRUE : FALSE;
+    case NODE_REF_MTL: return dynamic_cast<Mtl*>(rtarg) ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
 void INode::SetReference(int i, RefTargetHandle rtarg) {
   switch (i) {
     case NODE_REF_TM: tm_ = dynamic_cast<Control*>(rtarg); break;
@@ -433,9 +446,10 @@ INode* Interface::CreateObjectNode(Object* obj) {
   if (obj) obj->InitNodeName(base);
   if (base.isNull()) base = L"Object";
   // New objects are numbered from 001, as the host names what it creates.
-  MSTR name = base + L"000";
-  MakeNameUnique(name);
-  return CreateObjectNode(obj, name.data());
+  for (unsigned long k = 1;; ++k) {
+    const std::wstring cand = host::format_wide(L"%s%03lu", base.data(), k);
+    if (!GetINodeByName(cand.c_str())) return CreateObjectNode(obj, cand.c_str());
+  }
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {

@@ -11,6 +11,7 @@
 
 class ParamBlockDesc2;
 class FPInterface;
+class Interface;
 class IObjParam;
 class Animatable;
 class ReferenceMaker;

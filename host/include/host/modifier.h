@@ -180,6 +180,7 @@ class IDerivedObject : public Object {
 
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
+  BOOL CanReference(int i, RefTargetHandle rtarg) override;
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
                              RefMessage message, BOOL propagate) override;
   RefTargetHandle Clone(RemapDir& remap) override;

@@ -21,10 +21,3 @@ class Mtl : public MtlBase {
   ~Mtl() override;
   SClass_ID SuperClassID() override;
 };
-
-class Texmap : public MtlBase {
- public:
-  Texmap();
-  ~Texmap() override;
-  SClass_ID SuperClassID() override;
-};

@@ -104,6 +104,7 @@ class INode : public ReferenceTarget {
 
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
+  BOOL CanReference(int i, RefTargetHandle rtarg) override;
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
                              RefMessage message, BOOL propagate) override;
   // Nodes are not copied by reference cloning.

@@ -23,6 +23,7 @@
 #include "host/interval.h"
 #include "host/matrix3.h"
 #include "host/mtl.h"
+#include "host/texmap.h"
 #include "host/ref.h"
 #include "host/scene_io.h"
 #include "host/strings.h"

@@ -240,7 +240,8 @@ class ReferenceTarget : public ReferenceMaker {
   // to it and deletes it.
   RefResult DeleteMe();
   RefResult DeleteAllRefsToMe();
-  // Deletes this target when nothing references it or keeps it alive.
+  // Deletes this target when nothing references it or keeps it alive any
+  // more. A target that was never referenced belongs to its creator.
   virtual void MaybeAutoDelete();
 
   // Undo records and other holders keep a target alive across the loss of
@@ -253,6 +254,7 @@ class ReferenceTarget : public ReferenceMaker {
   friend struct RefSystemAccess;
   std::vector<ReferenceMaker*> dependents_;
   int keep_alive_ = 0;
+  bool ever_referenced_ = false;
 };
 
 // Clone directory: maps each original to its copy during one clone.
