@@ -9,6 +9,8 @@
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "cluster/cluster.h"
+#include "engine/lattice.h"
 #include "engine/param_store.h"
 #include "host/geom.h"
 #include "host/interval.h"
@@ -44,9 +46,16 @@ class QVShatter : public ParamStore {
   void registerInputBoxParams();
 
   // Whether the copy constructor copies and re-points the lattice and the
-  // cluster-set tree. The engine holds neither yet; copyLatticeAndClusters is
-  // where that copy goes once it does.
-  static constexpr bool kClonesLatticeAndClusters = false;
+  // cluster-set tree.
+  static constexpr bool kClonesLatticeAndClusters = true;
+
+  // Builds the lattice's point data for time t from the fragment parameters.
+  // On success narrows valid by vertsValid and returns true; on failure
+  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
+  bool buildLattice(TimeValue t, Interval& valid);
+  // Empties the element level of the lattice and the cluster-set tree before
+  // the elements are rebuilt; no cluster or element keeps a pointer to the other.
+  void resetElements();
 
   Interval passValid;
   int mode = 0;
@@ -55,6 +64,8 @@ class QVShatter : public ParamStore {
   QVBBox vertBox;
   Point3 cellWidth;
   QVMesh* finalMesh = nullptr;
+  Lattice lattice;
+  Point3 latticeSize{0.0f, 0.0f, 0.0f};  // the lattice's full size per axis
   Interval inputValid;
   QVMesh inputMesh;
   Interval sliceValid;
@@ -74,6 +85,7 @@ class QVShatter : public ParamStore {
   QVMesh clusterBaseMesh;
   QVMesh savedClusterMesh;
   int clusterBits = 0;
+  ClusterSet rootClusters;
   Interval clAllValid, clColorValid, clMaterialValid, clSTRValid;
   std::vector<int> emptyElements, surfaceElements, innerElements;
   Interval explodeValid;
@@ -82,6 +94,11 @@ class QVShatter : public ParamStore {
 
  private:
   void copyLatticeAndClusters(const QVShatter& o);
+  void buildTetraLattice(TimeValue t);
+  bool buildPointCloudLattice(TimeValue t);
+  bool buildRandomPoints(TimeValue t, int subtype);
+  bool buildUserPoints(TimeValue t);
+  bool buildNodePoints(TimeValue t);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

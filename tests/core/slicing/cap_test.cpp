@@ -430,10 +430,12 @@ TEST(CapPolygons, HoleThatCannotBeTriangulatedIsNotCoveredAndReportedPartial) {
 }
 
 TEST(Triangulation, KeepPartialDecidesWhatAStalledPolygonLeaves) {
-  auto bowTie = [] {
-    std::vector<QVPolygon2DPoint> p(4);
-    const float xy[4][2] = {{0, 0}, {3, 3}, {3, 0}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
+  // A self-intersecting pentagon: two ears come off, then the crossing
+  // stops the triangulation.
+  auto crossed = [] {
+    std::vector<QVPolygon2DPoint> p(5);
+    const float xy[5][2] = {{4, 6}, {2, 3}, {3, 3}, {0, 6}, {1, 5}};
+    for (int i = 0; i < 5; ++i) {
       p[i].x = xy[i][0];
       p[i].y = xy[i][1];
       p[i].vertex = i;
@@ -441,16 +443,16 @@ TEST(Triangulation, KeepPartialDecidesWhatAStalledPolygonLeaves) {
     return p;
   };
   QVMesh m(kMeshFaces);
-  for (int i = 0; i < 4; ++i) m.verts.emplace_back(Point3(0.0f, 0.0f, 0.0f));
-  auto poly = bowTie();
+  for (int i = 0; i < 5; ++i) m.verts.emplace_back(Point3(0.0f, 0.0f, 0.0f));
+  auto poly = crossed();
   bool finished = true;
   EXPECT_EQ(m.triangulatePolygon(poly, 0.0f, 0.0f, 0, &finished), -1);
   EXPECT_FALSE(finished);
   EXPECT_TRUE(m.faces.empty());
-  poly = bowTie();
-  const int first = m.triangulatePolygon(poly, 0.0f, 0.0f, 1, &finished);
+  poly = crossed();
+  EXPECT_EQ(m.triangulatePolygon(poly, 0.0f, 0.0f, 1, &finished), 0);
   EXPECT_FALSE(finished);
-  EXPECT_EQ(first, m.faces.empty() ? -1 : 0);
+  EXPECT_EQ(m.faces.size(), 2u);
 
   // A square: two faces, the result is the face count before the call.
   QVMesh sq(kMeshFaces);
