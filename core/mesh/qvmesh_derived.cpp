@@ -60,7 +60,8 @@ int QVMesh::duplicateVert(int v) {
 }
 
 void QVMesh::buildEdges(bool force, bool repair) {
-  if ((flags & kMeshEdges) && !force) return;
+  // Lists over another vertex count are stale whatever the bit says.
+  if ((flags & kMeshEdges) && !force && vertEdges.size() == verts.size()) return;
   const int nf = getNumFaces();
   edges.clear();
   vertEdges.clear();
@@ -271,7 +272,7 @@ void QVMesh::buildElements(bool force) {
 }
 
 void QVMesh::buildVertFaces(bool force) {
-  if ((flags & kMeshVertFaces) && !force) return;
+  if ((flags & kMeshVertFaces) && !force && vertFaces.size() == verts.size()) return;
   const int nv = getNumVerts();
   vertFaces.clear();
   vertFaces.resize(std::size_t(nv));
