@@ -162,6 +162,10 @@ TEST(RayQueries, StaleIndexOrBoxFailsClearly) {
   EXPECT_TRUE(m.hitsRay(r, 0.0f, false));
   m.clearBBox(true);
   EXPECT_THROW(m.hitsRay(r, 0.0f, false), std::logic_error);
+  // Growing the faces behind the index's back is caught by the face count.
+  m.buildBBox(true);
+  m.addFace(0, 1, 2, 0);
+  EXPECT_THROW(m.hitsRay(r, 0.0f, false), std::logic_error);
 }
 
 TEST(OpenBorders, ClosedMeshAndSingleTriangle) {
