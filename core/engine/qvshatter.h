@@ -5,10 +5,14 @@
 // exported IQVShatter functions. Not thread-safe: every operation runs on the
 // host's main thread; only the stages' parallel loops use other threads.
 #include <cstdint>
+#include <list>
+#include <map>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "cluster/cluster.h"
+#include "engine/lattice.h"
 #include "engine/param_store.h"
 #include "host/geom.h"
 #include "host/interval.h"
@@ -48,6 +52,14 @@ class QVShatter : public ParamStore {
   // where that copy goes once it does.
   static constexpr bool kClonesLatticeAndClusters = false;
 
+  // Builds the lattice's point data for time t from the fragment parameters.
+  // On success narrows valid by vertsValid and returns true; on failure
+  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
+  bool buildLattice(TimeValue t, Interval& valid);
+  // Empties the element level of the lattice and the cluster-set tree before
+  // the elements are rebuilt; no cluster or element keeps a pointer to the other.
+  void resetElements();
+
   Interval passValid;
   int mode = 0;
   int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
@@ -55,6 +67,8 @@ class QVShatter : public ParamStore {
   QVBBox vertBox;
   Point3 cellWidth;
   QVMesh* finalMesh = nullptr;
+  Lattice lattice;
+  Point3 latticeSize{0.0f, 0.0f, 0.0f};  // the lattice's full size per axis
   Interval inputValid;
   QVMesh inputMesh;
   Interval sliceValid;
@@ -65,6 +79,26 @@ class QVShatter : public ParamStore {
   std::vector<QVMesh> elementMeshes;
   float volumeMeasure = 0.0f;
   int fragmentCount = 0;
+
+  // The modify pass and its stages.
+  bool modify(TimeValue t, Interval& valid);
+  bool setMesh(QVMesh& mesh, bool prepare);
+  bool preShatter(TimeValue t, Interval& valid);
+  bool prepareInput(TimeValue t);
+  bool fragment(TimeValue t, Interval& valid);
+  bool damage(TimeValue t, Interval& valid);
+  bool cluster(TimeValue t, Interval& valid);
+  QVMatrix4 latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId);
+  void setInnerMaterial(int matId, QVMesh& mesh);
+  bool explode(TimeValue t, bool glue, bool byElements);
+  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  bool removeDebris(TimeValue t, int chainBits, QVMesh& mesh);
+  void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
+  // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
+  QVMesh squeezedMesh;
+  // Element times of the last fragment pass, when a benchmark asks for them.
+  std::vector<double>* elementTimes = nullptr;
+  std::vector<int> chunkEnds;  // end element of every chunk of the last pass
   QVMesh damageMesh;
   QVMesh damageBaseMesh;
   Interval dmTotalValid, dmInnerValid, dmRandomValid, dmBySizeValid, dmScratchesValid, dmChunksValid, dmNoiseValid,
@@ -74,6 +108,7 @@ class QVShatter : public ParamStore {
   QVMesh clusterBaseMesh;
   QVMesh savedClusterMesh;
   int clusterBits = 0;
+  ClusterSet rootClusters;
   Interval clAllValid, clColorValid, clMaterialValid, clSTRValid;
   std::vector<int> emptyElements, surfaceElements, innerElements;
   Interval explodeValid;
