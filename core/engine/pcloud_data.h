@@ -11,6 +11,7 @@
 
 #include "engine/lattice_cell.h"
 #include "engine/random_gen.h"
+#include "host/interval.h"
 #include "mesh/qvbbox.h"
 #include "mesh/qvmatrix4.h"
 
@@ -19,6 +20,8 @@ class QVMesh;
 }
 
 namespace Quarvex::Shatter {
+
+class QVShatter;
 
 template <class TCell>
 class PCloudData {
@@ -113,6 +116,10 @@ public:
   void prepareGenerator(const QVMesh& mesh, const QVBBox& bounds, int seed, float bias,
                         const QVMatrix4& m, int noiseType, float frequency, float roughness,
                         float low, float high);
+
+  // Replaces the points by rings and rays around the origin, read from the
+  // engine's radial parameters at t (each narrowing valid).
+  void makeRadialPoints(TimeValue t, QVShatter& engine, const QVBBox& bounds, Interval& valid);
 
   const QVMesh* mesh = nullptr;  // not owned
   float bias = 0.0f;

@@ -55,6 +55,8 @@ QVShatter::QVShatter(const QVShatter& o)
       chainBits(o.chainBits),
       vertBox(o.vertBox),
       cellWidth(o.cellWidth),
+      lattice(o.lattice),
+      latticeSize(o.latticeSize),
       inputValid(o.inputValid),
       inputMesh(o.inputMesh),
       sliceValid(o.sliceValid),
@@ -112,10 +114,35 @@ void QVShatter::init(int m) {
   stage = 0;
 }
 
-void QVShatter::copyLatticeAndClusters(const QVShatter&) {
-  // The lattice (with its element records re-pointed into this copy) and the
-  // cluster-set tree (with every cluster's elements re-pointed by id) are
-  // copied here; see kClonesLatticeAndClusters.
+void QVShatter::copyLatticeAndClusters(const QVShatter& o) {
+  // The lattice copy has re-pointed its own records already; the tree still
+  // names the source's elements, which are bound to this copy's by id.
+  rootClusters.copyFrom(o.rootClusters);
+  const int n = lattice.getNumElements();
+  rootClusters.forEachSet([&](ClusterSet& set) {
+    for (Cluster& c : set.clusters) {
+      std::vector<ShatterElement*> mine;
+      mine.reserve(c.elements.size());
+      for (ShatterElement* e : c.elements) {
+        const int id = e == nullptr ? -1 : e->getId();
+        if (id < 0 || id >= n) continue;  // nothing of the source stays behind
+        mine.push_back(lattice.getElement(id));
+      }
+      c.elements = std::move(mine);
+      for (ShatterElement* e : c.elements) e->setCluster(&c);
+    }
+  });
+}
+
+void QVShatter::resetElements() {
+  rootClusters.clearElements();
+  if (!lattice.edges.empty() || !lattice.triangles.empty() || !lattice.tetrahedra.empty())
+    lattice.resetTetrahedra();
+  lattice.voroData.clearCells();
+  // Bricks survive a reset: they must not keep naming clusters that go now.
+  for (BrickCell& b : lattice.brickData.getCells()) b.clearClusters();
+  rootClusters.clearChildren();
+  rootClusters.clearClusters();
 }
 
 QVMesh* QVShatter::stageMesh() {

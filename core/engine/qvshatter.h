@@ -48,9 +48,16 @@ class QVShatter : public ParamStore {
   void registerInputBoxParams();
 
   // Whether the copy constructor copies and re-points the lattice and the
-  // cluster-set tree. The engine holds neither yet; copyLatticeAndClusters is
-  // where that copy goes once it does.
-  static constexpr bool kClonesLatticeAndClusters = false;
+  // cluster-set tree.
+  static constexpr bool kClonesLatticeAndClusters = true;
+
+  // Builds the lattice's point data for time t from the fragment parameters.
+  // On success narrows valid by vertsValid and returns true; on failure
+  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
+  bool buildLattice(TimeValue t, Interval& valid);
+  // Empties the element level of the lattice and the cluster-set tree before
+  // the elements are rebuilt; no cluster or element keeps a pointer to the other.
+  void resetElements();
 
   // Builds the lattice's point data for time t from the fragment parameters.
   // On success narrows valid by vertsValid and returns true; on failure
@@ -117,6 +124,11 @@ class QVShatter : public ParamStore {
 
  private:
   void copyLatticeAndClusters(const QVShatter& o);
+  void buildTetraLattice(TimeValue t);
+  bool buildPointCloudLattice(TimeValue t);
+  bool buildRandomPoints(TimeValue t, int subtype);
+  bool buildUserPoints(TimeValue t);
+  bool buildNodePoints(TimeValue t);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

@@ -202,6 +202,7 @@ bool QVMesh::collectPlaneLoops(const Point3& n, float d, float tolLen, QVCap& ca
   const size_t E = edges.size();
   boost::dynamic_bitset<> used(E), local(E);
   std::vector<Chain> open;
+  bool allClosed = true;
 
   auto vertOk = [&](int v) { return vertMask == 0 || (verts[v].flags & vertMask) != 0; };
 
@@ -295,13 +296,16 @@ bool QVMesh::collectPlaneLoops(const Point3& n, float d, float tolLen, QVCap& ca
     } else if (distance(verts, a.front(), a.back()) <= tolLen) {
       closed = true;
     }
-    if (closed && a.size() > 2) cap.loops.push_back(toLoop(a));
+    if (closed && a.size() > 2)
+      cap.loops.push_back(toLoop(a));
+    else
+      allClosed = false;  // this part of the opening cannot be capped
     open.erase(open.begin());
   }
 
   if (cap.loops.empty()) return false;
   cap.setPlane(n, d, verts);
-  return cap.sortLoops();
+  return cap.sortLoops() && allClosed;
 }
 
 bool QVMesh::collectBorderLoops(std::list<QVCapPlane>& planes, int edgeMask, float tol, bool mergePlanes) {

@@ -35,13 +35,7 @@ void QVMesh::addCapFaceEdges(int f) {
       }
     }
     if (found < 0) {
-      QVEdge e(a, b);
-      e.face0 = f;
-      e.side0 = static_cast<int16_t>(i);
-      found = static_cast<int>(edges.size());
-      edges.push_back(e);
-      vertEdges[a].push_back(found);
-      vertEdges[b].push_back(found);
+      found = addEdge(a, b, f, i, 0);  // a new side inside the cap: invisible
     } else {
       edges[found].face1 = f;
       edges[found].side1 = static_cast<int16_t>(i);
@@ -110,7 +104,8 @@ bool QVMesh::capSlicePlane(const Point3& n, float d, float tolLen, float tolAngl
                            bool addNormals, int faceFlags, int edgeMask, int vertMask, bool updateFlags,
                            bool keepColors) {
   QVCap cap;
-  collectPlaneLoops(n, d, tolLen, cap, edgeMask, vertMask);
+  // False also when a border chain could not be closed into a loop.
+  const bool allLoops = collectPlaneLoops(n, d, tolLen, cap, edgeMask, vertMask);
 
   // A map family whose bit stays set gets entries for the cap faces, so its
   // maps keep one face per mesh face.
@@ -122,7 +117,7 @@ bool QVMesh::capSlicePlane(const Point3& n, float d, float tolLen, float tolAngl
   how.addNormals = stays(addNormals, kMeshVNormalMaps) && (flags & kMeshVNormalMaps);
   how.addColors = stays(keepColors, kMeshColorMaps) && (flags & kMeshColorMaps);
 
-  bool built = false, complete = !cap.polygons.empty();
+  bool built = false, complete = allLoops;
   for (const QVCapPolygon& polygon : cap.polygons) {
     std::map<int, QVCapUV> uv;
     Point3 pn = n;

@@ -289,7 +289,8 @@ public:
   // cap is built.
   bool capHoles(unsigned keepFlags, int faceFlags, int edgeMask, float tolLen, float tolAngle, bool mergePlanes);
 
-  // Stages of capping.
+  // Stages of capping. collectPlaneLoops is true when it made polygons and
+  // every border chain it found closed into a loop.
   bool collectPlaneLoops(const Point3& n, float d, float tolLen, QVCap& cap, int edgeMask, int vertMask);
   bool collectBorderLoops(std::list<QVCapPlane>& planes, int edgeMask, float tol, bool mergePlanes);
   // Triangulates one outer loop with its holes; n is negated when matchBorder
@@ -308,6 +309,9 @@ public:
   int addCapFaces(const std::vector<std::array<int, 3>>& triangles);
 
 private:
+  // The first edge in a's edge list that joins a and b (either way), or -1.
+  int findEdge(int a, int b) const;
+  // Appends an open edge (a, b) on side `side` of `face` to both vertex lists.
   int addEdge(int a, int b, int face, int side, int32_t edgeFlags);
   int duplicateVert(int v);
   void repairFace(int d);

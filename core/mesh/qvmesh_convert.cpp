@@ -245,8 +245,18 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   parallelFor(0, nn, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
   });
+  // Each chunk gathers its corners and appends them under the lock at once,
+  // so the lock is taken once per chunk rather than once per face.
+  struct CornerUse {
+    int normal;
+    int face;
+    int corner;
+    int32_t smoothing;
+  };
   QVLoopLock lock;
   parallelFor(0, hostFaces, [&](const QVRange& r) {
+    std::vector<CornerUse> uses;
+    uses.reserve(std::size_t(r.size()) * 3);
     for (int i = r.begin(); i < r.end(); ++i) {
       const int j = shift.target(i);
       if (j < 0) continue;
@@ -256,16 +266,15 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
         // An id outside the normal array names no normal.
         if (id >= nn) id = -1;
         ids[k] = id;
+        if (id >= 0) uses.push_back({id, j, k, faces[j].smGroup});
       }
       map.setFace(j, ids);
-      const int32_t sm = faces[j].smGroup;
-      QVLoopLock::Scoped hold(lock, r);
-      for (int k = 0; k < 3; ++k) {
-        if (ids[k] < 0) continue;
-        QVVNormal& n = *map.getVert(ids[k]);
-        n.corners.emplace_back(j, k);
-        n.smoothing |= sm;
-      }
+    }
+    QVLoopLock::Scoped hold(lock, r);
+    for (const CornerUse& u : uses) {
+      QVVNormal& n = *map.getVert(u.normal);
+      n.corners.emplace_back(u.face, u.corner);
+      n.smoothing |= u.smoothing;
     }
   });
   flags |= kMeshVNormalMaps;

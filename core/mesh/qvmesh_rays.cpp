@@ -3,6 +3,7 @@
 // the mesh's owner builds the index and the box before such a loop starts.
 #include <cfloat>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,11 @@ bool within(const Point3& b, float lo, float hi) {
 void QVMesh::requireRayParts(const char* op) const {
   if ((flags & (kMeshTriIndex | kMeshBox)) != (kMeshTriIndex | kMeshBox))
     throw std::logic_error(std::string(op) + ": the triangle index or the box of the mesh is not built");
+  // A face count that moved since the build gives the stale index away even
+  // when an operation kept its bit.
+  const KDTreeTrianglesIndex* index = kdTriangleIndex();
+  if (index && index->size() != faces.size())
+    throw std::logic_error(std::string(op) + ": the triangle index is stale (the face count changed)");
 }
 
 bool QVMesh::getRayCandidates(const QVRay& ray, float tol, std::vector<int>& out) const {

@@ -1,5 +1,7 @@
 #include "host/mesh.h"
 
+#include "host/mesh_adjacency.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -474,3 +476,190 @@ void Mesh::SpecifyNormals() {
 }
 
 void Mesh::FreeAll() { *this = Mesh(); }
+
+void Mesh::CompactFaces(const std::vector<char>& keep) {
+  const int nf = getNumFaces();
+  const bool syncFaceSel = faceSel.GetSize() == nf;
+  const bool syncEdgeSel = edgeSel.GetSize() == 3 * nf;
+  int out = 0;
+  BitArray fs(nf), es(3 * nf);
+  for (int f = 0; f < nf; ++f) {
+    if (!keep[f]) continue;
+    faces[out] = faces[f];
+    if (faceSel[f]) fs.Set(out);
+    for (int k = 0; k < 3; ++k)
+      if (edgeSel[3 * f + k]) es.Set(3 * out + k);
+    ++out;
+  }
+  faces.resize(out);
+  if (syncFaceSel) {
+    fs.SetSize(out, 1);
+    faceSel = std::move(fs);
+  }
+  if (syncEdgeSel) {
+    es.SetSize(3 * out, 1);
+    edgeSel = std::move(es);
+  }
+  auto compactMap = [&](MeshMap& m) {
+    if (!m.IsUsed() || m.getNumFaces() != nf) return;
+    int o = 0;
+    for (int f = 0; f < nf; ++f)
+      if (keep[f]) m.tf[o++] = m.tf[f];
+    m.tf.resize(o);
+  };
+  for (MeshMap& m : maps_) compactMap(m);
+  for (MeshMap& m : hiddenMaps_) compactMap(m);
+  if (normalSpec_ && normalSpec_->GetNumFaces() == nf) {
+    int o = 0;
+    for (int f = 0; f < nf; ++f)
+      if (keep[f]) normalSpec_->Face(o++) = normalSpec_->Face(f);
+    normalSpec_->SetNumFaces(o);
+  }
+  normalsBuilt_ = false;
+}
+
+void Mesh::CompactVerts(const std::vector<char>& keep) {
+  const int nv = getNumVerts();
+  std::vector<DWORD> remap(nv, 0);
+  const bool syncSel = vertSel.GetSize() == nv;
+  BitArray vs(nv);
+  int out = 0;
+  for (int v = 0; v < nv; ++v) {
+    if (!keep[v]) continue;
+    remap[v] = static_cast<DWORD>(out);
+    verts[out] = verts[v];
+    if (vertSel[v]) vs.Set(out);
+    for (auto& ch : vData_)
+      if (ch && static_cast<int>(ch->size()) == nv) (*ch)[out] = (*ch)[v];
+    ++out;
+  }
+  verts.resize(out);
+  for (auto& ch : vData_)
+    if (ch && static_cast<int>(ch->size()) == nv) ch->resize(out);
+  if (syncSel) {
+    vs.SetSize(out, 1);
+    vertSel = std::move(vs);
+  }
+  for (Face& f : faces)
+    for (DWORD& v : f.v)
+      if (v < static_cast<DWORD>(nv)) v = remap[v];
+  normalsBuilt_ = false;
+}
+
+void Mesh::DeleteFaceSet(const BitArray& del, BitArray* isoVerts) {
+  const int nf = getNumFaces(), nv = getNumVerts();
+  std::vector<char> keep(nf);
+  std::vector<char> usedBefore(nv, 0), usedAfter(nv, 0);
+  for (int f = 0; f < nf; ++f) {
+    keep[f] = !del[f];
+    for (DWORD v : faces[f].v)
+      if (v < static_cast<DWORD>(nv)) {
+        usedBefore[v] = 1;
+        if (keep[f]) usedAfter[v] = 1;
+      }
+  }
+  CompactFaces(keep);
+  if (isoVerts) {
+    isoVerts->SetSize(nv);
+    for (int v = 0; v < nv; ++v)
+      if (usedBefore[v] && !usedAfter[v]) isoVerts->Set(v);
+  }
+}
+
+void Mesh::DeleteVertSet(const BitArray& del) {
+  const int nf = getNumFaces(), nv = getNumVerts();
+  std::vector<char> keepFace(nf);
+  for (int f = 0; f < nf; ++f)
+    keepFace[f] = !(del[faces[f].v[0]] || del[faces[f].v[1]] || del[faces[f].v[2]]);
+  CompactFaces(keepFace);
+  std::vector<char> keepVert(nv);
+  for (int v = 0; v < nv; ++v) keepVert[v] = !del[v];
+  CompactVerts(keepVert);
+}
+
+void Mesh::DeleteIsoVerts() {
+  const int nv = getNumVerts();
+  std::vector<char> used(nv, 0);
+  for (const Face& f : faces)
+    for (DWORD v : f.v)
+      if (v < static_cast<DWORD>(nv)) used[v] = 1;
+  CompactVerts(used);
+}
+
+void Mesh::DeleteIsoMapVerts() {
+  auto clean = [](MeshMap& m) {
+    if (!m.IsUsed()) return;
+    const int n = m.getNumVerts();
+    std::vector<DWORD> remap(n, 0);
+    std::vector<char> used(n, 0);
+    for (const TVFace& f : m.tf)
+      for (DWORD t : f.t)
+        if (t < static_cast<DWORD>(n)) used[t] = 1;
+    int out = 0;
+    for (int i = 0; i < n; ++i)
+      if (used[i]) {
+        remap[i] = static_cast<DWORD>(out);
+        m.tv[out++] = m.tv[i];
+      }
+    m.tv.resize(out);
+    for (TVFace& f : m.tf)
+      for (DWORD& t : f.t)
+        if (t < static_cast<DWORD>(n)) t = remap[t];
+  };
+  for (MeshMap& m : maps_) clean(m);
+  for (MeshMap& m : hiddenMaps_) clean(m);
+}
+
+void Mesh::ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency) const {
+  const int nf = getNumFaces();
+  if (set.GetSize() != nf) set.SetSize(nf, 1);
+  if (f < 0 || f >= nf) return;
+  std::unique_ptr<AdjFaceList> own;
+  if (!adjacency) {
+    own = std::make_unique<AdjFaceList>(*this, AdjEdgeList(*this));
+    adjacency = own.get();
+  }
+  std::vector<char> seen(nf, 0);
+  std::vector<int> stack = {f};
+  seen[f] = 1;
+  while (!stack.empty()) {
+    const int cur = stack.back();
+    stack.pop_back();
+    set.Set(cur);
+    for (DWORD n : (*adjacency)[cur].f)
+      if (n != UNDEFINED && n < static_cast<DWORD>(nf) && !seen[n]) {
+        seen[n] = 1;
+        stack.push_back(static_cast<int>(n));
+      }
+  }
+}
+
+void Mesh::FlipNormal(int f) {
+  if (f < 0 || f >= getNumFaces()) return;
+  Face& fc = faces[f];
+  std::swap(fc.v[1], fc.v[2]);
+  // Sides 0 (v0-v1) and 2 (v2-v0) trade places; side 1 keeps its vertices.
+  const int vis0 = fc.getEdgeVis(0), vis2 = fc.getEdgeVis(2);
+  fc.setEdgeVis(0, vis2);
+  fc.setEdgeVis(2, vis0);
+  if (edgeSel.GetSize() == 3 * getNumFaces()) {
+    const bool s0 = edgeSel[3 * f], s2 = edgeSel[3 * f + 2];
+    edgeSel.Set(3 * f, s2);
+    edgeSel.Set(3 * f + 2, s0);
+  }
+  auto flipMap = [f](MeshMap& m) {
+    if (m.IsUsed() && f < m.getNumFaces()) std::swap(m.tf[f].t[1], m.tf[f].t[2]);
+  };
+  for (MeshMap& m : maps_) flipMap(m);
+  for (MeshMap& m : hiddenMaps_) flipMap(m);
+  if (normalSpec_ && f < normalSpec_->GetNumFaces()) {
+    MeshNormalFace& nf = normalSpec_->Face(f);
+    const int id1 = nf.GetNormalID(1);
+    const bool sp1 = nf.GetSpecified(1);
+    nf.SetNormalID(1, nf.GetNormalID(2));
+    nf.SetSpecified(1, nf.GetSpecified(2));
+    nf.SetNormalID(2, id1);
+    nf.SetSpecified(2, sp1);
+  }
+  normalsBuilt_ = false;
+}

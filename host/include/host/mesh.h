@@ -124,6 +124,7 @@ class MeshMap {
 };
 
 class Mesh;
+class AdjFaceList;
 
 // Normal ids of one face's corners and which corners are specified.
 class MeshNormalFace {
@@ -309,11 +310,35 @@ class Mesh {
   void SpecifyNormals();
   void ClearSpecifiedNormals() { normalSpec_.reset(); }
 
+  // Editing. Removals keep the order of what stays and carry the
+  // selections, map faces, specified-normal faces and vertex data along.
+  // Deletes the faces set in faces; with isoVerts, it is sized to the
+  // vertices and marks those that only deleted faces used (they stay).
+  void DeleteFaceSet(const BitArray& faces, BitArray* isoVerts = nullptr);
+  // Deletes the vertices set in verts and every face using one of them.
+  void DeleteVertSet(const BitArray& verts);
+  // Deletes the vertices no face uses.
+  void DeleteIsoVerts();
+  // Deletes, in every used channel, the map vertices no map face uses.
+  void DeleteIsoMapVerts();
+  // Sets in set (sized to the faces when it is not) the faces of f's
+  // element: the faces reachable from f across shared edges. Pass the
+  // mesh's face adjacency when there is one, to save building it per call.
+  void ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency = nullptr) const;
+  // Reverses face f's winding (corners 1 and 2 swap), with its edge
+  // visibility and selection, map faces and normal ids in step. The
+  // normal vectors themselves are left as they are.
+  void FlipNormal(int f);
+
   // Empties the mesh: geometry, selections, channels, normals.
   void FreeAll();
 
  private:
   void CopyFrom(const Mesh& o);
+  // Keeps the faces whose keep entry is true, in order.
+  void CompactFaces(const std::vector<char>& keep);
+  // Keeps the vertices whose keep entry is true and renumbers the faces.
+  void CompactVerts(const std::vector<char>& keep);
   void Adopt(Mesh&& o) noexcept;
   static void CheckChannel(int mp);
 

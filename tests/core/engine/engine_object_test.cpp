@@ -113,8 +113,5 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   EXPECT_EQ(copy.finalMesh, &copy.fragmentMesh);
 }
 
-TEST(EngineObject, CopyCopiesAndRePointsTheLatticeAndClusters) {
-  if (!QVShatter::kClonesLatticeAndClusters)
-    GTEST_SKIP() << "the engine holds no lattice or cluster-set tree yet; their copy arrives with them";
-  FAIL() << "replace this with the lattice and cluster re-pointing checks";
-}
+// The copy of the lattice and the cluster-set tree is tested with the lattice
+// (tests/core/lattice/engine_clone_test.cpp).

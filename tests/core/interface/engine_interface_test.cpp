@@ -695,3 +695,15 @@ TEST(EngineInterface, ExternalFuncOffAndBackKeepsTheUserPointer) {
   P::setParam<int>(h, 16, 0, 3, v, 0);
   EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{16, 2}, {16, 1}}));
 }
+
+TEST(EngineInterface, EmptyHandleIsRejectedWithAClearError) {
+  IQV::Handle none(nullptr, &IQV::Delete);
+  int count = 0;
+  Interval valid = kForever;
+  int v = 0;
+  EXPECT_THROW(IQV::Clone(none), std::invalid_argument);
+  EXPECT_THROW(IQV::InitAllParams(none, true, true, true), std::invalid_argument);
+  EXPECT_THROW(P::getCount<int>(none, 16, count), std::invalid_argument);
+  EXPECT_THROW(P::getParam<int>(none, 16, 0, v, valid, 0), std::invalid_argument);
+  EXPECT_THROW(P::enableSavingParamsChanges(none, true), std::invalid_argument);
+}

@@ -207,6 +207,24 @@ TEST(Capping, CapSlicePlaneKeepsSetChannelsInStep) {
   EXPECT_NEAR(qvtest::signedVolume(m), 1.0, 1e-6);
 }
 
+TEST(Capping, OpeningWhoseBorderCannotCloseIsReportedNotCapped) {
+  // The rim of an open box with one of its four edges taken out of the
+  // border: the chain of the other three ends 1 apart and is dropped.
+  QVMesh m = qvtest::makeOpenBox();
+  for (QVVertex& v : m.verts)
+    if (v.pos.z == 1.0f) v.flags |= kVertOnPlane;
+  rebuildEdges(m);
+  for (QVEdge& e : m.edges) {
+    if (e.face1 < 0) {
+      e.face1 = e.face0;  // no longer open
+      break;
+    }
+  }
+  EXPECT_FALSE(m.capSlicePlane(Point3(0.0f, 0.0f, -1.0f), -1.0f, 1e-5f, 1e-4f, true, false, false, 0x8002, 0,
+                               kVertOnPlane, false, false));
+  EXPECT_EQ(m.faces.size(), 10u);
+}
+
 TEST(Capping, SphereClippedBySixRandomPlanesStaysClosedWithTheRightVolume) {
   QVMesh m = qvtest::makeUVSphere(24, 12);
   const QVMesh hull = m;
@@ -328,6 +346,68 @@ TEST(CapLoops, SortLoopsNestsAndOrientsLoops) {
   }
 }
 
+TEST(CapPolygons, SquareWithAHoleIsBridgedAndTheHoleStaysOpen) {
+  QVMesh m(kMeshFaces);
+  QVCap cap;
+  const float outer[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const float hole[4][2] = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};  // clockwise
+  cap.loops.resize(2);
+  for (int i = 0; i < 4; ++i) {
+    m.verts.emplace_back(Point3(outer[i][0], outer[i][1], 0.0f));
+    cap.loops[0].push_back({i, outer[i][0], outer[i][1]});
+  }
+  for (int i = 0; i < 4; ++i) {
+    m.verts.emplace_back(Point3(hole[i][0], hole[i][1], 0.0f));
+    cap.loops[1].push_back({4 + i, hole[i][0], hole[i][1]});
+  }
+  QVCapPolygon poly;
+  poly.loops = &cap.loops;
+  poly.indices = {0, 1};
+  Point3 n(0.0f, 0.0f, -1.0f);
+  int first = -1;
+  std::map<int, QVCapUV> uv;
+  ASSERT_TRUE(m.buildCapPolygons(n, poly, first, false, false, 1e-5f, 1e-4f, &uv));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(n.z, -1.0f);  // no border match asked for: n untouched
+  EXPECT_EQ(uv.size(), 8u);
+  EXPECT_EQ(uv[6].x, 3.0f);
+  EXPECT_EQ(uv[6].uvwVert, -1);
+  double area = 0;
+  for (const QVFace& f : m.faces) {
+    const Point3 a = m.verts[f.v[0]].pos, b = m.verts[f.v[1]].pos, c = m.verts[f.v[2]].pos;
+    const double z = ((b - a) ^ (c - a)).z;
+    EXPECT_GT(z, 0.0) << "inverted or degenerate cap face";
+    area += 0.5 * z;
+    const Point3 centre = (a + b + c) / 3.0f;
+    EXPECT_FALSE(centre.x > 1 && centre.x < 3 && centre.y > 1 && centre.y < 3) << "a face covers the hole";
+  }
+  EXPECT_NEAR(area, 12.0, 1e-5);
+
+  // The outer-only form ignores the hole and covers the whole square.
+  QVMesh whole(kMeshFaces);
+  whole.verts = m.verts;
+  ASSERT_TRUE(whole.buildCapPolygons(n, poly, first, true, false, 1e-5f, 1e-4f, nullptr));
+  EXPECT_EQ(whole.faces.size(), 2u);
+}
+
+TEST(CapLoops, BorderLoopsOfOnePlaneMergeOnlyWhenAsked) {
+  QVMesh m = openL(false);
+  QVMesh second = openL(false);
+  for (QVVertex& v : second.verts) v.pos.x += 3.0f;
+  m.append(second);
+  rebuildEdges(m);
+  for (bool merge : {true, false}) {
+    std::list<QVCapPlane> planes;
+    ASSERT_TRUE(m.collectBorderLoops(planes, 0, 1e-5f, merge));
+    ASSERT_EQ(planes.size(), merge ? 1u : 2u);
+    for (const QVCapPlane& p : planes) {
+      EXPECT_NEAR(std::fabs(p.n.z), 1.0f, 1e-6);
+      EXPECT_NEAR(std::fabs(p.d), 1.0f, 1e-6);
+      for (const QVCapPolygon& poly : p.cap.polygons) EXPECT_EQ(poly.indices.size(), 1u);
+    }
+  }
+}
+
 TEST(CapPolygons, HoleThatCannotBeTriangulatedIsNotCoveredAndReportedPartial) {
   // A square with a bow-tie "hole": the bridged polygon cannot be finished.
   QVMesh m(kMeshFaces);
@@ -350,10 +430,12 @@ TEST(CapPolygons, HoleThatCannotBeTriangulatedIsNotCoveredAndReportedPartial) {
 }
 
 TEST(Triangulation, KeepPartialDecidesWhatAStalledPolygonLeaves) {
-  auto bowTie = [] {
-    std::vector<QVPolygon2DPoint> p(4);
-    const float xy[4][2] = {{0, 0}, {3, 3}, {3, 0}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
+  // A self-intersecting pentagon: two ears come off, then the crossing
+  // stops the triangulation.
+  auto crossed = [] {
+    std::vector<QVPolygon2DPoint> p(5);
+    const float xy[5][2] = {{4, 6}, {2, 3}, {3, 3}, {0, 6}, {1, 5}};
+    for (int i = 0; i < 5; ++i) {
       p[i].x = xy[i][0];
       p[i].y = xy[i][1];
       p[i].vertex = i;
@@ -361,16 +443,16 @@ TEST(Triangulation, KeepPartialDecidesWhatAStalledPolygonLeaves) {
     return p;
   };
   QVMesh m(kMeshFaces);
-  for (int i = 0; i < 4; ++i) m.verts.emplace_back(Point3(0.0f, 0.0f, 0.0f));
-  auto poly = bowTie();
+  for (int i = 0; i < 5; ++i) m.verts.emplace_back(Point3(0.0f, 0.0f, 0.0f));
+  auto poly = crossed();
   bool finished = true;
   EXPECT_EQ(m.triangulatePolygon(poly, 0.0f, 0.0f, 0, &finished), -1);
   EXPECT_FALSE(finished);
   EXPECT_TRUE(m.faces.empty());
-  poly = bowTie();
-  const int first = m.triangulatePolygon(poly, 0.0f, 0.0f, 1, &finished);
+  poly = crossed();
+  EXPECT_EQ(m.triangulatePolygon(poly, 0.0f, 0.0f, 1, &finished), 0);
   EXPECT_FALSE(finished);
-  EXPECT_EQ(first, m.faces.empty() ? -1 : 0);
+  EXPECT_EQ(m.faces.size(), 2u);
 
   // A square: two faces, the result is the face count before the call.
   QVMesh sq(kMeshFaces);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <tuple>
 #include <vector>
 
+#include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
+#include "support/qvmesh_fixtures.h"
 
 namespace Quarvex {
 namespace {
@@ -222,6 +226,32 @@ TEST(PlaneSlice, MeshWithoutFacesIsLeftAlone) {
   EXPECT_FALSE(m.sliceSimpleRemove(kUp, 0.0f, 0.0f, added, true));
   EXPECT_EQ(added, 42);
   EXPECT_EQ(m.verts[0].flags, 0);
+}
+
+TEST(PlaneSlice, SerialAndParallelRunsMakeTheSamePieces) {
+  // Pieces may be appended in another order on the parallel path; as a set,
+  // with their flags, they are the same.
+  auto run = [](bool parallel) {
+    if (!parallel) schedulerInit().terminate();
+    QVMesh m = qvtest::makeUVSphere(96, 48);
+    m.buildEdges(true, true);
+    int added = 0;
+    EXPECT_TRUE(m.sliceSimpleRemove(QVPoint3(0.3f, -0.2f, 0.9f), 0.1f, 1e-6f, added, true));
+    schedulerInit().initialize();
+    std::vector<std::tuple<int, int, int, uint32_t>> pieces;
+    for (size_t f = m.faces.size() - added; f < m.faces.size(); ++f) {
+      const QVFace& face = m.faces[f];
+      pieces.emplace_back(face.v[0], face.v[1], face.v[2], face.flags);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<uint32_t> sourceFlags;
+    for (size_t f = 0; f < m.faces.size() - added; ++f) sourceFlags.push_back(m.faces[f].flags);
+    return std::make_tuple(pieces, sourceFlags, m.verts.size());
+  };
+  const auto serial = run(false);
+  const auto parallel = run(true);
+  EXPECT_FALSE(std::get<0>(serial).empty());
+  EXPECT_EQ(serial, parallel);
 }
 
 }  // namespace

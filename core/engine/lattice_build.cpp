@@ -1,0 +1,352 @@
+// The lattice build: the frame (size, box, stretch), the release of the other
+// lattice types and the builders of the tetrahedral grid and the point cloud.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "QVParamIds.h"
+#include "engine/bias_falloff.h"
+#include "engine/fast_noise.h"
+#include "engine/point_inside.h"
+#include "engine/qvshatter.h"
+
+namespace Quarvex::Shatter {
+
+namespace Id = Quarvex::IQVShatter::ParamId;
+
+namespace {
+
+Point3 translationOf(const QVMatrix4& m) { return Point3(m(3, 0), m(3, 1), m(3, 2)); }
+
+// Moves p towards c0 by the bias weight; u is p's unit position in the box.
+void biasPull(Point3& p, const Point3& u, const Point3& c0, float r0, float b) {
+  const Point3 d = c0 - p;
+  const float r = r0 > 0.0f ? d.Length() / r0 : 0.0f;
+  int m = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (std::fabs(u[a]) > std::fabs(u[m])) m = a;
+  }
+  const float f = biasFalloff(r, std::fabs(u[m]), b);
+  p += d * (f * b);
+}
+
+// Distance from c0 to the farthest corner of box.
+float reachOf(const Point3& c0, const QVBBox& box) {
+  Point3 v;
+  for (int a = 0; a < 3; ++a)
+    v[a] = std::max(std::fabs(c0[a] - box.max()[a]), std::fabs(c0[a] - box.min()[a]));
+  return v.Length();
+}
+
+}  // namespace
+
+bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
+  vertsValid = FOREVER;
+  Point3 s = getParamValue<Point3>(Id::input_box_size, t, vertsValid, 0);
+  const int type = getParamValue<int>(Id::fragment_type, t, vertsValid, 0);
+  int sub = -1;
+  if (type == 0) sub = getParamValue<int>(Id::tetra_type, t, vertsValid, 0);
+  if (type == 1) sub = getParamValue<int>(Id::voronoi_type, t, vertsValid, 0);
+  lattice.type = type;
+  lattice.subType = sub;
+
+  if (type != 0) lattice.clearTetrahedra();
+  if (type != 1) {
+    lattice.voroData.clearPoints();
+    lattice.voroData.clearCells();
+  }
+  if (type != 2) lattice.brickData.clear();
+
+  auto fail = [this] {
+    // A lattice that could not be built is never taken as valid.
+    vertsValid = Interval();
+    return false;
+  };
+  if (s.x + s.y + s.z == 0.0f || s.x * s.y * s.z <= 0.0f) return fail();
+
+  if (type == 0) {
+    const int m = s.MaxComponent();
+    const float pad =
+        static_cast<float>(getParamValue<int>(Id::offset, t, vertsValid, 0)) * s[m] / 100.0f;
+    s = s + pad;
+  }
+
+  Point3 k = getParamValue<Point3>(Id::fragment_stretching, t, vertsValid, 0);
+  for (int a = 0; a < 3; ++a) k[a] = 1.0f - k[a] / 100.0f;
+  if (k.x < 1.0f || k.y < 1.0f || k.z < 1.0f) {
+    for (int a = 0; a < 3; ++a) k[a] = std::clamp(k[a], 0.01f, 1.0f);
+    if (type == 0) s = s / k;
+    if (type == 1) s = s * k;
+  }
+  lattice.stretch = k;
+  latticeSize = s;
+  vertBox = QVBBox(s * -0.5f, s * 0.5f);
+
+  if (type == 0) {
+    buildTetraLattice(t);
+    if (lattice.cellOrder.empty()) return fail();
+  } else if (type == 1) {
+    if (!buildPointCloudLattice(t)) return fail();
+  }
+  narrowInterval(valid, vertsValid);
+  return true;
+}
+
+void QVShatter::buildTetraLattice(TimeValue t) {
+  lattice.clearTetrahedra();
+  TetraGridSettings g;
+  g.subType = lattice.subType;
+  if (g.subType != 0 && g.subType != 1) return;  // no count parameter names such a grid
+  const Point3 counts =
+      getParamValue<Point3>(g.subType == 0 ? Id::num_cubes : Id::fragment_density, t, vertsValid, 0);
+  for (int a = 0; a < 3; ++a) {
+    // Far beyond any element limit; keeps the conversion defined.
+    const float c = std::clamp(counts[a], -1.0f, 1.0e7f);
+    g.counts[a] = std::isfinite(c) ? static_cast<int>(c) : 0;
+  }
+  g.seed = getParamValue<int>(Id::fragment_seed, t, vertsValid, 0);
+  g.noiseScale = getParamValue<int>(Id::noise_scale, t, vertsValid, 0);
+  const QVMatrix4 gizmo = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
+  QVAffineParts parts;
+  gizmo.decompose(parts);
+  g.rotation = parts.q.toMatrix();
+  lattice.buildTetraGrid(g, latticeSize, vertBox);
+}
+
+bool QVShatter::buildPointCloudLattice(TimeValue t) {
+  VoroData& cloud = lattice.voroData;
+  cloud.clearCells();
+  getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  switch (lattice.subType) {
+    case 0:
+    case 4: return buildRandomPoints(t, lattice.subType);
+    case 1: return buildUserPoints(t);
+    case 2: cloud.makeRadialPoints(t, *this, vertBox, vertsValid); return true;
+    case 3: return buildNodePoints(t);
+    default: return true;
+  }
+}
+
+bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
+  VoroData& cloud = lattice.voroData;
+  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  const QVMatrix4 Mc = getParamValue<Matrix3>(Id::center_gizmo_tm, t, vertsValid, 0);
+  QVMatrix4 Ml = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
+  if (!Ml.invert()) {
+    cloud.clear();  // no stale points survive a failed build
+    return false;
+  }
+  const QVMatrix4 A = Ml * Mc;
+  QVMatrix4 MiInv = Mi;
+  MiInv.invert();
+
+  const int n = getParamValue<int>(subtype == 4 ? Id::voronoi_uni_num : Id::voronoi_irr_num, t,
+                                   vertsValid, 0);
+  const float high = getParamValue<float>(Id::voronoi_irr_noise_high, t, vertsValid, 0) - 1.0f;
+  const float low = getParamValue<float>(Id::voronoi_irr_noise_low, t, vertsValid, 0) - 1.0f;
+  const float gain = getParamValue<float>(Id::voronoi_irr_noise_roughness, t, vertsValid, 0);
+  const float frequency = getParamValue<float>(Id::voronoi_irr_noise_frequence, t, vertsValid, 0);
+  const int noiseType = getParamValue<int>(Id::voronoi_irr_noise_type, t, vertsValid, 0);
+  const float b = getParamValue<float>(Id::voronoi_irr_bias, t, vertsValid, 0);
+  const int seed = getParamValue<int>(Id::fragment_seed, t, vertsValid, 0);
+  if (n < 1) {
+    cloud.clear();
+    return false;
+  }
+  inputMesh.buildBBox(false);
+  inputMesh.buildTriangleIndex(false);
+
+  cloud.prepareGenerator(inputMesh, vertBox, seed, b, A, noiseType, frequency, gain, low, high);
+
+  const int k = cloud.getNumPoints();
+  if (k == n) return true;
+  if (k > n) {
+    cloud.setNumPoints(static_cast<unsigned>(n));
+    cloud.setSeed(cloud.seed);
+    for (int i = 0; i < n; ++i) cloud.nextRandom();
+    return true;
+  }
+
+  FastNoise noise(1337);
+  noise.setSeed(cloud.seed);
+  noise.noiseType = cloud.noiseType;
+  noise.frequency = cloud.noiseFrequency / 100.0f;
+  noise.setFractalGain(cloud.noiseRoughness);
+  noise.lacunarity = 5.0f;
+  noise.setFractalOctaves(3);
+  noise.interp = 0;
+  noise.fractalType = 0;
+  noise.cellularDistanceFunction = 2;
+  noise.cellularReturnType = 2;
+  FastNoise lookup(1337);
+  noise.cellularNoiseLookup = &lookup;
+
+  const Point3 c0 = translationOf(cloud.matrix);
+  const float bias = cloud.bias;
+  const float r0 = bias != 0.0f ? reachOf(c0, vertBox) : 0.0f;
+  cloud.setNumPoints(static_cast<unsigned>(n));
+  std::vector<char> removed(static_cast<std::size_t>(n), 0);
+  const float e = getParamValue<float>(Id::abs_err, t, vertsValid, 0);
+  const QVMesh& mesh = *cloud.mesh;
+  const Point3 boxMax = vertBox.max();
+  bool anyRemoved = false;
+
+  for (int i = k; i < n; ++i) {
+    RandomGen local(static_cast<std::uint32_t>(cloud.generator.nextInt(2147483648LL, 0)));
+    bool placed = false;
+    for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
+      const float d1 = local.nextFloat(1, -1), d2 = local.nextFloat(1, -1), d3 = local.nextFloat(1, -1);
+      const Point3 u(d3, d2, d1);
+      Point3 p = u * boxMax;
+      if (bias != 0.0f) biasPull(p, u, c0, r0, bias);
+      const Point3 q = MiInv.transformPoint(p);
+      if (cloud.noiseType != 0) {
+        const float v = noise.getNoise(q.x, q.y, q.z);
+        if (v < low || v > high) continue;
+      }
+      if (isPointInsideMesh(q, mesh, e)) {
+        cloud.setPoint(static_cast<unsigned>(i), p);
+        placed = true;
+      }
+    }
+    if (placed) continue;
+    if (bias == 0.0f && !cloud.faceList.empty()) {
+      const int pick = local.nextInt(static_cast<std::int64_t>(cloud.faceList.size()), 0);
+      const QVFace& f = *mesh.getFace(cloud.faceList[static_cast<std::size_t>(pick)]);
+      const float a = local.nextFloat(1, 0);
+      const float a2 = local.nextFloat(1 - a, 0);
+      const float a3 = 1 - a - a2;
+      const Point3 onFace = mesh.getVert(f.v[0])->pos * a + mesh.getVert(f.v[1])->pos * a2 +
+                            mesh.getVert(f.v[2])->pos * a3;
+      cloud.setPoint(static_cast<unsigned>(i), Mi.transformPoint(onFace));
+    } else {
+      removed[static_cast<std::size_t>(i)] = 1;
+      anyRemoved = true;
+    }
+  }
+  if (anyRemoved) {
+    std::vector<Point3>& pts = cloud.getPoints();
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < pts.size(); ++r) {
+      if (!removed[r]) pts[w++] = pts[r];
+    }
+    pts.resize(w);
+  }
+  return true;
+}
+
+bool QVShatter::buildUserPoints(TimeValue t) {
+  VoroData& cloud = lattice.voroData;
+  QVMatrix4 MnInv = getParamValue<Matrix3>(Id::node_tm, t, vertsValid, 0);
+  const QVMatrix4 Mc = getParamValue<Matrix3>(Id::center_gizmo_tm, t, vertsValid, 0);
+  QVMatrix4 MlInv = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
+  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  cloud.clear();
+  if (!MnInv.invert() || !MlInv.invert()) return false;
+  cloud.setBounds(vertBox);
+  const float b = getParamValue<float>(Id::voronoi_custom_bias, t, vertsValid, 0);
+  cloud.bias = b;
+  cloud.setMatrix(MlInv * Mc);
+  const Point3 c0 = cloud.getCentre();
+  const float r0 = b != 0.0f ? reachOf(c0, vertBox) : 0.0f;
+  const int count = getCount<Point3>(Id::voronoi_custom_points);
+  cloud.setNumPoints(static_cast<unsigned>(count));
+  const QVMatrix4 toInput = MnInv * Mi;
+  for (int k = 0; k < count; ++k) {
+    const Point3 p = getParamValue<Point3>(Id::voronoi_custom_points, t, vertsValid, k);
+    Point3 q = toInput.transformPoint(p);
+    const Point3 u = q / vertBox.max();
+    if (b != 0.0f) biasPull(q, u, c0, r0, b);
+    cloud.setPointAndGrow(static_cast<unsigned>(k), q);
+  }
+  return true;
+}
+
+void VoroData::makeRadialPoints(TimeValue t, QVShatter& engine, const QVBBox& bounds,
+                                Interval& valid) {
+  clear();
+  setBounds(bounds);
+  float R = engine.getParamValue<float>(Id::voronoi_rad_radius, t, valid, 0);
+  const float v = engine.getParamValue<float>(Id::voronoi_rad_divergence, t, valid, 0);
+  const int plane = engine.getParamValue<int>(Id::voronoi_rad_restrict_to_plane, t, valid, 0);
+  int nR = engine.getParamValue<int>(Id::voronoi_rad_rings_count, t, valid, 0);
+  float focus = engine.getParamValue<float>(Id::voronoi_rad_rings_focus, t, valid, 0);
+  float strength = engine.getParamValue<float>(Id::voronoi_rad_rings_streght, t, valid, 0);
+  float rr = engine.getParamValue<float>(Id::voronoi_rad_rings_random, t, valid, 0);
+  int nA = engine.getParamValue<int>(Id::voronoi_rad_rays_count, t, valid, 0);
+  float ar = engine.getParamValue<float>(Id::voronoi_rad_rays_random, t, valid, 0);
+  float twist = engine.getParamValue<float>(Id::voronoi_rad_rays_twist, t, valid, 0);
+
+  R = std::clamp(R, 1.1920929e-7f, FLT_MAX);
+  nR = std::max(nR, 2);
+  nA = std::max(nA, 2);
+  focus = std::clamp(focus, 0.0f, 100.0f) * 0.01f;
+  strength = std::clamp(strength, 0.0f, 100.0f) * 0.01f;
+  rr = std::clamp(rr, 0.0f, 100.0f) * 0.01f;
+  ar = std::clamp(ar, 0.0f, 100.0f) * 0.01f;
+  twist = std::clamp(twist, -180.0f, 180.0f) * 0.017453292f;
+
+  setNumPoints(static_cast<unsigned>(nA) * static_cast<unsigned>(nR));
+  RandomGen gen(static_cast<std::uint32_t>(engine.getParamValue<int>(Id::fragment_seed, t, valid, 0)));
+
+  std::vector<float> radius(static_cast<std::size_t>(nR));
+  const float F = focus * R;
+  for (int j = 1; j <= nR; ++j) {
+    const float I = static_cast<float>(j) / static_cast<float>(nR) * R;
+    float J;
+    if (I > F) {
+      float N = R - F;
+      if (N == 0.0f) N = 1.0f;
+      J = std::pow(R - F + 1.0f, (I - F) / N) - 1.0f + F;
+    } else if (I < F) {
+      const float E = F == 0.0f ? 1.0f : F;
+      J = F * std::exp(1.0f / E - 1.0f / I);
+    } else {
+      J = F;
+    }
+    radius[static_cast<std::size_t>(j - 1)] = I + strength * (J - I);
+  }
+  if (rr > 0.0f) {
+    for (int j = 0; j < nR; ++j) {
+      const float prev = j == 0 ? 0.0f : radius[static_cast<std::size_t>(j - 1)];
+      const float next = j == nR - 1 ? R : radius[static_cast<std::size_t>(j + 1)];
+      const float U = gen.nextFloat(1, 0);
+      float& r = radius[static_cast<std::size_t>(j)];
+      r = r + rr * ((prev - r) + U * (next - prev));
+    }
+  }
+  constexpr float kTwoPi = 6.2831855f;
+  const float step = kTwoPi / static_cast<float>(nA);
+  for (int a = 0; a < nA; ++a) {
+    float theta = static_cast<float>(a) / static_cast<float>(nA) * kTwoPi;
+    const float U = gen.nextFloat(1, 0);
+    if (ar > 0.0f) theta += ar * (U * 2.0f * step - step);
+    for (int k = 0; k < nR; ++k) {
+      const float r = radius[static_cast<std::size_t>(k)];
+      const float phi = theta - (r / R) * twist;
+      Point3 p(r * std::cos(phi), r * std::sin(phi), 0.0f);
+      if (v != 0.0f) {
+        const float q = (r / R) * v;
+        const float dz = plane ? gen.nextFloat(0.0f, 0.0f) : gen.nextFloat(q, -q);
+        const float dy = gen.nextFloat(q, -q);
+        const float dx = gen.nextFloat(q, -q);
+        p += Point3(dx, dy, dz);
+      }
+      setPoint(static_cast<unsigned>(a + k * nA), p);
+    }
+  }
+}
+
+}  // namespace Quarvex::Shatter
+
+namespace Quarvex::Shatter {
+
+// Scene-node points come with the scene's nodes; until then the cloud is empty.
+bool QVShatter::buildNodePoints(TimeValue) {
+  lattice.voroData.clear();
+  lattice.voroData.setBounds(vertBox);
+  return true;
+}
+
+}  // namespace Quarvex::Shatter
