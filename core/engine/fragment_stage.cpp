@@ -9,6 +9,7 @@
 #include "engine/engine_messages.h"
 #include "engine/fragment_cancel.h"
 #include "engine/parallel_slice.h"
+#include "engine/point_inside.h"
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
 #include "mesh/parallel.h"
@@ -22,21 +23,6 @@ namespace {
 
 constexpr float kSmallestNormal = 1.1754944e-38f;
 
-// Crossing parity of three rays, two of which must agree.
-bool pointInside(const Point3& p, const QVMesh& m, float tol) {
-  if (!(m.flags & kMeshBox) || m.box.isEmpty()) return false;
-  for (int a = 0; a < 3; ++a)
-    if (p[a] < m.box.min()[a] || p[a] > m.box.max()[a]) return false;
-  auto parity = [&](const Point3& d) {
-    std::list<std::pair<int, float>> hits;
-    m.intersectRay(QVRay{p, d}, hits, tol, false);
-    return hits.size() % 2 == 1;
-  };
-  const bool a = parity(Point3(0.0f, 0.6f, 0.8f));
-  const bool b = parity(Point3(0.6f, 0.8f, 0.0f));
-  return a == b ? a : parity(Point3(0.6f, 0.0f, 0.8f));
-}
-
 struct NodePass {
   std::vector<LatticeNode>* nodes;
   const QVMatrix4* tm;
@@ -47,7 +33,7 @@ struct NodePass {
       LatticeNode& n = (*nodes)[static_cast<std::size_t>(i)];
       n.world = tm->transformPoint(n.position);
       n.flags |= kNodeTested;
-      if (pointInside(n.world, *mesh, tol))
+      if (isPointInsideMesh(n.world, *mesh, tol))
         n.flags |= kNodeInside;
       else
         n.flags &= ~kNodeInside;

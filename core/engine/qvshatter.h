@@ -59,14 +59,6 @@ class QVShatter : public ParamStore {
   // the elements are rebuilt; no cluster or element keeps a pointer to the other.
   void resetElements();
 
-  // Builds the lattice's point data for time t from the fragment parameters.
-  // On success narrows valid by vertsValid and returns true; on failure
-  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
-  bool buildLattice(TimeValue t, Interval& valid);
-  // Empties the element level of the lattice and the cluster-set tree before
-  // the elements are rebuilt; no cluster or element keeps a pointer to the other.
-  void resetElements();
-
   Interval passValid;
   int mode = 0;
   int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
