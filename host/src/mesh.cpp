@@ -1,8 +1,9 @@
 #include "host/mesh.h"
 
+#include "host/mesh_adjacency.h"
+
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -609,18 +610,15 @@ void Mesh::DeleteIsoMapVerts() {
   for (MeshMap& m : hiddenMaps_) clean(m);
 }
 
-void Mesh::ElementFromFace(int f, BitArray& set) const {
+void Mesh::ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency) const {
   const int nf = getNumFaces();
   if (set.GetSize() != nf) set.SetSize(nf, 1);
   if (f < 0 || f >= nf) return;
-  // Faces by undirected edge.
-  std::map<std::pair<DWORD, DWORD>, std::vector<int>> byEdge;
-  for (int i = 0; i < nf; ++i)
-    for (int k = 0; k < 3; ++k) {
-      DWORD a = faces[i].v[k], b = faces[i].v[(k + 1) % 3];
-      if (a > b) std::swap(a, b);
-      byEdge[{a, b}].push_back(i);
-    }
+  std::unique_ptr<AdjFaceList> own;
+  if (!adjacency) {
+    own = std::make_unique<AdjFaceList>(*this, AdjEdgeList(*this));
+    adjacency = own.get();
+  }
   std::vector<char> seen(nf, 0);
   std::vector<int> stack = {f};
   seen[f] = 1;
@@ -628,15 +626,11 @@ void Mesh::ElementFromFace(int f, BitArray& set) const {
     const int cur = stack.back();
     stack.pop_back();
     set.Set(cur);
-    for (int k = 0; k < 3; ++k) {
-      DWORD a = faces[cur].v[k], b = faces[cur].v[(k + 1) % 3];
-      if (a > b) std::swap(a, b);
-      for (int n : byEdge[{a, b}])
-        if (!seen[n]) {
-          seen[n] = 1;
-          stack.push_back(n);
-        }
-    }
+    for (DWORD n : (*adjacency)[cur].f)
+      if (n != UNDEFINED && n < static_cast<DWORD>(nf) && !seen[n]) {
+        seen[n] = 1;
+        stack.push_back(static_cast<int>(n));
+      }
   }
 }
 

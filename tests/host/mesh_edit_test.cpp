@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/mesh.h"
+#include "host/mesh_adjacency.h"
 #include "support/host_fixtures.h"
 
 namespace {
@@ -104,4 +105,51 @@ TEST(MeshEdit, ElementsAndFlips) {
   c.FlipNormal(0);
   EXPECT_EQ(c.faces[0], before);
   EXPECT_EQ(c.Map(1).tf[0], tv);
+}
+
+TEST(MeshAdjacency, EdgesFacesAndElements) {
+  // Two cubes, plus a triangle hanging off the first cube at vertex 7 only.
+  Mesh m = qvtest::MakeHostTwoCubes();
+  m.setNumVerts(18, true);
+  m.verts[16] = Point3(2.0f, 2.0f, 2.0f);
+  m.verts[17] = Point3(2.0f, 1.0f, 2.0f);
+  m.setNumFaces(25, true);
+  m.faces[24].setVerts(7, 16, 17);
+
+  const AdjEdgeList el(m);
+  // 18 edges per triangulated cube and 3 for the triangle.
+  EXPECT_EQ(el.edges.Count(), 18 + 18 + 3);
+  int open = 0;
+  for (const MEdge& e : el.edges) {
+    if (e.f[1] == UNDEFINED) ++open;
+    EXPECT_GE(e.EdgeIndex(m.faces.data(), 0), 0);
+  }
+  EXPECT_EQ(open, 3);
+  // The first edge is side 0 of face 0; a diagonal is invisible in both faces.
+  EXPECT_EQ(el.edges[0].f[0], 0u);
+  EXPECT_EQ(el.edges[0].v[0], m.faces[0].v[0]);
+  const int diag = el.FindEdge(m, 0, 2);
+  ASSERT_GE(diag, 0);
+  EXPECT_FALSE(el.edges[diag].Visible(m.faces.data()));
+  EXPECT_TRUE(el.edges[0].Visible(m.faces.data()));
+  EXPECT_EQ(el.edges[diag].OtherFace(0), 1u);
+  EXPECT_EQ(el.FindEdge(m.faces[0].v[1], m.faces[0].v[0]), 0);
+  EXPECT_EQ(el.FindEdge(0, 15), -1);
+  BitArray esel(75);
+  esel.Set(3 * 1 + 0);  // face 1's side 0 is the shared diagonal
+  EXPECT_TRUE(el.edges[diag].Selected(m.faces.data(), esel));
+
+  const AdjFaceList af(m, el);
+  EXPECT_EQ(af[0].f[2], 1u);
+  EXPECT_EQ(af[24].f[0], UNDEFINED);
+  const FaceElementList fe(m, af);
+  EXPECT_EQ(fe.count, 3u);  // sharing vertex 7 does not join the triangle to the cube
+  EXPECT_EQ(fe[0], 0u);
+  EXPECT_EQ(fe[12], 1u);
+  EXPECT_EQ(fe[24], 2u);
+
+  BitArray set;
+  m.ElementFromFace(3, set, &af);
+  EXPECT_EQ(set.NumberSet(), 12);
+  EXPECT_FALSE(set[24]);
 }

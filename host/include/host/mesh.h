@@ -124,6 +124,7 @@ class MeshMap {
 };
 
 class Mesh;
+class AdjFaceList;
 
 // Normal ids of one face's corners and which corners are specified.
 class MeshNormalFace {
@@ -321,8 +322,9 @@ class Mesh {
   // Deletes, in every used channel, the map vertices no map face uses.
   void DeleteIsoMapVerts();
   // Sets in set (sized to the faces when it is not) the faces of f's
-  // element: the faces reachable from f across shared edges.
-  void ElementFromFace(int f, BitArray& set) const;
+  // element: the faces reachable from f across shared edges. Pass the
+  // mesh's face adjacency when there is one, to save building it per call.
+  void ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency = nullptr) const;
   // Reverses face f's winding (corners 1 and 2 swap), with its edge
   // visibility and selection, map faces and normal ids in step. The
   // normal vectors themselves are left as they are.
