@@ -302,6 +302,9 @@ public:
   int addCapFaces(const std::vector<std::array<int, 3>>& triangles);
 
 private:
+  // The first edge in a's edge list that joins a and b (either way), or -1.
+  int findEdge(int a, int b) const;
+  // Appends an open edge (a, b) on side `side` of `face` to both vertex lists.
   int addEdge(int a, int b, int face, int side, int32_t edgeFlags);
   int duplicateVert(int v);
   void repairFace(int d);
