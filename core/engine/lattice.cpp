@@ -6,6 +6,8 @@
 #include <random>
 
 #include "engine/random_gen.h"
+#include "engine/shatter_face_data.h"
+#include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
 namespace {
@@ -353,6 +355,28 @@ bool Lattice::createTetrahedra(int seed, const std::function<bool()>& cancel) {
     if (cancel && cancel()) return false;
   }
   return true;
+}
+
+void Lattice::writeTetrahedron(const Tetrahedron& t, QVMesh& mesh, int vertBase, int faceBase, int slot,
+                               int material) {
+  const int vb = vertBase + 4 * slot;
+  const int fb = faceBase + 4 * slot;
+  for (int k = 0; k < 4; ++k) {
+    QVVertex& v = *mesh.getVert(vb + k);
+    v.pos = t.corners[k]->world;
+    v.flags = 0;
+    v.index = -1;
+  }
+  for (int k = 0; k < 4; ++k) {
+    QVFace& f = *mesh.getFace(fb + k);
+    const int* c = kTetraSideCorners[k];
+    f.v = {vb + c[0], vb + c[1], vb + c[2]};
+    f.flags = (f.flags & 0xFFFFu) | ((static_cast<std::uint32_t>(material) & 0xFFFFu) << 16);
+    f.flags |= 0x8002u | 0x38u;
+    QVShatterFaceData d(t.getId(), k, -1);
+    for (int j = 0; j < 3; ++j) d.aux[j] = t.corners[c[j]]->id;
+    setShatterData(f, d);
+  }
 }
 
 ShatterElement* Lattice::getElement(int i) {

@@ -70,6 +70,11 @@ public:
   int addEdge(LatticeNode* a, LatticeNode* b, Tetrahedron* t);
   int addTriangle(LatticeNode* const c[3], const std::int32_t e[3], Tetrahedron* t);
 
+  // Writes a wholly inside tetrahedron as four inner faces into slot slot of
+  // mesh, which the caller has grown by four vertices and faces per slot.
+  static void writeTetrahedron(const Tetrahedron& t, QVMesh& mesh, int vertBase, int faceBase, int slot,
+                               int material);
+
   // Element access over the container of the current type.
   ShatterElement* getElement(int i);
   int getNumElements() const;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <list>
+
+#include "engine/point_inside.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
@@ -22,6 +25,33 @@ void Tetrahedron::calcBox(const QVMesh& m) {
   for (const LatticeNode* c : corners) {
     if (c != nullptr) getBox().extend(c->world);
   }
+}
+
+bool LatticeNode::testInside(const QVMesh& mesh, float tol) {
+  flags |= kNodeTested;
+  const bool inside = isPointInsideMesh(world, mesh, tol);
+  if (inside) {
+    flags |= kNodeInside;
+  } else {
+    flags &= ~kNodeInside;
+  }
+  return inside;
+}
+
+int LatticeEdge::classify(const QVMesh& mesh, float tol) {
+  const bool ia = (a->flags & kNodeInside) != 0;
+  const bool ib = (b->flags & kNodeInside) != 0;
+  if (ia != ib) {
+    state = 0;
+  } else {
+    const Point3 d = b->world - a->world;
+    const float len = d.Length();
+    std::list<std::pair<int, float>> hits;
+    if (len > 0.0f) mesh.intersectRay(QVRay(a->world, d / len), hits, tol, false);
+    state = !hits.empty() && hits.front().second < len ? 0 : (ia ? 1 : -1);
+  }
+  flags |= kEdgeComputed;
+  return state;
 }
 
 float Tetrahedron::cornerVolume() const {

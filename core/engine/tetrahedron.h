@@ -34,6 +34,8 @@ struct LatticeNode {
     id = i;
     position = p;
   }
+  // Marks the node tested and sets kNodeInside when world lies inside mesh.
+  bool testInside(const QVMesh& mesh, float tol);
 };
 
 struct LatticeEdge {
@@ -43,6 +45,10 @@ struct LatticeEdge {
   std::vector<int> triangles;
   std::int32_t state = -2;  // per pass: 1 inside, -1 outside, 0 crossing
   std::uint32_t flags = 0;
+
+  // 0 when the end points differ in inside state or the segment meets the
+  // surface; else 1 (inside) or -1 (outside). Stores and returns the state.
+  int classify(const QVMesh& mesh, float tol);
 };
 
 struct LatticeTriangle {
@@ -81,6 +87,9 @@ public:
   const Point3& getCorner(int i) const { return corners[i]->world; }
   // Volume of the tetrahedron spanned by the corners' lattice positions.
   float cornerVolume() const;
+  // 1 wholly inside the mesh, -1 outside, 0 when the surface meets it; reads
+  // the states of its six edges and the corners' mesh positions.
+  int classify(const QVMesh& mesh, float tol) const;
 
   void setTables(std::vector<LatticeEdge>* e, std::vector<LatticeTriangle>* t) {
     edgeTable_ = e;

@@ -32,6 +32,14 @@ void QVMesh::buildBBox(bool force) {
   flags |= kMeshBox;
 }
 
+int QVMesh::findEdge(int a, int b) const {
+  for (int ei : vertEdges[a]) {
+    const QVEdge& e = edges[ei];
+    if ((e.v0 == a && e.v1 == b) || (e.v0 == b && e.v1 == a)) return ei;
+  }
+  return -1;
+}
+
 int QVMesh::addEdge(int a, int b, int face, int side, int32_t edgeFlags) {
   QVEdge e(a, b);
   e.face0 = face;
@@ -52,7 +60,8 @@ int QVMesh::duplicateVert(int v) {
 }
 
 void QVMesh::buildEdges(bool force, bool repair) {
-  if ((flags & kMeshEdges) && !force) return;
+  // Lists over another vertex count are stale whatever the bit says.
+  if ((flags & kMeshEdges) && !force && vertEdges.size() == verts.size()) return;
   const int nf = getNumFaces();
   edges.clear();
   vertEdges.clear();
@@ -70,14 +79,7 @@ void QVMesh::buildEdges(bool force, bool repair) {
     for (int s = 0; s < 3; ++s) {
       const int a = f.v[s];
       const int b = f.v[(s + 1) % 3];
-      int found = -1;
-      for (int ei : vertEdges[a]) {
-        const QVEdge& e = edges[ei];
-        if ((e.v0 == a && e.v1 == b) || (e.v0 == b && e.v1 == a)) {
-          found = ei;
-          break;
-        }
-      }
+      const int found = findEdge(a, b);
       if (found < 0) {
         f.e[s] = addEdge(a, b, i, s, edgeFlagsFromFace(f, s));
         continue;
@@ -270,7 +272,7 @@ void QVMesh::buildElements(bool force) {
 }
 
 void QVMesh::buildVertFaces(bool force) {
-  if ((flags & kMeshVertFaces) && !force) return;
+  if ((flags & kMeshVertFaces) && !force && vertFaces.size() == verts.size()) return;
   const int nv = getNumVerts();
   vertFaces.clear();
   vertFaces.resize(std::size_t(nv));

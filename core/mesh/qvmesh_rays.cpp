@@ -17,9 +17,12 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
 
-// Plane hit of a candidate face: false for degenerate, culled and parallel
-// faces and for hits behind the origin; else t and the barycentrics of P.
+// Plane hit of a candidate face: false for deleted, degenerate, culled and
+// parallel faces and for hits behind the origin; else t and the barycentrics
+// of P.
 bool planeHit(const QVMesh& m, const QVFace& f, const QVRay& ray, bool cullBack, float& t, Point3& bary) {
+  // A face flagged deleted is not part of the surface.
+  if (f.isDeleted()) return false;
   Point3 n;
   if (!m.getFaceNormal(f, kEpsilon, n)) return false;
   const float denom = n % ray.dir;

@@ -46,7 +46,8 @@ std::vector<std::vector<int>> QVMesh::findWeldGroups(const boost::dynamic_bitset
   const int nv = getNumVerts();
   const int end = std::min(nv, static_cast<int>(sel.size()));
   boost::dynamic_bitset<> visited(sel.size());
-  if (!(flags & kMeshVertIndex)) {
+  // An index over another vertex count is stale whatever its bit says.
+  if (!(flags & kMeshVertIndex) || vertIndex.size() != nv) {
     vertIndex.build(verts, 2);
     flags |= kMeshVertIndex;
   }

@@ -42,9 +42,10 @@ bool Quat::Equals(const Quat& q, float eps) const {
 
 Quat Quat::operator*(const Quat& q) const { return Hamilton(q, *this); }
 
-void Quat::MakeMatrix(Matrix3& m) const {
+void Quat::MakeMatrix(Matrix3& m, bool reverse) const {
   Quat u(*this);
   u.Normalize();
+  if (reverse) u = u.Conjugate();
   const float xx = u.x * u.x, yy = u.y * u.y, zz = u.z * u.z;
   const float xy = u.x * u.y, xz = u.x * u.z, yz = u.y * u.z;
   const float wx = u.w * u.x, wy = u.w * u.y, wz = u.w * u.z;

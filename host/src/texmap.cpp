@@ -2,5 +2,6 @@
 
 Texmap::Texmap() = default;
 Texmap::~Texmap() = default;
+SClass_ID Texmap::SuperClassID() { return TEXMAP_CLASS_ID; }
 
 int Texmap::LoadMapFiles(TimeValue) { return 1; }

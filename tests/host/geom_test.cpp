@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/color.h"
 #include "host/geom.h"
 
 TEST(Point3, OperatorsFollowTheHost) {
@@ -52,4 +53,15 @@ TEST(Point2And4, BasicArithmetic) {
   const Point4 p(Point3(1.0f, 2.0f, 3.0f), 4.0f);
   EXPECT_EQ(p.XYZ(), Point3(1.0f, 2.0f, 3.0f));
   EXPECT_FLOAT_EQ(DotProd(p, p), 30.0f);
+}
+
+TEST(Colors, ConversionsAndClamping) {
+  Color c(1.5f, -0.25f, 0.5f);
+  EXPECT_EQ(Point3(c), Point3(1.5f, -0.25f, 0.5f));
+  c.ClampMinMax();
+  EXPECT_EQ(c, Color(1.0f, 0.0f, 0.5f));
+  const AColor a(c);
+  EXPECT_EQ(a.a, 1.0f);
+  EXPECT_EQ(Color(a * 0.5f), Color(0.5f, 0.0f, 0.25f));
+  EXPECT_EQ(AColor(Point4(1.0f, 2.0f, 3.0f, 4.0f))[3], 4.0f);
 }

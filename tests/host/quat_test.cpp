@@ -51,4 +51,7 @@ TEST(Quat, SlerpAndMakeClosest) {
   far.MakeClosest(p);
   EXPECT_TRUE(far.Equals(q));
   EXPECT_TRUE((q * q.Inverse()).Equals(Quat(), 1e-6f));
+  Matrix3 back;
+  q.MakeMatrix(back, true);
+  EXPECT_TRUE(back.Equals(Inverse(q.ToMatrix()), 1e-6f));
 }

@@ -35,8 +35,9 @@ struct Quat {
   Quat Inverse() const;
   // Flips the sign of this quaternion when that brings it nearer to q (same rotation).
   Quat& MakeClosest(const Quat& q);
-  // Rotation matrix (translation zero).
-  void MakeMatrix(Matrix3& m) const;
+  // Rotation matrix (translation zero). The default direction is the one
+  // described above; reverse gives the opposite rotation (the transpose).
+  void MakeMatrix(Matrix3& m, bool reverse = false) const;
   Matrix3 ToMatrix() const { Matrix3 m; MakeMatrix(m); return m; }
   // Logarithm and exponential of unit quaternions.
   Quat Log() const;

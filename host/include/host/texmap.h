@@ -1,14 +1,15 @@
 #pragma once
 // Texture maps. The core holds them by pointer only and asks a map, before
-// using it, whether it can be used at a time.
+// using it, whether it can be used at a time. Parameter blocks reference
+// them like any other reference target.
 #include "host/interval.h"
+#include "host/mtl.h"
 
-class Texmap {
+class Texmap : public MtlBase {
  public:
   Texmap();
-  Texmap(const Texmap&) = delete;
-  Texmap& operator=(const Texmap&) = delete;
-  virtual ~Texmap();
+  ~Texmap() override;
+  SClass_ID SuperClassID() override;
 
   // Loads what the map needs for time t; nonzero when the map can be used then.
   virtual int LoadMapFiles(TimeValue t);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/mesh.h"
+#include "mesh/kdtree_triangles_index.h"
+#include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
@@ -291,4 +293,50 @@ TEST(HostConversion, ExportWithoutSwitchesReadsNoDerivedRecords) {
   Mesh host;
   ASSERT_TRUE(m.toMesh(host, false, false, false));
   EXPECT_EQ(host.getNumFaces(), 12);
+}
+
+TEST(HostConversion, SerialAndParallelPathsAgree) {
+  Mesh host = qvtest::MakeHostSphere(40, 60);
+  host.setMapSupport(1, true);
+  host.setMapSupport(0, true);
+  host.SpecifyNormals();
+  host.GetSpecifiedNormals()->SetParent(&host);
+  host.GetSpecifiedNormals()->CheckNormals();
+  Mesh hostCopy = host;
+  schedulerInit().terminate();
+  QVMesh serial(hostCopy, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
+  schedulerInit().initialize();
+  QVMesh parallel(host, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
+
+  ASSERT_EQ(serial.flags, parallel.flags);
+  ASSERT_EQ(serial.getNumFaces(), parallel.getNumFaces());
+  for (int f = 0; f < serial.getNumFaces(); ++f) {
+    EXPECT_EQ(serial.faces[f].v, parallel.faces[f].v);
+    EXPECT_EQ(serial.faces[f].e, parallel.faces[f].e);
+    EXPECT_EQ(serial.faces[f].flags, parallel.faces[f].flags);
+  }
+  EXPECT_EQ(serial.polygons.size(), parallel.polygons.size());
+  EXPECT_EQ(serial.kdTriangleIndex()->triangles(), parallel.kdTriangleIndex()->triangles());
+  EXPECT_EQ(serial.uvwMaps.at(1).getFaces(), parallel.uvwMaps.at(1).getFaces());
+  EXPECT_EQ(serial.colorMaps.at(0).getFaces(), parallel.colorMaps.at(0).getFaces());
+  QVVNormalMap& a = serial.vnormalMaps.at(0);
+  QVVNormalMap& b = parallel.vnormalMaps.at(0);
+  ASSERT_EQ(a.getNumVerts(), b.getNumVerts());
+  EXPECT_EQ(a.getFaces(), b.getFaces());
+  for (int n = 0; n < a.getNumVerts(); ++n) {
+    // Chunks append corners in their own order; the sets agree.
+    std::set<std::pair<int, int>> ca(a.getVert(n)->corners.begin(), a.getVert(n)->corners.end());
+    std::set<std::pair<int, int>> cb(b.getVert(n)->corners.begin(), b.getVert(n)->corners.end());
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(a.getVert(n)->smoothing, b.getVert(n)->smoothing);
+  }
+  // And the export back.
+  Mesh outSerial, outParallel;
+  schedulerInit().terminate();
+  serial.toMesh(outSerial, false, false, true);
+  schedulerInit().initialize();
+  parallel.toMesh(outParallel, false, false, true);
+  EXPECT_EQ(outSerial.faces, outParallel.faces);
+  EXPECT_EQ(outSerial.verts, outParallel.verts);
+  EXPECT_EQ(outSerial.Map(1), outParallel.Map(1));
 }

@@ -259,3 +259,15 @@ TEST(TypeCounts, ExportedConstants) {
   EXPECT_EQ(IQVShatter::GetNumVoroTypes(), 4);
   EXPECT_EQ(IQVShatter::GetNumTetraTypes(), 2);
 }
+
+TEST(DerivedParts, ListsOverAnotherVertexCountAreRebuilt) {
+  QVMesh m = qvtest::makeUnitCube();
+  m.buildEdges(true, false);
+  m.buildVertFaces(true);
+  // Vertices appended behind the builders' back, bits left set.
+  m.setNumVerts(10, true);
+  m.buildVertFaces(false);
+  m.buildEdges(false, false);
+  EXPECT_EQ(m.vertFaces.size(), 10u);
+  EXPECT_EQ(m.vertEdges.size(), 10u);
+}

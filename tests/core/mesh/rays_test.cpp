@@ -90,6 +90,17 @@ TEST(RayQueries, ThroughACubeInAscendingOrder) {
   EXPECT_FLOAT_EQ(front.front().second, 2.0f);
 }
 
+TEST(RayQueries, DeletedFacesAreNotHit) {
+  QVMesh cube = ready(qvtest::makeUnitCube());
+  // Flag the -z side; the tree still lists its faces.
+  cube.faces[0].flags |= kFaceDeleted;
+  cube.faces[1].flags |= kFaceDeleted;
+  Hits hits;
+  cube.intersectRay(QVRay(Point3(0.3f, 0.4f, -2.0f), Point3(0, 0, 1)), hits, 1e-4f, false);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_FLOAT_EQ(hits.front().second, 3.0f);
+}
+
 TEST(RayQueries, SharedEdgeGivesOneHitWithAMergeDistance) {
   QVMesh m(kMeshFaces);
   addSquare(m, 0.0f);

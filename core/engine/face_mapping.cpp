@@ -1,0 +1,122 @@
+#include "engine/face_mapping.h"
+
+#include "mesh/barycentric.h"
+#include "mesh/box_mapping.h"
+
+namespace Quarvex::Shatter {
+
+int originalFaceOf(QVFace& f) {
+  const QVShatterFaceData* d = faceDataMap(f).get<QVShatterFaceData>(kShatterFaceDataKind);
+  return d != nullptr ? d->originalFace : -1;
+}
+
+void BaryCoordsBody::operator()(const QVRange& r) const {
+  const int inputFaces = input->getNumFaces();
+  for (int i = r.begin(); i < r.end(); ++i) {
+    QVFace& f = *result->getFace(i);
+    const int o = originalFaceOf(f);
+    if (o < 0 || o >= inputFaces) continue;
+    const QVFace& src = *input->getFace(o);
+    const Point3 a = input->getVert(src.v[0])->pos, b = input->getVert(src.v[1])->pos,
+                 c = input->getVert(src.v[2])->pos;
+    for (int j = 0; j < 3; ++j) {
+      const int v = f.v[j];
+      auto& entry = (*table)[static_cast<std::size_t>(v)];
+      if (entry.count(o) == 0) entry.emplace(o, calcBarycentric(a, b, c, result->getVert(v)->pos));
+    }
+  }
+}
+
+namespace {
+
+// Face i's own three values by the box-map matrix of its normal's axis; a
+// degenerate face takes the first matrix.
+void boxMapFace(const QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizmo,
+                const std::vector<QVMatrix4>& m, int i) {
+  const QVFace& f = *mesh.getFace(i);
+  Point3 n;
+  int axis = 0;
+  if (mesh.getFaceNormal(i, 1.1920929e-7f, n)) axis = getBoxMapAxis(gizmo, n);
+  for (int j = 0; j < 3; ++j) {
+    const Point3 p = m[static_cast<std::size_t>(axis)].transformPoint(mesh.getVert(f.v[j])->pos);
+    map.setVert(3 * i + j, QVPoint3(p.x, p.y, p.z));
+  }
+  map.setFace(i, QVTriple{3 * i, 3 * i + 1, 3 * i + 2});
+}
+
+}  // namespace
+
+void boxMapFaces(QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizmo, std::uint32_t mask) {
+  std::vector<QVMatrix4> m(6, QVMatrix4(true));
+  makeBoxMapMatrices(gizmo, m);
+  parallelFor(0, mesh.getNumFaces(), [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      if ((mesh.getFace(i)->flags & mask) != 0) boxMapFace(mesh, map, gizmo, m, i);
+    }
+  });
+}
+
+void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table) {
+  if ((result.flags & kMeshUVWMaps) != 0 || (input.flags & kMeshUVWMaps) == 0) return;
+  const int F = result.getNumFaces();
+  const int inputFaces = input.getNumFaces();
+  for (const auto& [channel, in] : input.uvwMaps) {
+    QVMap<QVPoint3>& out = result.uvwMaps[channel];
+    out.setName(in.getName());
+    out.setNumFaces(F, false, QVTriple{-1, -1, -1});
+    out.clearVerts();
+    out.setNumVerts(3 * F, false);
+    parallelFor(0, F, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        QVFace& f = *result.getFace(i);
+        const int o = originalFaceOf(f);
+        if (o < 0 || o >= inputFaces || o >= in.getNumFaces()) continue;
+        const QVTriple& k = *in.getFace(o);
+        auto value = [&](int idx) {
+          const QVPoint3& p = *in.getVert(idx);
+          return Point3(p.x, p.y, p.z);
+        };
+        for (int j = 0; j < 3; ++j) {
+          Point3 uv;
+          const auto& vmap = table[static_cast<std::size_t>(f.v[j])];
+          const auto w = vmap.find(o);
+          if ((f.flags & kFaceSplit) != 0 && w != vmap.end()) {
+            uv = value(k[0]) * w->second.x + value(k[1]) * w->second.y + value(k[2]) * w->second.z;
+          } else {
+            uv = value(k[j]);
+          }
+          out.setVert(3 * i + j, QVPoint3(uv.x, uv.y, uv.z));
+        }
+        out.setFace(i, QVTriple{3 * i, 3 * i + 1, 3 * i + 2});
+      }
+    });
+    boxMapFaces(result, out, gizmo, kFaceInner);
+    // A face with neither an original face nor the inner flag would keep the
+    // fill (-1, -1, -1) and reach the host as invalid map indices.
+    std::vector<QVMatrix4> m(6, QVMatrix4(true));
+    makeBoxMapMatrices(gizmo, m);
+    for (int i = 0; i < F; ++i) {
+      if ((*out.getFace(i))[0] < 0) boxMapFace(result, out, gizmo, m, i);
+    }
+  }
+  result.setUVWMapped();
+}
+
+void setInnerMaterial(int materialId, QVMesh& mesh) {
+  const std::uint32_t id = static_cast<std::uint32_t>(materialId) & 0xFFFFu;
+  for (QVFace& f : mesh.faces) {
+    if ((f.flags & kFaceInner) != 0) f.flags = (f.flags & 0xFFFFu) | (id << kFaceMatIDShift);
+  }
+}
+
+bool faceDataGet(const QVFaceDataMap& map, QVShatterFaceData& out) {
+  if (map.empty()) return false;
+  const QVShatterFaceData* d = map.get<QVShatterFaceData>(kShatterFaceDataKind);
+  if (d == nullptr) return false;
+  out = *d;
+  return true;
+}
+
+void faceDataSet(QVFaceDataMap& map, QVShatterFaceData value) { map.set(value); }
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,130 @@
+#pragma once
+// Controllers: animatable values that answer at a time with a validity
+// interval. The default Matrix3 controller takes transform packets (move,
+// rotate, scale, set) relative to its current value or absolute, keeps keys
+// when the host is animating and interpolates between them. A value set with
+// commit = 0 is held as a temporary value until CommitValue keeps it or
+// RestoreValue drops it.
+#include <map>
+#include <optional>
+
+#include "host/matrix3.h"
+#include "host/quat.h"
+#include "host/ref.h"
+#include "host/tab.h"
+
+enum GetSetMethod { CTRL_ABSOLUTE = 0, CTRL_RELATIVE = 1 };
+enum SetXFormCommand { XFORM_MOVE = 0, XFORM_ROTATE = 1, XFORM_SCALE = 2, XFORM_SET = 3 };
+
+// What a Matrix3 controller's SetValue takes. tmParent is the parent's world
+// transform; tmAxis the frame in which the offset, rotation or scale is
+// given (its origin is the rotation and scale centre unless localOrigin).
+class SetXFormPacket {
+ public:
+  SetXFormCommand command = XFORM_SET;
+  Matrix3 tmParent;
+  Matrix3 tmAxis;
+  Point3 p;
+  Quat q;
+  AngAxis aa;
+  BOOL localOrigin = FALSE;
+
+  // Set: tmAxis is the new world transform.
+  SetXFormPacket(const Matrix3& mat, const Matrix3& par = Matrix3());
+  // Move by pt (in tmAxis).
+  SetXFormPacket(const Point3& pt, const Matrix3& par = Matrix3(), const Matrix3& a = Matrix3());
+  // Rotate by qt / by an angle and axis.
+  SetXFormPacket(const Quat& qt, BOOL l, const Matrix3& par = Matrix3(), const Matrix3& a = Matrix3());
+  SetXFormPacket(const AngAxis& aA, BOOL l, const Matrix3& par = Matrix3(), const Matrix3& a = Matrix3());
+  // Scale by pt (along tmAxis).
+  SetXFormPacket(const Point3& pt, BOOL l, const Matrix3& par = Matrix3(), const Matrix3& a = Matrix3());
+};
+
+inline constexpr int NOT_KEYFRAMEABLE = -1;
+
+class Control : public ReferenceTarget {
+ public:
+  Control();
+  ~Control() override;
+
+  virtual void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method = CTRL_ABSOLUTE) = 0;
+  virtual void SetValue(TimeValue t, void* val, int commit = 1, GetSetMethod method = CTRL_ABSOLUTE) = 0;
+  virtual void CommitValue(TimeValue t);
+  virtual void RestoreValue(TimeValue t);
+
+  virtual int NumKeys();
+  virtual TimeValue GetKeyTime(int index);
+  virtual int GetKeyIndex(TimeValue t);
+  virtual BOOL IsKeyAtTime(TimeValue t, DWORD flags);
+  virtual void DeleteKeyAtTime(TimeValue t);
+  virtual void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags);
+  virtual BOOL IsLeaf();
+  virtual BOOL IsKeyable();
+  virtual void Copy(Control* from);
+};
+
+// The host's animate (auto key) mode.
+void AnimateOn();
+void AnimateOff();
+BOOL Animating();
+void SuspendAnimate();
+void ResumeAnimate();
+
+// A new default transform controller, holding the identity.
+Control* NewDefaultMatrix3Controller();
+
+namespace host {
+
+// The default transform controller.
+class Matrix3Control : public Control {
+ public:
+  Matrix3Control();
+  ~Matrix3Control() override;
+
+  Class_ID ClassID() override;
+  SClass_ID SuperClassID() override;
+  void GetClassName(MSTR& s, bool localized = true) const override;
+
+  // val is a Matrix3*: absolute replaces it by the value, relative
+  // pre-multiplies the value onto it (value * parent).
+  void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method = CTRL_ABSOLUTE) override;
+  // val is a SetXFormPacket* (see above).
+  void SetValue(TimeValue t, void* val, int commit = 1, GetSetMethod method = CTRL_ABSOLUTE) override;
+  void CommitValue(TimeValue t) override;
+  void RestoreValue(TimeValue t) override;
+
+  int NumKeys() override;
+  TimeValue GetKeyTime(int index) override;
+  int GetKeyIndex(TimeValue t) override;
+  BOOL IsKeyAtTime(TimeValue t, DWORD flags) override;
+  void DeleteKeyAtTime(TimeValue t) override;
+  void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags) override;
+  void Copy(Control* from) override;
+
+  RefTargetHandle Clone(RemapDir& remap) override;
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+  // The value at t without a temporary value.
+  Matrix3 CommittedValue(TimeValue t, Interval* valid = nullptr) const;
+  bool HasTemporaryValue() const { return pending_.has_value(); }
+
+  struct State {
+    Matrix3 value;
+    std::map<TimeValue, Matrix3> keys;
+    std::optional<Matrix3> pending;
+  };
+  State GetState() const { return State{value_, keys_, pending_}; }
+  void SetState(const State& s);
+
+ private:
+  void Store(TimeValue t, const Matrix3& m);
+  Matrix3 value_;
+  std::map<TimeValue, Matrix3> keys_;
+  std::optional<Matrix3> pending_;
+};
+
+// Applies a transform packet to a local value (relative to tmParent).
+Matrix3 ApplyXFormPacket(const Matrix3& local, const SetXFormPacket& packet, GetSetMethod method);
+
+}  // namespace host

@@ -1,0 +1,146 @@
+#pragma once
+// The host's core interface: time, the scene's nodes, selection, the command
+// panel's edited object, the prompt line and temporary prompts. One instance
+// serves the process (GetCOREInterface). Everything it is told is recorded so
+// that tests and the headless host can read it back (namespace host below).
+#include <string>
+#include <vector>
+
+#include "host/interval.h"
+#include "host/modifier.h"
+#include "host/node.h"
+#include "host/strings.h"
+#include "host/win.h"
+
+class Interface;
+
+class TimeChangeCallback {
+ public:
+  virtual ~TimeChangeCallback();
+  virtual void TimeChanged(TimeValue t) = 0;
+};
+
+inline constexpr DWORD REDRAW_BEGIN = 1u << 0;
+inline constexpr DWORD REDRAW_INTERACTIVE = 1u << 1;
+inline constexpr DWORD REDRAW_END = 1u << 2;
+inline constexpr DWORD REDRAW_NORMAL = 1u << 3;
+
+class Interface {
+ public:
+  Interface();
+  virtual ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  // Time.
+  virtual TimeValue GetTime();
+  virtual void SetTime(TimeValue t, BOOL redraw = TRUE);
+  virtual Interval GetAnimRange();
+  virtual void SetAnimRange(Interval range);
+  virtual void RegisterTimeChangeCallback(TimeChangeCallback* tc);
+  virtual void UnRegisterTimeChangeCallback(TimeChangeCallback* tc);
+
+  // Nodes. A new node is named after its object, made unique; creation and
+  // deletion are undoable. Deleting a node moves its children to its parent,
+  // keeping their world transforms.
+  virtual INode* GetRootNode();
+  virtual INode* CreateObjectNode(Object* obj);
+  virtual INode* CreateObjectNode(Object* obj, const MCHAR* name);
+  virtual void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+  virtual INode* GetINodeByHandle(ULONG handle);
+  virtual INode* GetINodeByName(const MCHAR* name);
+  // Leaves a name no node has alone; otherwise replaces its trailing digits
+  // by the lowest free number of at least three digits ("Box" -> "Box001").
+  virtual void MakeNameUnique(MSTR& name);
+  virtual void* CreateInstance(SClass_ID superID, Class_ID classID);
+
+  // Selection.
+  virtual void SelectNode(INode* node, int clearSel = 1);
+  virtual void DeSelectNode(INode* node);
+  virtual void SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL redraw = TRUE);
+  virtual void ClearNodeSelection(BOOL redraw = TRUE);
+  virtual int GetSelNodeCount();
+  virtual INode* GetSelNode(int i);
+
+  // The command panel: the object being edited and its mod contexts.
+  virtual Animatable* GetCurEditObject();
+  virtual void GetModContexts(ModContextList& list, INodeTab& nodes);
+  virtual int GetSubObjectLevel();
+  virtual void SetSubObjectLevel(int level, BOOL force = FALSE);
+
+  // Prompt line: a stack of prompts; ReplacePrompt replaces the top one. A
+  // temporary prompt covers the line for msec milliseconds of host time.
+  virtual void PushPrompt(const MCHAR* s);
+  virtual void PopPrompt();
+  virtual void ReplacePrompt(const MCHAR* s);
+  virtual void DisplayTempPrompt(const MCHAR* s, int msec = 1000);
+  virtual void RemoveTempPrompt();
+
+  // Views and windows.
+  virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
+  virtual void ForceCompleteRedraw(BOOL doDisabled = TRUE);
+  virtual HWND GetMAXHWnd();
+  virtual void DisableAccelerators();
+  virtual void EnableAccelerators();
+  virtual BOOL IsNetServer();
+};
+
+// The editing interface that BeginEditParams receives.
+class IObjParam : public Interface {
+ public:
+  ~IObjParam() override;
+  virtual void PipeSelLevelChanged();
+};
+
+class Interface7 : public IObjParam {
+ public:
+  ~Interface7() override;
+};
+
+class Interface17 : public Interface7 {
+ public:
+  ~Interface17() override;
+};
+
+Interface* GetCOREInterface();
+Interface7* GetCOREInterface7();
+Interface17* GetCOREInterface17();
+
+// Time settings of the scene.
+int GetTicksPerFrame();
+int GetFrameRate();
+void SetFrameRate(int rate);
+TimeValue GetAnimStart();
+TimeValue GetAnimEnd();
+
+namespace host {
+
+// One change of the prompt line.
+struct PromptEvent {
+  enum Kind { kPush, kPop, kReplace, kTemp, kRemoveTemp } kind;
+  std::wstring text;
+  DWORD clock;
+};
+
+// What the prompt line shows now: an unexpired temporary prompt, else the
+// top of the stack, else an empty text.
+std::wstring CurrentPrompt();
+std::vector<std::wstring> PromptStack();
+const std::vector<PromptEvent>& PromptHistory();
+void ClearPromptHistory();
+
+// Starts editing obj in the command panel: calls its BeginEditParams with the
+// editing interface (ending the previous edit first). Null ends editing.
+void SetEditedObject(Animatable* obj);
+IObjParam* EditingInterface();
+int RedrawCount();
+
+// A fresh scene: drops the undo history, every node and the selection, and
+// sets the time to 0 and the animation range to frames 0 to 100.
+void ResetScene();
+// Every live node except the root, in creation order.
+std::vector<INode*> SceneNodes();
+// Every node of the scene file order: the root's subtree, depth first.
+std::vector<INode*> SceneNodesInTreeOrder();
+
+}  // namespace host

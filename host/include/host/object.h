@@ -1,0 +1,152 @@
+#pragma once
+// Objects of the scene and their channels. An object keeps one validity
+// interval per channel; a modifier narrows the channels it changes, and the
+// pipeline caches a result as long as every channel holds at the time.
+// ConvertToType returns either the object itself or a new object that the
+// caller owns (delete it with DeleteThis unless it is the original or locked).
+#include "host/box3.h"
+#include "host/interval.h"
+#include "host/matrix3.h"
+#include "host/ref.h"
+
+class INode;
+class ViewExp;
+class Object;
+
+// Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
+inline constexpr int TOPO_CHAN_NUM = 0;
+inline constexpr int GEOM_CHAN_NUM = 1;
+inline constexpr int TEXMAP_CHAN_NUM = 2;
+inline constexpr int MTL_CHAN_NUM = 3;
+inline constexpr int SELECT_CHAN_NUM = 4;
+inline constexpr int SUBSEL_TYPE_CHAN_NUM = 5;
+inline constexpr int DISP_ATTRIB_CHAN_NUM = 6;
+inline constexpr int VERT_COLOR_CHAN_NUM = 7;
+inline constexpr int GFX_DATA_CHAN_NUM = 8;
+inline constexpr int DISP_APPROX_CHAN_NUM = 9;
+inline constexpr int EXTENSION_CHAN_NUM = 10;
+inline constexpr int NUM_OBJ_CHANS = 11;
+
+inline constexpr ChannelMask TOPO_CHANNEL = 1u << 0;
+inline constexpr ChannelMask GEOM_CHANNEL = 1u << 1;
+inline constexpr ChannelMask TEXMAP_CHANNEL = 1u << 2;
+inline constexpr ChannelMask MTL_CHANNEL = 1u << 3;
+inline constexpr ChannelMask SELECT_CHANNEL = 1u << 4;
+inline constexpr ChannelMask SUBSEL_TYPE_CHANNEL = 1u << 5;
+inline constexpr ChannelMask DISP_ATTRIB_CHANNEL = 1u << 6;
+inline constexpr ChannelMask VERTCOLOR_CHANNEL = 1u << 7;
+inline constexpr ChannelMask GFX_DATA_CHANNEL = 1u << 8;
+inline constexpr ChannelMask DISP_APPROX_CHANNEL = 1u << 9;
+inline constexpr ChannelMask TM_CHANNEL = 1u << 10;
+inline constexpr ChannelMask GLOBMTL_CHANNEL = 1u << 11;
+inline constexpr ChannelMask EXTENSION_CHANNEL = 1u << 13;
+inline constexpr ChannelMask OBJ_CHANNELS = TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | MTL_CHANNEL |
+                                            SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL | DISP_ATTRIB_CHANNEL |
+                                            VERTCOLOR_CHANNEL | GFX_DATA_CHANNEL | DISP_APPROX_CHANNEL |
+                                            EXTENSION_CHANNEL;
+inline constexpr ChannelMask ALL_CHANNELS = OBJ_CHANNELS | TM_CHANNEL | GLOBMTL_CHANNEL;
+
+// Mask bit of channel number n (0 for a number out of range).
+ChannelMask ChannelNumToMask(int n);
+
+// The result of evaluating an object: the object and, for world-space
+// results, the transform already applied (null: the node's object transform
+// still applies).
+class ObjectState {
+ public:
+  ObjectState() = default;
+  explicit ObjectState(Object* ob) : obj(ob) {}
+  Object* obj = nullptr;
+  Matrix3* tm = nullptr;
+  Interval tmvi = FOREVER;
+  int mtl = 0;
+  Interval mtlvi = FOREVER;
+
+  BOOL TMIsIdentity() const { return tm == nullptr; }
+  const Matrix3* GetTM() const { return tm; }
+  Interval tmValid() const { return tmvi; }
+  Interval obValid(TimeValue t) const;
+};
+
+class BaseObject : public ReferenceTarget {
+ public:
+  BaseObject();
+  ~BaseObject() override;
+  // The object's display name; the class name unless a class says otherwise.
+  virtual const MCHAR* GetObjectName(bool localized = true) const;
+  virtual void InitNodeName(MSTR& s);
+  virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
+  virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+  virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+
+ private:
+  mutable MSTR name_cache_;
+};
+
+class Object : public BaseObject {
+ public:
+  Object();
+  ~Object() override;
+
+  // Base objects evaluate to themselves; derived objects run their pipeline.
+  virtual ObjectState Eval(TimeValue t);
+
+  virtual Interval ObjectValidity(TimeValue t);
+  virtual Interval ChannelValidity(TimeValue t, int nchan);
+  virtual void SetChannelValidity(int nchan, Interval v);
+  // Narrows the validity of channel nchan by v.
+  virtual void UpdateValidity(int nchan, Interval v);
+  virtual void InvalidateChannels(ChannelMask channels);
+
+  virtual BOOL IsSubClassOf(Class_ID classID);
+  virtual int CanConvertToType(Class_ID obtype);
+  virtual Object* ConvertToType(TimeValue t, Class_ID obtype);
+  // A copy for the pipeline to modify; by default a clone.
+  virtual Object* MakeShallowCopy(ChannelMask channels);
+  virtual void ShallowCopy(Object* fromOb, ChannelMask channels);
+  virtual Object* FindBaseObject();
+
+  virtual BOOL IsShapeObject();
+  virtual BOOL IsParticleSystem();
+  virtual BOOL IsWorldSpaceObject();
+  virtual int IsDeformable();
+  virtual int NumPoints();
+  virtual Point3 GetPoint(int i);
+  virtual void SetPoint(int i, const Point3& p);
+
+  // Box of the object's points (through tm when given).
+  virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE);
+
+  // A locked object belongs to someone; the pipeline never deletes it.
+  void LockObject() { locked_ = true; }
+  void UnlockObject() { locked_ = false; }
+  BOOL IsObjectLocked() const { return locked_ ? TRUE : FALSE; }
+
+  // Copies the channel validities of another object.
+  void CopyValidity(const Object& from);
+
+ private:
+  Interval chan_valid_[NUM_OBJ_CHANS];
+  bool locked_ = false;
+};
+
+class GeomObject : public Object {
+ public:
+  GeomObject();
+  ~GeomObject() override;
+  SClass_ID SuperClassID() override;
+};
+
+class ShapeObject : public GeomObject {
+ public:
+  ShapeObject();
+  ~ShapeObject() override;
+  SClass_ID SuperClassID() override;
+  BOOL IsShapeObject() override;
+  // Shapes made of several shapes report how many (-1: the shape is one).
+  virtual int NumberOfSubShapes(TimeValue t);
+  virtual ShapeObject* GetSubShape(TimeValue t, int i);
+};
+
+// Whether an object (of any kind) is a modifier-bearing derived object.
+bool IsDerivedObject(Object* obj);

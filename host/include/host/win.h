@@ -1,0 +1,191 @@
+#pragma once
+// The Windows platform as plug-ins see it, in memory. A window (HWND) is an
+// in-memory record with a control id, text, enable and show state and an
+// optional dialog procedure that messages reach synchronously; SendMessage to
+// a null window does nothing. Key state and the foreground window are set by
+// the host (tests inject Esc, Shift, ...). Timers and GetTickCount run on a
+// clock that the host advances when it pumps its message loop.
+#include <cstdint>
+#include <string>
+
+#include "host/strings.h"
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using ULONG = std::uint32_t;
+using LONG = std::int32_t;
+using USHORT = std::uint16_t;
+using SHORT = std::int16_t;
+using INT = int;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+using COLORREF = DWORD;
+using LPCWSTR = const wchar_t*;
+using LPWSTR = wchar_t*;
+using LPCTSTR = const wchar_t*;
+using LPTSTR = wchar_t*;
+using LPVOID = void*;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+struct HWND__;
+struct HINSTANCE__;
+using HWND = HWND__*;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE__*;
+
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+constexpr WORD LOWORD(UINT_PTR v) { return static_cast<WORD>(v & 0xffff); }
+constexpr WORD HIWORD(UINT_PTR v) { return static_cast<WORD>((v >> 16) & 0xffff); }
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
+}
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xff); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xff); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xff); }
+
+// Messages.
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_SETREDRAW = 0x000B;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_USER = 0x0400;
+// Control notifications (HIWORD of wParam in WM_COMMAND).
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD LBN_SELCHANGE = 1;
+inline constexpr WORD LBN_DBLCLK = 2;
+inline constexpr WORD EN_SETFOCUS = 0x0100;
+inline constexpr WORD EN_KILLFOCUS = 0x0200;
+inline constexpr WORD EN_CHANGE = 0x0300;
+
+// Virtual keys.
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_LWIN = 0x5B;
+inline constexpr int VK_RWIN = 0x5C;
+inline constexpr int VK_LSHIFT = 0xA0;
+inline constexpr int VK_RSHIFT = 0xA1;
+inline constexpr int VK_LCONTROL = 0xA2;
+inline constexpr int VK_RCONTROL = 0xA3;
+inline constexpr int VK_LMENU = 0xA4;
+inline constexpr int VK_RMENU = 0xA5;
+
+// Module start reasons.
+inline constexpr DWORD DLL_PROCESS_DETACH = 0;
+inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
+inline constexpr DWORD DLL_THREAD_ATTACH = 2;
+inline constexpr DWORD DLL_THREAD_DETACH = 3;
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int GWLP_USERDATA = -21;
+
+// Windows.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+HWND GetDlgItem(HWND dlg, int id);
+int GetDlgCtrlID(HWND hwnd);
+HWND GetParent(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL SetWindowText(HWND hwnd, const wchar_t* text);
+int GetWindowText(HWND hwnd, wchar_t* buf, int max);
+int GetWindowTextLength(HWND hwnd);
+BOOL SetDlgItemText(HWND dlg, int id, const wchar_t* text);
+UINT GetDlgItemText(HWND dlg, int id, wchar_t* buf, int max);
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+BOOL DestroyWindow(HWND hwnd);
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+HWND GetDesktopWindow();
+
+// Process and module.
+DWORD GetCurrentProcessId();
+BOOL DisableThreadLibraryCalls(HMODULE module);
+DWORD GetModuleFileName(HMODULE module, wchar_t* buf, DWORD size);
+// Copies string id of the module's string table into buf (at most max - 1
+// characters, terminated) and returns its length; 0 when the module has no
+// such string. With max 0, *buf receives a pointer to the table's own
+// read-only text, which stays valid as long as the process.
+int LoadString(HINSTANCE module, UINT id, wchar_t* buf, int max);
+int LoadStringW(HINSTANCE module, UINT id, wchar_t* buf, int max);
+
+// Keys: high bit when down now; GetAsyncKeyState's low bit when pressed since
+// the previous GetAsyncKeyState query of that key (the query clears it).
+SHORT GetAsyncKeyState(int vk);
+SHORT GetKeyState(int vk);
+
+// Timers and the host clock.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+DWORD GetTickCount();
+std::uint64_t GetTickCount64();
+void Sleep(DWORD ms);
+
+namespace host {
+
+// Creates an in-memory window (a dialog, a control or a main window) owned by
+// this process. A dialog procedure, when given, receives the messages sent to
+// the window; WM_INITDIALOG is not sent by creation.
+HWND CreateWindowStandIn(HWND parent, int id, const wchar_t* text, DLGPROC proc = nullptr);
+// A window of another process, for tests of "our window in front" checks.
+HWND CreateForeignWindow(DWORD processId);
+// Replaces the dialog procedure of a window; returns the previous one.
+DLGPROC SetWindowProc(HWND hwnd, DLGPROC proc);
+// The host application's main window (created on first use, this process).
+HWND MainWindow();
+
+// Key state injection.
+void SetKeyDown(int vk, bool down);
+// A press and release between two queries: reads as "pressed since".
+void TapKey(int vk);
+void ResetKeys();
+
+// The host clock in milliseconds; only the host advances it.
+DWORD Clock();
+// Advances the clock by ms and fires every timer that became due, each at most
+// once per pump as the platform's message loop coalesces timer messages.
+// Returns the number of timer calls made.
+int PumpMessages(DWORD ms = 0);
+int ActiveTimerCount();
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include "host/classdesc.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "host/control.h"
+#include "host/modifier.h"
+#include "host/paramblock.h"
+#include "host/triobj.h"
+
+ClassDesc::ClassDesc() = default;
+ClassDesc::~ClassDesc() { host::UnregisterClassDesc(this); }
+int ClassDesc::BeginCreate(Interface*) { return 0; }
+int ClassDesc::EndCreate(Interface*) { return 0; }
+BOOL ClassDesc::OkToCreate(Interface*) { return TRUE; }
+const MCHAR* ClassDesc::NonLocalizedClassName() { return ClassName(); }
+const MCHAR* ClassDesc::InternalName() { return nullptr; }
+HINSTANCE ClassDesc::HInstance() { return nullptr; }
+
+void ClassDesc::AddInterface(FPInterface* fpi) {
+  if (fpi && std::find(interfaces_.begin(), interfaces_.end(), fpi) == interfaces_.end()) interfaces_.push_back(fpi);
+}
+
+FPInterface* ClassDesc::GetInterfaceAt(int i) const {
+  return i >= 0 && i < NumInterfaces() ? interfaces_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+ClassDesc2::ClassDesc2() = default;
+ClassDesc2::~ClassDesc2() {
+  for (ParamBlockDesc2* d : pbdescs_) d->cd = nullptr;
+}
+
+void ClassDesc2::AddParamBlockDesc(ParamBlockDesc2* pbd) {
+  if (pbd && std::find(pbdescs_.begin(), pbdescs_.end(), pbd) == pbdescs_.end()) pbdescs_.push_back(pbd);
+}
+
+void ClassDesc2::RemoveParamBlockDesc(ParamBlockDesc2* pbd) { std::erase(pbdescs_, pbd); }
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDesc(int i) const {
+  return i >= 0 && i < NumParamBlockDescs() ? pbdescs_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(short id) const {
+  for (ParamBlockDesc2* d : pbdescs_)
+    if (d->ID == id) return d;
+  return nullptr;
+}
+
+void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
+  if (!owner) return;
+  for (ParamBlockDesc2* d : pbdescs_)
+    if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
+}
+
+void ClassDesc2::BeginEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) { ++edit_count_; }
+void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) {
+  if (edit_count_ > 0) --edit_count_;
+}
+void ClassDesc2::InvalidateUI(ParamBlockDesc2*) {}
+
+namespace {
+
+template <class T>
+class BuiltinDesc : public ClassDesc2 {
+ public:
+  BuiltinDesc(const MCHAR* name, SClass_ID sc, Class_ID cid) : name_(name), sc_(sc), cid_(cid) {}
+  int IsPublic() override { return 0; }
+  void* Create(BOOL) override { return static_cast<Animatable*>(new T); }
+  const MCHAR* ClassName() override { return name_; }
+  SClass_ID SuperClassID() override { return sc_; }
+  Class_ID ClassID() override { return cid_; }
+  const MCHAR* Category() override { return L""; }
+
+ private:
+  const MCHAR* name_;
+  SClass_ID sc_;
+  Class_ID cid_;
+};
+
+class EmptyParamBlock : public IParamBlock2 {
+ public:
+  EmptyParamBlock() : IParamBlock2(nullptr, nullptr) {}
+};
+
+struct Entry {
+  ClassDesc* cd;
+  HINSTANCE module;
+};
+
+struct Directory {
+  std::recursive_mutex lock;
+  std::vector<Entry> entries;
+  bool builtins = false;
+};
+
+Directory& dir() {
+  static Directory* d = new Directory;
+  return *d;
+}
+
+void ensure_builtins() {
+  auto& d = dir();
+  if (d.builtins) return;
+  d.builtins = true;
+  static BuiltinDesc<host::Matrix3Control> m3(L"Matrix3 Controller", CTRL_MATRIX3_CLASS_ID, MATRIX3_CONTROL_CLASS_ID);
+  static BuiltinDesc<EmptyParamBlock> pb(L"ParamBlock2", PARAMETER_BLOCK2_CLASS_ID, ParamBlock2ClassID);
+  static BuiltinDesc<IDerivedObject> dob(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID);
+  static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri}) d.entries.push_back(Entry{cd, nullptr});
+}
+
+}  // namespace
+
+namespace host {
+
+void RegisterClassDesc(ClassDesc* cd, HINSTANCE module) {
+  if (!cd) return;
+  auto& d = dir();
+  std::lock_guard<std::recursive_mutex> g(d.lock);
+  ensure_builtins();
+  for (auto& e : d.entries)
+    if (e.cd == cd) return;
+  d.entries.push_back(Entry{cd, module});
+}
+
+void UnregisterClassDesc(ClassDesc* cd) {
+  auto& d = dir();
+  std::lock_guard<std::recursive_mutex> g(d.lock);
+  std::erase_if(d.entries, [cd](const Entry& e) { return e.cd == cd; });
+}
+
+ClassDesc* FindClassDesc(SClass_ID sclass, Class_ID cid) {
+  auto& d = dir();
+  std::lock_guard<std::recursive_mutex> g(d.lock);
+  ensure_builtins();
+  for (auto& e : d.entries)
+    if (e.cd->SuperClassID() == sclass && e.cd->ClassID() == cid) return e.cd;
+  return nullptr;
+}
+
+ClassDesc* FindClassDescByName(const MCHAR* name) {
+  if (!name) return nullptr;
+  auto& d = dir();
+  std::lock_guard<std::recursive_mutex> g(d.lock);
+  ensure_builtins();
+  for (auto& e : d.entries) {
+    const MCHAR* in = e.cd->InternalName();
+    const MCHAR* cn = e.cd->ClassName();
+    if ((in && MSTR(in) == name) || (cn && MSTR(cn) == name)) return e.cd;
+  }
+  return nullptr;
+}
+
+std::vector<ClassDesc*> ClassDescs() {
+  auto& d = dir();
+  std::lock_guard<std::recursive_mutex> g(d.lock);
+  ensure_builtins();
+  std::vector<ClassDesc*> out;
+  for (auto& e : d.entries) out.push_back(e.cd);
+  return out;
+}
+
+Animatable* CreateClassInstance(SClass_ID sclass, Class_ID cid, bool loading) {
+  ClassDesc* cd = FindClassDesc(sclass, cid);
+  return cd ? static_cast<Animatable*>(cd->Create(loading ? TRUE : FALSE)) : nullptr;
+}
+
+}  // namespace host

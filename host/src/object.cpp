@@ -1,0 +1,108 @@
+#include "host/object.h"
+
+ChannelMask ChannelNumToMask(int n) {
+  static constexpr ChannelMask masks[NUM_OBJ_CHANS] = {
+      TOPO_CHANNEL,        GEOM_CHANNEL,      TEXMAP_CHANNEL,   MTL_CHANNEL,
+      SELECT_CHANNEL,      SUBSEL_TYPE_CHANNEL, DISP_ATTRIB_CHANNEL, VERTCOLOR_CHANNEL,
+      GFX_DATA_CHANNEL,    DISP_APPROX_CHANNEL, EXTENSION_CHANNEL};
+  return n >= 0 && n < NUM_OBJ_CHANS ? masks[n] : 0;
+}
+
+Interval ObjectState::obValid(TimeValue t) const { return obj ? obj->ObjectValidity(t) : NEVER; }
+
+// ---------------------------------------------------------------- BaseObject
+
+BaseObject::BaseObject() = default;
+BaseObject::~BaseObject() = default;
+
+const MCHAR* BaseObject::GetObjectName(bool localized) const {
+  GetClassName(name_cache_, localized);
+  return name_cache_.data();
+}
+
+void BaseObject::InitNodeName(MSTR& s) { s = GetObjectName(true); }
+int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
+void BaseObject::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+
+// -------------------------------------------------------------------- Object
+
+Object::Object() {
+  for (auto& v : chan_valid_) v = FOREVER;
+}
+Object::~Object() = default;
+
+ObjectState Object::Eval(TimeValue) { return ObjectState(this); }
+
+Interval Object::ObjectValidity(TimeValue t) {
+  Interval v = FOREVER;
+  for (int i = 0; i < NUM_OBJ_CHANS; ++i) v &= ChannelValidity(t, i);
+  return v;
+}
+
+Interval Object::ChannelValidity(TimeValue, int nchan) {
+  return nchan >= 0 && nchan < NUM_OBJ_CHANS ? chan_valid_[nchan] : FOREVER;
+}
+
+void Object::SetChannelValidity(int nchan, Interval v) {
+  if (nchan >= 0 && nchan < NUM_OBJ_CHANS) chan_valid_[nchan] = v;
+}
+
+void Object::UpdateValidity(int nchan, Interval v) {
+  if (nchan >= 0 && nchan < NUM_OBJ_CHANS) chan_valid_[nchan] &= v;
+}
+
+void Object::InvalidateChannels(ChannelMask channels) {
+  for (int i = 0; i < NUM_OBJ_CHANS; ++i)
+    if (channels & ChannelNumToMask(i)) chan_valid_[i] = NEVER;
+}
+
+void Object::CopyValidity(const Object& from) {
+  for (int i = 0; i < NUM_OBJ_CHANS; ++i) chan_valid_[i] = from.chan_valid_[i];
+}
+
+BOOL Object::IsSubClassOf(Class_ID classID) { return ClassID() == classID ? TRUE : FALSE; }
+int Object::CanConvertToType(Class_ID obtype) { return IsSubClassOf(obtype) ? 1 : 0; }
+Object* Object::ConvertToType(TimeValue, Class_ID obtype) { return IsSubClassOf(obtype) ? this : nullptr; }
+
+Object* Object::MakeShallowCopy(ChannelMask) {
+  RemapDir remap;
+  ReferenceTarget* c = remap.CloneRef(this);
+  remap.Backpatch();
+  Object* o = dynamic_cast<Object*>(c);
+  if (!o && c) c->MaybeAutoDelete();
+  if (o) o->CopyValidity(*this);
+  return o;
+}
+
+void Object::ShallowCopy(Object* fromOb, ChannelMask) {
+  if (fromOb) CopyValidity(*fromOb);
+}
+
+Object* Object::FindBaseObject() { return this; }
+BOOL Object::IsShapeObject() { return SuperClassID() == SHAPE_CLASS_ID ? TRUE : FALSE; }
+BOOL Object::IsParticleSystem() { return FALSE; }
+BOOL Object::IsWorldSpaceObject() { return FALSE; }
+int Object::IsDeformable() { return 0; }
+int Object::NumPoints() { return 0; }
+Point3 Object::GetPoint(int) { return Point3(); }
+void Object::SetPoint(int, const Point3&) {}
+
+void Object::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) {
+  box.Init();
+  const int n = NumPoints();
+  for (int i = 0; i < n; ++i) box += tm ? GetPoint(i) * (*tm) : GetPoint(i);
+}
+
+GeomObject::GeomObject() = default;
+GeomObject::~GeomObject() = default;
+SClass_ID GeomObject::SuperClassID() { return GEOMOBJECT_CLASS_ID; }
+
+ShapeObject::ShapeObject() = default;
+ShapeObject::~ShapeObject() = default;
+SClass_ID ShapeObject::SuperClassID() { return SHAPE_CLASS_ID; }
+BOOL ShapeObject::IsShapeObject() { return TRUE; }
+int ShapeObject::NumberOfSubShapes(TimeValue) { return -1; }
+ShapeObject* ShapeObject::GetSubShape(TimeValue, int) { return nullptr; }
+
+bool IsDerivedObject(Object* obj) { return obj && obj->SuperClassID() == GEN_DERIVOB_CLASS_ID; }

@@ -1,0 +1,49 @@
+#pragma once
+// The scene's state and the host's private access to nodes.
+#include <unordered_set>
+#include <vector>
+
+#include "host/interface.h"
+#include "host/node.h"
+
+struct SceneAccess {
+  static INode* NewNode();
+  static void SetHandle(INode* n, ULONG h) { n->handle_ = h; }
+  static void SetRoot(INode* n) { n->is_root_ = true; }
+  static void*& LoadedParent(INode* n) { return n->loaded_parent_; }
+  static void Link(INode* parent, INode* child, int index = -1);
+  static void Unlink(INode* child);
+  static std::vector<INode*>& Children(INode* n) { return n->children_; }
+  static void SetSelected(INode* n, bool on) { n->selected_ = on; }
+};
+
+namespace host::detail {
+
+struct SceneState {
+  INode* root = nullptr;
+  std::vector<INode*> nodes;  // every node but the root, deleted ones too
+  std::unordered_set<const INode*> live;
+  std::vector<INode*> selection;
+  TimeValue time = 0;
+  Interval range;
+  int frame_rate = 30;
+  ULONG next_handle = 1;
+  std::vector<TimeChangeCallback*> time_callbacks;
+  Animatable* edited = nullptr;
+  int sub_level = 0;
+  std::vector<std::wstring> prompts;
+  std::wstring temp_prompt;
+  DWORD temp_until = 0;
+  bool temp_active = false;
+  std::vector<PromptEvent> history;
+  int redraws = 0;
+};
+
+SceneState& scene();
+// Makes root and nodes the scene (after a load): the old scene is dropped.
+void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, TimeValue time, Interval range,
+                  int frame_rate);
+// Deletes every node of a scene that was never installed.
+void DestroyNodes(INode* root, std::vector<INode*>& nodes);
+
+}  // namespace host::detail

@@ -1,0 +1,194 @@
+#include "host/triobj.h"
+
+#include "host/scene_io.h"
+
+TriObject::TriObject() = default;
+TriObject::~TriObject() = default;
+
+Class_ID TriObject::ClassID() { return triObjectClassID; }
+void TriObject::GetClassName(MSTR& s, bool) const { s = L"Editable Mesh"; }
+void TriObject::InitNodeName(MSTR& s) { s = L"Mesh"; }
+
+BOOL TriObject::IsSubClassOf(Class_ID classID) {
+  return classID == triObjectClassID || classID == defObjectClassID || classID == mapObjectClassID ? TRUE : FALSE;
+}
+
+int TriObject::CanConvertToType(Class_ID obtype) { return IsSubClassOf(obtype) ? 1 : 0; }
+
+Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) { return IsSubClassOf(obtype) ? this : nullptr; }
+
+Object* TriObject::MakeShallowCopy(ChannelMask) {
+  auto* t = new TriObject;
+  t->mesh = mesh;
+  t->CopyValidity(*this);
+  return t;
+}
+
+void TriObject::ShallowCopy(Object* fromOb, ChannelMask channels) {
+  if (auto* t = dynamic_cast<TriObject*>(fromOb)) mesh = t->mesh;
+  Object::ShallowCopy(fromOb, channels);
+}
+
+int TriObject::IsDeformable() { return 1; }
+int TriObject::NumPoints() { return mesh.getNumVerts(); }
+Point3 TriObject::GetPoint(int i) { return i >= 0 && i < mesh.getNumVerts() ? mesh.getVert(i) : Point3(); }
+void TriObject::SetPoint(int i, const Point3& p) {
+  if (i >= 0 && i < mesh.getNumVerts()) mesh.setVert(i, p);
+}
+
+void TriObject::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) { box = mesh.getBoundingBox(tm); }
+void TriObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box = mesh.getBoundingBox(); }
+
+RefTargetHandle TriObject::Clone(RemapDir& remap) {
+  auto* t = new TriObject;
+  t->mesh = mesh;
+  t->CopyValidity(*this);
+  BaseClone(this, t, remap);
+  return t;
+}
+
+namespace {
+constexpr USHORT kMeshChunk = 0x2000;
+constexpr USHORT kVertsChunk = 0x2010;
+constexpr USHORT kFacesChunk = 0x2020;
+constexpr USHORT kMapChunk = 0x2030;
+constexpr USHORT kSelLevelChunk = 0x2040;
+}  // namespace
+
+IOResult TriObject::Save(ISave* isave) {
+  isave->BeginChunk(kMeshChunk);
+  const IOResult r = host::SaveMesh(isave, mesh);
+  isave->EndChunk();
+  return r;
+}
+
+IOResult TriObject::Load(ILoad* iload) {
+  IOResult res;
+  while ((res = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kMeshChunk && host::LoadMesh(iload, mesh) != IO_OK) return IO_ERROR;
+    iload->CloseChunk();
+  }
+  return res == IO_END ? IO_OK : IO_ERROR;
+}
+
+TriObject* CreateNewTriObject() { return new TriObject; }
+
+namespace host {
+
+IOResult SaveMesh(ISave* isave, const Mesh& mesh) {
+  ULONG nb = 0;
+  isave->BeginChunk(kVertsChunk);
+  isave->WriteValue(static_cast<std::uint32_t>(mesh.getNumVerts()));
+  for (const Point3& p : mesh.verts) {
+    const float f[3] = {p.x, p.y, p.z};
+    isave->Write(f, sizeof(f), &nb);
+  }
+  isave->EndChunk();
+  isave->BeginChunk(kFacesChunk);
+  isave->WriteValue(static_cast<std::uint32_t>(mesh.getNumFaces()));
+  for (const Face& f : mesh.faces) {
+    const std::uint32_t w[5] = {f.v[0], f.v[1], f.v[2], f.smGroup, f.flags};
+    isave->Write(w, sizeof(w), &nb);
+  }
+  isave->EndChunk();
+  isave->BeginChunk(kSelLevelChunk);
+  isave->WriteValue(static_cast<std::uint32_t>(mesh.selLevel));
+  isave->EndChunk();
+  for (int mp = -NUM_HIDDENMAPS; mp < mesh.getNumMaps(); ++mp) {
+    if (!mesh.mapSupport(mp)) continue;
+    const MeshMap& m = mesh.Map(mp);
+    isave->BeginChunk(kMapChunk);
+    isave->WriteValue(static_cast<std::int32_t>(mp));
+    isave->WriteValue(static_cast<std::uint32_t>(m.getNumVerts()));
+    isave->WriteValue(static_cast<std::uint32_t>(m.getNumFaces()));
+    for (const UVVert& p : m.tv) {
+      const float f[3] = {p.x, p.y, p.z};
+      isave->Write(f, sizeof(f), &nb);
+    }
+    for (const TVFace& f : m.tf) isave->Write(f.t, sizeof(f.t), &nb);
+    isave->EndChunk();
+  }
+  return IO_OK;
+}
+
+IOResult LoadMesh(ILoad* iload, Mesh& mesh) {
+  Mesh m;
+  ULONG nb = 0;
+  IOResult res;
+  while ((res = iload->OpenChunk()) == IO_OK) {
+    switch (iload->CurChunkID()) {
+      case kVertsChunk: {
+        std::uint32_t n = 0;
+        if (iload->ReadValue(n) != IO_OK || static_cast<std::uint64_t>(n) * 12 > iload->BytesLeftInChunk())
+          return IO_ERROR;
+        m.setNumVerts(static_cast<int>(n));
+        for (std::uint32_t i = 0; i < n; ++i) {
+          float f[3];
+          if (iload->Read(f, sizeof(f), &nb) != IO_OK) return IO_ERROR;
+          m.verts[i] = Point3(f[0], f[1], f[2]);
+        }
+        break;
+      }
+      case kFacesChunk: {
+        std::uint32_t n = 0;
+        if (iload->ReadValue(n) != IO_OK || static_cast<std::uint64_t>(n) * 20 > iload->BytesLeftInChunk())
+          return IO_ERROR;
+        m.setNumFaces(static_cast<int>(n));
+        for (std::uint32_t i = 0; i < n; ++i) {
+          std::uint32_t w[5];
+          if (iload->Read(w, sizeof(w), &nb) != IO_OK) return IO_ERROR;
+          m.faces[i].setVerts(w[0], w[1], w[2]);
+          m.faces[i].smGroup = w[3];
+          m.faces[i].flags = w[4];
+        }
+        break;
+      }
+      case kSelLevelChunk: {
+        std::uint32_t l = 0;
+        if (iload->ReadValue(l) != IO_OK) return IO_ERROR;
+        m.selLevel = l;
+        break;
+      }
+      case kMapChunk: {
+        std::int32_t mp = 0;
+        std::uint32_t nv = 0, nf = 0;
+        if (iload->ReadValue(mp) != IO_OK || iload->ReadValue(nv) != IO_OK || iload->ReadValue(nf) != IO_OK)
+          return IO_ERROR;
+        if (mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS ||
+            static_cast<std::uint64_t>(nv) * 12 + static_cast<std::uint64_t>(nf) * 12 > iload->BytesLeftInChunk())
+          return IO_ERROR;
+        if (mp >= m.getNumMaps()) m.setNumMaps(mp + 1, true);
+        m.setMapSupport(mp, true);
+        m.setNumMapVerts(mp, static_cast<int>(nv));
+        m.setNumMapFaces(mp, static_cast<int>(nf));
+        MeshMap& map = m.Map(mp);
+        for (std::uint32_t i = 0; i < nv; ++i) {
+          float f[3];
+          if (iload->Read(f, sizeof(f), &nb) != IO_OK) return IO_ERROR;
+          map.tv[i] = UVVert(f[0], f[1], f[2]);
+        }
+        for (std::uint32_t i = 0; i < nf; ++i)
+          if (iload->Read(map.tf[i].t, sizeof(map.tf[i].t), &nb) != IO_OK) return IO_ERROR;
+        break;
+      }
+      default: break;
+    }
+    iload->CloseChunk();
+  }
+  if (res != IO_END) return IO_ERROR;
+  // Faces must name vertices that exist; a damaged file is refused whole.
+  const auto nv = static_cast<DWORD>(m.getNumVerts());
+  for (const Face& f : m.faces)
+    if (f.v[0] >= nv || f.v[1] >= nv || f.v[2] >= nv) return IO_ERROR;
+  for (int mp = -NUM_HIDDENMAPS; mp < m.getNumMaps(); ++mp) {
+    if (!m.mapSupport(mp)) continue;
+    const MeshMap& map = m.Map(mp);
+    const auto mv = static_cast<DWORD>(map.getNumVerts());
+    for (const TVFace& f : map.tf)
+      if (f.t[0] >= mv || f.t[1] >= mv || f.t[2] >= mv) return IO_ERROR;
+  }
+  mesh = std::move(m);
+  return IO_OK;
+}
+
+}  // namespace host
