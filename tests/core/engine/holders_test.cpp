@@ -56,7 +56,5 @@ TEST(NodeHolder, EmptyHolderIsKindNoneAndGivesTheIdentity) {
   EXPECT_FALSE(fromNull.isSet());
 }
 
-TEST(NodeHolder, ClassifiesANodeByItsObjectAtTheCurrentTime) {
-  if (!NodeHolder::kClassifiesNodes) GTEST_SKIP() << "the host cannot evaluate scene nodes yet";
-  FAIL() << "replace this with the classification table over host nodes";
-}
+// Classification by the node's object and the point sources are tested with
+// the lattice (tests/core/lattice/node_sources_test.cpp).
