@@ -1,34 +1,39 @@
 #include "engine/node_holder.h"
 
 #include "engine/matrix_convert.h"
+#include "host/class_id.h"
+#include "host/ids.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"
 
 namespace Quarvex::Shatter {
 
-// Classes a node's object may convert to, tested in this order: the generic
-// mesh class, the triangle mesh, the poly mesh and the patch object.
-static const Class_ID kMeshClasses[] = {Class_ID(16, 0), Class_ID(9, 0), Class_ID(0x5d21369a, 0),
-                                        Class_ID(0x1030, 0)};
+namespace {
 
-NodeHolder::NodeHolder(INode* n) : kind(kNone), node(n) {
-  if (n == nullptr) return;
-  Object* obj = n->EvalWorldState(GetCOREInterface()->GetTime()).obj;
-  if (obj == nullptr) return;
-  if (obj->IsShapeObject()) {
-    kind = kShape;
-  } else if (obj->IsParticleSystem()) {
-    kind = kParticles;
-  } else {
-    for (const Class_ID& id : kMeshClasses) {
-      if (obj->CanConvertToType(id)) {
-        kind = kMesh;
-        break;
-      }
-    }
-  }
+// The classes a mesh-like object is asked to convert to, in this order.
+const Class_ID kMeshLikeClasses[] = {
+    Class_ID(16, 0),          // generic triangle mesh
+    Class_ID(9, 0),           // triangle mesh object
+    Class_ID(0x5d21369a, 0),  // poly object
+    Class_ID(0x1030, 0),      // patch object
+};
+
+int classify(INode* node) {
+  if (node == nullptr) return NodeHolder::kNone;
+  // The host's current time, not the engine's: the kind is fixed when set.
+  Object* obj = node->EvalWorldState(GetCOREInterface()->GetTime()).obj;
+  if (obj == nullptr) return NodeHolder::kNone;
+  if (obj->SuperClassID() == SHAPE_CLASS_ID) return NodeHolder::kShape;
+  if (obj->IsParticleSystem()) return NodeHolder::kParticles;
+  for (const Class_ID& id : kMeshLikeClasses)
+    if (obj->CanConvertToType(id)) return NodeHolder::kMesh;
+  return NodeHolder::kNone;
 }
+
+}  // namespace
+
+NodeHolder::NodeHolder(INode* n) : kind(classify(n)), node(n) {}
 
 QVMatrix4 NodeHolder::getTransform(TimeValue t) const {
   if (!isSet()) return QVMatrix4(true);

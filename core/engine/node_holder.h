@@ -15,9 +15,6 @@ namespace Quarvex::Shatter {
 struct NodeHolder {
   enum Kind : int { kShape = 0, kMesh = 1, kParticles = 2, kNone = 3 };
 
-  // Whether storing a node evaluates its object.
-  static constexpr bool kClassifiesNodes = true;
-
   int kind = kNone;
   INode* node = nullptr;
 
