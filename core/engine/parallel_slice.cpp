@@ -86,6 +86,21 @@ void pruneDanglingInnerFaces(QVMesh& m) {
   }
 }
 
+// The part of the mesh a cut needs: vertices, faces and, when built, edges.
+// The channel maps and the spatial indices are left out; the piece's channels
+// are rebuilt from the input after fragmenting.
+QVMesh copyForCut(const QVMesh& src) {
+  QVMesh out(kMeshFaces);
+  out.verts = src.verts;
+  out.faces = src.faces;
+  if (src.flags & kMeshEdges) {
+    out.edges = src.edges;
+    out.vertEdges = src.vertEdges;
+    out.flags |= kMeshEdges;
+  }
+  return out;
+}
+
 }  // namespace
 
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
@@ -250,7 +265,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       ++count;
       return;
     }
-    QVMesh piece = *sliceMesh;
+    QVMesh piece = copyForCut(*sliceMesh);
     const std::vector<ElementPlane> planes = tetraPlanes(t);
     for (int i = 0; i < 4; ++i) {
       const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
@@ -283,7 +298,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       cell.buildMesh(piece, material, cellTransform, false);
       innerList.push_back(e);
     } else {
-      piece = *sliceMesh;
+      piece = copyForCut(*sliceMesh);
       const std::vector<ElementPlane> planes = cellPlanes(cell, cellTransform, absTol * absTol);
       for (std::size_t j = 0; j < planes.size(); ++j) {
         const ElementPlane& pl = planes[j];
