@@ -174,25 +174,6 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   return PieceOutcome::Inner;
 }
 
-void writeWholeTetrahedron(QVMesh& mesh, int v0, int f0, const Tetrahedron& t, int material) {
-  const std::vector<ElementPlane> planes = tetraPlanes(t);
-  for (int c = 0; c < 4; ++c) mesh.verts[static_cast<std::size_t>(v0 + c)] = QVVertex(t.getCorner(c), 0, -1);
-  for (int s = 0; s < 4; ++s) {
-    QVFace& f = mesh.faces[static_cast<std::size_t>(f0 + s)];
-    const int* c = kTetraSideCorners[s];
-    f = QVFace();
-    f.v = {v0 + c[0], v0 + c[1], v0 + c[2]};
-    // Outward winding whatever the tetrahedron's orientation in mesh space.
-    const Point3 n = CrossProd(t.getCorner(c[1]) - t.getCorner(c[0]), t.getCorner(c[2]) - t.getCorner(c[0]));
-    if (DotProd(n, planes[static_cast<std::size_t>(s)].n) < 0.0f) std::swap(f.v[1], f.v[2]);
-    f.setMatID(static_cast<std::uint32_t>(material));
-    f.flags |= kFaceInner | kFaceSelected | kFaceEdgeVisMask;
-    QVShatterFaceData d(t.getId(), s);
-    for (int k = 0; k < 3; ++k) d.aux[k] = t.corners[c[k]]->id;
-    setShatterData(f, d);
-  }
-}
-
 template <class TElement>
 ParallelSlice<TElement>::ParallelSlice(QVMesh* tMesh, std::vector<int>* tEmpty, std::vector<int>* tSurface,
                                        std::vector<int>* tInner, int* tCount, const QVMesh* slice, float aTol,
