@@ -3,32 +3,23 @@
 ParticleObject::ParticleObject() = default;
 ParticleObject::~ParticleObject() = default;
 BOOL ParticleObject::IsParticleSystem() { return TRUE; }
-BOOL ParticleObject::IsWorldSpaceObject() { return TRUE; }
+int ParticleObject::NumParticles() { return 0; }
+Point3 ParticleObject::ParticlePosition(TimeValue, int) { return Point3(); }
+TimeValue ParticleObject::ParticleAge(TimeValue, int) { return -1; }
+
+void ParticleSys::SetCount(int n) {
+  points.SetCount(n);
+  vels.SetCount(n);
+  ages.SetCount(n);
+}
 
 SimpleParticle::SimpleParticle() = default;
 SimpleParticle::~SimpleParticle() = default;
-
-Class_ID SimpleParticle::ClassID() { return SIMPLE_PARTICLE_CLASS_ID; }
-void SimpleParticle::GetClassName(MSTR& s, bool) const { s = MSTR(L"Simple Particles"); }
-
-void SimpleParticle::UpdateParticles(TimeValue t, INode*) {
-  points_.resize(emissions.size());
-  ages_.resize(emissions.size());
-  for (std::size_t i = 0; i < emissions.size(); ++i) {
-    const Emission& e = emissions[i];
-    const TimeValue age = t - e.birth;
-    ages_[i] = age;
-    points_[i] = age < 0 ? e.origin : e.origin + e.velocity * static_cast<float>(age);
-  }
-  updated_ = t;
+void SimpleParticle::UpdateParticles(TimeValue t, INode*) { tvalid.SetInstant(t); }
+int SimpleParticle::NumParticles() { return parts.Count(); }
+Point3 SimpleParticle::ParticlePosition(TimeValue, int i) {
+  return i >= 0 && i < parts.Count() ? parts.points[i] : Point3();
 }
-
-Point3 SimpleParticle::ParticlePosition(TimeValue, int i) { return points_[static_cast<std::size_t>(i)]; }
-TimeValue SimpleParticle::ParticleAge(TimeValue, int i) { return ages_[static_cast<std::size_t>(i)]; }
-
-RefTargetHandle SimpleParticle::Clone(RemapDir& remap) {
-  auto* copy = new SimpleParticle();
-  copy->emissions = emissions;
-  BaseClone(this, copy, remap);
-  return copy;
+TimeValue SimpleParticle::ParticleAge(TimeValue, int i) {
+  return i >= 0 && i < parts.ages.Count() ? parts.ages[i] : -1;
 }

@@ -75,12 +75,15 @@ TEST_F(Scene, MeshVerticesBySharePercent) {
 TEST_F(Scene, ParticlesSkipTheUnborn) {
   SimpleParticle* ps = nullptr;
   INode* node = particleNode(ps);
-  for (int i = 0; i < 4; ++i)
-    ps->emissions.push_back({Point3(float(i), 0.0f, 0.0f), Point3(0.0f, 0.0f, 0.01f), i < 3 ? 0 : 500});
+  ps->parts.SetCount(4);
+  for (int i = 0; i < 4; ++i) {
+    ps->parts.points[i] = Point3(float(i), 0.0f, 1.0f);
+    ps->parts.ages[i] = i < 3 ? 100 : -1;
+  }
   const NodeHolder h(node);
   std::vector<Point3> out;
   ASSERT_TRUE(h.addParticles(100, 100.0f, out));
-  ASSERT_EQ(out.size(), 3u);  // the last one is born at 500
+  ASSERT_EQ(out.size(), 3u);  // the last one is not born yet
   EXPECT_EQ(out[2], Point3(2.0f, 0.0f, 1.0f));
 }
 
