@@ -11,6 +11,7 @@
 
 namespace Quarvex {
 class QVMatrix4;
+class QVMesh;
 }
 
 namespace Quarvex::Shatter {
@@ -72,6 +73,16 @@ public:
     Cell::copyFrom(o);
     return *this;
   }
+
+  // Where the cell stands against a closed mesh: sets the cut bit when the
+  // surface meets the cell, the empty bit when the cell lies outside, neither
+  // when it lies wholly inside. tm maps lattice space to mesh space; the
+  // mesh's box and triangle index must be built. Writes only this cell.
+  void classify(const QVMesh& mesh, const QVMatrix4& tm, float tol);
+  // Replaces out's vertices and faces by the cell's closed polyhedron in mesh
+  // space, its faces inner and selected with the given material and, unless
+  // noFaceData, tagged with this cell and their side.
+  void buildMesh(QVMesh& out, int material, const QVMatrix4& tm, bool noFaceData) const;
 };
 
 class BrickCell : public Cell<BrickCell, VoroSide> {

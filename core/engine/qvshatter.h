@@ -5,6 +5,8 @@
 // exported IQVShatter functions. Not thread-safe: every operation runs on the
 // host's main thread; only the stages' parallel loops use other threads.
 #include <cstdint>
+#include <list>
+#include <map>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -76,6 +78,26 @@ class QVShatter : public ParamStore {
   std::vector<QVMesh> elementMeshes;
   float volumeMeasure = 0.0f;
   int fragmentCount = 0;
+
+  // The modify pass and its stages.
+  bool modify(TimeValue t, Interval& valid);
+  bool setMesh(QVMesh& mesh, bool prepare);
+  bool preShatter(TimeValue t, Interval& valid);
+  bool prepareInput(TimeValue t);
+  bool fragment(TimeValue t, Interval& valid);
+  bool damage(TimeValue t, Interval& valid);
+  bool cluster(TimeValue t, Interval& valid);
+  QVMatrix4 latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId);
+  void setInnerMaterial(int matId, QVMesh& mesh);
+  bool explode(TimeValue t, bool glue, bool byElements);
+  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  bool removeDebris(TimeValue t, int chainBits, QVMesh& mesh);
+  void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
+  // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
+  QVMesh squeezedMesh;
+  // Element times of the last fragment pass, when a benchmark asks for them.
+  std::vector<double>* elementTimes = nullptr;
+  std::vector<int> chunkEnds;  // end element of every chunk of the last pass
   QVMesh damageMesh;
   QVMesh damageBaseMesh;
   Interval dmTotalValid, dmInnerValid, dmRandomValid, dmBySizeValid, dmScratchesValid, dmChunksValid, dmNoiseValid,

@@ -87,6 +87,9 @@ public:
   const Point3& getCorner(int i) const { return corners[i]->world; }
   // Volume of the tetrahedron spanned by the corners' lattice positions.
   float cornerVolume() const;
+  // 1 wholly inside the mesh, -1 outside, 0 when the surface meets it; reads
+  // the states of its six edges and the corners' mesh positions.
+  int classify(const QVMesh& mesh, float tol) const;
 
   void setTables(std::vector<LatticeEdge>* e, std::vector<LatticeTriangle>* t) {
     edgeTable_ = e;

@@ -5,10 +5,12 @@
 // as std::out_of_range.
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "QVExceptions.h"
 #include "QVExport.h"
 #include "QVParamIds.h"
+#include "host/bitarray.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
@@ -60,6 +62,60 @@ QV_EXPORT void InitClusterParams(Handle& h, bool clusterOn);
 }
 
 // Parameter access by id for T = int, float, Point3, Matrix3, INode*, Texmap*.
+// The modify pass and its results. Modify brings the result up to date for t
+// and narrows valid by the result's validity (valid is untouched on failure).
+QV_EXPORT bool Modify(Handle& h, TimeValue t, Interval& valid);
+// The final mesh of the last pass; false (mesh untouched) before any pass.
+QV_EXPORT bool GetFinalMesh(Handle& h, Mesh& mesh);
+// The final mesh split into face groups, one per fragment, cluster or piece;
+// every group has exactly as many bits as mesh has faces.
+QV_EXPORT bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vector<BitArray>& groups);
+
+namespace IQVInput {
+QV_EXPORT bool IsValid(Handle& h, TimeValue t);
+QV_EXPORT void SetMesh(Handle& h, Mesh& mesh);
+QV_EXPORT void InvalidateInput(Handle& h);
+}  // namespace IQVInput
+
+namespace IQVLattice {
+QV_EXPORT void InvalidateVerts(Handle& h, bool all);
+QV_EXPORT void InvalidateElements(Handle& h);
+}  // namespace IQVLattice
+
+namespace IQVFragment {
+QV_EXPORT void InvalidateFrElements(Handle& h);
+QV_EXPORT void InvalidateFrVertices(Handle& h, bool all);
+QV_EXPORT void InvalidateFrSlice(Handle& h);
+QV_EXPORT void InvalidateFrMaterial(Handle& h);
+}  // namespace IQVFragment
+
+namespace IQVDamage {
+QV_EXPORT void InvalidateDmAll(Handle& h);
+QV_EXPORT void InvalidateDmTotal(Handle& h);
+QV_EXPORT void InvalidateDmInner(Handle& h);
+QV_EXPORT void InvalidateDmRandom(Handle& h);
+QV_EXPORT void InvalidateDmBySize(Handle& h);
+QV_EXPORT void InvalidateDmScratches(Handle& h);
+QV_EXPORT void InvalidateDmChunks(Handle& h);
+QV_EXPORT void InvalidateDmNoise(Handle& h);
+QV_EXPORT void InvalidateDmMaterial(Handle& h);
+QV_EXPORT void InvalidateDmSTR(Handle& h);
+}  // namespace IQVDamage
+
+namespace IQVCluster {
+QV_EXPORT bool RemoveDebris(Handle& h, TimeValue t);
+QV_EXPORT void RestoreDebris(Handle& h);
+QV_EXPORT void InvalidateClAll(Handle& h);
+QV_EXPORT void InvalidateClColor(Handle& h);
+QV_EXPORT void InvalidateClMaterial(Handle& h);
+QV_EXPORT void InvalidateClSTR(Handle& h);
+}  // namespace IQVCluster
+
+namespace IQVMesh {
+QV_EXPORT bool RestoreVNormals(Handle& h, bool keep);
+QV_EXPORT void InvalidateUVWMapping(Handle& h);
+}  // namespace IQVMesh
+
 namespace IQVParams {
 
 template <class T> QV_EXPORT void getCount(Handle& h, int paramId, int& count);

@@ -235,6 +235,13 @@ public:
   // Marks map face `face` of every valid map for removeMarkedMapFaces.
   void markMapFaces(int face);
 
+  // Removes vertices that add nothing to the shape after a cut (the middle of
+  // a straight edge, a point inside a flat patch of one input face) and
+  // re-triangulates around them. Needs the per-vertex face lists. Removed
+  // vertices get 0x10, removed faces 0x4; new faces are appended. Never opens
+  // a hole: a vertex whose surroundings cannot be closed again stays.
+  void removeRedundantVerts(int first, float lenTol, float planeTol, bool all, bool bySmGroup);
+
   // Ray queries. They need the triangle index and the box (bits 0x200 and
   // 0x20) and throw std::logic_error when either is not built; they build
   // nothing, so parallel workers can share one mesh.

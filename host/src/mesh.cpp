@@ -462,6 +462,11 @@ float* Mesh::vertexFloat(int ch) {
   return vData_[ch]->data();
 }
 
+const float* Mesh::vertexFloat(int ch) const {
+  if (!vDataSupport(ch) || vData_[ch]->empty()) return nullptr;
+  return vData_[ch]->data();
+}
+
 void Mesh::freeVData(int ch) {
   if (vDataSupport(ch)) vData_[ch].reset();
 }

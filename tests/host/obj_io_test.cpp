@@ -97,6 +97,12 @@ TEST(ObjIo, GroupsAndNamedMaterials) {
   EXPECT_EQ(s.materialNames[1], "1");
   EXPECT_EQ(s.materialNames[2], "stone");
   for (int f = 0; f < 24; ++f) EXPECT_EQ(s.mesh.faces[f].getMatID(), two.faces[f].getMatID()) << f;
+
+  // Objects group faces as groups do; faces before any name form group "".
+  const host::ObjScene o =
+      host::ReadObjText("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\no rock\nf 1 2 3\ng chip\nf 1 2 3\no rock\nf 1 2 3\n");
+  EXPECT_EQ(o.groupNames, (std::vector<std::string>{"", "rock", "chip"}));
+  EXPECT_EQ(o.faceGroups, (std::vector<int>{0, 1, 2, 1}));
 }
 
 TEST(ObjIo, MaterialIdsFromNumbersOrFirstUse) {

@@ -300,6 +300,7 @@ class Mesh {
   bool vDataSupport(int ch) const;
   void setVDataSupport(int ch, bool support = true);
   float* vertexFloat(int ch);
+  const float* vertexFloat(int ch) const;
   void freeVData(int ch);
   void freeAllVData();
 

@@ -1,0 +1,246 @@
+// Classification of lattice elements against the input mesh, and the closed
+// polyhedron of a Voronoi cell.
+#include <cmath>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "engine/element_planes.h"
+#include "engine/lattice_cell.h"
+#include "engine/pcloud_data.h"
+#include "engine/shatter_face_data.h"
+#include "engine/tetrahedron.h"
+#include "mesh/kdtree_triangles_index.h"
+#include "mesh/qvmatrix4.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+constexpr float kEps = 1.1920929e-7f;
+
+// Keeps the part of the convex polygon poly with n . p < d - tol.
+void clipPolygon(std::vector<Point3>& poly, const ElementPlane& pl, float tol) {
+  std::vector<Point3> out;
+  out.reserve(poly.size() + 2);
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point3& a = poly[i];
+    const Point3& b = poly[(i + 1) % n];
+    const float da = DotProd(pl.n, a) - (pl.d - tol);
+    const float db = DotProd(pl.n, b) - (pl.d - tol);
+    if (da < 0.0f) out.push_back(a);
+    if ((da < 0.0f) != (db < 0.0f)) {
+      const float t = da / (da - db);
+      out.push_back(a + (b - a) * t);
+    }
+  }
+  poly.swap(out);
+}
+
+bool faceMeets(const QVMesh& mesh, const QVFace& f, const std::vector<ElementPlane>& planes, const QVBBox& box,
+               float tol) {
+  if (f.isDeleted()) return false;
+  std::vector<Point3> poly = {mesh.verts[f.v[0]].pos, mesh.verts[f.v[1]].pos, mesh.verts[f.v[2]].pos};
+  for (int a = 0; a < 3; ++a) {
+    const float lo = std::min({poly[0][a], poly[1][a], poly[2][a]});
+    const float hi = std::max({poly[0][a], poly[1][a], poly[2][a]});
+    if (hi < box.min()[a] - tol || lo > box.max()[a] + tol) return false;
+  }
+  for (const ElementPlane& pl : planes) {
+    clipPolygon(poly, pl, tol);
+    if (poly.empty()) return false;
+  }
+  return true;
+}
+
+bool searchNode(const KDTreeTrianglesIndex& index, const KDTreeTrianglesIndex::Node* node, const QVMesh& mesh,
+                const std::vector<ElementPlane>& planes, const QVBBox& box, float tol) {
+  while (node) {
+    if (node->isLeaf()) {
+      const std::vector<int>& tris = index.triangles();
+      for (int i = node->left; i < node->right; ++i)
+        if (faceMeets(mesh, mesh.faces[tris[i]], planes, box, tol)) return true;
+      return false;
+    }
+    const bool low = box.min()[node->divfeat] - tol <= node->divlow;
+    const bool high = box.max()[node->divfeat] + tol >= node->divhigh;
+    if (low && high) {
+      if (searchNode(index, node->child1, mesh, planes, box, tol)) return true;
+      node = node->child2;
+    } else {
+      node = low ? node->child1 : (high ? node->child2 : nullptr);
+    }
+  }
+  return false;
+}
+
+Point3 worldOf(const VoroCell& c, int i, const QVMatrix4& tm) {
+  return tm.transformPoint(c.getSeed() + c.vertices()[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+bool mapPlaneNormal(const QVMatrix4& inv, const Point3& n, Point3& out) {
+  // Row vectors: p' = p L + t, so a normal maps by L^-1 applied as a column.
+  Point3 m(inv(0, 0) * n.x + inv(0, 1) * n.y + inv(0, 2) * n.z, inv(1, 0) * n.x + inv(1, 1) * n.y + inv(1, 2) * n.z,
+           inv(2, 0) * n.x + inv(2, 1) * n.y + inv(2, 2) * n.z);
+  const float len = m.Length();
+  if (!(len > kEps)) return false;
+  out = m / len;
+  return true;
+}
+
+std::vector<ElementPlane> cellPlanes(const VoroCell& cell, const QVMatrix4& tm, float minArea) {
+  std::vector<ElementPlane> planes;
+  QVMatrix4 inv = tm;
+  if (!inv.invert()) return planes;
+  const auto& sides = cell.sides();
+  for (std::size_t j = 0; j < sides.size(); ++j) {
+    const VoroSide& s = sides[j];
+    if (!(s.area > minArea) || s.vertices.empty()) continue;
+    ElementPlane pl;
+    if (!mapPlaneNormal(inv, s.normal, pl.n)) continue;
+    pl.d = DotProd(pl.n, worldOf(cell, s.vertices[0], tm));
+    pl.side = static_cast<int>(j);
+    planes.push_back(pl);
+  }
+  return planes;
+}
+
+std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t) {
+  std::vector<ElementPlane> planes;
+  for (int i = 0; i < 4; ++i) {
+    const Point3& a = t.getCorner(kTetraSideCorners[i][0]);
+    const Point3& b = t.getCorner(kTetraSideCorners[i][1]);
+    const Point3& c = t.getCorner(kTetraSideCorners[i][2]);
+    const Point3& opposite = t.getCorner(6 - kTetraSideCorners[i][0] - kTetraSideCorners[i][1] - kTetraSideCorners[i][2]);
+    Point3 n = CrossProd(b - a, c - a);
+    const float len = n.Length();
+    if (len > kEps) n /= len;
+    if (DotProd(n, opposite - a) > 0.0f) n = -n;
+    planes.push_back({n, DotProd(n, a), i});
+  }
+  return planes;
+}
+
+bool surfaceMeetsElement(const QVMesh& mesh, const std::vector<ElementPlane>& planes, const QVBBox& box, float tol) {
+  if (planes.empty() || box.isEmpty()) return false;
+  if ((mesh.flags & kMeshBox) && !mesh.box.isEmpty()) {
+    for (int a = 0; a < 3; ++a)
+      if (box.max()[a] < mesh.box.min()[a] - tol || box.min()[a] > mesh.box.max()[a] + tol) return false;
+  }
+  const KDTreeTrianglesIndex* index = (mesh.flags & kMeshTriIndex) ? mesh.kdTriangleIndex() : nullptr;
+  if (index && index->root()) return searchNode(*index, index->root(), mesh, planes, box, tol);
+  for (const QVFace& f : mesh.faces)
+    if (faceMeets(mesh, f, planes, box, tol)) return true;
+  return false;
+}
+
+void VoroCell::classify(const QVMesh& mesh, const QVMatrix4& tm, float tol) {
+  const int n = static_cast<int>(vertices().size());
+  if (n == 0) {
+    setEmpty();
+    return;
+  }
+  std::vector<Point3> world(static_cast<std::size_t>(n));
+  QVBBox box;
+  for (int i = 0; i < n; ++i) {
+    world[static_cast<std::size_t>(i)] = worldOf(*this, i, tm);
+    box.extend(world[static_cast<std::size_t>(i)]);
+  }
+  int state = 0;
+  bool anyPair = false;
+  std::list<std::pair<int, float>> hits;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      Point3 d = world[static_cast<std::size_t>(j)] - world[static_cast<std::size_t>(i)];
+      const float w = d.Length();
+      if (!(w > kEps)) continue;
+      d /= w;
+      hits.clear();
+      const bool hit = mesh.intersectRay(QVRay{world[static_cast<std::size_t>(i)], d}, hits, tol, false);
+      if (hit && hits.front().second < w) {
+        removeFlags(static_cast<int>(kElementEmpty));
+        addFlags(static_cast<int>(kElementCut));
+        return;
+      }
+      const int s = (hits.size() % 2 == 1) ? 1 : -1;
+      if (state != 0 && s != state) {
+        removeFlags(static_cast<int>(kElementEmpty));
+        addFlags(static_cast<int>(kElementCut));
+        return;
+      }
+      state = s;
+      anyPair = true;
+    }
+  }
+  // The segments between cell vertices can miss a small part of the mesh that
+  // lies within the cell, or a sliver of surface that passes through it: any
+  // face reaching into the cell makes it a cut cell, so no geometry is lost
+  // and no cavity is filled.
+  if (surfaceMeetsElement(mesh, cellPlanes(*this, tm, 0.0f), box, tol)) {
+    removeFlags(static_cast<int>(kElementEmpty));
+    addFlags(static_cast<int>(kElementCut));
+    return;
+  }
+  // A cell without any usable pair has no volume: empty.
+  if (!anyPair || state == -1) setEmpty();
+}
+
+void VoroCell::buildMesh(QVMesh& out, int material, const QVMatrix4& tm, bool noFaceData) const {
+  const int nv = static_cast<int>(vertices().size());
+  out.verts.clear();
+  out.verts.reserve(static_cast<std::size_t>(nv));
+  for (int i = 0; i < nv; ++i) out.verts.emplace_back(worldOf(*this, i, tm), 0, -1);
+  int count = 0;
+  for (const VoroSide& s : sides())
+    if (s.vertices.size() >= 3) count += static_cast<int>(s.vertices.size()) - 2;
+  out.faces.clear();
+  out.faces.resize(static_cast<std::size_t>(count));
+  int f = 0;
+  for (std::size_t l = 0; l < sides().size(); ++l) {
+    const std::vector<std::int32_t>& sv = sides()[l].vertices;
+    const int k = static_cast<int>(sv.size());
+    for (int m = 0; m + 2 < k; ++m) {
+      QVFace& face = out.faces[static_cast<std::size_t>(f + m)];
+      face.v = {sv[0], sv[static_cast<std::size_t>(m + 2)], sv[static_cast<std::size_t>(m + 1)]};
+      face.setMatID(static_cast<std::uint32_t>(material) & 0xFFFFu);
+      face.flags |= kFaceInner | kFaceSelected;
+      face.setEdgesVis(m == k - 3, true, m == 0);
+      if (!noFaceData) setShatterData(face, QVShatterFaceData(getId(), static_cast<int>(l)));
+    }
+    if (k >= 3) f += k - 2;
+  }
+}
+
+int Tetrahedron::classify(const QVMesh& mesh, float tol) const {
+  int state = 0;
+  for (int i = 0; i < 6; ++i) {
+    const int s = (*edgeTable())[static_cast<std::size_t>(edges[i])].state;
+    if (s == 0 || (i > 0 && s != state)) return 0;
+    state = s;
+  }
+  const std::vector<ElementPlane> planes = tetraPlanes(*this);
+  QVBBox box;
+  for (int i = 0; i < 4; ++i) box.extend(getCorner(i));
+  // Every edge on one side of the surface still lets a small part of the mesh
+  // or a sliver of surface sit within the tetrahedron: it is cut then.
+  if (surfaceMeetsElement(mesh, planes, box, tol)) return 0;
+  if (state != -1) return state;
+  // Vertices within the planes (a mesh wholly inside the tetrahedron) are
+  // found by the face test above unless the mesh has no faces.
+  for (const QVVertex& v : mesh.verts) {
+    bool inside = true;
+    for (const ElementPlane& pl : planes)
+      if (DotProd(pl.n, v.pos) - pl.d > tol) {
+        inside = false;
+        break;
+      }
+    if (inside) return 0;
+  }
+  return -1;
+}
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,360 @@
+// The fragmenting stage: cuts the prepared input into one closed piece per
+// lattice element that overlaps the object, in parallel chunks with Esc cancel.
+#include <algorithm>
+#include <cfloat>
+#include <list>
+
+#include "QVExceptions.h"
+#include "QVParamIds.h"
+#include "engine/engine_messages.h"
+#include "engine/fragment_cancel.h"
+#include "engine/parallel_slice.h"
+#include "engine/point_inside.h"
+#include "engine/qvshatter.h"
+#include "engine/shatter_face_data.h"
+#include "mesh/parallel.h"
+#include "mesh/qvquat.h"
+
+namespace Quarvex::Shatter {
+
+namespace Id = IQVShatter::ParamId;
+
+namespace {
+
+constexpr float kSmallestNormal = 1.1754944e-38f;
+
+struct NodePass {
+  std::vector<LatticeNode>* nodes;
+  const QVMatrix4* tm;
+  const QVMesh* mesh;
+  float tol;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      LatticeNode& n = (*nodes)[static_cast<std::size_t>(i)];
+      n.world = tm->transformPoint(n.position);
+      n.flags |= kNodeTested;
+      if (isPointInsideMesh(n.world, *mesh, tol))
+        n.flags |= kNodeInside;
+      else
+        n.flags &= ~kNodeInside;
+    }
+  }
+};
+
+struct EdgePass {
+  std::vector<LatticeEdge>* edges;
+  const QVMesh* mesh;
+  float tol;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      LatticeEdge& e = (*edges)[static_cast<std::size_t>(i)];
+      const bool ia = (e.a->flags & kNodeInside) != 0;
+      const bool ib = (e.b->flags & kNodeInside) != 0;
+      int state = ia ? 1 : -1;
+      if (ia != ib) {
+        state = 0;
+      } else {
+        Point3 d = e.b->world - e.a->world;
+        const float len = d.Length();
+        if (len > 1.1920929e-7f) {
+          std::list<std::pair<int, float>> hits;
+          if (mesh->intersectRay(QVRay{e.a->world, d / len}, hits, tol, false) && hits.front().second < len)
+            state = 0;
+        }
+      }
+      e.state = state;
+      e.flags |= kEdgeComputed;
+    }
+  }
+};
+
+struct CellPass {
+  VoroData* cells;
+  const QVMatrix4* tm;
+  const QVMesh* mesh;
+  float tol;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      VoroCell& c = *cells->getCell(static_cast<unsigned>(i));
+      c.removeFlags(static_cast<int>(kElementEmpty | kElementCut));
+      c.classify(*mesh, *tm, tol);
+    }
+  }
+};
+
+struct ClearFacesPass {
+  Lattice* lattice;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i) lattice->getElement(i)->clearFaces();
+  }
+};
+
+struct BoxPass {
+  Lattice* lattice;
+  const QVMesh* mesh;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i) lattice->getElement(i)->calcBox(*mesh);
+  }
+};
+
+struct InsideTetraPass {
+  const std::vector<int>* inside;
+  const std::vector<Tetrahedron>* tetrahedra;
+  QVMesh* mesh;
+  int v0, f0, material;
+  void operator()(const QVRange& r) const {
+    for (int i = r.begin(); i < r.end(); ++i)
+      writeWholeTetrahedron(*mesh, v0 + 4 * i, f0 + 4 * i, (*tetrahedra)[static_cast<std::size_t>((*inside)[i])],
+                            material);
+  }
+};
+
+template <class Body>
+void runChunk(Body& chunk, int begin, int end) {
+  sliceCancelled.store(false);
+  parallelReduce(begin, end, chunk);
+}
+
+void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
+  for (QVVertex& v : m.verts) v.pos = inverse ? o + (v.pos - o) / s : o + (v.pos - o) * s;
+}
+
+}  // namespace
+
+QVMatrix4 QVShatter::latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId) {
+  QVMatrix4 out(true);
+  if (rotationId != -1) {
+    const QVMatrix4 r = getParamValue<Matrix3>(rotationId, t, valid, 0);
+    QVAffineParts parts;
+    r.decompose(parts);
+    out = parts.q.toMatrix();
+  }
+  if (translationId != -1) {
+    const QVMatrix4 tr = getParamValue<Matrix3>(translationId, t, valid, 0);
+    for (int c = 0; c < 3; ++c) out(3, c) = tr(3, c);
+  }
+  if (scaleId != -1) {
+    const QVMatrix4 sc = getParamValue<Matrix3>(scaleId, t, valid, 0);
+    QVAffineParts parts;
+    sc.decompose(parts);
+    out.scale(parts.k);
+  }
+  return out;
+}
+
+void QVShatter::setInnerMaterial(int matId, QVMesh& mesh) {
+  for (QVFace& f : mesh.faces)
+    if (f.flags & kFaceInner) f.setMatID(static_cast<std::uint32_t>(matId));
+}
+
+bool QVShatter::fragment(TimeValue t, Interval& valid) {
+  if (sliceValid.InInterval(t)) {
+    if (!fragMaterialValid.InInterval(t)) {
+      fragMaterialValid = FOREVER;
+      const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+      // A material of 0 or below leaves the inner faces' material alone.
+      if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
+    }
+    valid &= (sliceValid & fragMaterialValid);
+    chainBits |= 0x1;
+    return true;
+  }
+
+  sliceValid = vertsValid;
+  fragMaterialValid = inputValid;
+  for (Interval* i : {&dmTotalValid, &dmInnerValid, &dmRandomValid, &dmBySizeValid, &dmScratchesValid,
+                      &dmChunksValid, &dmNoiseValid, &dmMaterialValid, &dmSTRValid, &clAllValid, &clColorValid,
+                      &clMaterialValid, &clSTRValid, &explodeValid})
+    *i = Interval();
+
+  auto invalidateElements = [this] {
+    elementsValid = Interval();
+    sliceValid = Interval();
+    fragMaterialValid = Interval();
+  };
+
+  const int V = lattice.getNumCells();
+  const int limit = getParamValue<int>(Id::max_tet_amount, t, sliceValid, 0);
+  if (static_cast<std::uint32_t>(limit) < static_cast<std::uint32_t>(V)) {
+    sliceValid = Interval();
+    fragMaterialValid = Interval();
+    throw ElementsRestrictException(Messages::kIncreaseLimit);
+  }
+  const bool stretched = lattice.stretch.x < 1.0f || lattice.stretch.y < 1.0f || lattice.stretch.z < 1.0f;
+  const bool radial = lattice.type == 1 && lattice.subType == 2;
+  const QVMatrix4 M = latticeTransform(t, sliceValid, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
+                                       radial ? Id::center_gizmo_tm : -1, Id::lattice_gizmo_tm);
+  const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, sliceValid, 0);
+
+  if (elementsValid.InInterval(t)) {
+    elementsValid = FOREVER & vertsValid;
+    getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
+  } else {
+    elementsValid = FOREVER & vertsValid;
+    if (lattice.type == 0) {
+      resetElements();
+      const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
+      if (!lattice.createTetrahedra(seed, [] { return cancelRequested(); })) {
+        resetElements();
+        invalidateElements();
+        throw CancelFragmentException(Messages::kFragmentAborted);
+      }
+    } else if (lattice.type == 1) {
+      elementsValid &= sliceValid;
+      resetElements();
+      QVMatrix4 invM = M;
+      invM.invert();
+      lattice.voroData.computeCells(inputMesh.box.transformed(invM * inputTM));
+    } else {
+      elementsValid &= sliceValid;
+      resetElements();
+    }
+  }
+
+  QVMatrix4 invInput = inputTM;
+  if (!invInput.invert()) {
+    resetElements();
+    invalidateElements();
+    throw CancelFragmentException(Messages::kNoMeshInverse);
+  }
+  const QVMatrix4 cellTransform = M * invInput;
+
+  float absTol = kSmallestNormal, relTol = kSmallestNormal;
+  {
+    Interval scratch = FOREVER;
+    if (getParamValue<int>(Id::mesh_max_precision, t, scratch, 0) == 0) {
+      absTol = getParamValue<float>(Id::abs_err, t, scratch, 0);
+      relTol = getParamValue<float>(Id::relative_error, t, scratch, 0);
+    }
+  }
+
+  fragmentMesh = QVMesh(kMeshFaces);
+  emptyElements.clear();
+  surfaceElements.clear();
+  innerElements.clear();
+  fragmentCount = 0;
+  int material = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+  if (material > 0) material -= 1;
+  material = std::max(material, 0);
+
+  // A stretched point cloud cuts a squeezed copy; its box and triangle index
+  // are rebuilt for the squeezed positions so the ray tests see them.
+  const QVMesh* sliceMesh = &inputMesh;
+  const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
+  const bool squeezed = stretched && lattice.type == 1;
+  if (squeezed) {
+    squeezedMesh = inputMesh;
+    squeeze(squeezedMesh, centre, lattice.stretch, false);
+    squeezedMesh.buildBBox(true);
+    squeezedMesh.buildTriangleIndex(true);
+    sliceMesh = &squeezedMesh;
+  } else {
+    squeezedMesh = QVMesh();
+  }
+
+  if (lattice.type == 0) {
+    parallelFor(0, static_cast<int>(lattice.vertices.size()), NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.edges.size()), EdgePass{&lattice.edges, sliceMesh, absTol});
+  } else if (lattice.type == 1) {
+    parallelFor(0, lattice.voroData.getNumCells(), CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
+  }
+  parallelFor(0, lattice.getNumElements(), ClearFacesPass{&lattice});
+
+  Interval scratch = FOREVER;
+  const bool deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
+  const int chunks = std::clamp(static_cast<int>(static_cast<float>(V) * 0.25f), 1, 100);
+  const int chunkSize = static_cast<int>(static_cast<float>(V) / static_cast<float>(chunks));
+  chunkEnds.clear();
+  if (elementTimes) elementTimes->assign(static_cast<std::size_t>(std::max(lattice.getNumElements(), 0)), 0.0);
+
+  bool aborted = false;
+  auto sliceAll = [&](auto& collector, auto* container, int total, bool haveElements) {
+    using Body = std::remove_reference_t<decltype(collector)>;
+    for (int j = 0; j < chunks && !aborted; ++j) {
+      Body chunk(nullptr, nullptr, nullptr, nullptr, nullptr, sliceMesh, absTol, relTol, material, deleteCollinear,
+                 container, cellTransform);
+      chunk.elementTimes = elementTimes;
+      const int begin = j * chunkSize;
+      const int end = (j == chunks - 1) ? total : begin + chunkSize;
+      if (!haveElements) {
+        aborted = true;
+        break;
+      }
+      runChunk(chunk, begin, std::max(begin, end));
+      if (chunk.cancelled || sliceCancelled.load()) {
+        aborted = true;
+        break;
+      }
+      collector.collect(chunk);
+      if constexpr (std::is_same_v<Body, ParallelSlice<Tetrahedron>>) {
+        innerElements.insert(innerElements.end(), chunk.insideList.begin(), chunk.insideList.end());
+        collector.insideList.insert(collector.insideList.end(), chunk.insideList.begin(), chunk.insideList.end());
+      }
+      chunkEnds.push_back(end);
+    }
+  };
+
+  if (lattice.type == 0) {
+    ParallelSlice<Tetrahedron> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
+                                         &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
+                                         &lattice.tetrahedra);
+    sliceAll(collector, &lattice.tetrahedra, static_cast<int>(lattice.tetrahedra.size()), !lattice.tetrahedra.empty());
+    const int n = static_cast<int>(collector.insideList.size());
+    if (!aborted && n > 0) {
+      const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
+      fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
+      fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
+      parallelFor(0, n, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
+    }
+  } else if (lattice.type == 1) {
+    ParallelSlice<VoroCell> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
+                                      &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
+                                      &lattice.voroData, cellTransform);
+    const bool have = lattice.voroData.getNumPoints() > 0 && lattice.voroData.getNumCells() > 0;
+    sliceAll(collector, &lattice.voroData, V, have);
+  }
+
+  for (int f = 0; f < fragmentMesh.getNumFaces(); ++f) {
+    QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
+    faceDataMap(face);
+    if (const QVShatterFaceData* d = shatterData(face)) {
+      if (d->element >= 0 && d->element < lattice.getNumElements()) lattice.getElement(d->element)->addFace(d->side, f);
+    }
+  }
+  fragmentMesh.clearEdges(true);
+  fragmentMesh.clearVertFaces(true);
+  if (aborted) {
+    resetElements();
+    invalidateElements();
+    fragmentMesh = QVMesh(kMeshFaces);
+    throw CancelFragmentException(Messages::kFragmentAborted);
+  }
+  if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);
+
+  rootClusters.clear();
+  rootClusters.bit = 1;
+  rootClusters.mask = 1;
+  Cluster* root = rootClusters.addCluster(nullptr);
+
+  const int ne = lattice.getNumElements();
+  parallelFor(0, ne, BoxPass{&lattice, &fragmentMesh});
+  volumeMeasure = 0.0f;
+  std::vector<ShatterElement*> collected;
+  QVBBox box;
+  for (int i = 0; i < ne; ++i) {
+    ShatterElement* e = lattice.getElement(i);
+    if (e->isCut()) volumeMeasure = std::max(volumeMeasure, e->getVolume());
+    if (e->isEmpty()) continue;
+    collected.push_back(e);
+    e->setCluster(root);
+    box.merge(e->getBox());
+  }
+  root->insertElements(collected.begin(), collected.end());
+  root->extendBox(box);
+
+  valid &= (sliceValid & fragMaterialValid);
+  chainBits |= 0x1;
+  return true;
+}
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,211 @@
+// The modify pass: input preparation, the stages that are no longer valid at
+// the pass time, and the choice of the final mesh.
+#include <cfloat>
+
+#include "QVExceptions.h"
+#include "QVParamIds.h"
+#include "engine/engine_messages.h"
+#include "engine/qvshatter.h"
+#include "engine/shatter_face_data.h"
+#include "mesh/parallel.h"
+
+namespace Quarvex::Shatter {
+
+namespace Id = IQVShatter::ParamId;
+
+namespace {
+
+constexpr const char* kLatticeFailed = "Fragment: the lattice cannot be built for this input and these settings";
+constexpr const char* kDamageMissing = "Damage: the damage stage is not available in this build";
+constexpr const char* kClusterMissing = "Clustering: the clustering stage is not available in this build";
+constexpr const char* kDebrisMissing = "RemoveDebris: debris removal is not available in this build";
+
+float smallestEdge(const QVMesh& m) {
+  float best = FLT_MAX;
+  for (const QVFace& f : m.faces)
+    for (int j = 0; j < 3; ++j) {
+      const float l = (m.verts[f.v[j]].pos - m.verts[f.v[(j + 1) % 3]].pos).Length();
+      if (l < best) best = l;
+    }
+  return best;
+}
+
+}  // namespace
+
+bool QVShatter::setMesh(QVMesh& mesh, bool prepare) {
+  inputMesh = std::move(mesh);
+  // A new mesh is never taken as prepared: the next pass repairs, numbers and
+  // indexes it, and the lattice and fragments of the old one are redone.
+  inputValid = Interval();
+  registerInputBoxParams();
+  if (!inputHasBox()) throw InputMeshBoxException(Messages::kNoSelectedItems);
+  if (prepare && !prepareInput(0)) throw InputMeshException(Messages::kInputMeshInvalid);
+  return true;
+}
+
+// Welds once and caps once until the input is closed; false when it stays open.
+static bool repairInput(QVShatter& e, TimeValue t, float tol, float rel) {
+  Interval scratch = FOREVER;
+  bool weld = e.getParamValue<int>(Id::mesh_pre_weld, t, scratch, 0) != 0;
+  bool cap = e.getParamValue<int>(Id::mesh_pre_cap, t, scratch, 0) != 0;
+  QVMesh& m = e.inputMesh;
+  m.buildEdges(false, true);
+  boost::dynamic_bitset<> openVerts(m.verts.size()), openEdges(m.edges.size());
+  for (;;) {
+    if (m.isClosed(openVerts, openEdges, !(weld || cap))) return true;
+    bool welded = false;
+    if (weld) {
+      const float thr = e.getParamValue<float>(Id::mesh_pre_weld_threshold, t, scratch, 0);
+      welded = m.weldVerts(openVerts, thr);
+      weld = false;
+    }
+    bool capped = false;
+    if (cap && !welded) {
+      capped = m.capHoles(1250, 0, 0, tol, rel, true);
+      cap = false;
+      if (!capped) return false;
+    }
+    if (!welded && !capped) return false;
+    m.buildEdges(true, true);
+    openVerts.clear();
+    openVerts.resize(m.verts.size());
+    openEdges.clear();
+    openEdges.resize(m.edges.size());
+  }
+}
+
+bool QVShatter::preShatter(TimeValue t, Interval& valid) {
+  if (valid.Empty() || !valid.InInterval(t)) return false;
+  if (inputValid.InInterval(t)) {
+    inputValid = valid;
+    valid &= inputValid;
+    return true;
+  }
+  if (inputMesh.getNumFaces() < 4) {
+    inputValid = Interval();
+    return false;
+  }
+  inputValid = valid;
+  vertsValid = elementsValid = sliceValid = fragMaterialValid = Interval();
+  Interval scratch = FOREVER;
+  const float rel = getParamValue<float>(Id::relative_error, t, scratch, 0);
+  float tol = smallestEdge(inputMesh) * rel;
+  if (getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
+    if (!repairInput(*this, t, tol, rel)) {
+      inputValid = Interval();
+      return false;
+    }
+    tol = smallestEdge(inputMesh) * rel;
+  }
+  for (int i = 0; i < inputMesh.getNumFaces(); ++i) {
+    QVShatterFaceData d;
+    d.originalFace = i;
+    setShatterData(inputMesh.faces[static_cast<std::size_t>(i)], d);
+  }
+  inputMesh.buildBBox(true);
+  inputMesh.buildTriangleIndex(true);
+  setParam<float>(Id::abs_err, tol, Interval(), 0);
+  valid &= inputValid;
+  lattice.voroData.clear();
+  return true;
+}
+
+bool QVShatter::prepareInput(TimeValue t) {
+  if (inputMesh.getNumFaces() < 4) return false;
+  Interval scratch = FOREVER;
+  const float rel = getParamValue<float>(Id::relative_error, t, scratch, 0);
+  float tol = smallestEdge(inputMesh) * rel;
+  if (getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
+    if (!repairInput(*this, t, tol, rel)) {
+      inputValid = Interval();
+      return false;
+    }
+    tol = smallestEdge(inputMesh) * rel;
+  }
+  for (int i = 0; i < inputMesh.getNumFaces(); ++i) inputMesh.faces[static_cast<std::size_t>(i)].smGroup = i;
+  inputMesh.buildBBox(true);
+  inputMesh.buildTriangleIndex(true);
+  setParam<float>(Id::abs_err, tol, Interval(), 0);
+  lattice.voroData.clear();
+  lattice.brickData.clear();
+  return true;
+}
+
+bool QVShatter::damage(TimeValue, Interval&) { throw QuarvexException(kDamageMissing); }
+bool QVShatter::cluster(TimeValue, Interval&) { throw QuarvexException(kClusterMissing); }
+bool QVShatter::removeDebris(TimeValue, int, QVMesh&) { throw QuarvexException(kDebrisMissing); }
+
+bool QVShatter::modify(TimeValue t, Interval& valid) {
+  Interval scratch = FOREVER;
+  setValidInterval<Matrix3>(Id::lattice_gizmo_tm, FOREVER);
+  setValidInterval<Matrix3>(Id::input_tm, FOREVER);
+  passValid = valid;
+  bool result = true;
+  if (mode == 0) {
+    if (!inputHasBox()) {
+      passValid = explodeValid = Interval();
+      throw InputMeshBoxException(Messages::kNoSelectedItems);
+    }
+    if (!preShatter(t, passValid)) {
+      passValid = explodeValid = Interval();
+      throw InputMeshException(Messages::kInputMeshInvalid);
+    }
+    if (!vertsValid.InInterval(t)) {
+      explodeValid = Interval();
+      if (!buildLattice(t, passValid)) {
+        // Cells of an earlier input must never be cut: the elements go too.
+        resetElements();
+        elementsValid = sliceValid = fragMaterialValid = Interval();
+        passValid = Interval();
+        stage = 0;
+        finalMesh = &inputMesh;
+        throw InputMeshException(kLatticeFailed);
+      }
+    }
+    chainBits = 0;
+    const bool fragOn = getParamValue<int>(Id::fragment_go, t, scratch, 0) != 0;
+    const bool damageOn = getParamValue<int>(Id::damage_go, t, scratch, 0) != 0;
+    const bool clusterOn = getParamValue<int>(Id::clusters_go, t, scratch, 0) != 0;
+    if (fragOn && damageOn) throw QuarvexException(kDamageMissing);
+    if (fragOn && clusterOn) throw QuarvexException(kClusterMissing);
+    bool fragDone = false;
+    try {
+      fragDone = fragOn ? fragment(t, passValid) : false;
+    } catch (...) {
+      // A failed stage leaves the result on the input, never on half-built data.
+      stage = 0;
+      finalMesh = &inputMesh;
+      throw;
+    }
+    if (fragDone) {
+      stage = 1;
+      finalMesh = &fragmentMesh;
+    } else {
+      stage = 0;
+      finalMesh = &inputMesh;
+    }
+    if (fragDone) {
+      const bool needUVW = !(finalMesh->flags & kMeshUVWMaps) && (inputMesh.flags & kMeshUVWMaps);
+      bool needNormals = false;
+      if (!(finalMesh->flags & kMeshVNormalMaps)) {
+        Interval s2 = FOREVER;
+        needNormals = getParamValue<int>(Id::preserve_normals, t, s2, 0) != 0 && (inputMesh.flags & kMeshVNormalMaps);
+      }
+      if (needUVW || needNormals) explodeValid = Interval();
+    }
+  } else if (mode == 1 || mode == 2) {
+    return false;
+  }
+  valid &= passValid;
+  return result;
+}
+
+void QVShatter::restoreVNormals(const QVMesh& input, QVMesh& target, bool keep) {
+  if (target.flags & kMeshVNormalMaps) {
+    if (!keep) target.clearVNormals(true);
+    return;
+  }
+  (void)input;
+}
+
+}  // namespace Quarvex::Shatter

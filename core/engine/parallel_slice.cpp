@@ -1,0 +1,340 @@
+#include "engine/parallel_slice.h"
+
+#include <chrono>
+
+#include "engine/element_planes.h"
+#include "engine/fragment_cancel.h"
+#include "engine/shatter_face_data.h"
+#include "mesh/qvrecords.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+constexpr std::uint32_t kLowElementBits = 0x3FFFFFFFu;
+
+bool isOpen(const QVMesh& m, int edge) { return edge < 0 || m.edges[static_cast<std::size_t>(edge)].face1 < 0; }
+
+int neighbourAcross(const QVMesh& m, int edge, int f) {
+  const QVEdge& e = m.edges[static_cast<std::size_t>(edge)];
+  return e.face1 == f ? e.face0 : e.face1;
+}
+
+int sideOf(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->side : -1;
+}
+int originOf(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->originalFace : -1;
+}
+
+// Visibility of an edge between two faces of one side that stem from two
+// input faces: visible when those input faces share a visible edge.
+bool sharedInputEdgeVisible(const QVMesh& src, int o0, int o1) {
+  if (o0 < 0 || o1 < 0 || o0 == o1) return false;
+  if (o0 >= src.getNumFaces() || o1 >= src.getNumFaces()) return false;
+  const QVFace& a = src.faces[static_cast<std::size_t>(o0)];
+  const QVFace& b = src.faces[static_cast<std::size_t>(o1)];
+  for (int k = 0; k < 3; ++k) {
+    const int a0 = a.v[k], a1 = a.v[(k + 1) % 3];
+    for (int l = 0; l < 3; ++l) {
+      const int b0 = b.v[l], b1 = b.v[(l + 1) % 3];
+      if ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0)) return a.getEdgeVis(k) || b.getEdgeVis(l);
+    }
+  }
+  return false;
+}
+
+// Inner faces left dangling by the cuts: a face with two or more open edges,
+// or a face folded onto one neighbour that borders it on all three edges.
+void pruneDanglingInnerFaces(QVMesh& m) {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int f = 0; f < m.getNumFaces(); ++f) {
+      QVFace& face = m.faces[static_cast<std::size_t>(f)];
+      if (!(face.flags & kFaceInner) || face.isDeleted()) continue;
+      int open = 0;
+      int nb[3] = {-1, -1, -1};
+      for (int k = 0; k < 3; ++k) {
+        if (isOpen(m, face.e[k]))
+          ++open;
+        else
+          nb[k] = neighbourAcross(m, face.e[k], f);
+      }
+      if (open >= 2) {
+        for (int k = 0; k < 3; ++k) {
+          if (face.e[k] < 0) continue;
+          QVEdge& e = m.edges[static_cast<std::size_t>(face.e[k])];
+          if (e.face0 == f) {
+            e.face0 = e.face1;
+            e.side0 = e.side1;
+          }
+          e.face1 = -1;
+          e.side1 = -1;
+        }
+        face.flags = (face.flags | kFaceDeleted) & ~kFaceInner;
+        changed = true;
+      } else if (open == 0 && nb[0] == nb[1] && nb[1] == nb[2] && nb[0] >= 0) {
+        QVFace& g = m.faces[static_cast<std::size_t>(nb[0])];
+        g.flags = (g.flags | kFaceDeleted) & ~kFaceInner;
+        face.flags = (face.flags | kFaceDeleted) & ~kFaceInner;
+        changed = true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
+                     float relTol) {
+  piece.buildEdges(false, true);
+  int added = 0;
+  if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
+  piece.buildVertFaces(true);
+  piece.removeRedundantVerts(0, absTol, relTol, false, false);
+  piece.buildEdges(true, true);
+  const int first = piece.getNumFaces();
+  piece.capSlicePlane(n, d, absTol, relTol, addEdges, false, false, static_cast<int>(kFaceInner | kFaceSelected), 0,
+                      kVertOnPlane, false, false);
+  for (int f = first; f < piece.getNumFaces(); ++f) {
+    QVFace& face = piece.faces[static_cast<std::size_t>(f)];
+    setShatterData(face, QVShatterFaceData(element, side));
+    face.smGroup = 0;
+  }
+}
+
+PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
+                         float absTol, float relTol) {
+  piece.purgeDeleted();
+  piece.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps);
+  if (piece.getNumFaces() < 3) return PieceOutcome::Empty;
+  piece.buildEdges(true, false);
+  for (QVEdge& e : piece.edges) {
+    e.clearSel(piece);
+    bool vis = true;
+    if (e.face1 >= 0) {
+      const QVFace& a = piece.faces[static_cast<std::size_t>(e.face0)];
+      const QVFace& b = piece.faces[static_cast<std::size_t>(e.face1)];
+      if (sideOf(a) == sideOf(b)) vis = sharedInputEdgeVisible(sliceMesh, originOf(a), originOf(b));
+    }
+    if (vis)
+      e.setVis(piece);
+    else
+      e.clearVis(piece);
+  }
+  piece.buildVertFaces(true);
+  if (deleteCollinear) {
+    piece.removeRedundantVerts(0, absTol, relTol, true, false);
+    piece.flags &= ~kMeshVertFaces;
+  }
+  piece.buildVertFaces(false);
+  if (piece.flagIsolatedVerts(kVertDeleted) || deleteCollinear) {
+    piece.purgeDeleted();
+    piece.flags &= ~kMeshVertFaces;
+  }
+  if (piece.getNumFaces() < 3) return PieceOutcome::Empty;
+  piece.buildEdges(true, false);
+  bool hasSurface = false;
+  for (QVFace& f : piece.faces) {
+    ensureShatterData(f).element = element;
+    if (f.flags & kFaceInner)
+      f.setMatID(static_cast<std::uint32_t>(material));
+    else
+      hasSurface = true;
+  }
+  if (hasSurface) {
+    pruneDanglingInnerFaces(piece);
+    piece.purgeDeleted();
+    piece.flags &= ~(kMeshEdges | kMeshVertFaces);
+    return piece.getNumFaces() < 3 ? PieceOutcome::Empty : PieceOutcome::Surface;
+  }
+  for (const QVFace& f : piece.faces) {
+    int open = 0;
+    for (int k = 0; k < 3; ++k) open += isOpen(piece, f.e[k]) ? 1 : 0;
+    if (open >= 2) return PieceOutcome::Empty;
+  }
+  return PieceOutcome::Inner;
+}
+
+void writeWholeTetrahedron(QVMesh& mesh, int v0, int f0, const Tetrahedron& t, int material) {
+  const std::vector<ElementPlane> planes = tetraPlanes(t);
+  for (int c = 0; c < 4; ++c) mesh.verts[static_cast<std::size_t>(v0 + c)] = QVVertex(t.getCorner(c), 0, -1);
+  for (int s = 0; s < 4; ++s) {
+    QVFace& f = mesh.faces[static_cast<std::size_t>(f0 + s)];
+    const int* c = kTetraSideCorners[s];
+    f = QVFace();
+    f.v = {v0 + c[0], v0 + c[1], v0 + c[2]};
+    // Outward winding whatever the tetrahedron's orientation in mesh space.
+    const Point3 n = CrossProd(t.getCorner(c[1]) - t.getCorner(c[0]), t.getCorner(c[2]) - t.getCorner(c[0]));
+    if (DotProd(n, planes[static_cast<std::size_t>(s)].n) < 0.0f) std::swap(f.v[1], f.v[2]);
+    f.setMatID(static_cast<std::uint32_t>(material));
+    f.flags |= kFaceInner | kFaceSelected | kFaceEdgeVisMask;
+    QVShatterFaceData d(t.getId(), s);
+    for (int k = 0; k < 3; ++k) d.aux[k] = t.corners[c[k]]->id;
+    setShatterData(f, d);
+  }
+}
+
+template <class TElement>
+ParallelSlice<TElement>::ParallelSlice(QVMesh* tMesh, std::vector<int>* tEmpty, std::vector<int>* tSurface,
+                                       std::vector<int>* tInner, int* tCount, const QVMesh* slice, float aTol,
+                                       float rTol, int mat, bool delCollinear, Container* elems,
+                                       const QVMatrix4& toMesh)
+    : targetMesh(tMesh),
+      targetEmpty(tEmpty),
+      targetSurface(tSurface),
+      targetInner(tInner),
+      targetCount(tCount),
+      pieces(0x462),
+      sliceMesh(slice),
+      absTol(aTol),
+      relTol(rTol),
+      deleteCollinear(delCollinear),
+      material(mat),
+      elements(elems),
+      cellTransform(toMesh) {}
+
+template <class TElement>
+ParallelSlice<TElement>::ParallelSlice(ParallelSlice& o, tbb::split)
+    : pieces(0x2),
+      sliceMesh(o.sliceMesh),
+      absTol(o.absTol),
+      relTol(o.relTol),
+      deleteCollinear(o.deleteCollinear),
+      material(o.material),
+      elements(o.elements),
+      cellTransform(o.cellTransform),
+      elementTimes(o.elementTimes) {}
+
+template <class TElement>
+bool ParallelSlice<TElement>::checkCancel() {
+  if (!cancelled && cancelRequested()) cancelled = true;
+  if (cancelled)
+    sliceCancelled.store(true, std::memory_order_relaxed);
+  else if (sliceCancelled.load(std::memory_order_relaxed))
+    cancelled = true;
+  return cancelled;
+}
+
+template <class TElement>
+void ParallelSlice<TElement>::operator()(const QVRange& r) {
+  for (int e = r.begin(); e < r.end(); ++e) {
+    if (checkCancel()) return;
+    if (elementTimes) {
+      const auto t0 = std::chrono::steady_clock::now();
+      sliceOne(e);
+      (*elementTimes)[static_cast<std::size_t>(e)] =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } else {
+      sliceOne(e);
+    }
+  }
+}
+
+template <class TElement>
+void ParallelSlice<TElement>::sliceOne(int e) {
+  if constexpr (std::is_same_v<TElement, Tetrahedron>) {
+    Tetrahedron& t = (*elements)[static_cast<std::size_t>(e)];
+    const int r = t.classify(*sliceMesh, absTol);
+    if (r == -1) {
+      t.setEmpty();
+      emptyList.push_back(e);
+      return;
+    }
+    if (r == 1) {
+      insideList.push_back(e);
+      t.clearEmpty();
+      ++count;
+      return;
+    }
+    QVMesh piece = *sliceMesh;
+    const std::vector<ElementPlane> planes = tetraPlanes(t);
+    for (int i = 0; i < 4; ++i) {
+      const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
+      cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
+    }
+    const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
+    if (out == PieceOutcome::Empty) {
+      t.setEmpty();
+      emptyList.push_back(e);
+      return;
+    }
+    if (out == PieceOutcome::Surface) {
+      t.setCut(true);
+      surfaceList.push_back(e);
+    } else {
+      t.removeFlags(static_cast<int>(kLowElementBits));
+      innerList.push_back(e);
+    }
+    t.clearEmpty();
+    pieces.append(piece);
+    ++count;
+  } else {
+    VoroCell& cell = *elements->getCell(static_cast<unsigned>(e));
+    if (cell.isEmpty()) {
+      emptyList.push_back(e);
+      return;
+    }
+    QVMesh piece(0x22);
+    if (!cell.isCut()) {
+      cell.buildMesh(piece, material, cellTransform, false);
+      innerList.push_back(e);
+    } else {
+      piece = *sliceMesh;
+      const std::vector<ElementPlane> planes = cellPlanes(cell, cellTransform, absTol * absTol);
+      for (std::size_t j = 0; j < planes.size(); ++j) {
+        const ElementPlane& pl = planes[j];
+        cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), e, pl.side, absTol, relTol);
+      }
+      const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
+      if (out == PieceOutcome::Empty) {
+        cell.setEmpty();
+        emptyList.push_back(e);
+        return;
+      }
+      if (out == PieceOutcome::Surface) {
+        surfaceList.push_back(e);
+      } else {
+        cell.removeFlags(static_cast<int>(kLowElementBits));
+        innerList.push_back(e);
+      }
+    }
+    cell.clearEmpty();
+    pieces.append(piece);
+    ++count;
+  }
+}
+
+template <class TElement>
+void ParallelSlice<TElement>::join(ParallelSlice& right) {
+  count += right.count;
+  // A stopped half makes the whole stopped: its pieces are incomplete.
+  cancelled = cancelled || right.cancelled;
+  if (cancelled) {
+    sliceCancelled.store(true, std::memory_order_relaxed);
+    return;
+  }
+  pieces.append(right.pieces);
+  innerList.insert(innerList.end(), right.innerList.begin(), right.innerList.end());
+  surfaceList.insert(surfaceList.end(), right.surfaceList.begin(), right.surfaceList.end());
+  emptyList.insert(emptyList.end(), right.emptyList.begin(), right.emptyList.end());
+  insideList.insert(insideList.end(), right.insideList.begin(), right.insideList.end());
+}
+
+template <class TElement>
+void ParallelSlice<TElement>::collect(ParallelSlice& chunk) {
+  *targetCount += chunk.count;
+  if (sliceCancelled.load() || cancelled || chunk.cancelled) return;
+  targetMesh->append(chunk.pieces);
+  targetInner->insert(targetInner->end(), chunk.innerList.begin(), chunk.innerList.end());
+  targetSurface->insert(targetSurface->end(), chunk.surfaceList.begin(), chunk.surfaceList.end());
+  targetEmpty->insert(targetEmpty->end(), chunk.emptyList.begin(), chunk.emptyList.end());
+}
+
+template class ParallelSlice<Tetrahedron>;
+template class ParallelSlice<VoroCell>;
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,41 @@
+#pragma once
+// A recorded change to a host Mesh, applied later with Apply. The stand-in
+// records the outcome of each operation on the mesh it was given, so Apply
+// is meant for that same, unchanged mesh.
+#include <optional>
+
+#include "host/bitarray.h"
+#include "host/mesh.h"
+
+class MeshDelta {
+ public:
+  MeshDelta() = default;
+  explicit MeshDelta(const Mesh& m) { InitToMesh(m); }
+
+  // Starts a fresh delta for m (nothing recorded).
+  void InitToMesh(const Mesh& m) { (void)m; result_.reset(); }
+  bool IsEmpty() const { return !result_.has_value(); }
+
+  // Detaches a set of faces (faces true) or the faces whose three vertices
+  // are all in the set (faces false).
+  // - out: filled at once with a copy of those faces, the vertices they use
+  //   (in index order), their map channels, specified normals, selections and
+  //   vertex data.
+  // - del: records their removal from m, with the vertices only they used.
+  // - elem (with del): records, instead of the removal, their split into an
+  //   element of their own: vertices they share with other faces are cloned
+  //   (appended after the existing ones) and the faces keep their indices.
+  void Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces, bool del, bool elem);
+
+  // Applies what was recorded to m and clears the delta. Record one
+  // operation per delta: a later Detach reads its set against the mesh as
+  // it was before the first.
+  void Apply(Mesh& m);
+
+ private:
+  std::optional<Mesh> result_;
+};
+
+// Copies the faces marked in faceSet, with what they use, into out (used by
+// MeshDelta::Detach; out is replaced).
+void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out);

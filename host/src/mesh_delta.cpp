@@ -1,0 +1,163 @@
+#include "host/mesh_delta.h"
+
+#include <utility>
+#include <vector>
+
+void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
+  const int nf = m.getNumFaces(), nv = m.getNumVerts();
+  std::vector<int> faces;
+  std::vector<int> vmap(nv, -1);
+  for (int f = 0; f < nf; ++f) {
+    if (!faceSet[f]) continue;
+    faces.push_back(f);
+    for (DWORD v : m.faces[f].v)
+      if (v < static_cast<DWORD>(nv)) vmap[v] = 0;
+  }
+  std::vector<int> verts;
+  for (int v = 0; v < nv; ++v)
+    if (vmap[v] == 0) {
+      vmap[v] = static_cast<int>(verts.size());
+      verts.push_back(v);
+    }
+
+  Mesh r;
+  r.selLevel = m.selLevel;
+  r.setNumVerts(static_cast<int>(verts.size()));
+  r.setNumFaces(static_cast<int>(faces.size()));
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    r.verts[i] = m.verts[verts[i]];
+    if (m.vertSel[verts[i]]) r.vertSel.Set(static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const int f = faces[i];
+    Face fc = m.faces[f];
+    for (DWORD& v : fc.v) v = v < static_cast<DWORD>(nv) ? static_cast<DWORD>(vmap[v]) : v;
+    r.faces[i] = fc;
+    if (m.faceSel[f]) r.faceSel.Set(static_cast<int>(i));
+    for (int k = 0; k < 3; ++k)
+      if (m.edgeSel[3 * f + k]) r.edgeSel.Set(static_cast<int>(3 * i + k));
+  }
+
+  // Channels: each keeps the map vertices its copied faces use.
+  r.setNumMaps(m.getNumMaps());
+  for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch) {
+    if (!m.mapSupport(ch)) continue;
+    const MeshMap& src = m.Map(ch);
+    if (src.getNumFaces() != nf) continue;
+    r.setMapSupport(ch);
+    MeshMap& dst = r.Map(ch);
+    dst.flags = src.flags;
+    const int nt = src.getNumVerts();
+    std::vector<int> tmap(nt, -1);
+    for (int f : faces)
+      for (DWORD t : src.tf[f].t)
+        if (t < static_cast<DWORD>(nt)) tmap[t] = 0;
+    dst.tv.clear();
+    for (int t = 0; t < nt; ++t)
+      if (tmap[t] == 0) {
+        tmap[t] = static_cast<int>(dst.tv.size());
+        dst.tv.push_back(src.tv[t]);
+      }
+    dst.tf.resize(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        const DWORD t = src.tf[faces[i]].t[k];
+        dst.tf[i].t[k] = t < static_cast<DWORD>(nt) ? static_cast<DWORD>(tmap[t]) : 0;
+      }
+  }
+
+  // Specified normals: the normals the copied corners use.
+  if (const MeshNormalSpec* spec = m.GetSpecifiedNormals(); spec && spec->GetNumFaces() == nf) {
+    r.SpecifyNormals();
+    MeshNormalSpec& dst = *r.GetSpecifiedNormals();
+    const int nn = spec->GetNumNormals();
+    std::vector<int> nmap(nn, -1);
+    for (int f : faces)
+      for (int k = 0; k < 3; ++k) {
+        const int id = spec->GetNormalIndex(f, k);
+        if (id >= 0 && id < nn) nmap[id] = 0;
+      }
+    int count = 0;
+    for (int i = 0; i < nn; ++i)
+      if (nmap[i] == 0) nmap[i] = count++;
+    dst.SetNumFaces(static_cast<int>(faces.size()));
+    dst.SetNumNormals(count);
+    for (int i = 0; i < nn; ++i)
+      if (nmap[i] >= 0) {
+        dst.Normal(nmap[i]) = spec->Normal(i);
+        dst.SetNormalExplicit(nmap[i], spec->GetNormalExplicit(i));
+      }
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const MeshNormalFace& s = spec->Face(faces[i]);
+      MeshNormalFace& d = dst.Face(static_cast<int>(i));
+      for (int k = 0; k < 3; ++k) {
+        const int id = s.GetNormalID(k);
+        d.SetNormalID(k, id >= 0 && id < nn ? nmap[id] : -1);
+      }
+      d.SetSpecifiedBits(s.GetSpecifiedBits());
+    }
+    dst.SetFlag(spec->GetFlags());
+  }
+
+  // Vertex data channels.
+  for (int ch = 0; ch < Mesh::kMaxVData; ++ch) {
+    if (!m.vDataSupport(ch)) continue;
+    r.setVDataSupport(ch);
+    const float* src = m.vertexFloat(ch);
+    float* dst = r.vertexFloat(ch);
+    if (src && dst)
+      for (std::size_t i = 0; i < verts.size(); ++i) dst[i] = src[verts[i]];
+  }
+  out = std::move(r);
+}
+
+void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces, bool del, bool elem) {
+  const int nf = m.getNumFaces(), nv = m.getNumVerts();
+  BitArray fset(nf);
+  for (int f = 0; f < nf; ++f) {
+    const DWORD* v = m.faces[f].v;
+    if (faces ? set[f] : (set[static_cast<int>(v[0])] && set[static_cast<int>(v[1])] && set[static_cast<int>(v[2])]))
+      fset.Set(f);
+  }
+  if (out) ExtractFaces(m, fset, *out);
+  if (!del || fset.IsEmpty()) return;
+
+  Mesh r;
+  if (result_) r = std::move(*result_);
+  else r = m;
+  if (elem) {
+    // Clone every vertex the set shares with the other faces.
+    std::vector<char> inSet(nv, 0), inRest(nv, 0);
+    for (int f = 0; f < nf; ++f)
+      for (DWORD v : r.faces[f].v)
+        if (v < static_cast<DWORD>(nv)) (fset[f] ? inSet : inRest)[v] = 1;
+    std::vector<int> clone(nv, -1);
+    int next = nv;
+    for (int v = 0; v < nv; ++v)
+      if (inSet[v] && inRest[v]) clone[v] = next++;
+    r.setNumVerts(next, true);
+    for (int v = 0; v < nv; ++v) {
+      if (clone[v] < 0) continue;
+      r.verts[clone[v]] = r.verts[v];
+      if (r.vertSel[v]) r.vertSel.Set(clone[v]);
+      for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
+        if (float* d = r.vDataSupport(ch) ? r.vertexFloat(ch) : nullptr) d[clone[v]] = d[v];
+    }
+    for (int f = 0; f < nf; ++f) {
+      if (!fset[f]) continue;
+      for (DWORD& v : r.faces[f].v)
+        if (v < static_cast<DWORD>(nv) && clone[v] >= 0) v = static_cast<DWORD>(clone[v]);
+    }
+  } else {
+    BitArray iso;
+    r.DeleteFaceSet(fset, &iso);
+    r.DeleteVertSet(iso);
+  }
+  result_ = std::move(r);
+}
+
+void MeshDelta::Apply(Mesh& m) {
+  if (!result_) return;
+  m = std::move(*result_);
+  result_.reset();
+}

@@ -1,0 +1,287 @@
+// The fragmenting pass end to end through the exported functions, with the
+// engine's internals checked where the exports do not show them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "IQVShatter.h"
+#include "engine/fragment_cancel.h"
+#include "engine/qvshatter.h"
+#include "engine/shatter_face_data.h"
+#include "host/mesh.h"
+#include "mesh/parallel.h"
+#include "mesh/qvmesh.h"
+#include "support/host_fixtures.h"
+#include "support/mesh_checker.h"
+
+using namespace Quarvex;
+using namespace Quarvex::Shatter;
+using namespace qvtest;
+namespace Api = Quarvex::IQVShatter;
+namespace Id = Quarvex::IQVShatter::ParamId;
+
+namespace {
+
+struct Config {
+  int type = 1;  // 0 tetrahedra, 1 Voronoi
+  int count = 10;
+  int seed = 1;
+  Point3 gizmoScale{1.0f, 1.0f, 1.0f};
+};
+
+Api::Handle makeEngine(Mesh& mesh, const Config& s) {
+  Api::Handle h = Api::New(mesh, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, s.type, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, s.count, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, s.seed, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::tetra_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::noise_scale, 0, 0, v, 0);
+  Matrix3 g(1);
+  g.SetRow(0, Point3(s.gizmoScale.x, 0.0f, 0.0f));
+  g.SetRow(1, Point3(0.0f, s.gizmoScale.y, 0.0f));
+  g.SetRow(2, Point3(0.0f, 0.0f, s.gizmoScale.z));
+  g.SetRow(3, Point3(0.0f, 0.0f, 0.0f));
+  Api::IQVParams::setParam<Matrix3>(h, Id::lattice_gizmo_tm, 0, g, v, 0);
+  return h;
+}
+
+// The pieces of the fragment mesh by element id.
+std::map<int, QVMesh> piecesOf(const QVMesh& m) {
+  std::map<int, QVMesh> out;
+  std::map<int, std::map<int, int>> remap;
+  for (const QVFace& f : m.faces) {
+    const QVShatterFaceData* d = shatterData(f);
+    const int e = d ? d->element : -1;
+    QVMesh& p = out[e];
+    auto& r = remap[e];
+    QVFace nf = f;
+    for (int k = 0; k < 3; ++k) {
+      auto [it, added] = r.emplace(f.v[k], p.getNumVerts());
+      if (added) p.verts.push_back(m.verts[f.v[k]]);
+      nf.v[k] = it->second;
+    }
+    nf.e = {-1, -1, -1};
+    p.faces.push_back(nf);
+  }
+  for (auto& [e, p] : out) p.flags = kMeshFaces;
+  return out;
+}
+
+double volumeOf(Mesh& host) { return HostSignedVolume(host); }
+
+struct Outcome {
+  int pieces = 0;
+  double volume = 0.0;
+  std::vector<std::string> problems;
+};
+
+Outcome checkFragments(const QVMesh& frag) {
+  Outcome o;
+  for (const auto& [e, p] : piecesOf(frag)) {
+    if (e < 0) o.problems.push_back("face without element");
+    // Closed and consistently wound; slivers of zero area that a cut through
+    // a vertex leaves are tolerated here.
+    qvtest::MeshCheckOptions opts;
+    opts.minArea = -1.0f;
+    for (const std::string& v : qvtest::checkMesh(p, opts)) o.problems.push_back("element " + std::to_string(e) + ": " + v);
+    o.volume += qvtest::signedVolume(p);
+    ++o.pieces;
+  }
+  return o;
+}
+
+class FractureCases : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
+
+}  // namespace
+
+TEST_P(FractureCases, FragmentsAreClosedAndConserveVolume) {
+  const auto [shape, type, count] = GetParam();
+  Mesh input = shape == 0 ? MakeHostUnitCube() : MakeHostSphere(12, 16, 1.0f);
+  const double inputVolume = volumeOf(input);
+  Config s;
+  s.type = type;
+  s.count = count;
+  Api::Handle h = makeEngine(input, s);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  EXPECT_EQ(h->stage, 1);
+  const Outcome o = checkFragments(h->fragmentMesh);
+  EXPECT_TRUE(o.problems.empty()) << o.problems.size() << " problems, first: " << o.problems.front();
+  EXPECT_NEAR(o.volume, inputVolume, 1e-4 * inputVolume);
+  EXPECT_EQ(o.pieces, h->fragmentCount);
+  EXPECT_GT(o.pieces, 1);
+  Mesh out;
+  ASSERT_TRUE(Api::GetFinalMesh(h, out));
+  EXPECT_NEAR(volumeOf(out), inputVolume, 1e-4 * inputVolume);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapesAndLattices, FractureCases,
+                         ::testing::Values(std::make_tuple(0, 1, 10), std::make_tuple(0, 1, 50),
+                                           std::make_tuple(0, 1, 200), std::make_tuple(1, 1, 10),
+                                           std::make_tuple(1, 1, 50), std::make_tuple(1, 1, 200),
+                                           std::make_tuple(0, 0, 0), std::make_tuple(1, 0, 0)));
+
+TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
+  Mesh input = MakeHostUnitCube();
+  Config s;
+  Api::Handle h = makeEngine(input, s);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::mesh_material_id, 0, 5, v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  int inner = 0;
+  for (const QVFace& f : h->fragmentMesh.faces) {
+    const QVShatterFaceData* d = shatterData(f);
+    ASSERT_NE(d, nullptr);
+    ASSERT_GE(d->element, 0);
+    if (f.flags & kFaceInner) {
+      ++inner;
+      EXPECT_EQ(f.flags & kFaceSelected, kFaceSelected);
+      EXPECT_GE(d->side, 0);
+      EXPECT_EQ(d->originalFace, -1);
+      EXPECT_EQ(f.matID(), 4u);
+    } else {
+      EXPECT_GE(d->originalFace, 0);
+    }
+  }
+  EXPECT_GT(inner, 0);
+}
+
+TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
+  Mesh a = MakeHostSphere(10, 12, 1.0f);
+  Config s;
+  s.count = 40;
+  Api::Handle h1 = makeEngine(a, s);
+  Api::Handle h2 = makeEngine(a, s);
+  Interval v1 = FOREVER, v2 = FOREVER;
+  ASSERT_TRUE(Api::Modify(h1, 0, v1));
+  parallelSectionActive.store(true);  // every loop of the pass runs serially
+  const bool ok = Api::Modify(h2, 0, v2);
+  parallelSectionActive.store(false);
+  ASSERT_TRUE(ok);
+  const QVMesh& m1 = h1->fragmentMesh;
+  const QVMesh& m2 = h2->fragmentMesh;
+  ASSERT_EQ(m1.verts.size(), m2.verts.size());
+  ASSERT_EQ(m1.faces.size(), m2.faces.size());
+  for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
+  for (std::size_t i = 0; i < m1.faces.size(); ++i) {
+    ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
+    ASSERT_EQ(m1.faces[i].flags, m2.faces[i].flags);
+  }
+  EXPECT_EQ(h1->emptyElements, h2->emptyElements);
+  EXPECT_EQ(h1->surfaceElements, h2->surfaceElements);
+  EXPECT_EQ(h1->innerElements, h2->innerElements);
+}
+
+TEST(Fracture, NonUniformGizmoScaleStillConservesVolume) {
+  Mesh input = MakeHostSphere(12, 16, 1.0f);
+  const double vol = volumeOf(input);
+  // Voronoi cells are cut by planes that follow the gizmo's scale exactly.
+  for (int type : {1}) {
+    Config s;
+    s.type = type;
+    s.count = 30;
+    s.gizmoScale = Point3(1.0f, 2.5f, 0.4f);
+    Api::Handle h = makeEngine(input, s);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid));
+    const Outcome o = checkFragments(h->fragmentMesh);
+    EXPECT_TRUE(o.problems.empty()) << "type " << type << ": " << o.problems.front();
+    EXPECT_NEAR(o.volume, vol, 1e-4 * vol) << "type " << type;
+  }
+}
+
+TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
+  Mesh input = MakeHostSphere(10, 12, 1.0f);
+  Config s;
+  s.count = 40;
+  Api::Handle h = makeEngine(input, s);
+  std::atomic<int> polls{0};
+  setCancelPoll([&polls] { return ++polls > 5; });
+  Interval valid(0, 100);
+  try {
+    Api::Modify(h, 0, valid);
+    ADD_FAILURE() << "no exception";
+  } catch (const CancelFragmentException& e) {
+    EXPECT_STREQ(e.what(), "The Fragment process aborted");
+  }
+  setCancelPoll(nullptr);
+  EXPECT_EQ(valid.Start(), 0);
+  EXPECT_EQ(valid.End(), 100);
+  EXPECT_EQ(h->fragmentMesh.getNumFaces(), 0);
+  EXPECT_EQ(h->finalMesh, &h->inputMesh);
+  EXPECT_EQ(h->stage, 0);
+  // The next pass starts afresh and completes.
+  Interval again = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, again));
+  EXPECT_EQ(h->stage, 1);
+  EXPECT_GT(h->fragmentCount, 1);
+}
+
+TEST(Fracture, EmptyBoxThrowsInputMeshBoxException) {
+  Mesh empty;
+  Api::Handle h = Api::New(empty, 0, true);
+  Interval valid = FOREVER;
+  try {
+    Api::Modify(h, 0, valid);
+    ADD_FAILURE() << "no exception";
+  } catch (const InputMeshBoxException& e) {
+    EXPECT_STREQ(e.what(), "Sub-object selection: No selected items");
+  }
+}
+
+TEST(Fracture, SetMeshMakesTheInputStale) {
+  Mesh cube = MakeHostUnitCube();
+  Config s;
+  Api::Handle h = makeEngine(cube, s);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  EXPECT_TRUE(Api::IQVInput::IsValid(h, 0));
+  Mesh sphere = MakeHostSphere(10, 12, 2.0f);
+  Api::IQVInput::SetMesh(h, sphere);
+  EXPECT_FALSE(Api::IQVInput::IsValid(h, 0));
+  Interval again = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, again));
+  const Outcome o = checkFragments(h->fragmentMesh);
+  EXPECT_NEAR(o.volume, HostSignedVolume(sphere), 1e-4 * HostSignedVolume(sphere));
+}
+
+TEST(Fracture, DamageOrClusteringSwitchedOnFailsClearly) {
+  Mesh cube = MakeHostUnitCube();
+  for (int id : {Id::damage_go, Id::clusters_go}) {
+    Config s;
+    Api::Handle h = makeEngine(cube, s);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, id, 0, 1, v, 0);
+    Interval valid = FOREVER;
+    EXPECT_THROW(Api::Modify(h, 0, valid), QuarvexException);
+  }
+}
+
+TEST(Fracture, FailedLatticeBuildFailsThePass) {
+  Mesh cube = MakeHostUnitCube();
+  Config s;
+  s.count = 0;  // no points
+  Api::Handle h = makeEngine(cube, s);
+  Interval valid = FOREVER;
+  EXPECT_THROW(Api::Modify(h, 0, valid), QuarvexException);
+  EXPECT_EQ(h->finalMesh, &h->inputMesh);
+}
+
+TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
+  Mesh cube = MakeHostUnitCube();
+  Config s;
+  s.count = 12;
+  Api::Handle h = makeEngine(cube, s);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  Mesh out;
+  std::vector<BitArray> groups;
+  ASSERT_TRUE(Api::Explode(h, 0, false, true, out, groups));
+  EXPECT_EQ(static_cast<int>(groups.size()), h->fragmentCount);
+  for (const BitArray& g : groups) EXPECT_EQ(g.GetSize(), out.getNumFaces());
+}
