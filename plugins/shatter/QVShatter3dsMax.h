@@ -90,9 +90,9 @@ class QuarvexShatter : public Modifier {
   virtual void ResetLatticeAndGizmos(TimeValue t, const Box3* fallback = nullptr);
 
   // Switches a stage off after its run was cancelled or refused: the
-  // parameter itself (without undo or notification, pushed to every engine)
+  // parameter itself (no undo entry, no notification; pushed to every engine)
   // and the rollout's button.
-  void SwitchStageOff(ParamID id, HWND rollout);
+  void UncheckStageButton(HWND rollout, ParamID id);
 
   Control* Gizmo(int k) const { return k >= 1 && k <= 6 ? gizmos_[k] : nullptr; }
 
@@ -114,12 +114,15 @@ class QuarvexShatter : public Modifier {
   bool createdAsCopy = false;
   bool loaded = false;
   int chunkVersion[2] = {1, 3};
+  // Lattice rollout's lock ratios of num_cubes x/y/z and fragment_density x/y/z.
+  float lockRatios[6] = {1, 1, 1, 1, 1, 1};
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;
 
  private:
-  RefResult ParamChanged(TimeValue t, ParamID id);
+  RefResult ParamChanged(TimeValue t, ParamID id, bool dragging);
+  void LockTriple(TimeValue t, ParamID id);
   RefResult GizmoChanged(TimeValue t, int gizmo);
   void UpdateStatistics(TimeValue t, ModContext& mc);
   Control* gizmos_[7] = {};

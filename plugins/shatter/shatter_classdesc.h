@@ -3,6 +3,7 @@
 // the descriptors of its two script interfaces.
 #include "host/classdesc.h"
 #include "host/fp_interface.h"
+#include "host/modifier.h"
 #include "host/paramblock.h"
 
 class QuarvexShatterClassDesc : public ClassDesc2 {

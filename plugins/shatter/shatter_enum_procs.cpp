@@ -7,7 +7,7 @@
 #include "host/control.h"
 #include "host/node.h"
 #include "host/paramblock.h"
-#include "shatter_engine_calls.h"
+#include "IQVShatter.h"
 #include "shatter_param_ids.h"
 #include "shatter_push_table.h"
 
