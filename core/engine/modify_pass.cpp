@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "QVExceptions.h"
+#include "host/interface.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
 #include "engine/qvshatter.h"
@@ -192,6 +193,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         needNormals = getParamValue<int>(Id::preserve_normals, t, s2, 0) != 0 && (inputMesh.flags & kMeshVNormalMaps);
       }
       if (needUVW || needNormals) explodeValid = Interval();
+      GetCOREInterface()->ReplacePrompt(L"Fragment is done.");
     }
   } else if (mode == 1 || mode == 2) {
     return false;

@@ -12,10 +12,6 @@ namespace Quarvex::Shatter {
 struct NodeHolder {
   enum Kind : int { kShape = 0, kMesh = 1, kParticles = 2, kNone = 3 };
 
-  // Whether storing a node evaluates its object; until the host can evaluate
-  // nodes every node is held as kind none.
-  static constexpr bool kClassifiesNodes = false;
-
   int kind = kNone;
   INode* node = nullptr;
 

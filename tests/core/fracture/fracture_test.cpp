@@ -10,6 +10,7 @@
 #include "engine/fragment_cancel.h"
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
+#include "host/interface.h"
 #include "host/mesh.h"
 #include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
@@ -128,9 +129,11 @@ INSTANTIATE_TEST_SUITE_P(ShapesAndLattices, FractureCases,
 TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
   Mesh input = MakeHostUnitCube();
   Config s;
+  s.count = 8;
   Api::Handle h = makeEngine(input, s);
   Interval v = FOREVER;
   Api::IQVParams::setParam<int>(h, Id::mesh_material_id, 0, 5, v, 0);
+  host::ClearPromptHistory();
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
   int inner = 0;
@@ -149,6 +152,14 @@ TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
     }
   }
   EXPECT_GT(inner, 0);
+  // 8 cells make 2 chunks: the prompts show 0% and 50%, never 100%.
+  std::vector<std::wstring> texts;
+  for (const host::PromptEvent& e : host::PromptHistory()) texts.push_back(e.text);
+  const std::vector<std::wstring> expected = {L"Fragment process...[Hold Esc to cancel the process]",
+                                              L"Fragment process...0% [Hold Esc to cancel the process]",
+                                              L"Fragment process...50% [Hold Esc to cancel the process]", L"",
+                                              L"Fragment is done."};
+  EXPECT_EQ(texts, expected);
 }
 
 TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
@@ -202,6 +213,7 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   Api::Handle h = makeEngine(input, s);
   std::atomic<int> polls{0};
   setCancelPoll([&polls] { return ++polls > 5; });
+  const std::size_t promptsBefore = host::PromptStack().size();
   Interval valid(0, 100);
   try {
     Api::Modify(h, 0, valid);
@@ -210,6 +222,9 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
     EXPECT_STREQ(e.what(), "The Fragment process aborted");
   }
   setCancelPoll(nullptr);
+  // Every prompt the stage pushed is gone again; the abort is shown for 5 s.
+  EXPECT_EQ(host::PromptStack().size(), promptsBefore);
+  EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted");
   EXPECT_EQ(valid.Start(), 0);
   EXPECT_EQ(valid.End(), 100);
   EXPECT_EQ(h->fragmentMesh.getNumFaces(), 0);

@@ -11,9 +11,11 @@
 
 #include "IQVShatter.h"
 #include "host/geom.h"
+#include "host/interface.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
 #include "host/mesh.h"
+#include "host/triobj.h"
 #include "param_table.h"
 
 using namespace Quarvex;
@@ -680,6 +682,12 @@ TEST(EngineInterface, ValuesRoundTripPerKind) {
   P::setParam<INode*>(h, 10034, 0, nullptr, never, 0);
   P::getParam<INode*>(h, 10034, 0, node, valid, 0);
   EXPECT_EQ(node, nullptr);
+
+  // A scene node is stored and handed back as the same pointer.
+  INode* sceneNode = GetCOREInterface()->CreateObjectNode(new TriObject);
+  P::setParam<INode*>(h, 10034, 0, sceneNode, never, 0);
+  P::getParam<INode*>(h, 10034, 0, node, valid, 0);
+  EXPECT_EQ(node, sceneNode);
 }
 
 TEST(EngineInterface, ExternalFuncOffAndBackKeepsTheUserPointer) {
