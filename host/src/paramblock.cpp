@@ -73,6 +73,27 @@ bool ref_fits(ParamType2 t, ReferenceTarget* r) {
 constexpr USHORT kDescChunk = 0x0001;
 constexpr USHORT kParamChunk = 0x0002;
 
+// Keeps the targets of some entries alive while they are replaced, until an
+// undo record has taken them over.
+class KeepRefs {
+ public:
+  explicit KeepRefs(const std::vector<IParamBlock2::Entry>& e) {
+    for (auto& x : e)
+      if (x.r) {
+        x.r->KeepAlive();
+        held_.push_back(x.r);
+      }
+  }
+  ~KeepRefs() {
+    for (ReferenceTarget* r : held_) r->ReleaseKeepAlive();
+  }
+  KeepRefs(const KeepRefs&) = delete;
+  KeepRefs& operator=(const KeepRefs&) = delete;
+
+ private:
+  std::vector<ReferenceTarget*> held_;
+};
+
 }  // namespace
 
 INode* PB2Value::node() const { return dynamic_cast<INode*>(r); }
@@ -459,6 +480,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, Para
   if (d.validator && !d.validator->Validate(v, owner, id, tabIndex)) return FALSE;
   if (d.accessor) d.accessor->Set(v, owner, id, tabIndex, t);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   Entry& e = next[static_cast<std::size_t>(tabIndex)];
   switch (k) {
@@ -685,6 +707,7 @@ void IParamBlock2::SetCount(ParamID id, int n) {
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   if (!d.IsTab()) return;
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   Entry fresh = DefaultEntry(d);
   next.resize(static_cast<std::size_t>(n), fresh);
@@ -696,6 +719,7 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
   const int pi = IDtoIndex(id);
   if (pi < 0 || !desc_->GetParamDefByIndex(pi).IsTab()) return 0;
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   const int n = static_cast<int>(before.size());
   if (start < 0 || start >= n || num <= 0) return n;
   num = std::min(num, n - start);
@@ -715,6 +739,7 @@ int IParamBlock2::InsertT(ParamID id, int start, int num, const T* el) {
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   if (!d.IsTab()) return Count(id);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   start = std::clamp(start, 0, static_cast<int>(before.size()));
   std::vector<Entry> add(static_cast<std::size_t>(num), DefaultEntry(d));
   const Kind k = kind_of(d.type);
@@ -767,6 +792,7 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL, BOOL) {
   if (pi < 0) return;
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   if (tabIndex >= 0 && tabIndex < static_cast<int>(next.size()))
     next[static_cast<std::size_t>(tabIndex)] = DefaultEntry(d);
