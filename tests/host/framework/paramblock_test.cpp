@@ -191,3 +191,40 @@ TEST(ParamBlock, ReplacedMapsLiveWhileUndoCanBringThemBack) {
   EXPECT_EQ(g_maps, 0);
   delete mod;
 }
+
+TEST(ParamBlock, AnimatableParametersKeyWhileAnimating) {
+  FreshHost();
+  auto* mod = new OffsetModifier;
+  IParamBlock2* pb = mod->pblock;
+  AnimateOn();
+  pb->SetValue(kScale, 100, 3.5f);  // the old value 1.5 becomes a key at 0
+  pb->SetValue(kOffset, 100, 50);   // offset is not animatable: set for all times
+  AnimateOff();
+  struct Case {
+    TimeValue t;
+    float scale;
+    Interval valid;
+  };
+  const Case cases[] = {{0, 1.5f, Interval(0, 0)},
+                        {50, 2.5f, Interval(50, 50)},
+                        {100, 3.5f, Interval(100, 100)},
+                        {200, 3.5f, Interval(100, TIME_PosInfinity)},
+                        {-10, 1.5f, Interval(TIME_NegInfinity, 0)}};
+  for (const auto& c : cases) {
+    float v = 0;
+    Interval iv = FOREVER;
+    ASSERT_TRUE(pb->GetValue(kScale, c.t, v, iv));
+    EXPECT_FLOAT_EQ(v, c.scale) << c.t;
+    EXPECT_EQ(iv, c.valid) << c.t;
+  }
+  Interval iv = FOREVER;
+  int off = 0;
+  pb->GetValue(kOffset, 30, off, iv);
+  EXPECT_EQ(off, 50);
+  EXPECT_EQ(iv, FOREVER);
+  // Outside animate mode a change moves the whole track.
+  pb->SetValue(kScale, 50, 3.5f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 0), 2.5f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 100), 4.5f);
+  delete mod;
+}
