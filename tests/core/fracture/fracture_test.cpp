@@ -12,6 +12,7 @@
 #include "engine/shatter_face_data.h"
 #include "host/interface.h"
 #include "host/mesh.h"
+#include "host/obj_io.h"
 #include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
@@ -299,4 +300,48 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
   ASSERT_TRUE(Api::Explode(h, 0, false, true, out, groups));
   EXPECT_EQ(static_cast<int>(groups.size()), h->fragmentCount);
   for (const BitArray& g : groups) EXPECT_EQ(g.GetSize(), out.getNumFaces());
+}
+
+TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
+  // A cube with texture coordinates and specified normals.
+  const std::string obj =
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n"
+      "f 1/1/1 4/4/1 3/3/1 2/2/1\nf 5/1/2 6/2/2 7/3/2 8/4/2\nf 1/1/3 2/2/3 6/3/3 5/4/3\n"
+      "f 2/1/4 3/2/4 7/3/4 6/4/4\nf 3/1/5 4/2/5 8/3/5 7/4/5\nf 4/1/6 1/2/6 5/3/6 8/4/6\n";
+  host::ObjScene scene = host::ReadObjText(obj);
+  Config s;
+  s.count = 6;
+  Api::Handle h = makeEngine(scene.mesh, s);
+  ASSERT_TRUE(h->inputMesh.flags & kMeshUVWMaps);
+  ASSERT_TRUE(h->inputMesh.flags & kMeshVNormalMaps);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  const QVMesh& m = h->fragmentMesh;
+  EXPECT_TRUE(m.flags & kMeshUVWMaps);
+  EXPECT_TRUE(m.flags & kMeshVNormalMaps);
+  qvtest::MeshCheckOptions open;
+  open.closed = false;
+  open.consistentWinding = false;
+  open.minArea = -1.0f;
+  EXPECT_EQ(qvtest::checkMesh(m, open), std::vector<std::string>{});
+  // Every face has a normal at each corner; a cap face gets its own face normal.
+  const QVVNormalMap& n = m.vnormalMaps.at(0);
+  ASSERT_EQ(n.faces.size(), m.faces.size());
+  for (std::size_t f = 0; f < m.faces.size(); ++f) {
+    if (m.faces[f].flags & kFaceInner) {
+      Point3 fn;
+      if (m.getFaceNormal(static_cast<int>(f), 1e-7f, fn)) {
+        EXPECT_NEAR(DotProd(fn, n.verts[static_cast<std::size_t>(n.faces[f][0])].normal), 1.0f, 1e-4f);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_GE(n.faces[f][k], 0);
+      ASSERT_LT(n.faces[f][k], static_cast<int>(n.verts.size()));
+    }
+  }
+  Mesh out;
+  ASSERT_TRUE(Api::GetFinalMesh(h, out));
+  EXPECT_TRUE(out.mapSupport(1));
 }
