@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <list>
 
+#include <string>
+
 #include "QVExceptions.h"
+#include "host/interface.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
 #include "engine/fragment_cancel.h"
@@ -21,6 +24,18 @@ namespace Id = IQVShatter::ParamId;
 
 namespace {
 
+// The stage's prompt on the host's prompt line; popped on every way out.
+class StagePrompt {
+public:
+  explicit StagePrompt(const wchar_t* text) { GetCOREInterface()->PushPrompt(text); }
+  ~StagePrompt() { GetCOREInterface()->PopPrompt(); }
+  StagePrompt(const StagePrompt&) = delete;
+  StagePrompt& operator=(const StagePrompt&) = delete;
+  void replace(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
+};
+
+void tempPrompt(const wchar_t* text) { GetCOREInterface()->DisplayTempPrompt(text, 5000); }
+
 constexpr float kSmallestNormal = 1.1754944e-38f;
 
 struct NodePass {
@@ -32,11 +47,7 @@ struct NodePass {
     for (int i = r.begin(); i < r.end(); ++i) {
       LatticeNode& n = (*nodes)[static_cast<std::size_t>(i)];
       n.world = tm->transformPoint(n.position);
-      n.flags |= kNodeTested;
-      if (isPointInsideMesh(n.world, *mesh, tol))
-        n.flags |= kNodeInside;
-      else
-        n.flags &= ~kNodeInside;
+      n.testInside(*mesh, tol);
     }
   }
 };
@@ -46,25 +57,7 @@ struct EdgePass {
   const QVMesh* mesh;
   float tol;
   void operator()(const QVRange& r) const {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      LatticeEdge& e = (*edges)[static_cast<std::size_t>(i)];
-      const bool ia = (e.a->flags & kNodeInside) != 0;
-      const bool ib = (e.b->flags & kNodeInside) != 0;
-      int state = ia ? 1 : -1;
-      if (ia != ib) {
-        state = 0;
-      } else {
-        Point3 d = e.b->world - e.a->world;
-        const float len = d.Length();
-        if (len > 1.1920929e-7f) {
-          std::list<std::pair<int, float>> hits;
-          if (mesh->intersectRay(QVRay{e.a->world, d / len}, hits, tol, false) && hits.front().second < len)
-            state = 0;
-        }
-      }
-      e.state = state;
-      e.flags |= kEdgeComputed;
-    }
+    for (int i = r.begin(); i < r.end(); ++i) (*edges)[static_cast<std::size_t>(i)].classify(*mesh, tol);
   }
 };
 
@@ -103,9 +96,15 @@ struct InsideTetraPass {
   QVMesh* mesh;
   int v0, f0, material;
   void operator()(const QVRange& r) const {
-    for (int i = r.begin(); i < r.end(); ++i)
-      writeWholeTetrahedron(*mesh, v0 + 4 * i, f0 + 4 * i, (*tetrahedra)[static_cast<std::size_t>((*inside)[i])],
-                            material);
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const Tetrahedron& t = (*tetrahedra)[static_cast<std::size_t>((*inside)[i])];
+      Lattice::writeTetrahedron(t, *mesh, v0, f0, i, material);
+      // A gizmo that mirrors turns the tetrahedron inside out in mesh space.
+      const Point3 n = CrossProd(t.getCorner(1) - t.getCorner(0), t.getCorner(2) - t.getCorner(0));
+      if (DotProd(n, t.getCorner(3) - t.getCorner(0)) > 0.0f)
+        for (int k = 0; k < 4; ++k) std::swap(mesh->faces[static_cast<std::size_t>(f0 + 4 * i + k)].v[1],
+                                              mesh->faces[static_cast<std::size_t>(f0 + 4 * i + k)].v[2]);
+    }
   }
 };
 
@@ -160,6 +159,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     return true;
   }
 
+  StagePrompt prompt(L"Fragment process...[Hold Esc to cancel the process]");
   sliceValid = vertsValid;
   fragMaterialValid = inputValid;
   for (Interval* i : {&dmTotalValid, &dmInnerValid, &dmRandomValid, &dmBySizeValid, &dmScratchesValid,
@@ -215,6 +215,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   if (!invInput.invert()) {
     resetElements();
     invalidateElements();
+    tempPrompt(L"The Fragment process aborted. Cannot calculate mesh position");
     throw CancelFragmentException(Messages::kNoMeshInverse);
   }
   const QVMatrix4 cellTransform = M * invInput;
@@ -267,6 +268,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   chunkEnds.clear();
   if (elementTimes) elementTimes->assign(static_cast<std::size_t>(std::max(lattice.getNumElements(), 0)), 0.0);
 
+  if (lattice.type == 2) prompt.replace(L"Fragment process... [Hold Esc to cancel the process]");
   bool aborted = false;
   auto sliceAll = [&](auto& collector, auto* container, int total, bool haveElements) {
     using Body = std::remove_reference_t<decltype(collector)>;
@@ -291,6 +293,8 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
         collector.insideList.insert(collector.insideList.end(), chunk.insideList.begin(), chunk.insideList.end());
       }
       chunkEnds.push_back(end);
+      prompt.replace(L"Fragment process..." + std::to_wstring(100 * j / chunks) +
+                     L"% [Hold Esc to cancel the process]");
     }
   };
 
@@ -327,6 +331,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     resetElements();
     invalidateElements();
     fragmentMesh = QVMesh(kMeshFaces);
+    tempPrompt(L"The Fragment process aborted");
     throw CancelFragmentException(Messages::kFragmentAborted);
   }
   if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);

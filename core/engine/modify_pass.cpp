@@ -3,8 +3,11 @@
 #include <cfloat>
 
 #include "QVExceptions.h"
+#include "host/interface.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
+#include "engine/face_mapping.h"
+#include "mesh/map_gizmo.h"
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
 #include "mesh/parallel.h"
@@ -191,7 +194,21 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         Interval s2 = FOREVER;
         needNormals = getParamValue<int>(Id::preserve_normals, t, s2, 0) != 0 && (inputMesh.flags & kMeshVNormalMaps);
       }
-      if (needUVW || needNormals) explodeValid = Interval();
+      if (needUVW || needNormals) {
+        explodeValid = Interval();
+        BaryTable table(static_cast<std::size_t>(finalMesh->getNumVerts()));
+        // Vertices shared by several faces are written by each: one pass on this thread.
+        BaryCoordsBody{finalMesh, &inputMesh, &table}(QVRange(0, finalMesh->getNumFaces(), 0));
+        if (needUVW) {
+          const float scale = getParamValue<float>(Id::mesh_map_scale, t, passValid, 0) * 39.37f;
+          QVMapGizmo gizmo;
+          gizmo.tm = getParamValue<Matrix3>(Id::mapping_gizmo_tm, t, passValid, 0);
+          gizmo.tm.preScale(Point3(scale, scale, scale));
+          applyUVWMapping(inputMesh, *finalMesh, gizmo, table);
+        }
+        if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
+      }
+      GetCOREInterface()->ReplacePrompt(L"Fragment is done.");
     }
   } else if (mode == 1 || mode == 2) {
     return false;
@@ -205,7 +222,66 @@ void QVShatter::restoreVNormals(const QVMesh& input, QVMesh& target, bool keep) 
     if (!keep) target.clearVNormals(true);
     return;
   }
-  (void)input;
+  if (!(input.flags & kMeshVNormalMaps)) return;
+  BaryTable table(static_cast<std::size_t>(target.getNumVerts()));
+  BaryCoordsBody{&target, &input, &table}(QVRange(0, target.getNumFaces(), 0));
+  transferVNormals(input, target, table, false);
+}
+
+void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const BaryTable& bary, bool fromFaceRecord) {
+  if ((result.flags & kMeshVNormalMaps) || !(input.flags & kMeshVNormalMaps)) return;
+  const auto in = input.vnormalMaps.find(0);
+  if (in == input.vnormalMaps.end()) return;
+  const QVVNormalMap& src = in->second;
+  QVVNormalMap& dst = result.vnormalMaps[0];
+  const std::size_t nf = result.faces.size();
+  dst.faces.assign(nf, QVTriple{-1, -1, -1});
+  dst.verts.clear();
+  dst.verts.reserve(3 * nf);
+  std::vector<int> remap(src.verts.size(), -1);
+  for (std::size_t f = 0; f < nf; ++f) {
+    const QVFace& face = result.faces[f];
+    int o = -1;
+    if (fromFaceRecord) {
+      o = face.smGroup;
+    } else if (const QVShatterFaceData* d = shatterData(face)) {
+      o = d->originalFace;
+    }
+    if (o >= static_cast<int>(src.faces.size())) o = -1;
+    if (o < 0) {
+      Point3 n(0.0f, 0.0f, 1.0f);
+      result.getFaceNormal(face, 1.1920929e-7f, n);
+      dst.faces[f] = {static_cast<int>(dst.verts.size()), static_cast<int>(dst.verts.size()),
+                      static_cast<int>(dst.verts.size())};
+      dst.verts.emplace_back(n, 0);
+      continue;
+    }
+    const QVTriple& sf = src.faces[static_cast<std::size_t>(o)];
+    bool usable = true;
+    for (int k = 0; k < 3; ++k) usable = usable && sf[k] >= 0 && sf[k] < static_cast<int>(src.verts.size());
+    if (!usable) continue;
+    if (face.flags & kFaceSplit) {
+      for (int j = 0; j < 3; ++j) {
+        Point3 b(0.0f, 0.0f, 0.0f);
+        const auto& m = bary[static_cast<std::size_t>(face.v[j])];
+        if (const auto it = m.find(o); it != m.end()) b = it->second;
+        const Point3 n = src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
+        dst.faces[f][j] = static_cast<int>(dst.verts.size());
+        dst.verts.emplace_back(n, 0);
+      }
+    } else {
+      for (int j = 0; j < 3; ++j) {
+        int& r = remap[static_cast<std::size_t>(sf[j])];
+        if (r < 0) {
+          r = static_cast<int>(dst.verts.size());
+          dst.verts.push_back(src.verts[static_cast<std::size_t>(sf[j])]);
+        }
+        dst.faces[f][j] = r;
+      }
+    }
+  }
+  dst.verts.shrink_to_fit();
+  result.flags |= kMeshVNormalMaps;
 }
 
 }  // namespace Quarvex::Shatter

@@ -86,6 +86,21 @@ void pruneDanglingInnerFaces(QVMesh& m) {
   }
 }
 
+// The part of the mesh a cut needs: vertices, faces and, when built, edges.
+// The channel maps and the spatial indices are left out; the piece's channels
+// are rebuilt from the input after fragmenting.
+QVMesh copyForCut(const QVMesh& src) {
+  QVMesh out(kMeshFaces);
+  out.verts = src.verts;
+  out.faces = src.faces;
+  if (src.flags & kMeshEdges) {
+    out.edges = src.edges;
+    out.vertEdges = src.vertEdges;
+    out.flags |= kMeshEdges;
+  }
+  return out;
+}
+
 }  // namespace
 
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
@@ -157,25 +172,6 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
     if (open >= 2) return PieceOutcome::Empty;
   }
   return PieceOutcome::Inner;
-}
-
-void writeWholeTetrahedron(QVMesh& mesh, int v0, int f0, const Tetrahedron& t, int material) {
-  const std::vector<ElementPlane> planes = tetraPlanes(t);
-  for (int c = 0; c < 4; ++c) mesh.verts[static_cast<std::size_t>(v0 + c)] = QVVertex(t.getCorner(c), 0, -1);
-  for (int s = 0; s < 4; ++s) {
-    QVFace& f = mesh.faces[static_cast<std::size_t>(f0 + s)];
-    const int* c = kTetraSideCorners[s];
-    f = QVFace();
-    f.v = {v0 + c[0], v0 + c[1], v0 + c[2]};
-    // Outward winding whatever the tetrahedron's orientation in mesh space.
-    const Point3 n = CrossProd(t.getCorner(c[1]) - t.getCorner(c[0]), t.getCorner(c[2]) - t.getCorner(c[0]));
-    if (DotProd(n, planes[static_cast<std::size_t>(s)].n) < 0.0f) std::swap(f.v[1], f.v[2]);
-    f.setMatID(static_cast<std::uint32_t>(material));
-    f.flags |= kFaceInner | kFaceSelected | kFaceEdgeVisMask;
-    QVShatterFaceData d(t.getId(), s);
-    for (int k = 0; k < 3; ++k) d.aux[k] = t.corners[c[k]]->id;
-    setShatterData(f, d);
-  }
 }
 
 template <class TElement>
@@ -250,7 +246,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       ++count;
       return;
     }
-    QVMesh piece = *sliceMesh;
+    QVMesh piece = copyForCut(*sliceMesh);
     const std::vector<ElementPlane> planes = tetraPlanes(t);
     for (int i = 0; i < 4; ++i) {
       const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
@@ -283,7 +279,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       cell.buildMesh(piece, material, cellTransform, false);
       innerList.push_back(e);
     } else {
-      piece = *sliceMesh;
+      piece = copyForCut(*sliceMesh);
       const std::vector<ElementPlane> planes = cellPlanes(cell, cellTransform, absTol * absTol);
       for (std::size_t j = 0; j < planes.size(); ++j) {
         const ElementPlane& pl = planes[j];

@@ -91,8 +91,4 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
 PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
                          float absTol, float relTol);
 
-// Writes tetrahedron t as four closed faces into vertex slots v0.. v0 + 3 and
-// face slots f0 .. f0 + 3 of a mesh grown beforehand.
-void writeWholeTetrahedron(QVMesh& mesh, int v0, int f0, const Tetrahedron& t, int material);
-
 }  // namespace Quarvex::Shatter

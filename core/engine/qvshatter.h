@@ -92,6 +92,13 @@ class QVShatter : public ParamStore {
   bool explode(TimeValue t, bool glue, bool byElements);
   bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
   bool removeDebris(TimeValue t, int chainBits, QVMesh& mesh);
+  // Vertex-normal channel 0 of result from input's: new faces get their face
+  // normal, pieces of cut faces interpolated normals through bary (one map
+  // per result vertex: source face -> barycentric weights), whole input faces
+  // share the input's normals. The source face comes from the face's shatter
+  // data, or from its smoothing-group field when fromFaceRecord.
+  void transferVNormals(const QVMesh& input, QVMesh& result, const std::vector<std::map<int, Point3>>& bary,
+                        bool fromFaceRecord);
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
   // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
   QVMesh squeezedMesh;

@@ -145,13 +145,10 @@ constexpr ShatterMapRow kMaps[] = {
     {kMapMesh, 953, 7, true},      {kMapExplode, 958, 9, true}, {kMapAbout, 954, 8, true},
 };
 
-constexpr int kNoiseTypeItems[] = {112, 114, 116, 118, 119};
-
 }  // namespace
 
 std::span<const ShatterParamRow> ShatterParamRows() { return kRows; }
 std::span<const ShatterMapRow> ShatterMapRows() { return kMaps; }
-std::span<const int> ShatterNoiseTypeItems() { return kNoiseTypeItems; }
 
 const ShatterParamRow* FindShatterParam(int id) {
   for (const ShatterParamRow& r : kRows)

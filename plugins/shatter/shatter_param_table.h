@@ -67,5 +67,3 @@ std::span<const ShatterParamRow> ShatterParamRows();
 std::span<const ShatterMapRow> ShatterMapRows();
 // The row of id, or null.
 const ShatterParamRow* FindShatterParam(int id);
-// Items of the two noise-type combo boxes: string ids for the values 0 to 4.
-std::span<const int> ShatterNoiseTypeItems();

@@ -10,7 +10,9 @@
 #include "engine/fragment_cancel.h"
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
+#include "host/interface.h"
 #include "host/mesh.h"
+#include "host/obj_io.h"
 #include "mesh/parallel.h"
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
@@ -83,11 +85,8 @@ Outcome checkFragments(const QVMesh& frag) {
   Outcome o;
   for (const auto& [e, p] : piecesOf(frag)) {
     if (e < 0) o.problems.push_back("face without element");
-    // Closed and consistently wound; slivers of zero area that a cut through
-    // a vertex leaves are tolerated here.
-    qvtest::MeshCheckOptions opts;
-    opts.minArea = -1.0f;
-    for (const std::string& v : qvtest::checkMesh(p, opts)) o.problems.push_back("element " + std::to_string(e) + ": " + v);
+    // Closed, consistently wound, no degenerate face.
+    for (const std::string& v : qvtest::checkMesh(p)) o.problems.push_back("element " + std::to_string(e) + ": " + v);
     o.volume += qvtest::signedVolume(p);
     ++o.pieces;
   }
@@ -128,9 +127,11 @@ INSTANTIATE_TEST_SUITE_P(ShapesAndLattices, FractureCases,
 TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
   Mesh input = MakeHostUnitCube();
   Config s;
+  s.count = 8;
   Api::Handle h = makeEngine(input, s);
   Interval v = FOREVER;
   Api::IQVParams::setParam<int>(h, Id::mesh_material_id, 0, 5, v, 0);
+  host::ClearPromptHistory();
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
   int inner = 0;
@@ -149,6 +150,14 @@ TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
     }
   }
   EXPECT_GT(inner, 0);
+  // 8 cells make 2 chunks: the prompts show 0% and 50%, never 100%.
+  std::vector<std::wstring> texts;
+  for (const host::PromptEvent& e : host::PromptHistory()) texts.push_back(e.text);
+  const std::vector<std::wstring> expected = {L"Fragment process...[Hold Esc to cancel the process]",
+                                              L"Fragment process...0% [Hold Esc to cancel the process]",
+                                              L"Fragment process...50% [Hold Esc to cancel the process]", L"",
+                                              L"Fragment is done."};
+  EXPECT_EQ(texts, expected);
 }
 
 TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
@@ -202,6 +211,7 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   Api::Handle h = makeEngine(input, s);
   std::atomic<int> polls{0};
   setCancelPoll([&polls] { return ++polls > 5; });
+  const std::size_t promptsBefore = host::PromptStack().size();
   Interval valid(0, 100);
   try {
     Api::Modify(h, 0, valid);
@@ -210,6 +220,9 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
     EXPECT_STREQ(e.what(), "The Fragment process aborted");
   }
   setCancelPoll(nullptr);
+  // Every prompt the stage pushed is gone again; the abort is shown for 5 s.
+  EXPECT_EQ(host::PromptStack().size(), promptsBefore);
+  EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted");
   EXPECT_EQ(valid.Start(), 0);
   EXPECT_EQ(valid.End(), 100);
   EXPECT_EQ(h->fragmentMesh.getNumFaces(), 0);
@@ -284,4 +297,48 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
   ASSERT_TRUE(Api::Explode(h, 0, false, true, out, groups));
   EXPECT_EQ(static_cast<int>(groups.size()), h->fragmentCount);
   for (const BitArray& g : groups) EXPECT_EQ(g.GetSize(), out.getNumFaces());
+}
+
+TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
+  // A cube with texture coordinates and specified normals.
+  const std::string obj =
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n"
+      "f 1/1/1 4/4/1 3/3/1 2/2/1\nf 5/1/2 6/2/2 7/3/2 8/4/2\nf 1/1/3 2/2/3 6/3/3 5/4/3\n"
+      "f 2/1/4 3/2/4 7/3/4 6/4/4\nf 3/1/5 4/2/5 8/3/5 7/4/5\nf 4/1/6 1/2/6 5/3/6 8/4/6\n";
+  host::ObjScene scene = host::ReadObjText(obj);
+  Config s;
+  s.count = 6;
+  Api::Handle h = makeEngine(scene.mesh, s);
+  ASSERT_TRUE(h->inputMesh.flags & kMeshUVWMaps);
+  ASSERT_TRUE(h->inputMesh.flags & kMeshVNormalMaps);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  const QVMesh& m = h->fragmentMesh;
+  EXPECT_TRUE(m.flags & kMeshUVWMaps);
+  EXPECT_TRUE(m.flags & kMeshVNormalMaps);
+  qvtest::MeshCheckOptions open;
+  open.closed = false;
+  open.consistentWinding = false;
+  open.minArea = -1.0f;
+  EXPECT_EQ(qvtest::checkMesh(m, open), std::vector<std::string>{});
+  // Every face has a normal at each corner; a cap face gets its own face normal.
+  const QVVNormalMap& n = m.vnormalMaps.at(0);
+  ASSERT_EQ(n.faces.size(), m.faces.size());
+  for (std::size_t f = 0; f < m.faces.size(); ++f) {
+    if (m.faces[f].flags & kFaceInner) {
+      Point3 fn;
+      if (m.getFaceNormal(static_cast<int>(f), 1e-7f, fn)) {
+        EXPECT_NEAR(DotProd(fn, n.verts[static_cast<std::size_t>(n.faces[f][0])].normal), 1.0f, 1e-4f);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_GE(n.faces[f][k], 0);
+      ASSERT_LT(n.faces[f][k], static_cast<int>(n.verts.size()));
+    }
+  }
+  Mesh out;
+  ASSERT_TRUE(Api::GetFinalMesh(h, out));
+  EXPECT_TRUE(out.mapSupport(1));
 }

@@ -4,6 +4,7 @@
 
 #include "host/interface.h"
 #include "host/listener.h"
+#include "host/particles.h"
 #include "host/triobj.h"
 #include "test_classes.h"
 
@@ -178,4 +179,51 @@ TEST(Listener, KeepsTextAndFlushes) {
   EXPECT_EQ(the_listener->edit_stream->Flushed(), L"");
   the_listener->edit_stream->flush();
   EXPECT_EQ(the_listener->edit_stream->Flushed(), L"ModifyObject begin\npass 2");
+}
+
+TEST(Pipeline, DependencyTestMarksTheNodesThatCarryAModifier) {
+  FreshHost();
+  Interface* ip = GetCOREInterface();
+  INode* carrier = ip->CreateObjectNode(new BoxObject);
+  INode* other = ip->CreateObjectNode(new BoxObject);
+  auto* mod = new OffsetModifier;
+  host::ApplyModifier(carrier, mod);
+  for (INode* n : {carrier, other}) n->ClearAFlag(A_DEPENDENCY_TEST);
+  mod->NotifyDependents(FOREVER, 0, REFMSG_TEST_DEPENDENCY);
+  EXPECT_TRUE(carrier->TestAFlag(A_DEPENDENCY_TEST));
+  EXPECT_FALSE(other->TestAFlag(A_DEPENDENCY_TEST));
+  // A node in a parameter table is not made dependent by being listed.
+  mod->pblock->Append(kTargets, 1, &other);
+  other->ClearAFlag(A_DEPENDENCY_TEST);
+  mod->NotifyDependents(FOREVER, 0, REFMSG_TEST_DEPENDENCY);
+  EXPECT_FALSE(other->TestAFlag(A_DEPENDENCY_TEST));
+}
+
+TEST(Objects, KindsAndConversions) {
+  FreshHost();
+  TriObject tri;
+  EXPECT_TRUE(tri.IsSubClassOf(triObjectClassID));
+  EXPECT_TRUE(tri.IsSubClassOf(defObjectClassID));
+  EXPECT_EQ(tri.ConvertToType(0, triObjectClassID), &tri);  // itself, nothing to delete
+  EXPECT_EQ(tri.ConvertToType(0, polyObjectClassID), nullptr);
+  BoxObject box(Point3(1, 1, 1));
+  EXPECT_FALSE(box.IsSubClassOf(triObjectClassID));
+  Object* conv = box.ConvertToType(0, triObjectClassID);
+  ASSERT_NE(conv, nullptr);
+  EXPECT_NE(conv, static_cast<Object*>(&box));  // a new object the caller owns
+  EXPECT_EQ(dynamic_cast<TriObject*>(conv)->GetMesh().getNumFaces(), 12);
+  conv->DeleteThis();
+  EXPECT_FALSE(box.IsShapeObject());
+  EXPECT_FALSE(box.IsParticleSystem());
+  SimpleParticle ps;
+  ps.parts.SetCount(2);
+  ps.parts.points[1] = Point3(3, 0, 0);
+  ps.parts.ages[0] = -1;
+  EXPECT_TRUE(ps.IsParticleSystem());
+  EXPECT_EQ(ps.NumParticles(), 2);
+  EXPECT_EQ(ps.ParticlePosition(0, 1), Point3(3, 0, 0));
+  EXPECT_LT(ps.ParticleAge(0, 0), 0);
+  // Channel masks mean what the host means.
+  EXPECT_EQ(OBJ_CHANNELS, 0x23FFu);
+  EXPECT_EQ(ChannelNumToMask(VERT_COLOR_CHAN_NUM), PART_VERTCOLOR);
 }

@@ -1,0 +1,133 @@
+#pragma once
+// The Shatter modifier. Every object it sits on gets its own fracture engine
+// (in the object's mod context); a pass feeds the engine the object's mesh,
+// the parameter block and the gizmos, runs it and puts the fragments back.
+#include <unordered_map>
+
+#include "IQVShatter.h"
+#include "host/class_id.h"
+#include "host/ids.h"
+#include "host/interface.h"
+#include "host/modifier.h"
+#include "host/paramblock.h"
+#include "host/win.h"
+
+class Control;
+
+inline const Class_ID kQuarvexShatterClassID(0x3012699e, 0x1542316c);
+
+// Sub-object levels and gizmo references share numbers 1 to 6.
+enum ShatterGizmo : int {
+  kGizmoLattice = 1,
+  kGizmoMapping = 2,
+  kGizmoDamage = 3,
+  kGizmoClusters = 4,
+  kGizmoCenter = 5,
+  kGizmoMap = 6,
+};
+inline constexpr int kShatterNumRefs = 7;
+
+// Marker values of the private rollout command (WM_COMMAND's lParam).
+inline constexpr LPARAM kStageButtonOff = 1623;
+inline constexpr LPARAM kStageButtonOn = 1624;
+
+// The engine of one mod context.
+class QVShatterModData : public LocalModData {
+ public:
+  explicit QVShatterModData(Quarvex::IQVShatter::Handle engine);
+  ~QVShatterModData() override;
+  LocalModData* Clone() override;
+
+  Quarvex::IQVShatter::Handle engine;
+  // The node's display state before the colour preview took it; -1, 1, -1: not taken.
+  int capturedVertexColorMode = -1;
+  int capturedShadeVerts = 1;
+  int capturedVertexColorType = -1;
+};
+
+// The local data of mc when it is the Shatter modifier's, else null.
+QVShatterModData* ShatterData(ModContext* mc);
+
+class QuarvexShatter : public Modifier {
+ public:
+  explicit QuarvexShatter(bool createdAsCopy = false);
+  ~QuarvexShatter() override;
+
+  // Identity.
+  void GetClassName(MSTR& s, bool localized = true) const override;
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return kQuarvexShatterClassID; }
+  const MCHAR* GetObjectName(bool localized = true) const override;
+
+  // Sub-anims and parameter blocks.
+  int NumSubs() override { return kShatterNumRefs; }
+  Animatable* SubAnim(int i) override;
+  MSTR SubAnimName(int i, bool localized = true) override;
+  int SubNumToRefNum(int subNum) override;
+  int NumParamBlocks() override { return 1; }
+  IParamBlock2* GetParamBlock(int i) override;
+  IParamBlock2* GetParamBlockByID(short id) override;
+
+  // References: 0 the block, 1 to 6 the gizmo controllers.
+  int NumRefs() override { return kShatterNumRefs; }
+  RefTargetHandle GetReference(int i) override;
+  BOOL CanReference(int i, RefTargetHandle rtarg) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                             RefMessage message, BOOL propagate) override;
+
+  // The pipeline.
+  BOOL HasUVW() override { return TRUE; }
+  void SetGenUVW(BOOL) override {}
+  Interval LocalValidity(TimeValue) override { return NEVER; }
+  ChannelMask ChannelsUsed() override { return 0x23FF; }
+  ChannelMask ChannelsChanged() override { return 0x23FF; }
+  Class_ID InputType() override { return triObjectClassID; }
+  void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
+  void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+
+  // Resets the lattice counts, the Voronoi settings and the gizmos to the box
+  // of the objects being edited; fallback is used when that box is empty or flat.
+  virtual void ResetLatticeAndGizmos(TimeValue t, const Box3* fallback = nullptr);
+
+  // Switches a stage off after its run was cancelled or refused: the
+  // parameter itself (no undo entry, no notification; pushed to every engine)
+  // and the rollout's button.
+  void UncheckStageButton(HWND rollout, ParamID id);
+
+  Control* Gizmo(int k) const { return k >= 1 && k <= 6 ? gizmos_[k] : nullptr; }
+
+  // Host state the rollouts and editing set (null and 0 while headless).
+  IObjParam* ip = nullptr;
+  IParamBlock2* pblock = nullptr;
+  HWND rolloutLattice = nullptr;
+  HWND rolloutDamage = nullptr;
+  HWND rolloutClusters = nullptr;
+  HWND rolloutMesh = nullptr;
+  HWND rolloutExplode = nullptr;
+  // Kept fragment and debris counters of the statistics, per mod context.
+  std::unordered_map<QVShatterModData*, int> fragmentCounts;
+  std::unordered_map<QVShatterModData*, int> debrisCounts;
+  int subObjectLevel = 0;
+  int dialogParamId = 0;
+  bool transforming = false;
+  bool firstPassPending = true;
+  bool createdAsCopy = false;
+  bool loaded = false;
+  int chunkVersion[2] = {1, 3};
+  // Lattice rollout's lock ratios of num_cubes x/y/z and fragment_density x/y/z.
+  float lockRatios[6] = {1, 1, 1, 1, 1, 1};
+
+ protected:
+  void SetReference(int i, RefTargetHandle rtarg) override;
+
+ private:
+  RefResult ParamChanged(TimeValue t, ParamID id, bool dragging);
+  void LockTriple(TimeValue t, ParamID id);
+  RefResult GizmoChanged(TimeValue t, int gizmo);
+  void UpdateStatistics(TimeValue t, ModContext& mc);
+  Control* gizmos_[7] = {};
+};
+
+// The engine's parameter callback: supplies missing values, re-pushes the
+// error tolerances that the engine set itself.
+bool ShatterParamHandler(int paramId, int event, void* user);
