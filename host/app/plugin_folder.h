@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class ClassDesc;
 class FPInterfaceDesc;
 
 namespace qvhost {
@@ -17,6 +18,7 @@ struct LoadedModule {
   std::wstring description;
   std::uint32_t version = 0;
   int class_count = 0;
+  std::vector<ClassDesc*> classes;
   std::vector<FPInterfaceDesc*> interfaces;  // registered while it loaded
 };
 
