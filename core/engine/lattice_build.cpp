@@ -342,10 +342,46 @@ void VoroData::makeRadialPoints(TimeValue t, QVShatter& engine, const QVBBox& bo
 
 namespace Quarvex::Shatter {
 
-// Scene-node points come with the scene's nodes; until then the cloud is empty.
-bool QVShatter::buildNodePoints(TimeValue) {
-  lattice.voroData.clear();
-  lattice.voroData.setBounds(vertBox);
+bool QVShatter::buildNodePoints(TimeValue t) {
+  VoroData& cloud = lattice.voroData;
+  cloud.clear();
+  cloud.setBounds(vertBox);
+  QVMatrix4 MnInv = getParamValue<Matrix3>(Id::node_tm, t, vertsValid, 0);
+  if (!MnInv.invert()) return true;  // an empty cloud
+  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  const int count = getCount<INode*>(Id::voronoi_object_obj_list);
+  const int percentage = getParamValue<int>(Id::voronoi_object_percentage, t, vertsValid, 0);
+  const float step = getParamValue<float>(Id::voronoi_object_spline_step, t, vertsValid, 0);
+  const int limit = getParamValue<int>(Id::voronoi_object_spline_limit, t, vertsValid, 0);
+  const float divergence = getParamValue<float>(Id::voronoi_object_divergence, t, vertsValid, 0);
+  const QVMatrix4 W = MnInv * Mi;
+  std::vector<Point3>& pts = cloud.getPoints();
+  for (int m = 0; m < count; ++m) {
+    const NodeHolder h = getParamValue<INode*>(Id::voronoi_object_obj_list, t, vertsValid, m);
+    if (!h.isSet()) continue;
+    const std::size_t k0 = pts.size();
+    QVMatrix4 toInput = W;
+    switch (h.kind) {
+      case NodeHolder::kShape: h.addSplinePoints(t, step, limit, pts); break;
+      case NodeHolder::kMesh:
+        h.addMeshVertices(t, static_cast<float>(percentage), pts);
+        toInput = h.getTransform(t) * W;  // object space to world space first
+        break;
+      case NodeHolder::kParticles: h.addParticles(t, static_cast<float>(percentage), pts); break;
+      default: break;
+    }
+    for (std::size_t i = k0; i < pts.size(); ++i)
+      cloud.setPointAndGrow(static_cast<unsigned>(i), toInput.transformPoint(pts[i]));
+  }
+  if (divergence != 0.0f) {
+    RandomGen gen(static_cast<std::uint32_t>(getParamValue<int>(Id::fragment_seed, t, vertsValid, 0)));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const float dx = gen.nextFloat(divergence, -divergence);
+      const float dy = gen.nextFloat(divergence, -divergence);
+      const float dz = gen.nextFloat(divergence, -divergence);
+      cloud.setPoint(static_cast<unsigned>(i), pts[i] + Point3(dx, dy, dz));
+    }
+  }
   return true;
 }
 

@@ -104,5 +104,7 @@ SClass_ID ShapeObject::SuperClassID() { return SHAPE_CLASS_ID; }
 BOOL ShapeObject::IsShapeObject() { return TRUE; }
 int ShapeObject::NumberOfSubShapes(TimeValue) { return -1; }
 ShapeObject* ShapeObject::GetSubShape(TimeValue, int) { return nullptr; }
+BOOL ShapeObject::CanMakeBezier() { return FALSE; }
+void ShapeObject::MakeBezier(TimeValue, BezierShape&) {}
 
 bool IsDerivedObject(Object* obj) { return obj && obj->SuperClassID() == GEN_DERIVOB_CLASS_ID; }

@@ -1,6 +1,8 @@
 #include "host/paramblock.h"
 
 #include <algorithm>
+#include <cmath>
+#include "host/control.h"
 #include <stdexcept>
 
 #include "host/classdesc.h"
@@ -70,8 +72,66 @@ bool ref_fits(ParamType2 t, ReferenceTarget* r) {
   }
 }
 
+bool keyable(Kind k) { return k == kInt || k == kFloat || k == kP3; }
+
+IParamBlock2::Key key_of(const IParamBlock2::Entry& e) {
+  IParamBlock2::Key k;
+  k.i = e.i;
+  k.f = e.f;
+  k.p = e.p;
+  return k;
+}
+
+// The value of a keyed entry at t, narrowing valid.
+IParamBlock2::Key key_value(const IParamBlock2::Entry& e, Kind kind, TimeValue t, Interval& valid) {
+  const auto& keys = e.keys;
+  auto hi = keys.lower_bound(t);
+  if (hi == keys.end()) {
+    const auto last = std::prev(keys.end());
+    valid &= Interval(last->first, TIME_PosInfinity);
+    return last->second;
+  }
+  if (hi->first == t) {
+    valid &= Interval(t, t);
+    return hi->second;
+  }
+  if (hi == keys.begin()) {
+    valid &= Interval(TIME_NegInfinity, hi->first);
+    return hi->second;
+  }
+  const auto lo = std::prev(hi);
+  valid &= Interval(t, t);
+  const float u = static_cast<float>(t - lo->first) / static_cast<float>(hi->first - lo->first);
+  IParamBlock2::Key k;
+  k.f = lo->second.f + (hi->second.f - lo->second.f) * u;
+  k.p = lo->second.p + (hi->second.p - lo->second.p) * u;
+  k.i = kind == kInt ? static_cast<int>(std::lround(lo->second.i + (hi->second.i - lo->second.i) * u)) : lo->second.i;
+  return k;
+}
+
 constexpr USHORT kDescChunk = 0x0001;
 constexpr USHORT kParamChunk = 0x0002;
+
+// Keeps the targets of some entries alive while they are replaced, until an
+// undo record has taken them over.
+class KeepRefs {
+ public:
+  explicit KeepRefs(const std::vector<IParamBlock2::Entry>& e) {
+    for (auto& x : e)
+      if (x.r) {
+        x.r->KeepAlive();
+        held_.push_back(x.r);
+      }
+  }
+  ~KeepRefs() {
+    for (ReferenceTarget* r : held_) r->ReleaseKeepAlive();
+  }
+  KeepRefs(const KeepRefs&) = delete;
+  KeepRefs& operator=(const KeepRefs&) = delete;
+
+ private:
+  std::vector<ReferenceTarget*> held_;
+};
 
 }  // namespace
 
@@ -459,8 +519,39 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, Para
   if (d.validator && !d.validator->Validate(v, owner, id, tabIndex)) return FALSE;
   if (d.accessor) d.accessor->Set(v, owner, id, tabIndex, t);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   Entry& e = next[static_cast<std::size_t>(tabIndex)];
+  const bool keying = Animating() && (d.flags & P_ANIMATABLE);
+  if (keyable(k) && (keying || !e.keys.empty())) {
+    Key nk;
+    if (k == kInt) nk.i = v.i;
+    if (k == kFloat) nk.f = v.f;
+    if (k == kP3) nk.p = *v.p;
+    if (keying) {
+      if (e.keys.empty() && t != 0) e.keys[0] = key_of(e);
+      Key& slot = e.keys[t];
+      if (k == kInt) slot.i = nk.i;
+      if (k == kFloat) slot.f = nk.f;
+      if (k == kP3) slot.p = nk.p;
+    } else if (auto it = e.keys.find(t); it != e.keys.end()) {
+      if (k == kInt) it->second.i = nk.i;
+      if (k == kFloat) it->second.f = nk.f;
+      if (k == kP3) it->second.p = nk.p;
+    } else {
+      // Outside animate mode a change moves the whole track.
+      Interval iv = FOREVER;
+      const Key now = key_value(e, k, t, iv);
+      for (auto& [kt, kv] : e.keys) {
+        if (k == kInt) kv.i += nk.i - now.i;
+        if (k == kFloat) kv.f += nk.f - now.f;
+        if (k == kP3) kv.p += nk.p - now.p;
+      }
+    }
+    WriteEntries(pi, std::move(next));
+    Changed(pi, tabIndex, std::move(before));
+    return TRUE;
+  }
   switch (k) {
     case kInt: e.i = v.i; break;
     case kFloat: e.f = v.f; break;
@@ -487,7 +578,17 @@ BOOL IParamBlock2::Fetch(ParamID id, TimeValue t, int tabIndex, PB2Value& v, Int
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   const Kind k = kind_of(d.type);
   if (k != kind_of(wanted)) return FALSE;
-  const Entry& e = values_[static_cast<std::size_t>(pi)][static_cast<std::size_t>(tabIndex)];
+  const Entry& stored = values_[static_cast<std::size_t>(pi)][static_cast<std::size_t>(tabIndex)];
+  Entry keyed;
+  const Entry* ep = &stored;
+  if (keyable(k) && !stored.keys.empty()) {
+    const Key kv = key_value(stored, k, t, ivalid);
+    keyed.i = kv.i;
+    keyed.f = kv.f;
+    keyed.p = kv.p;
+    ep = &keyed;
+  }
+  const Entry& e = *ep;
   switch (k) {
     case kInt: v.i = e.i; break;
     case kFloat: v.f = e.f; break;
@@ -685,6 +786,7 @@ void IParamBlock2::SetCount(ParamID id, int n) {
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   if (!d.IsTab()) return;
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   Entry fresh = DefaultEntry(d);
   next.resize(static_cast<std::size_t>(n), fresh);
@@ -696,6 +798,7 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
   const int pi = IDtoIndex(id);
   if (pi < 0 || !desc_->GetParamDefByIndex(pi).IsTab()) return 0;
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   const int n = static_cast<int>(before.size());
   if (start < 0 || start >= n || num <= 0) return n;
   num = std::min(num, n - start);
@@ -715,6 +818,7 @@ int IParamBlock2::InsertT(ParamID id, int start, int num, const T* el) {
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   if (!d.IsTab()) return Count(id);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   start = std::clamp(start, 0, static_cast<int>(before.size()));
   std::vector<Entry> add(static_cast<std::size_t>(num), DefaultEntry(d));
   const Kind k = kind_of(d.type);
@@ -767,6 +871,7 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL, BOOL) {
   if (pi < 0) return;
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
+  const KeepRefs keep(before);
   std::vector<Entry> next = before;
   if (tabIndex >= 0 && tabIndex < static_cast<int>(next.size()))
     next[static_cast<std::size_t>(tabIndex)] = DefaultEntry(d);
@@ -867,6 +972,17 @@ IOResult IParamBlock2::Save(ISave* isave) {
           break;
         default: break;
       }
+      if (keyable(kind_of(d.type))) {
+        isave->WriteValue(static_cast<std::uint32_t>(e.keys.size()));
+        for (const auto& [kt, kv] : e.keys) {
+          const std::int32_t ti = kt;
+          const std::int32_t ki = kv.i;
+          const float kf[4] = {kv.f, kv.p.x, kv.p.y, kv.p.z};
+          isave->WriteValue(ti);
+          isave->WriteValue(ki);
+          isave->Write(kf, sizeof(kf), &nb);
+        }
+      }
     }
     isave->EndChunk();
   }
@@ -915,7 +1031,7 @@ IOResult IParamBlock2::Load(ILoad* iload) {
         const Kind k = kind_of(d.type);
         if (type != d.type || count < 0 || (!d.IsTab() && count != 1)) return IO_ERROR;
         static constexpr ULONG sizes[] = {0, 4, 4, 12, 16, 48, 4, 0};
-        const ULONG unit = k == kRef ? ((d.flags & P_NO_REF) ? 4 : 0) : sizes[k];
+        const ULONG unit = (k == kRef ? ((d.flags & P_NO_REF) ? 4 : 0) : sizes[k]) + (keyable(k) ? 4 : 0);
         if (unit && static_cast<std::uint64_t>(unit) * static_cast<std::uint32_t>(count) > iload->BytesLeftInChunk())
           return IO_ERROR;
         if (k == kRef && !(d.flags & P_NO_REF) && static_cast<std::uint32_t>(count) > (1u << 24)) return IO_ERROR;
@@ -971,6 +1087,23 @@ IOResult IParamBlock2::Load(ILoad* iload) {
             default: break;
           }
           if (r != IO_OK) return IO_ERROR;
+          if (keyable(k)) {
+            std::uint32_t nk = 0;
+            if (iload->ReadValue(nk) != IO_OK || static_cast<std::uint64_t>(nk) * 24 > iload->BytesLeftInChunk())
+              return IO_ERROR;
+            for (std::uint32_t q = 0; q < nk; ++q) {
+              std::int32_t ti = 0, ki = 0;
+              float kf[4];
+              if (iload->ReadValue(ti) != IO_OK || iload->ReadValue(ki) != IO_OK ||
+                  iload->Read(kf, sizeof(kf), &nb) != IO_OK)
+                return IO_ERROR;
+              Key kv;
+              kv.i = ki;
+              kv.f = kf[0];
+              kv.p = Point3(kf[1], kf[2], kf[3]);
+              e.keys[ti] = kv;
+            }
+          }
         }
       }
     }

@@ -137,6 +137,8 @@ class GeomObject : public Object {
   SClass_ID SuperClassID() override;
 };
 
+class BezierShape;
+
 class ShapeObject : public GeomObject {
  public:
   ShapeObject();
@@ -146,6 +148,9 @@ class ShapeObject : public GeomObject {
   // Shapes made of several shapes report how many (-1: the shape is one).
   virtual int NumberOfSubShapes(TimeValue t);
   virtual ShapeObject* GetSubShape(TimeValue t, int i);
+  // Whether the shape gives a Bezier form, and that form at t.
+  virtual BOOL CanMakeBezier();
+  virtual void MakeBezier(TimeValue t, BezierShape& shape);
 };
 
 // Whether an object (of any kind) is a modifier-bearing derived object.

@@ -11,10 +11,13 @@
 // tab types. Setting a value runs the validator and the accessor, records an
 // undo step while theHold is holding, and tells the block's dependents
 // (REFMSG_CHANGE) unless notifications are off; LastNotifyParamID says which
-// parameter changed. Reads go through the accessor. Node, texture map,
+// parameter changed. Reads go through the accessor. An animatable int, float
+// or Point3 parameter set while the host is animating gets a key at that
+// time; keyed values interpolate linearly and narrow the validity interval. Node, texture map,
 // material and reference-target values are references of the block unless
 // the parameter has P_NO_REF.
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -367,6 +370,12 @@ class IParamBlock2 : public ReferenceTarget {
   // Records id as the last changed parameter and tells the dependents.
   void AnnounceChange(ParamID id, int tabIndex);
 
+  // Keys of an animated int, float or Point3 value.
+  struct Key {
+    int i = 0;
+    float f = 0.0f;
+    Point3 p;
+  };
   struct Entry {
     int i = 0;
     float f = 0.0f;
@@ -375,6 +384,7 @@ class IParamBlock2 : public ReferenceTarget {
     Matrix3 m;
     MSTR s;
     ReferenceTarget* r = nullptr;
+    std::map<TimeValue, Key> keys;
   };
   // The stored entries of parameter index pi (for undo and tests).
   const std::vector<Entry>& Entries(int pi) const { return values_.at(static_cast<std::size_t>(pi)); }

@@ -85,11 +85,8 @@ Outcome checkFragments(const QVMesh& frag) {
   Outcome o;
   for (const auto& [e, p] : piecesOf(frag)) {
     if (e < 0) o.problems.push_back("face without element");
-    // Closed and consistently wound; slivers of zero area that a cut through
-    // a vertex leaves are tolerated here.
-    qvtest::MeshCheckOptions opts;
-    opts.minArea = -1.0f;
-    for (const std::string& v : qvtest::checkMesh(p, opts)) o.problems.push_back("element " + std::to_string(e) + ": " + v);
+    // Closed, consistently wound, no degenerate face.
+    for (const std::string& v : qvtest::checkMesh(p)) o.problems.push_back("element " + std::to_string(e) + ": " + v);
     o.volume += qvtest::signedVolume(p);
     ++o.pieces;
   }

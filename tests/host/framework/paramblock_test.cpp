@@ -11,7 +11,7 @@ using namespace testing_host;
 TEST(ParamBlockDesc, HoldsTheDescriptionAsData) {
   ParamBlockDesc2* d = GetOffsetBlockDesc();
   EXPECT_EQ(GetOffsetDesc()->GetParamBlockDescByID(0), d);
-  EXPECT_EQ(d->Count(), 6);
+  EXPECT_EQ(d->Count(), 7);
   const ParamDef& off = d->GetParamDef(kOffset);
   EXPECT_EQ(off.int_name, MSTR(L"offset"));
   EXPECT_EQ(off.def_i, 2);
@@ -78,7 +78,7 @@ TEST(ParamBlock, TablesAndNodeReferences) {
   INode* b = ip->CreateObjectNode(new BoxObject);
   INode* both[2] = {a, b};
   pb->Append(kTargets, 2, both);
-  EXPECT_EQ(pb->NumRefs(), 2);
+  EXPECT_EQ(pb->NumRefs(), 3);  // two nodes and the map slot
   EXPECT_EQ(pb->GetReference(1), b);
   ip->DeleteNode(a);
   EXPECT_EQ(pb->Count(kTargets), 2);
@@ -157,5 +157,74 @@ TEST(ParamBlock, CloneCopiesValuesAndSharesNodes) {
   EXPECT_EQ(copy->pblock->GetInt(kOffset), 7);
   EXPECT_EQ(copy->pblock->GetINode(kTargets, 0, 0), a);  // nodes are not copied
   delete copy;
+  delete mod;
+}
+
+namespace {
+int g_maps = 0;
+struct CountedMap : Texmap {
+  CountedMap() { ++g_maps; }
+  ~CountedMap() override { --g_maps; }
+};
+}  // namespace
+
+TEST(ParamBlock, ReplacedMapsLiveWhileUndoCanBringThemBack) {
+  FreshHost();
+  auto* mod = new OffsetModifier;
+  IParamBlock2* pb = mod->pblock;
+  auto* first = new CountedMap;
+  auto* second = new CountedMap;
+  EXPECT_TRUE(pb->SetValue(kMap, 0, first));
+  Mtl wrong_kind;
+  EXPECT_FALSE(pb->SetValue(kMap, 0, static_cast<ReferenceTarget*>(&wrong_kind)));
+  theHold.Begin();
+  EXPECT_TRUE(pb->SetValue(kMap, 0, second));
+  theHold.Accept(L"Map");
+  EXPECT_EQ(g_maps, 2);
+  ASSERT_TRUE(host::Undo());
+  EXPECT_EQ(pb->GetTexmap(kMap), first);
+  ASSERT_TRUE(host::Redo());
+  EXPECT_EQ(pb->GetTexmap(kMap), second);
+  theHold.Flush();
+  EXPECT_EQ(g_maps, 1);  // the first map went once no undo could return it
+  pb->SetValue(kMap, 0, static_cast<Texmap*>(nullptr));
+  EXPECT_EQ(g_maps, 0);
+  delete mod;
+}
+
+TEST(ParamBlock, AnimatableParametersKeyWhileAnimating) {
+  FreshHost();
+  auto* mod = new OffsetModifier;
+  IParamBlock2* pb = mod->pblock;
+  AnimateOn();
+  pb->SetValue(kScale, 100, 3.5f);  // the old value 1.5 becomes a key at 0
+  pb->SetValue(kOffset, 100, 50);   // offset is not animatable: set for all times
+  AnimateOff();
+  struct Case {
+    TimeValue t;
+    float scale;
+    Interval valid;
+  };
+  const Case cases[] = {{0, 1.5f, Interval(0, 0)},
+                        {50, 2.5f, Interval(50, 50)},
+                        {100, 3.5f, Interval(100, 100)},
+                        {200, 3.5f, Interval(100, TIME_PosInfinity)},
+                        {-10, 1.5f, Interval(TIME_NegInfinity, 0)}};
+  for (const auto& c : cases) {
+    float v = 0;
+    Interval iv = FOREVER;
+    ASSERT_TRUE(pb->GetValue(kScale, c.t, v, iv));
+    EXPECT_FLOAT_EQ(v, c.scale) << c.t;
+    EXPECT_EQ(iv, c.valid) << c.t;
+  }
+  Interval iv = FOREVER;
+  int off = 0;
+  pb->GetValue(kOffset, 30, off, iv);
+  EXPECT_EQ(off, 50);
+  EXPECT_EQ(iv, FOREVER);
+  // Outside animate mode a change moves the whole track.
+  pb->SetValue(kScale, 50, 3.5f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 0), 2.5f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 100), 4.5f);
   delete mod;
 }

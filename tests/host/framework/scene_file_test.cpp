@@ -40,6 +40,9 @@ void build_scene() {
   mod->pblock->Append(kTargets, 1, &c);
   mod->pblock->SetCount(kPicked, 1);
   mod->pblock->SetValue(kPicked, 0, c, 0);
+  AnimateOn();
+  mod->pblock->SetValue(kScale, 160, 4.0f);
+  AnimateOff();
   SetXFormPacket move(Point3(0, 0, 9));
   mod->gizmo->SetValue(0, &move, 1, CTRL_RELATIVE);
   a->EvalWorldState(480);  // gives both mod contexts their local data
@@ -77,7 +80,7 @@ std::string describe() {
       Matrix3 g;
       Interval iv = FOREVER;
       m->gizmo->GetValue(0, &g, iv);
-      out += host::format_narrow("  gizmo=%g\n", g.GetTrans().z);
+      out += host::format_narrow("  gizmo=%g scale@80=%g\n", g.GetTrans().z, pb->GetFloat(kScale, 80));
     }
   }
   return out;

@@ -105,6 +105,7 @@ ParamBlockDesc2* GetOffsetBlockDesc() {
     d->AddParam(kLabel, L"label", TYPE_STRING, 0, 13).Default(L"abc");
     d->AddParam(kTargets, L"targets", TYPE_INODE_TAB, P_VARIABLE_SIZE, 14);
     d->AddParam(kPicked, L"picked", TYPE_INODE_TAB, P_VARIABLE_SIZE | P_NO_REF, 15).Validator(&g_pick);
+    d->AddParam(kMap, L"map", TYPE_TEXMAP, 0, 16);
     return d;
   }();
   return desc;

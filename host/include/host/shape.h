@@ -1,0 +1,77 @@
+#pragma once
+// Shapes: cubic Bezier splines and the shape object that holds them. Lengths
+// are measured along the curves and a normalised parameter runs by arc length,
+// so points at equal parameter steps lie at equal distances along a curve.
+#include <vector>
+
+#include "host/geom.h"
+#include "host/object.h"
+
+inline constexpr int PARAM_SIMPLE = 0;      // parameter per segment
+inline constexpr int PARAM_NORMALIZED = 1;  // parameter by arc length over the whole curve
+
+// A knot: the point and its incoming and outgoing handles (absolute positions).
+struct SplineKnot {
+  Point3 in;
+  Point3 p;
+  Point3 out;
+};
+
+class Spline3D {
+ public:
+  void AddKnot(const SplineKnot& k);
+  int KnotCount() const { return static_cast<int>(knots_.size()); }
+  const SplineKnot& GetKnot(int i) const { return knots_[static_cast<std::size_t>(i)]; }
+  void SetClosed(bool closed);
+  int Closed() const { return closed_ ? 1 : 0; }
+  int Segments() const;
+  // Point at t in [0, 1] of segment seg.
+  Point3 InterpBezier3D(int seg, float t) const;
+  float SplineLength() const;
+  // Point at u in [0, 1]: by arc length (PARAM_NORMALIZED) or by segment.
+  Point3 InterpCurve3D(float u, int ptype = PARAM_NORMALIZED) const;
+
+ private:
+  void measure() const;
+
+  std::vector<SplineKnot> knots_;
+  bool closed_ = false;
+  // Arc length at the end of each sample, per segment.
+  mutable std::vector<std::vector<float>> lengths_;
+  mutable bool measured_ = false;
+};
+
+class BezierShape {
+ public:
+  std::vector<Spline3D> splines;
+
+  int SplineCount() const { return static_cast<int>(splines.size()); }
+  Spline3D* NewSpline();
+  Spline3D* GetSpline(int i) { return &splines[static_cast<std::size_t>(i)]; }
+  BOOL CurveClosed(int curve) const;
+  float LengthOfCurve(int curve) const;
+  Point3 InterpCurve3D(int curve, float param, int ptype = PARAM_NORMALIZED) const;
+  void NewShape() { splines.clear(); }
+};
+
+// An editable shape: a BezierShape in the object's space.
+class SplineShape : public ShapeObject {
+ public:
+  SplineShape();
+  ~SplineShape() override;
+
+  BezierShape shape;
+
+  Class_ID ClassID() override;
+  void GetClassName(MSTR& s, bool localized = true) const override;
+  BOOL CanMakeBezier() override;
+  void MakeBezier(TimeValue t, BezierShape& out) override;
+  int NumPoints() override;
+  Point3 GetPoint(int i) override;
+  RefTargetHandle Clone(RemapDir& remap) override;
+};
+
+inline const Class_ID SPLINESHAPE_CLASS_ID(0x0000000a, 0);
+
+// A circle of the given radius in the object's XY plane: four knots, closed.
+void MakeCircle(BezierShape& shape, float radius);
