@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/classdesc.h"
 #include "host/fp_call.h"
 #include "host/fp_interface.h"
 #include "output.h"
@@ -53,6 +54,16 @@ void PrintListing(const PluginFolder& folder) {
   for (const LoadedModule& m : folder.modules)
     WriteWide(L"  " + std::wstring(m.file.begin(), m.file.end()) + L" \"" + m.description + L"\" version " +
               hex(m.version) + L", " + std::to_wstring(m.class_count) + L" classes\n");
+  Write("Classes:\n");
+  for (const LoadedModule& m : folder.modules)
+    for (ClassDesc* cd : m.classes) {
+      const Class_ID id = cd->ClassID();
+      const MCHAR* category = cd->Category();
+      WriteWide(L"  " + std::wstring(cd->ClassName() ? cd->ClassName() : L"") + L" (" +
+                std::wstring(cd->InternalName() ? cd->InternalName() : L"") + L") category \"" +
+                std::wstring(category ? category : L"") + L"\" class id (" + hex(id.PartA()) + L", " +
+                hex(id.PartB()) + L") super class " + hex(cd->SuperClassID()) + L"\n");
+    }
   Write("Interfaces:\n");
   for (const FPInterfaceDesc* d : host::RegisteredInterfaces()) print_interface(*d);
   if (!folder.failures.empty()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/classdesc.h"
 #include "host/fp_interface.h"
 
 namespace qvhost {
@@ -16,6 +17,7 @@ using DllMainFn = int (*)(void*, std::uint32_t, void*);
 using DescriptionFn = const wchar_t* (*)();
 using VersionFn = std::uint32_t (*)();
 using CountFn = int (*)();
+using ClassDescFn = ClassDesc* (*)(int);
 using InitFn = int (*)();
 constexpr std::uint32_t kProcessAttach = 1;
 
@@ -73,6 +75,12 @@ PluginFolder LoadPluginFolder(const std::string& folder) {
     }
     if (auto v = entry<VersionFn>(handle, "LibVersion")) m.version = v();
     if (auto c = entry<CountFn>(handle, "LibNumberClasses")) m.class_count = c();
+    if (auto get = entry<ClassDescFn>(handle, "LibClassDesc"))
+      for (int i = 0; i < m.class_count; ++i)
+        if (ClassDesc* cd = get(i)) {
+          host::RegisterClassDesc(cd, static_cast<HINSTANCE>(handle));
+          m.classes.push_back(cd);
+        }
     const auto& all = host::RegisteredInterfaces();
     for (size_t i = interfaces_before; i < all.size(); ++i) m.interfaces.push_back(all[i]);
     out.modules.push_back(std::move(m));

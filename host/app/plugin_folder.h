@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class ClassDesc;
 class FPInterfaceDesc;
 
 namespace qvhost {
@@ -18,6 +19,7 @@ struct LoadedModule {
   std::uint32_t version = 0;
   int class_count = 0;
   std::vector<FPInterfaceDesc*> interfaces;  // registered while it loaded
+  std::vector<ClassDesc*> classes;            // from LibClassDesc, registered with the host
 };
 
 struct LoadFailure {
