@@ -1,6 +1,8 @@
 // Explode: the final mesh split into face groups, one per fragment, per
 // connected piece of a cluster or per cluster.
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "QVExceptions.h"
@@ -40,9 +42,183 @@ std::vector<std::vector<int>> clusterPieces(const Cluster& c) {
 
 }  // namespace
 
-bool QVShatter::glueClusters(QVMesh&, TimeValue, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued) {
+namespace {
+
+// Connected pieces of a cluster in element ids.
+std::vector<std::vector<int>> pieceIds(const Cluster& c) { return clusterPieces(c); }
+
+// Vertices still used by a live face never go, whatever the steps above
+// collected: deleting them would corrupt the mesh.
+void keepUsedVerts(const QVMesh& m, boost::dynamic_bitset<>& verts) {
+  verts.resize(m.verts.size());
+  for (const QVFace& f : m.faces)
+    if (!f.isDeleted())
+      for (int k = 0; k < 3; ++k) verts.reset(static_cast<std::size_t>(f.v[k]));
+}
+
+}  // namespace
+
+bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                             const std::list<Cluster*>& glued) {
   if (removed.empty() && glued.empty()) return true;
-  throw QuarvexException("Glue: gluing fragments is not available in this build");
+  boost::dynamic_bitset<> D(mesh.faces.size()), V(mesh.verts.size()), F(mesh.verts.size());
+  for (const Cluster* c : removed) c->markFaces(D);
+  for (const Cluster* c : glued) c->markInnerFaces(mesh, D, V);
+  D.resize(mesh.faces.size());
+  V.resize(mesh.verts.size());
+  mesh.setVertSel(V);
+  const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | 0x480u;
+  mesh.deleteFaces(D, &F, keep);
+  D.clear();
+  mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
+
+  Interval s = FOREVER;
+  float g = 1.1754944e-38f;
+  if (getParamValue<int>(Id::mesh_max_precision, t, s, 0) == 0) {
+    const float a = getParamValue<float>(Id::abs_err, t, s, 0);
+    g = a * a;
+  }
+  mesh.buildVertFaces(true);
+  D.resize(mesh.faces.size());
+  boost::dynamic_bitset<> S(mesh.faces.size());
+  F.resize(mesh.verts.size());
+  auto liveAt = [&](int v) {
+    std::vector<int> l;
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
+      if (!mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted()) l.push_back(fc.first);
+    return l;
+  };
+  auto cornersOf = [&](int a, int b) {
+    const QVFace& fa = mesh.faces[static_cast<std::size_t>(a)];
+    const QVFace& fb = mesh.faces[static_cast<std::size_t>(b)];
+    for (int k = 0; k < 3; ++k)
+      if (fa.v[k] != fb.v[0] && fa.v[k] != fb.v[1] && fa.v[k] != fb.v[2]) return false;
+    return true;
+  };
+  auto kill = [&](int f) {
+    mesh.faces[static_cast<std::size_t>(f)].flags |= kFaceDeleted;
+    S.set(static_cast<std::size_t>(f));
+  };
+  for (;;) {
+    for (int r = 0; r < mesh.getNumFaces(); ++r) {
+      const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
+      if (fr.isDeleted()) continue;
+      int corner = 0;
+      std::vector<int> best = liveAt(fr.v[0]);
+      for (int k = 1; k < 3; ++k) {
+        std::vector<int> l = liveAt(fr.v[k]);
+        if (l.size() < best.size()) {
+          best = std::move(l);
+          corner = k;
+        }
+      }
+      const int vtx = fr.v[corner];
+      const float area = mesh.getFaceArea(fr);
+      if (best.size() == 1) {
+        if (area <= g) {
+          kill(r);
+          F.set(static_cast<std::size_t>(vtx));
+        }
+      } else if (best.size() == 2) {
+        const int P = best[0], Q = best[1];
+        if (cornersOf(P, Q)) {
+          kill(P);
+          if (area <= g) {
+            kill(Q);
+            F.set(static_cast<std::size_t>(vtx));
+          }
+        }
+      } else {
+        bool allOthers = true;
+        for (int o : best) {
+          if (o == r) continue;
+          if (cornersOf(o, r))
+            kill(o);
+          else
+            allOthers = false;
+        }
+        if (allOthers && area <= g) {
+          kill(r);
+          F.set(static_cast<std::size_t>(vtx));
+        }
+      }
+    }
+    if (S.none()) break;
+    D |= S;
+    S.reset();
+    mesh.buildVertFaces(true);
+  }
+  if (D.any()) {
+    mesh.deleteFaces(D, nullptr, keep);
+    mesh.flags &= ~(kMeshVertIndex | kMeshVertFaces);
+  }
+
+  std::vector<std::vector<int>> groups;
+  for (const Cluster* c : glued)
+    for (std::vector<int>& p : pieceIds(*c)) groups.push_back(std::move(p));
+
+  const int ne = lattice.getNumElements();
+  auto elementOf = [&](const QVFace& f) {
+    const QVShatterFaceData* d = shatterData(f);
+    return d ? d->element : -1;
+  };
+  if (lattice.type == 0) {
+    for (const std::vector<int>& grp : groups) {
+      std::vector<char> in(static_cast<std::size_t>(std::max(ne, 0)), 0);
+      for (int id : grp)
+        if (id >= 0 && id < ne) in[static_cast<std::size_t>(id)] = 1;
+      std::map<int, int> winner;
+      for (QVFace& f : mesh.faces) {
+        if (f.isDeleted()) continue;
+        const int e = elementOf(f);
+        const QVShatterFaceData* d = shatterData(f);
+        if (e < 0 || e >= ne || !in[static_cast<std::size_t>(e)] || !d || d->aux[0] < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+          auto [it, added] = winner.emplace(d->aux[k], f.v[k]);
+          if (!added && it->second != f.v[k]) {
+            F.set(static_cast<std::size_t>(f.v[k]));
+            f.v[k] = it->second;
+          }
+        }
+      }
+    }
+  }
+  keepUsedVerts(mesh, F);
+  mesh.deleteVerts(F);
+  F.clear();
+  mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshVertFaces);
+
+  if (!glued.empty()) {
+    F.resize(mesh.verts.size());
+    const float w = getParamValue<float>(Id::glue_weld_threshold, t, s, 0);
+    for (const std::vector<int>& grp : groups) {
+      if (grp.size() < 2) continue;
+      std::vector<char> in(static_cast<std::size_t>(std::max(ne, 0)), 0);
+      for (int id : grp)
+        if (id >= 0 && id < ne) in[static_cast<std::size_t>(id)] = 1;
+      mesh.buildVertFaces(true);
+      boost::dynamic_bitset<> W(mesh.verts.size());
+      for (const QVFace& f : mesh.faces) {
+        const int e = elementOf(f);
+        if (f.isDeleted() || e < 0 || e >= ne || !in[static_cast<std::size_t>(e)]) continue;
+        for (int k = 0; k < 3; ++k)
+          if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) W.set(static_cast<std::size_t>(f.v[k]));
+      }
+      mesh.weldVertsInPlace(W, w, F);
+    }
+    mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
+    keepUsedVerts(mesh, F);
+    mesh.deleteVerts(F);
+    mesh.flags &= ~kMeshVertIndex;
+    F.clear();
+    if (mesh.flagDegenerateFaces(static_cast<int>(kFaceDeleted), w * w)) {
+      mesh.buildVertFaces(true);
+      mesh.flagIsolatedVerts(kVertDeleted);
+      mesh.purgeDeleted();
+      mesh.flags &= ~kMeshVertFaces;
+    }
+  }
+  return true;
 }
 
 bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {

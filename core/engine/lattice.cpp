@@ -151,6 +151,11 @@ bool Lattice::buildTetraGrid(const TetraGridSettings& s, const Point3& latticeSi
   const int slots = slotsPerCell(s.subType);
   // A count below 1 has no cell size and the walk would never end.
   if (slots == 0 || s.counts[0] < 1 || s.counts[1] < 1 || s.counts[2] < 1) return false;
+  // The element count of the grid (about (count + 1)^3 cells, 5 or 12 tetrahedra
+  // each) must stay an int; larger grids could not be counted, let alone built.
+  const double cellsEstimate = static_cast<double>(s.counts[0] + 1) * (s.counts[1] + 1) * (s.counts[2] + 1) *
+                               (s.subType == 0 ? 1.0 : 3.0);
+  if (cellsEstimate * tetrahedraPerCell(s.subType) > 2147483647.0) return false;
   const Point3 cs(latticeSize.x / static_cast<float>(s.counts[0]),
                   latticeSize.y / static_cast<float>(s.counts[1]),
                   latticeSize.z / static_cast<float>(s.counts[2]));

@@ -57,12 +57,12 @@ void PrintListing(const PluginFolder& folder) {
   Write("Classes:\n");
   for (const LoadedModule& m : folder.modules)
     for (ClassDesc* cd : m.classes) {
+      const MCHAR* internal = cd->InternalName();
       const Class_ID id = cd->ClassID();
-      const MCHAR* category = cd->Category();
-      WriteWide(L"  " + std::wstring(cd->ClassName() ? cd->ClassName() : L"") + L" (" +
-                std::wstring(cd->InternalName() ? cd->InternalName() : L"") + L") category \"" +
-                std::wstring(category ? category : L"") + L"\" class id (" + hex(id.PartA()) + L", " +
-                hex(id.PartB()) + L") super class " + hex(cd->SuperClassID()) + L"\n");
+      WriteWide(L"  \"" + std::wstring(cd->ClassName() ? cd->ClassName() : L"") + L"\" internal " +
+                (internal ? internal : L"-") + L", category \"" + (cd->Category() ? cd->Category() : L"") +
+                L"\", class id (" + hex(id.PartA()) + L", " + hex(id.PartB()) + L"), super class " +
+                hex(cd->SuperClassID()) + L"\n");
     }
   Write("Interfaces:\n");
   for (const FPInterfaceDesc* d : host::RegisteredInterfaces()) print_interface(*d);

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   const bool named = !plugins.empty() || (std::getenv("QVHOST_PLUGINS") && *std::getenv("QVHOST_PLUGINS"));
   if (plugins.empty()) plugins = default_plugin_folder(argv[0]);
 
+  qvhost::InstallListener();
   qvhost::PluginFolder folder;
   if (named || std::filesystem::is_directory(plugins)) folder = qvhost::LoadPluginFolder(plugins);
   for (const qvhost::LoadFailure& f : folder.failures)

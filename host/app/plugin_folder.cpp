@@ -75,12 +75,13 @@ PluginFolder LoadPluginFolder(const std::string& folder) {
     }
     if (auto v = entry<VersionFn>(handle, "LibVersion")) m.version = v();
     if (auto c = entry<CountFn>(handle, "LibNumberClasses")) m.class_count = c();
-    if (auto get = entry<ClassDescFn>(handle, "LibClassDesc"))
+    if (auto classes = entry<ClassDescFn>(handle, "LibClassDesc")) {
       for (int i = 0; i < m.class_count; ++i)
-        if (ClassDesc* cd = get(i)) {
-          host::RegisterClassDesc(cd, static_cast<HINSTANCE>(handle));
+        if (ClassDesc* cd = classes(i)) {
+          host::RegisterClassDesc(cd, reinterpret_cast<HINSTANCE>(handle));
           m.classes.push_back(cd);
         }
+    }
     const auto& all = host::RegisteredInterfaces();
     for (size_t i = interfaces_before; i < all.size(); ++i) m.interfaces.push_back(all[i]);
     out.modules.push_back(std::move(m));

@@ -18,8 +18,8 @@ struct LoadedModule {
   std::wstring description;
   std::uint32_t version = 0;
   int class_count = 0;
+  std::vector<ClassDesc*> classes;
   std::vector<FPInterfaceDesc*> interfaces;  // registered while it loaded
-  std::vector<ClassDesc*> classes;            // from LibClassDesc, registered with the host
 };
 
 struct LoadFailure {

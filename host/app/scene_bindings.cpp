@@ -1,15 +1,399 @@
 #include "scene_bindings.h"
 
+#include <pybind11/eval.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
+
+#include "host/classdesc.h"
+#include "host/fp_interface.h"
+#include "host/hold.h"
+#include "host/interface.h"
+#include "host/modifier.h"
+#include "host/mxs_error.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host/paramblock.h"
+#include "host/ref.h"
+#include "host/win.h"
+#include "script_handles.h"
+#include "script_module.h"
+#include "script_values.h"
+
 namespace py = pybind11;
 
 namespace qvhost {
+namespace {
 
-void BindScene(py::module_&) {}
+INode* node_of(const py::handle& o) {
+  if (o.is_none()) return nullptr;
+  return o.cast<const ScriptNode&>().Get();
+}
 
-Value* SceneObjectToValue(py::handle) { return nullptr; }
 
-py::object NodeObject(INode*) { return py::none(); }
+py::object anim_object(ReferenceTarget* t) {
+  if (!t) return py::none();
+  return py::cast(ScriptAnim(t));
+}
 
-TimeValue CurrentTime() { return 0; }
+ClassDesc* find_class(const std::wstring& name) {
+  // Internal names first, then the class names; all without regard to case.
+  for (ClassDesc* cd : host::ClassDescs())
+    if (cd->InternalName() && host::ScriptNameEquals(cd->InternalName(), name)) return cd;
+  for (ClassDesc* cd : host::ClassDescs())
+    if ((cd->ClassName() && host::ScriptNameEquals(cd->ClassName(), name)) ||
+        (cd->NonLocalizedClassName() && host::ScriptNameEquals(cd->NonLocalizedClassName(), name)))
+      return cd;
+  return nullptr;
+}
+
+py::object create(const std::wstring& name) {
+  ClassDesc* cd = find_class(name);
+  if (!cd) throw RuntimeError((L"No class named " + name).c_str());
+  Animatable* a = host::CreateClassInstance(cd->SuperClassID(), cd->ClassID());
+  auto* t = dynamic_cast<ReferenceTarget*>(a);
+  if (!t) throw RuntimeError((L"Class " + name + L" cannot be created").c_str());
+  return anim_object(t);
+}
+
+// ---- parameters by name ----------------------------------------------------
+
+struct ParamRef {
+  IParamBlock2* block = nullptr;
+  const ParamDef* def = nullptr;
+};
+
+bool param_name_matches(const MSTR& int_name, const std::wstring& name) {
+  if (host::ScriptNameEquals(int_name.str(), name)) return true;
+  std::wstring underscored = int_name.str();
+  for (wchar_t& c : underscored)
+    if (c == L' ') c = L'_';
+  return host::ScriptNameEquals(underscored, name);
+}
+
+// The first parameter of that name over the object's blocks in order.
+ParamRef find_param(Animatable* a, const std::wstring& name) {
+  for (int b = 0; b < a->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = a->GetParamBlock(b);
+    if (!pb || !pb->GetDesc()) continue;
+    for (int i = 0; i < pb->NumParams(); ++i) {
+      const ParamDef& d = pb->GetDesc()->GetParamDefByIndex(i);
+      if (param_name_matches(d.int_name, name)) return {pb, &d};
+    }
+  }
+  return {};
+}
+
+std::vector<std::wstring> param_names(Animatable* a) {
+  std::vector<std::wstring> out;
+  for (int b = 0; b < a->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = a->GetParamBlock(b);
+    if (!pb || !pb->GetDesc()) continue;
+    for (int i = 0; i < pb->NumParams(); ++i) out.push_back(pb->GetDesc()->GetParamDefByIndex(i).int_name.str());
+  }
+  return out;
+}
+
+py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index) {
+  const ParamID id = d.ID;
+  switch (d.BaseType()) {
+    case TYPE_INT:
+    case TYPE_INDEX:
+    case TYPE_RADIOBTN_INDEX:
+    case TYPE_TIMEVALUE:
+      return py::int_(pb->GetInt(id, t, index));
+    case TYPE_BOOL:
+    case TYPE_bool:
+      return py::bool_(pb->GetInt(id, t, index) != 0);
+    case TYPE_FLOAT:
+    case TYPE_WORLD:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_COLOR_CHANNEL:
+      return py::float_(pb->GetFloat(id, t, index));
+    case TYPE_POINT3:
+    case TYPE_RGBA:
+    case TYPE_COLOR: {
+      host::ValueScope scope;
+      Point3Value v(pb->GetPoint3(id, t, index));
+      return FromValue(&v);
+    }
+    case TYPE_MATRIX3: {
+      Matrix3Value v(pb->GetMatrix3(id, t, index));
+      return FromValue(&v);
+    }
+    case TYPE_STRING:
+    case TYPE_FILENAME: {
+      const MCHAR* s = pb->GetStr(id, t, index);
+      return s ? py::cast(std::wstring(s)) : py::none();
+    }
+    case TYPE_INODE:
+      return NodeObject(pb->GetINode(id, t, index));
+    default:
+      return anim_object(pb->GetReferenceTarget(id, t, index));
+  }
+}
+
+void write_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index, const py::handle& v) {
+  const ParamID id = d.ID;
+  BOOL ok = FALSE;
+  switch (d.BaseType()) {
+    case TYPE_INT:
+    case TYPE_INDEX:
+    case TYPE_RADIOBTN_INDEX:
+    case TYPE_TIMEVALUE:
+    case TYPE_BOOL:
+    case TYPE_bool:
+      ok = pb->SetValue(id, t, v.cast<int>(), index);
+      break;
+    case TYPE_FLOAT:
+    case TYPE_WORLD:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+    case TYPE_COLOR_CHANNEL:
+      ok = pb->SetValue(id, t, v.cast<float>(), index);
+      break;
+    case TYPE_POINT3:
+    case TYPE_RGBA:
+    case TYPE_COLOR: {
+      host::ValueScope scope;
+      ok = pb->SetValue(id, t, ToValue(v)->to_point3(), index);
+      break;
+    }
+    case TYPE_MATRIX3: {
+      host::ValueScope scope;
+      ok = pb->SetValue(id, t, ToValue(v)->to_matrix3(), index);
+      break;
+    }
+    case TYPE_STRING:
+    case TYPE_FILENAME:
+      ok = pb->SetValue(id, t, v.is_none() ? static_cast<const MCHAR*>(nullptr) : v.cast<std::wstring>().c_str(), index);
+      break;
+    case TYPE_INODE:
+      ok = pb->SetValue(id, t, node_of(v), index);
+      break;
+    default:
+      ok = pb->SetValue(id, t, v.is_none() ? static_cast<ReferenceTarget*>(nullptr) : v.cast<const ScriptAnim&>().Get(), index);
+      break;
+  }
+  if (!ok) throw RuntimeError((L"Cannot set parameter " + d.int_name.str()).c_str());
+}
+
+ParamRef param_or_throw(const ScriptAnim& a, const std::wstring& name) {
+  ParamRef p = find_param(a.Get(), name);
+  if (!p.def) throw UnknownPropertyError(name, a.ClassName());
+  return p;
+}
+
+py::object get_param(const ScriptAnim& a, const std::wstring& name, const py::object& frames) {
+  ParamRef p = param_or_throw(a, name);
+  const TimeValue t = AtTime(frames);
+  if (!p.def->IsTab()) return read_one(p.block, *p.def, t, 0);
+  py::list out;
+  for (int i = 0; i < p.block->Count(p.def->ID); ++i) out.append(read_one(p.block, *p.def, t, i));
+  return out;
+}
+
+void set_param(const ScriptAnim& a, const std::wstring& name, const py::object& value, const py::object& frames) {
+  ParamRef p = param_or_throw(a, name);
+  const TimeValue t = AtTime(frames);
+  if (!p.def->IsTab()) return write_one(p.block, *p.def, t, 0, value);
+  if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value))
+    throw py::type_error("parameter " + py::cast(name).cast<std::string>() + " is a table: give a list");
+  py::sequence items = value;
+  p.block->SetCount(p.def->ID, static_cast<int>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) write_one(p.block, *p.def, t, static_cast<int>(i), items[i]);
+}
+
+// ---- mixin interfaces on objects ------------------------------------------
+
+py::object mixin(const ScriptAnim& a, const std::wstring& name) {
+  ReferenceTarget* t = a.Get();
+  for (FPInterfaceDesc* d : host::RegisteredInterfaces()) {
+    if (!d->IsMixin() || !host::ScriptNameEquals(d->internal_name, name)) continue;
+    if (!dynamic_cast<FPInterface*>(t->GetInterface(d->ID))) continue;
+    std::shared_ptr<AnimWatch> watch = a.Watch();
+    const Interface_ID id = d->ID;
+    return MixinInterfaceObject(
+        [watch, id]() -> FPInterface* {
+          ReferenceTarget* target = watch->Target();
+          return target ? dynamic_cast<FPInterface*>(target->GetInterface(id)) : nullptr;
+        },
+        a.ClassName());
+  }
+  throw UnknownPropertyError(name, a.ClassName());
+}
+
+std::vector<std::wstring> mixin_names(const ScriptAnim& a) {
+  std::vector<std::wstring> out;
+  ReferenceTarget* t = a.Get();
+  for (FPInterfaceDesc* d : host::RegisteredInterfaces())
+    if (d->IsMixin() && dynamic_cast<FPInterface*>(t->GetInterface(d->ID))) out.push_back(d->internal_name);
+  return out;
+}
+
+// ---- the modifier stack ------------------------------------------------------
+
+IDerivedObject* derived_of(INode* n) {
+  Object* o = n->GetObjectRef();
+  return o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID ? static_cast<IDerivedObject*>(o) : nullptr;
+}
+
+py::list modifiers_of(INode* n) {
+  py::list out;
+  if (IDerivedObject* d = derived_of(n))
+    for (int i = 0; i < d->NumModifiers(); ++i) out.append(anim_object(d->GetModifier(i)));
+  return out;
+}
+
+void add_modifier(INode* n, const ScriptAnim& mod, int before) {
+  auto* m = dynamic_cast<Modifier*>(mod.Get());
+  if (!m) throw RuntimeError((L"A " + mod.ClassName() + L" is not a modifier").c_str());
+  IDerivedObject* d = derived_of(n);
+  if (!d) {
+    d = CreateDerivedObject(n->GetObjectRef());
+    n->SetObjectRef(d);
+  }
+  d->AddModifier(m, nullptr, before);
+}
+
+}  // namespace
+
+TimeValue AtTime(const py::object& frames) {
+  if (frames.is_none()) return CurrentTime();
+  return static_cast<TimeValue>(std::lround(frames.cast<double>() * GetTicksPerFrame()));
+}
+
+void BindScene(py::module_& m) {
+  py::class_<ScriptNode>(m, "Node")
+      .def_property("name", [](const ScriptNode& s) { return std::wstring(s.Get()->GetName()); },
+                    [](const ScriptNode& s, const std::wstring& n) { s.Get()->SetName(n.c_str()); })
+      .def_property_readonly("handle", &ScriptNode::Handle)
+      .def_property("transform",
+                    [](const ScriptNode& s) {
+                      Matrix3Value v(s.Get()->GetNodeTM(CurrentTime()));
+                      return FromValue(&v);
+                    },
+                    [](const ScriptNode& s, const py::object& tm) {
+                      host::ValueScope scope;
+                      s.Get()->SetNodeTM(CurrentTime(), ToValue(tm)->to_matrix3());
+                    })
+      .def_property("parent",
+                    [](const ScriptNode& s) {
+                      INode* p = s.Get()->GetParentNode();
+                      return p && !p->IsRootNode() ? NodeObject(p) : py::none();
+                    },
+                    [](const ScriptNode& s, const py::object& p) {
+                      INode* parent = p.is_none() ? GetCOREInterface()->GetRootNode() : node_of(p);
+                      parent->AttachChild(s.Get(), 1);
+                    })
+      .def_property_readonly("children",
+                             [](const ScriptNode& s) {
+                               py::list out;
+                               INode* n = s.Get();
+                               for (int i = 0; i < n->NumberOfChildren(); ++i) out.append(NodeObject(n->GetChildNode(i)));
+                               return out;
+                             })
+      .def_property_readonly("object",
+                             [](const ScriptNode& s) {
+                               Object* o = s.Get()->GetObjectRef();
+                               return anim_object(o ? o->FindBaseObject() : nullptr);
+                             })
+      .def_property_readonly("modifiers", [](const ScriptNode& s) { return modifiers_of(s.Get()); },
+                             "The modifier stack, top first.")
+      .def("add_modifier", [](const ScriptNode& s, const ScriptAnim& mod, int before) { add_modifier(s.Get(), mod, before); },
+           py::arg("modifier"), py::arg("before") = 0)
+      .def("delete", [](const ScriptNode& s) { GetCOREInterface()->DeleteNode(s.Get()); })
+      .def("__eq__", [](const ScriptNode& a, const py::object& b) {
+        return py::isinstance<ScriptNode>(b) && b.cast<const ScriptNode&>().Handle() == a.Handle();
+      })
+      .def("__hash__", [](const ScriptNode& s) { return s.Handle(); })
+      .def("__repr__", [](const ScriptNode& s) { return L"$" + std::wstring(s.Get()->GetName()); });
+
+  py::class_<ScriptAnim>(m, "Anim")
+      .def_property_readonly("class_name", &ScriptAnim::ClassName)
+      .def("params", [](const ScriptAnim& a) { return param_names(a.Get()); })
+      .def("get", &get_param, py::arg("name"), py::arg("time") = py::none())
+      .def("set", &set_param, py::arg("name"), py::arg("value"), py::arg("time") = py::none())
+      .def("__getitem__", [](const ScriptAnim& a, const std::wstring& n) { return get_param(a, n, py::none()); })
+      .def("__setitem__", [](const ScriptAnim& a, const std::wstring& n, const py::object& v) { set_param(a, n, v, py::none()); })
+      .def_property_readonly("interfaces", &mixin_names)
+      .def("__getattr__", &mixin)
+      .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
+        return py::isinstance<ScriptAnim>(b) && b.cast<const ScriptAnim&>().Watch()->Target() == a.Watch()->Target();
+      })
+      .def("__repr__", [](const ScriptAnim& a) { return L"<" + a.ClassName() + L">"; });
+
+  m.def("create", &create, py::arg("class_name"),
+        "An object or modifier by its class's internal name (or class name), without regard to case.");
+  m.def("create_node", [](const ScriptAnim& obj, const py::object& name) {
+    auto* o = dynamic_cast<Object*>(obj.Get());
+    if (!o) throw RuntimeError((L"A " + obj.ClassName() + L" is not an object").c_str());
+    INode* n = name.is_none() ? GetCOREInterface()->CreateObjectNode(o)
+                              : GetCOREInterface()->CreateObjectNode(o, name.cast<std::wstring>().c_str());
+    return NodeObject(n);
+  }, py::arg("object"), py::arg("name") = py::none());
+  m.def("find_node", [](const std::wstring& name) { return NodeObject(GetCOREInterface()->GetINodeByName(name.c_str())); });
+  m.def("nodes", [] {
+    py::list out;
+    for (INode* n : host::SceneNodes()) out.append(NodeObject(n));
+    return out;
+  });
+
+  m.def("time", [] { return TimeObject(CurrentTime()); }, "The time slider, in frames.");
+  m.def("set_time", [](double frames) {
+    GetCOREInterface()->SetTime(static_cast<TimeValue>(std::lround(frames * GetTicksPerFrame())));
+  });
+  m.def("animation_range", [] {
+    const Interval r = GetCOREInterface()->GetAnimRange();
+    return py::module_::import("qvhost").attr("Interval")(TimeObject(r.Start()), TimeObject(r.End()));
+  });
+  m.def("set_animation_range", [](double start, double end) {
+    GetCOREInterface()->SetAnimRange(Interval(static_cast<TimeValue>(std::lround(start * GetTicksPerFrame())),
+                                              static_cast<TimeValue>(std::lround(end * GetTicksPerFrame()))));
+  });
+  m.def("frame_rate", [] { return GetFrameRate(); });
+  m.def("set_frame_rate", [](int fps) { SetFrameRate(fps); });
+  m.def("ticks_per_frame", [] { return GetTicksPerFrame(); });
+  m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
+        "Runs the message loop: the host clock advances by ms and due timers fire.");
+
+  m.def("begin_hold", [] { theHold.Begin(); });
+  m.def("accept_hold", [](const std::wstring& name) { theHold.Accept(name.c_str()); });
+  m.def("cancel_hold", [] { theHold.Cancel(); });
+  m.def("undo", [] { return host::Undo(); });
+  m.def("redo", [] { return host::Redo(); });
+  m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
+  m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
+  m.def("reset_scene", [] { host::ResetScene(); });
+  BindMeshes(m);
+  py::exec(R"PY(
+import contextlib as _contextlib
+
+@_contextlib.contextmanager
+def hold(name):
+    """Makes the changes inside one undo step; an exception cancels them."""
+    begin_hold()
+    try:
+        yield
+    except BaseException:
+        cancel_hold()
+        raise
+    accept_hold(name)
+)PY", m.attr("__dict__"));
+}
+
+Value* SceneObjectToValue(py::handle o) {
+  if (py::isinstance<ScriptNode>(o)) return new MAXNode(o.cast<const ScriptNode&>().Get());
+  return nullptr;
+}
+
+py::object NodeObject(INode* node) {
+  if (!node) return py::none();
+  return py::cast(ScriptNode(node));
+}
+
+TimeValue CurrentTime() { return GetCOREInterface()->GetTime(); }
 
 }  // namespace qvhost

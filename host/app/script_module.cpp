@@ -4,6 +4,7 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -128,11 +129,23 @@ class ScriptFunction {
     for (const FPParamDef& p : fn_->params)
       if (!p.IsKeyword()) positional.push_back(&p);
     for (size_t i = 0; i < args.size(); ++i) values.push_back(convert(args[i], i < positional.size() ? positional[i] : nullptr));
+    // As in Python, a positional parameter may also be given by name.
     std::vector<host::FPKeywordArg> keywords;
+    std::vector<Value*> named(positional.size(), nullptr);
     for (auto [key, value] : kwargs) {
       std::wstring name = key.cast<std::wstring>();
-      keywords.push_back({name, convert(value, fn_->FindParam(name.c_str()))});
+      const FPParamDef* p = fn_->FindParam(name.c_str());
+      if (p && !p->IsKeyword()) {
+        const size_t at = static_cast<size_t>(std::find(positional.begin(), positional.end(), p) - positional.begin());
+        if (at < args.size())
+          throw py::type_error(py::cast(fn_->internal_name).cast<std::string>() + "() got argument '" +
+                               py::cast(p->internal_name).cast<std::string>() + "' twice");
+        named[at] = convert(value, p);
+        continue;
+      }
+      keywords.push_back({name, convert(value, p)});
     }
+    for (size_t i = args.size(); i < positional.size() && named[i]; ++i) values.push_back(named[i]);
     Value* result = host::CallFunction(target, *fn_, CurrentTime(), values, keywords);
     return FromValue(result);
   }

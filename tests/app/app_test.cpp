@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -28,6 +31,28 @@ HostRun qvhost(const std::string& args, const std::string& plugins = QVHOST_TEST
 }
 
 std::string script(const char* name) { return std::string(QVHOST_TEST_SCRIPTS) + "/" + name; }
+std::string data(const char* name) { return std::string(QVHOST_TEST_DATA) + "/" + name; }
+
+// A fresh folder for one test's files.
+std::string output_dir(const char* test) {
+  const std::filesystem::path dir = std::filesystem::path(QVHOST_TEST_OUTPUT) / test;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The script's own part of the output: after the loader's line for the broken module.
+std::string script_output(const std::string& output) {
+  const size_t at = output.find('\n', output.find("QVBroken.dlu"));
+  return at == std::string::npos ? output : output.substr(at + 1);
+}
 
 const char* const kBrokenLine = "qvhost: plug-in QVBroken.dlu not loaded: ";
 
@@ -91,6 +116,11 @@ TEST(QvhostPlugins, ABrokenModuleIsNamedAndTheOthersLoad) {
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("    20 .version: Float (read-only)\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Classes:\n  \"Lift Test\" internal QVHostLift, category \"Quarvex Tests\", class id "
+                          "(0x51a7e101, 0x0e5e0102), super class 0x00000810\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  IQVHostLift (0x51a7e103, 0x0e5e0104) mixin\n"), std::string::npos) << r.output;
   // The script still runs with the modules that loaded.
   EXPECT_EQ(qvhost(script("fp_calls.py")).output.find(kBrokenLine), 0u);
 }
@@ -98,6 +128,55 @@ TEST(QvhostPlugins, ABrokenModuleIsNamedAndTheOthersLoad) {
 TEST(QvhostPlugins, ANamedFolderThatDoesNotExistIsReported) {
   HostRun r = qvhost("--list", "/nonexistent/qvhost-plugins");
   EXPECT_NE(r.output.find("cannot read the plug-in folder"), std::string::npos) << r.output;
+}
+
+TEST(QvhostOutput, PromptsTemporaryPromptsListenerAndPrintsInOneOrderedStream) {
+  HostRun r = qvhost(script("output_order.py"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "first\n"
+            "listener line\n"
+            "prompt: Pick an object\n"
+            "temporary prompt: Done in 2 s\n"
+            "second \xc3\xbcn\xc3\xaf" "code\n"
+            "partial \n"
+            "prompt: Next\n"
+            "temporary prompt: Again\n"
+            "third\n");
+}
+
+TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
+  const std::string dir = output_dir("scene_edits");
+  const std::string exported = dir + "/lifted.obj";
+  HostRun r = qvhost(script("scene_edits.py") + " " + data("two_parts.obj") + " " + exported);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "created <Lift Test> ['offset', 'Lift Amount', 'offset', 'weights'] ['IQVHostLift']\n"
+            "unknown class -> ScriptRuntimeError: Runtime error: No class named NoSuchThing\n"
+            "stack [<Lift Test>] <Editable Mesh>\n"
+            "params 1.0 2.0 []\n"
+            "table [1.0, 2.5, 4.0]\n"
+            "unknown param -> AttributeError: Unknown property: \"nope\" in Lift Test\n"
+            "table needs a list -> TypeError: parameter weights is a table: give a list\n"
+            "total 3.0\n"
+            "mixin wrong type -> ScriptTypeError: Unable to convert: \"x\" to type: Float (argument 'factor' of "
+            "IQVHostLift.scaleOffset)\n"
+            "mixin error -> MAXException: The factor must not be negative.\n"
+            "no such mixin -> AttributeError: Unknown property: \"INoSuch\" in Lift Test\n"
+            "counts [('elements', 1), ('faces', 4), ('vertices', 4)]\n"
+            "scaled 4.0\n"
+            "undo True 1.0\n"
+            "redo True 4.0\n"
+            "cancelled 4.0\n"
+            "time 12f Interval(5.0, 50.0) 160\n"
+            "pump 0\n"
+            "deleted node -> DeletedObjectError: The node 'tetra' has been deleted\n"
+            "deleted node evaluate -> DeletedObjectError: The node 'tetra' has been deleted\n"
+            "deleted node as argument -> DeletedObjectError: The node 'tetra' has been deleted\n"
+            "modifier lives on 4.0\n");
+  // The export is the modified mesh: lifted by offset 4 + "Lift Amount" 2.
+  const std::string obj = read_file(exported);
+  EXPECT_NE(obj.find("v 6 0 6\nv 7 0 6\nv 6 1 6\nv 6 0 7\ng tetra\n"), std::string::npos) << obj;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ struct FPPropertyDef {
 };
 
 // The descriptor of an interface. Constructing it registers it with the host
-// (and with its owner class descriptor, when it has one); a descriptor is
+// and with its owner class descriptor (ClassDesc::AddInterface); a descriptor is
 // itself the interface of a static or core interface.
 class FPInterfaceDesc : public FPInterface {
  public:

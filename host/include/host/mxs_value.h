@@ -202,13 +202,8 @@ class ValueScope {
 // Number of values on the heap (for tests and leak checks).
 std::size_t LiveValueCount();
 
-// How a node prints ("$Box001"); the scene installs the node naming.
-using NodeNameFn = std::wstring (*)(INode*);
-void SetNodeNameFunction(NodeNameFn fn);
-
-// Frames to ticks for numbers given where a time is expected.
-using TicksPerFrameFn = int (*)();
-void SetTicksPerFrameFunction(TicksPerFrameFn fn);
+// Frames to ticks for numbers given where a time is expected: the scene's
+// frame rate (GetTicksPerFrame).
 int ScriptTicksPerFrame();
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <stdexcept>
 
+#include "host/classdesc.h"
 #include "utf8_text.h"
 
 namespace {
@@ -83,6 +84,7 @@ const FPParamDef* FPFunctionDef::FindParam(const wchar_t* name) const {
 FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const wchar_t* name, int descr, ClassDesc* owner, int fl)
     : ID(id), internal_name(name ? name : L""), description(descr), cd(owner), flags(fl) {
   registry().push_back(this);
+  if (cd) cd->AddInterface(this);
 }
 
 FPInterfaceDesc::~FPInterfaceDesc() {

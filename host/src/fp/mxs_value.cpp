@@ -6,7 +6,9 @@
 #include <new>
 #include <unordered_map>
 
+#include "host/interface.h"
 #include "host/mxs_error.h"
+#include "host/node.h"
 
 namespace {
 
@@ -21,9 +23,6 @@ ValueHeap& heap() {
   static ValueHeap* h = new ValueHeap;  // outlives every static value user
   return *h;
 }
-
-host::NodeNameFn g_node_name = nullptr;
-host::TicksPerFrameFn g_ticks_per_frame = nullptr;
 
 std::wstring number_text(float v) {
   if (std::isnan(v)) return L"nan";
@@ -134,8 +133,9 @@ Value* MAXNode::intern(INode* n) {
 }
 
 std::wstring MAXNode::Print() const {
-  if (!node) return L"$<deleted>";
-  return L"$" + (g_node_name ? g_node_name(node) : std::wstring(L"<node>"));
+  if (!node) return L"undefined";
+  if (!host::IsLiveNode(node)) return L"<Deleted scene node>";
+  return L"$" + std::wstring(node->GetName());
 }
 
 bool is_undefined(const Value* v) { return v == nullptr || dynamic_cast<const Undefined*>(v) != nullptr; }
@@ -169,8 +169,6 @@ ValueScope::~ValueScope() {
 
 std::size_t LiveValueCount() { return heap().live; }
 
-void SetNodeNameFunction(NodeNameFn fn) { g_node_name = fn; }
-void SetTicksPerFrameFunction(TicksPerFrameFn fn) { g_ticks_per_frame = fn; }
-int ScriptTicksPerFrame() { return g_ticks_per_frame ? g_ticks_per_frame() : 160; }
+int ScriptTicksPerFrame() { return GetTicksPerFrame(); }
 
 }  // namespace host

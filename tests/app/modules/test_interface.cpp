@@ -3,14 +3,20 @@
 #include <string>
 
 #include "host/fp_interface.h"
+#include "host/interface.h"
+#include "host/listener.h"
 #include "host/mxs_error.h"
 #include "host/mxs_value.h"
+#include "host/win.h"
 
-#define QV_ENTRY extern "C" __attribute__((visibility("default")))
+#ifndef QV_PLUGIN_EXPORT
+#define QV_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 
 namespace {
 
-enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kVersion = 20 };
+enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kVersion = 20 };
 
 class TestInterface : public FPInterfaceDesc {
  public:
@@ -27,6 +33,7 @@ class TestInterface : public FPInterfaceDesc {
     AppendFunction(kDeclaredOnly, L"declaredOnly", TYPE_VOID);
     AppendFunction(kNextFrame, L"nextFrame", TYPE_TIMEVALUE).Param(L"t", TYPE_TIMEVALUE);
     AppendFunction(kNodes, L"countNodes", TYPE_INT).Param(L"nodes", TYPE_INODE_TAB);
+    AppendFunction(kSay, L"say", TYPE_VOID).Param(L"listener", TYPE_STRING).Param(L"prompt", TYPE_STRING).Param(L"temporary", TYPE_STRING);
     AppendProperty(kVersion, FP_NO_FUNCTION, L"version", TYPE_FLOAT);
   }
 
@@ -54,6 +61,12 @@ class TestInterface : public FPInterfaceDesc {
       case kNodes:
         result.Load(TYPE_INT, p->GetNodeTab(0) ? p->GetNodeTab(0)->Count() : -1);
         return FPS_OK;
+      case kSay:
+        the_listener->edit_stream->puts(p->GetString(0));
+        the_listener->edit_stream->flush();
+        GetCOREInterface()->ReplacePrompt(p->GetString(1));
+        GetCOREInterface()->DisplayTempPrompt(p->GetString(2), 2000);
+        return FPS_OK;
       case kVersion:
         result.Load(TYPE_FLOAT, 1.5f);
         return FPS_OK;
@@ -67,8 +80,9 @@ TestInterface g_interface;
 
 }  // namespace
 
-QV_ENTRY const wchar_t* LibDescription() { return L"qvhost test interface"; }
-QV_ENTRY int LibNumberClasses() { return 0; }
-QV_ENTRY void* LibClassDesc(int) { return nullptr; }
-QV_ENTRY unsigned int LibVersion() { return 0x6D604400; }
-QV_ENTRY int LibInit() { return 1; }
+QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+QV_PLUGIN_EXPORT const wchar_t* LibDescription() { return L"qvhost test interface"; }
+QV_PLUGIN_EXPORT int LibNumberClasses() { return 0; }
+QV_PLUGIN_EXPORT void* LibClassDesc(int) { return nullptr; }
+QV_PLUGIN_EXPORT unsigned int LibVersion() { return 0x6D604400; }
+QV_PLUGIN_EXPORT int LibInit() { return 1; }

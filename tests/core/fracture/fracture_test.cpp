@@ -342,3 +342,26 @@ TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
   ASSERT_TRUE(Api::GetFinalMesh(h, out));
   EXPECT_TRUE(out.mapSupport(1));
 }
+
+TEST(Fracture, GluedExplodeGivesOneClosedPieceWithTheInputVolume) {
+  for (int type : {1, 0}) {
+    Mesh cube = MakeHostUnitCube();
+    Config s;
+    s.type = type;
+    s.count = 12;
+    Api::Handle h = makeEngine(cube, s);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, 1e-4f, v, 0);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid));
+    Mesh out;
+    std::vector<BitArray> groups;
+    ASSERT_TRUE(Api::Explode(h, 0, true, false, out, groups));
+    ASSERT_EQ(groups.size(), 1u) << "type " << type;
+    EXPECT_EQ(groups[0].GetSize(), out.getNumFaces());
+    EXPECT_LT(out.getNumFaces(), h->fragmentMesh.getNumFaces());
+    std::string why;
+    EXPECT_TRUE(HostMeshIsClosed(out, &why)) << "type " << type << ": " << why;
+    EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-4) << "type " << type;
+  }
+}

@@ -159,7 +159,8 @@ TEST(TetraLattice, RotationTurnsTheGridAboutTheOrigin) {
 
 TEST(TetraLattice, CountsBelowOneAndUnknownSubtypesAreRefused) {
   const Point3 size(3, 3, 3);
-  for (const auto& s : {grid(0, 0, 3, 3), grid(0, 3, -1, 3), grid(1, 3, 3, 0), grid(2, 3, 3, 3)}) {
+  for (const auto& s : {grid(0, 0, 3, 3), grid(0, 3, -1, 3), grid(1, 3, 3, 0), grid(2, 3, 3, 3),
+                        grid(0, 2000, 2000, 2000)}) {
     Lattice l;
     EXPECT_FALSE(l.buildTetraGrid(s, size, centredBox(size)));
     EXPECT_TRUE(l.vertices.empty());

@@ -3,9 +3,20 @@
 
 #include <stdexcept>
 
+#include "host/classdesc.h"
 #include "host/fp_interface.h"
 
 namespace {
+
+class OwnerDesc : public ClassDesc {
+ public:
+  int IsPublic() override { return TRUE; }
+  void* Create(BOOL) override { return nullptr; }
+  const MCHAR* ClassName() override { return L"Owner"; }
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(0x0e0e, 1); }
+  const MCHAR* Category() override { return L""; }
+};
 
 const Interface_ID kMixinId(0x3012699e, 0x1542316e);
 const Interface_ID kCoreId(0x02cd7640, 0x72161f35);
@@ -98,7 +109,8 @@ TEST(FPDescriptor, DescriptorFaultsAreRejected) {
 }
 
 TEST(FPRegistry, GlobalAndCoreLookupAndOwnership) {
-  auto* owner = reinterpret_cast<ClassDesc*>(0x1000);  // only compared, never used
+  OwnerDesc owner_desc;
+  ClassDesc* owner = &owner_desc;
   const size_t before = host::RegisteredInterfaces().size();
   {
     FPInterfaceDesc core(kCoreId, L"qvbpTest", 0, nullptr, FP_CORE);
@@ -115,6 +127,10 @@ TEST(FPRegistry, GlobalAndCoreLookupAndOwnership) {
     ASSERT_EQ(owned.size(), 2u);
     EXPECT_EQ(owned[0], &stat);
     EXPECT_EQ(owned[1], &mixin);
+    // The owner learns of them too.
+    ASSERT_EQ(owner->NumInterfaces(), 2);
+    EXPECT_EQ(owner->GetInterfaceAt(0), &stat);
+    EXPECT_EQ(owner->GetInterfaceAt(1), &mixin);
   }
   EXPECT_EQ(host::RegisteredInterfaces().size(), before);
   EXPECT_EQ(GetCOREInterface(kCoreId), nullptr);

@@ -1,0 +1,94 @@
+#include "mesh_parts.h"
+
+
+namespace qvhost {
+
+Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces) {
+  Mesh out(src);
+  BitArray drop(src.getNumFaces());
+  drop.SetAll();
+  for (int f : faces) drop.Clear(f);
+  out.DeleteFaceSet(drop);
+  out.DeleteIsoVerts();
+  out.DeleteIsoMapVerts();
+  return out;
+}
+
+std::vector<int> FaceElements(const Mesh& mesh, int* count) {
+  std::vector<int> out(mesh.faces.size(), -1);
+  int next = 0;
+  BitArray element(mesh.getNumFaces());
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    if (out[static_cast<size_t>(f)] >= 0) continue;
+    element.ClearAll();
+    mesh.ElementFromFace(f, element);
+    for (int g = f; g < mesh.getNumFaces(); ++g)
+      if (element[g]) out[static_cast<size_t>(g)] = next;
+    ++next;
+  }
+  if (count) *count = next;
+  return out;
+}
+
+void AppendMesh(Mesh& dst, const Mesh& src, const Matrix3& tm) {
+  const int v0 = dst.getNumVerts();
+  const int f0 = dst.getNumFaces();
+  const bool dst_uv = dst.mapSupport(1);
+  const MeshNormalSpec* src_spec = src.GetSpecifiedNormals();
+  const int n0 = dst.GetSpecifiedNormals() ? dst.GetSpecifiedNormals()->GetNumNormals() : 0;
+
+  dst.setNumVerts(v0 + src.getNumVerts(), true);
+  for (int i = 0; i < src.getNumVerts(); ++i) dst.verts[static_cast<size_t>(v0 + i)] = tm.PointTransform(src.verts[static_cast<size_t>(i)]);
+  dst.setNumFaces(f0 + src.getNumFaces(), true);
+  for (int i = 0; i < src.getNumFaces(); ++i) {
+    Face f = src.faces[static_cast<size_t>(i)];
+    for (int c = 0; c < 3; ++c) f.v[c] += static_cast<DWORD>(v0);
+    dst.faces[static_cast<size_t>(f0 + i)] = f;
+  }
+
+  if (src.mapSupport(1) || dst_uv) {
+    if (!dst_uv) {
+      dst.setMapSupport(1, true);  // earlier faces get map faces onto vertex 0
+      dst.Map(1).setNumVerts(1);
+    }
+    MeshMap& to = dst.Map(1);
+    const int base = to.getNumVerts();
+    to.setNumFaces(f0 + src.getNumFaces(), true);
+    if (src.mapSupport(1)) {
+      const MeshMap& from = src.Map(1);
+      to.setNumVerts(base + from.getNumVerts(), true);
+      for (int i = 0; i < from.getNumVerts(); ++i) to.tv[static_cast<size_t>(base + i)] = from.tv[static_cast<size_t>(i)];
+      for (int i = 0; i < src.getNumFaces(); ++i) {
+        const TVFace& t = from.tf[static_cast<size_t>(i)];
+        to.tf[static_cast<size_t>(f0 + i)] = TVFace(t.t[0] + static_cast<DWORD>(base), t.t[1] + static_cast<DWORD>(base),
+                                                    t.t[2] + static_cast<DWORD>(base));
+      }
+    } else {
+      for (int i = 0; i < src.getNumFaces(); ++i) to.tf[static_cast<size_t>(f0 + i)] = TVFace(0, 0, 0);
+    }
+  }
+
+  if (src_spec || dst.GetSpecifiedNormals()) {
+    if (!dst.GetSpecifiedNormals()) dst.SpecifyNormals();
+    MeshNormalSpec* to = dst.GetSpecifiedNormals();
+    to->SetNumFaces(f0 + src.getNumFaces());
+    for (int i = 0; i < src.getNumFaces(); ++i) {
+      MeshNormalFace& f = to->Face(f0 + i);
+      f.Clear();
+      if (!src_spec) continue;
+      const MeshNormalFace& from = src_spec->Face(i);
+      for (int c = 0; c < 3; ++c)
+        if (from.GetNormalID(c) >= 0) f.SetNormalID(c, from.GetNormalID(c) + n0);
+      f.SetSpecifiedBits(from.GetSpecifiedBits());
+    }
+    if (src_spec) {
+      to->SetNumNormals(n0 + src_spec->GetNumNormals());
+      for (int i = 0; i < src_spec->GetNumNormals(); ++i) {
+        to->Normal(n0 + i) = tm.VectorTransform(src_spec->Normal(i)).Normalize();
+        to->SetNormalExplicit(n0 + i, src_spec->GetNormalExplicit(i));
+      }
+    }
+  }
+}
+
+}  // namespace qvhost

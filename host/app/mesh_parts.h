@@ -1,0 +1,23 @@
+#pragma once
+// Cutting meshes into parts and joining them, for OBJ import (a node per
+// group) and export (several nodes into one file, a group per element).
+#include <vector>
+
+#include "host/matrix3.h"
+#include "host/mesh.h"
+
+namespace qvhost {
+
+// The given faces of src as a mesh of their own: only the vertices and map
+// vertices they use (in their order), with their channels and normals.
+Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces);
+
+// The element of every face (Mesh::ElementFromFace), numbered in order of
+// their first face.
+std::vector<int> FaceElements(const Mesh& mesh, int* count = nullptr);
+
+// Appends src, transformed by tm, to dst: vertices, faces, map channel 1 and
+// specified normals (turned by tm and renormalised).
+void AppendMesh(Mesh& dst, const Mesh& src, const Matrix3& tm);
+
+}  // namespace qvhost
