@@ -104,7 +104,7 @@ TEST(ShatterModule, HeadlessHostListsTheModifier) {
   while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
   EXPECT_NE(out.find("QVShatter_Max_2025.dlm \"Quarvex Shatter\" version 0x69784200, 1 classes"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("Quarvex Shatter (QuarvexShatter) category \"Quarvex\" class id (0x3012699e, 0x1542316c)"),
+  EXPECT_NE(out.find("\"Quarvex Shatter\" internal QuarvexShatter, category \"Quarvex\", class id (0x3012699e, 0x1542316c)"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("IQVShatter (0x3012699e, 0x1542316e) mixin"), std::string::npos) << out;
