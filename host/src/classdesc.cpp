@@ -6,6 +6,7 @@
 #include "host/control.h"
 #include "host/modifier.h"
 #include "host/paramblock.h"
+#include "host/polyobj.h"
 #include "host/triobj.h"
 
 ClassDesc::ClassDesc() = default;
@@ -106,7 +107,10 @@ void ensure_builtins() {
   static BuiltinDesc<EmptyParamBlock> pb(L"ParamBlock2", PARAMETER_BLOCK2_CLASS_ID, ParamBlock2ClassID);
   static BuiltinDesc<IDerivedObject> dob(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID);
   static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri}) d.entries.push_back(Entry{cd, nullptr});
+  static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
+  static BuiltinDesc<PatchObject> patch(L"Editable Patch", GEOMOBJECT_CLASS_ID, patchObjectClassID);
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri, &poly, &patch})
+    d.entries.push_back(Entry{cd, nullptr});
 }
 
 }  // namespace

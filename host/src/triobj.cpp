@@ -1,5 +1,6 @@
 #include "host/triobj.h"
 
+#include "host/polyobj.h"
 #include "host/scene_io.h"
 
 TriObject::TriObject() = default;
@@ -13,9 +14,20 @@ BOOL TriObject::IsSubClassOf(Class_ID classID) {
   return classID == triObjectClassID || classID == defObjectClassID || classID == mapObjectClassID ? TRUE : FALSE;
 }
 
-int TriObject::CanConvertToType(Class_ID obtype) { return IsSubClassOf(obtype) ? 1 : 0; }
+int TriObject::CanConvertToType(Class_ID obtype) {
+  return IsSubClassOf(obtype) || obtype == polyObjectClassID ? 1 : 0;
+}
 
-Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) { return IsSubClassOf(obtype) ? this : nullptr; }
+Object* TriObject::ConvertToType(TimeValue, Class_ID obtype) {
+  if (IsSubClassOf(obtype)) return this;
+  if (obtype == polyObjectClassID) {
+    auto* p = new PolyObject;
+    p->mesh = mesh;
+    p->CopyValidity(*this);
+    return p;
+  }
+  return nullptr;
+}
 
 Object* TriObject::MakeShallowCopy(ChannelMask) {
   auto* t = new TriObject;

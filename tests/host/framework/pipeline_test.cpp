@@ -5,6 +5,7 @@
 #include "host/interface.h"
 #include "host/listener.h"
 #include "host/particles.h"
+#include "host/polyobj.h"
 #include "host/triobj.h"
 #include "test_classes.h"
 
@@ -205,7 +206,18 @@ TEST(Objects, KindsAndConversions) {
   EXPECT_TRUE(tri.IsSubClassOf(triObjectClassID));
   EXPECT_TRUE(tri.IsSubClassOf(defObjectClassID));
   EXPECT_EQ(tri.ConvertToType(0, triObjectClassID), &tri);  // itself, nothing to delete
-  EXPECT_EQ(tri.ConvertToType(0, polyObjectClassID), nullptr);
+  Object* poly = tri.ConvertToType(0, polyObjectClassID);
+  ASSERT_NE(poly, nullptr);
+  EXPECT_NE(poly, static_cast<Object*>(&tri));
+  EXPECT_TRUE(poly->IsSubClassOf(polyObjectClassID));
+  Object* back = poly->ConvertToType(0, triObjectClassID);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->IsSubClassOf(triObjectClassID));
+  back->DeleteThis();
+  poly->DeleteThis();
+  PatchObject patch;
+  EXPECT_TRUE(patch.CanConvertToType(triObjectClassID));
+  EXPECT_FALSE(patch.CanConvertToType(polyObjectClassID));
   BoxObject box(Point3(1, 1, 1));
   EXPECT_FALSE(box.IsSubClassOf(triObjectClassID));
   Object* conv = box.ConvertToType(0, triObjectClassID);
