@@ -1,0 +1,115 @@
+// The Shatter modifier over the real core library: the sample mesh fractured
+// through the modifier keeps its volume, every fragment is closed, the count
+// follows the chosen one; and the plug-in module as the headless host sees it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "QVShatter3dsMax.h"
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/obj_io.h"
+#include "host/triobj.h"
+#include "shatter_classdesc.h"
+#include "shatter_param_ids.h"
+#include "support/host_fixtures.h"
+
+namespace {
+
+using P = QVShatterParamID;
+
+std::vector<Mesh> Elements(const Mesh& m) {
+  std::vector<Mesh> out;
+  BitArray done;
+  done.SetSize(m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    if (done[f]) continue;
+    BitArray el;
+    m.ElementFromFace(f, el);
+    done |= el;
+    Mesh part;
+    std::vector<int> remap(static_cast<std::size_t>(m.getNumVerts()), -1);
+    std::vector<Face> faces;
+    for (int g = 0; g < m.getNumFaces(); ++g) {
+      if (!el[g]) continue;
+      Face face = m.faces[g];
+      for (int k = 0; k < 3; ++k) {
+        int& r = remap[face.v[k]];
+        if (r < 0) {
+          r = part.getNumVerts();
+          part.setNumVerts(r + 1, true);
+          part.setVert(r, m.verts[face.v[k]]);
+        }
+        face.v[k] = static_cast<DWORD>(r);
+      }
+      faces.push_back(face);
+    }
+    part.setNumFaces(static_cast<int>(faces.size()));
+    for (std::size_t i = 0; i < faces.size(); ++i) part.faces[static_cast<int>(i)] = faces[i];
+    out.push_back(std::move(part));
+  }
+  return out;
+}
+
+class ShatterEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { host::ResetScene(); }
+  void TearDown() override { host::ResetScene(); }
+};
+
+TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragment) {
+  host::ObjScene obj = host::ReadObj("samples/torus.obj");
+  const double volume = qvtest::HostSignedVolume(obj.mesh);
+  ASSERT_GT(volume, 0.0);
+  TriObject* tri = CreateNewTriObject();
+  tri->GetMesh() = obj.mesh;
+  INode* node = GetCOREInterface()->CreateObjectNode(tri);
+  auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
+  host::ApplyModifier(node, mod);
+  node->EvalWorldState(0);
+  // Fragmenting is off on the first pass: the object passes through whole.
+  EXPECT_EQ(Elements(static_cast<TriObject*>(node->EvalWorldState(0).obj)->GetMesh()).size(), 1u);
+
+  IParamBlock2* pb = mod->pblock;
+  pb->SetValue(P::fragment_type, 0, 1);
+  pb->SetValue(P::voronoi_type, 0, 0);
+  for (int count : {12, 5}) {
+    SCOPED_TRACE(count);
+    pb->SetValue(P::voronoi_irr_num, 0, count);
+    pb->SetValue(P::fragment_go, 0, 1);
+    const ObjectState& os = node->EvalWorldState(0);
+    ASSERT_NE(os.obj, nullptr);
+    const Mesh& result = static_cast<TriObject*>(os.obj)->GetMesh();
+    const std::vector<Mesh> parts = Elements(result);
+    EXPECT_GT(parts.size(), 1u) << std::string(host::CurrentPrompt().begin(), host::CurrentPrompt().end());
+    EXPECT_LE(parts.size(), static_cast<std::size_t>(count));
+    EXPECT_NEAR(qvtest::HostSignedVolume(result), volume, volume * 0.01);
+    for (const Mesh& part : parts) {
+      std::string why;
+      EXPECT_TRUE(qvtest::HostMeshIsClosed(part, &why)) << why;
+      EXPECT_GT(qvtest::HostSignedVolume(part), 0.0);
+    }
+  }
+}
+
+#ifdef QVHOST_EXE
+TEST(ShatterModule, HeadlessHostListsTheModifier) {
+  const std::string cmd = std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " --list";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+  EXPECT_NE(out.find("QVShatter_Max_2025.dlm \"Quarvex Shatter\" version 0x69784200, 1 classes"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"Quarvex Shatter\" internal QuarvexShatter, category \"Quarvex\", class id (0x3012699e, 0x1542316c)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("IQVShatter (0x3012699e, 0x1542316e) mixin"), std::string::npos) << out;
+  EXPECT_NE(out.find("QVExternal (0x3042699e, 0x1562316e) static"), std::string::npos) << out;
+}
+#endif
+
+}  // namespace
