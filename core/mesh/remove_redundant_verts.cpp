@@ -241,15 +241,10 @@ void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool 
             QVFace nf(s[0], s[1], s[2], 0);
             faces.push_back(nf);
           } else {
-            QVMatrix4 frame;
-            frame.setNormalFrame(normals[static_cast<std::size_t>(ring[s[0]].normalClass >= 0
-                                                                      ? ring[s[0]].normalClass
-                                                                      : ring[s[1]].normalClass)],
-                                 1.1920929e-7f);
-            // The leading face's own normal class decides the plane.
+            // The leading face's normal class decides the plane.
+            QVMatrix4 frame(true);
             for (std::size_t i = 0; i + 1 < s.size(); ++i)
               if (ring[s[i]].normalClass >= 0) {
-                frame = QVMatrix4(true);
                 frame.setNormalFrame(normals[static_cast<std::size_t>(ring[s[i]].normalClass)], 1.1920929e-7f);
                 break;
               }

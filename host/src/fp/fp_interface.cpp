@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/classdesc.h"
+#include "host/plugin.h"
 #include "utf8_text.h"
 
 namespace {
@@ -85,6 +86,12 @@ FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const wchar_t* name, int descr
     : ID(id), internal_name(name ? name : L""), description(descr), cd(owner), flags(fl) {
   registry().push_back(this);
   if (cd) cd->AddInterface(this);
+  // A module the loader refuses takes its interfaces with it.
+  if (HINSTANCE module = host::LoadingModule(); module && module != host::ProcessModule())
+    host::AddModuleRegistration(module, [this] {
+      auto& r = registry();
+      r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    });
 }
 
 FPInterfaceDesc::~FPInterfaceDesc() {

@@ -7,11 +7,7 @@
 #include "host/listener.h"
 #include "host/mxs_error.h"
 #include "host/mxs_value.h"
-#include "host/win.h"
-
-#ifndef QV_PLUGIN_EXPORT
-#define QV_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "host/plugin.h"
 
 
 namespace {
@@ -85,4 +81,4 @@ QV_PLUGIN_EXPORT const wchar_t* LibDescription() { return L"qvhost test interfac
 QV_PLUGIN_EXPORT int LibNumberClasses() { return 0; }
 QV_PLUGIN_EXPORT void* LibClassDesc(int) { return nullptr; }
 QV_PLUGIN_EXPORT unsigned int LibVersion() { return 0x6D604400; }
-QV_PLUGIN_EXPORT int LibInit() { return 1; }
+QV_PLUGIN_EXPORT void LibInit() {}

@@ -1,0 +1,132 @@
+// The modify pass around the fragmenting stage: limits, the input transform,
+// the cached pass and the invalidation exports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "IQVShatter.h"
+#include "engine/qvshatter.h"
+#include "host/interface.h"
+#include "host/mesh.h"
+#include "support/host_fixtures.h"
+
+using namespace Quarvex;
+using namespace Quarvex::Shatter;
+namespace Api = Quarvex::IQVShatter;
+namespace Id = Quarvex::IQVShatter::ParamId;
+
+namespace {
+
+Api::Handle voronoi(Mesh& m, int cells) {
+  Api::Handle h = Api::New(m, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
+  return h;
+}
+
+}  // namespace
+
+TEST(ModifyPass, ElementLimitIsComparedWithTheLatticeCount) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  struct Case {
+    int limit;
+    bool throws;
+  };
+  for (const Case c : {Case{19, true}, Case{20, false}, Case{-1, false}}) {
+    Api::Handle h = voronoi(cube, 20);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::max_tet_amount, 0, c.limit, v, 0);
+    Interval valid = FOREVER;
+    if (c.throws) {
+      try {
+        Api::Modify(h, 0, valid);
+        ADD_FAILURE() << "limit " << c.limit;
+      } catch (const ElementsRestrictException& e) {
+        EXPECT_STREQ(e.what(), "Fragment is canceled. Increase Limit");
+      }
+      EXPECT_EQ(h->finalMesh, &h->inputMesh);
+    } else {
+      EXPECT_TRUE(Api::Modify(h, 0, valid)) << "limit " << c.limit;
+    }
+  }
+}
+
+TEST(ModifyPass, SingularInputTransformAbortsWithItsTexts) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  Api::Handle h = voronoi(cube, 10);
+  Interval v = FOREVER;
+  Matrix3 zero(1);
+  zero.SetRow(0, Point3(0.0f, 0.0f, 0.0f));
+  zero.SetRow(1, Point3(0.0f, 0.0f, 0.0f));
+  zero.SetRow(2, Point3(0.0f, 0.0f, 0.0f));
+  Api::IQVParams::setParam<Matrix3>(h, Id::input_tm, 0, zero, v, 0);
+  Interval valid = FOREVER;
+  try {
+    Api::Modify(h, 0, valid);
+    ADD_FAILURE() << "no exception";
+  } catch (const CancelFragmentException& e) {
+    EXPECT_STREQ(e.what(), "Cannot calculate mesh position inverse");
+  }
+  EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted. Cannot calculate mesh position");
+  EXPECT_TRUE(h->elementsValid.Empty());
+}
+
+TEST(ModifyPass, CachedPassOnlyReappliesTheInnerMaterial) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  Api::Handle h = voronoi(cube, 10);
+  Interval valid(0, 100);
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  const std::size_t faces = h->fragmentMesh.faces.size();
+  const Point3 first = h->fragmentMesh.verts[0].pos;
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::mesh_material_id, 0, 5, v, 0);
+  Api::IQVFragment::InvalidateFrMaterial(h);
+  Interval again(0, 100);
+  ASSERT_TRUE(Api::Modify(h, 10, again));
+  ASSERT_EQ(h->fragmentMesh.faces.size(), faces);
+  EXPECT_EQ(h->fragmentMesh.verts[0].pos, first);
+  for (const QVFace& f : h->fragmentMesh.faces)
+    if (f.flags & kFaceInner) EXPECT_EQ(f.matID(), 4u);
+}
+
+TEST(ModifyPass, InvalidationExportsSetExactlyTheirIntervals) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  using Fn = std::function<void(Api::Handle&)>;
+  struct Case {
+    const char* name;
+    Fn call;
+    std::vector<Interval QVShatter::*> never;
+  };
+  const std::vector<Case> cases = {
+      {"InvalidateInput", [](Api::Handle& h) { Api::IQVInput::InvalidateInput(h); }, {&QVShatter::inputValid}},
+      {"InvalidateFrSlice", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrSlice(h); },
+       {&QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+      {"InvalidateFrMaterial", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrMaterial(h); },
+       {&QVShatter::fragMaterialValid}},
+      {"InvalidateElements", [](Api::Handle& h) { Api::IQVLattice::InvalidateElements(h); },
+       {&QVShatter::elementsValid, &QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+      {"InvalidateVerts(false) on a point cloud", [](Api::Handle& h) { Api::IQVLattice::InvalidateVerts(h, false); },
+       {&QVShatter::vertsValid}},
+      {"InvalidateFrVertices(true)", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrVertices(h, true); },
+       {&QVShatter::vertsValid, &QVShatter::elementsValid, &QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+  };
+  const std::vector<Interval QVShatter::*> watched = {&QVShatter::inputValid, &QVShatter::vertsValid,
+                                                      &QVShatter::elementsValid, &QVShatter::sliceValid,
+                                                      &QVShatter::fragMaterialValid};
+  for (const Case& c : cases) {
+    Api::Handle h = voronoi(cube, 8);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid));
+    for (auto m : watched) ASSERT_FALSE(((*h).*m).Empty()) << c.name;
+    c.call(h);
+    for (auto m : watched) {
+      const bool expected = std::find(c.never.begin(), c.never.end(), m) != c.never.end();
+      EXPECT_EQ(((*h).*m).Empty(), expected) << c.name;
+    }
+  }
+}
