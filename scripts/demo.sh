@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the fracture demo and fractures the bundled
-# torus twice (50 Voronoi cells, and a 4 x 4 x 4 tetrahedral lattice), writing
-# the fragments to out/ as OBJ files with one group per fragment.
+# Installs what is missing, builds the headless host with the Shatter plug-in
+# and fractures the bundled torus through the Shatter modifier (30 Voronoi
+# points, samples/shatter_demo.py); then the core-only demo fractures it twice
+# more (50 Voronoi cells, and a 4 x 4 x 4 tetrahedral lattice). Every run
+# writes its fragments to out/ as an OBJ file with one group per fragment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target fracture_demo
+cmake --build build -j"$(nproc)" --target qvhost QVShatter_Max_2025 fracture_demo
 mkdir -p out
+build/out/bin/qvhost samples/shatter_demo.py samples/torus.obj out/torus_shatter.obj 30
+echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_voronoi.obj --lattice voronoi --count 50 --seed 1
 echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_tetra.obj --lattice tetra --cubes 4 --seed 1

@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/classdesc.h"
@@ -49,26 +50,27 @@ void print_interface(const FPInterfaceDesc& d) {
 
 }  // namespace
 
-void PrintListing(const PluginFolder& folder) {
+void PrintListing(const std::vector<host::LoadResult>& failures) {
   Write("Modules:\n");
-  for (const LoadedModule& m : folder.modules)
-    WriteWide(L"  " + std::wstring(m.file.begin(), m.file.end()) + L" \"" + m.description + L"\" version " +
-              hex(m.version) + L", " + std::to_wstring(m.class_count) + L" classes\n");
+  for (const host::ModuleInfo& m : host::LoadedModules()) {
+    const std::wstring file = std::filesystem::path(m.path).filename().wstring();
+    WriteWide(L"  " + file + L" \"" + m.description + L"\" version " + hex(m.version) + L", " +
+              std::to_wstring(m.num_classes) + L" classes\n");
+  }
   Write("Classes:\n");
-  for (const LoadedModule& m : folder.modules)
-    for (ClassDesc* cd : m.classes) {
-      const MCHAR* internal = cd->InternalName();
-      const Class_ID id = cd->ClassID();
-      WriteWide(L"  \"" + std::wstring(cd->ClassName() ? cd->ClassName() : L"") + L"\" internal " +
-                (internal ? internal : L"-") + L", category \"" + (cd->Category() ? cd->Category() : L"") +
-                L"\", class id (" + hex(id.PartA()) + L", " + hex(id.PartB()) + L"), super class " +
-                hex(cd->SuperClassID()) + L"\n");
-    }
+  for (ClassDesc* cd : host::ClassDescs()) {
+    const MCHAR* internal = cd->InternalName();
+    const Class_ID id = cd->ClassID();
+    WriteWide(L"  \"" + std::wstring(cd->ClassName() ? cd->ClassName() : L"") + L"\" internal " +
+              (internal ? internal : L"-") + L", category \"" + (cd->Category() ? cd->Category() : L"") +
+              L"\", class id (" + hex(id.PartA()) + L", " + hex(id.PartB()) + L"), super class " +
+              hex(cd->SuperClassID()) + L"\n");
+  }
   Write("Interfaces:\n");
   for (const FPInterfaceDesc* d : host::RegisteredInterfaces()) print_interface(*d);
-  if (!folder.failures.empty()) {
+  if (!failures.empty()) {
     Write("Not loaded:\n");
-    for (const LoadFailure& f : folder.failures) Write("  " + f.file + ": " + f.reason + "\n");
+    for (const host::LoadResult& f : failures) WriteWide(L"  " + f.message + L"\n");
   }
 }
 

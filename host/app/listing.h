@@ -1,9 +1,12 @@
 #pragma once
 // `qvhost --list`: every loaded module, its classes and every published interface.
-#include "plugin_folder.h"
+#include <vector>
+
+#include "host/plugin.h"
 
 namespace qvhost {
 
-void PrintListing(const PluginFolder& folder);
+// failures: the modules that were refused, named with the reason.
+void PrintListing(const std::vector<host::LoadResult>& failures);
 
 }  // namespace qvhost

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "listing.h"
 #include "output.h"
-#include "plugin_folder.h"
+#include "host/plugin.h"
+#include "host/strings.h"
 #include "script_module.h"
 
 namespace py = pybind11;
@@ -48,11 +50,15 @@ int exit_code_of(py::error_already_set& e) {
   return 1;
 }
 
+// Ends after the scene at shutdown: scene, script handles, interpreter, modules.
+std::optional<py::scoped_interpreter> g_interpreter;
+
 int run_script(const std::string& script, const std::vector<std::string>& args) {
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.install_signal_handlers = 0;
-  py::scoped_interpreter interpreter(&config, 0, nullptr, false);
+  g_interpreter.emplace(&config, 0, nullptr, false);
+  host::AddShutdownStep([] { g_interpreter.reset(); });
   int rc = 0;
   try {
     py::module_ sys = py::module_::import("sys");
@@ -135,20 +141,22 @@ int main(int argc, char** argv) {
   if (plugins.empty()) plugins = default_plugin_folder(argv[0]);
 
   qvhost::InstallListener();
-  qvhost::PluginFolder folder;
-  if (named || std::filesystem::is_directory(plugins)) folder = qvhost::LoadPluginFolder(plugins);
-  for (const qvhost::LoadFailure& f : folder.failures)
-    qvhost::Write("qvhost: plug-in " + f.file + " not loaded: " + f.reason + "\n");
+  std::vector<host::LoadResult> refused;
+  if (named || std::filesystem::is_directory(plugins))
+    for (host::LoadResult& r : host::LoadPluginDirectory(host::utf8_to_wide(plugins)))
+      if (!r.ok) refused.push_back(std::move(r));
+  for (const host::LoadResult& r : refused) qvhost::WriteWide(L"qvhost: plug-in not loaded: " + r.message + L"\n");
 
   int rc = 0;
   if (list) {
-    qvhost::PrintListing(folder);
+    qvhost::PrintListing(refused);
   } else if (!std::filesystem::exists(script)) {
     qvhost::Write("qvhost: no such script: " + script + "\n");
     rc = 1;
   } else {
     rc = run_script(script, script_args);
   }
-  qvhost::ShutdownModules(folder);
+  host::ShutdownPlugins();
+  qvhost::EndLine();
   return rc;
 }

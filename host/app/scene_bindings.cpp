@@ -16,6 +16,8 @@
 #include "host/object.h"
 #include "host/paramblock.h"
 #include "host/ref.h"
+#include "host/scene_file.h"
+#include "host/strings.h"
 #include "host/win.h"
 #include "script_handles.h"
 #include "script_module.h"
@@ -367,6 +369,14 @@ void BindScene(py::module_& m) {
   m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
   m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
   m.def("reset_scene", [] { host::ResetScene(); });
+  m.def("save_scene", [](const std::string& path) {
+    const host::SceneIOResult r = host::SaveScene(host::utf8_to_wide(path));
+    if (!r.ok) throw RuntimeError((L"Cannot save the scene: " + r.error.str()).c_str());
+  }, py::arg("path"));
+  m.def("load_scene", [](const std::string& path) {
+    const host::SceneIOResult r = host::LoadScene(host::utf8_to_wide(path));
+    if (!r.ok) throw RuntimeError((L"Cannot load the scene: " + r.error.str()).c_str());
+  }, py::arg("path"), "Replaces the scene by the file's; a file that cannot be read leaves the scene as it was.");
   BindMeshes(m);
   py::exec(R"PY(
 import contextlib as _contextlib

@@ -54,7 +54,7 @@ std::string script_output(const std::string& output) {
   return at == std::string::npos ? output : output.substr(at + 1);
 }
 
-const char* const kBrokenLine = "qvhost: plug-in QVBroken.dlu not loaded: ";
+const char* const kBrokenLine = "qvhost: plug-in not loaded: " QVHOST_TEST_PLUGINS "/QVBroken.dlu: refused: it cannot be opened: ";
 
 TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
   HostRun r = qvhost(script("fp_calls.py"));
@@ -76,6 +76,7 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "frames -> 11f\n"
       "property -> 1.5\n"
       "host error -> MAXException: Number of points less than 1 or pointsArray is undefined.\n"
+      "core error -> QuarvexException: The input mesh has no faces.\n"
       "['QVHostTest']\n";
   const size_t at = r.output.find("positional");
   ASSERT_NE(at, std::string::npos) << r.output;
@@ -116,7 +117,7 @@ TEST(QvhostPlugins, ABrokenModuleIsNamedAndTheOthersLoad) {
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("    20 .version: Float (read-only)\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("Classes:\n  \"Lift Test\" internal QVHostLift, category \"Quarvex Tests\", class id "
+  EXPECT_NE(r.output.find("\n  \"Lift Test\" internal QVHostLift, category \"Quarvex Tests\", class id "
                           "(0x51a7e101, 0x0e5e0102), super class 0x00000810\n"),
             std::string::npos)
       << r.output;
@@ -127,7 +128,7 @@ TEST(QvhostPlugins, ABrokenModuleIsNamedAndTheOthersLoad) {
 
 TEST(QvhostPlugins, ANamedFolderThatDoesNotExistIsReported) {
   HostRun r = qvhost("--list", "/nonexistent/qvhost-plugins");
-  EXPECT_NE(r.output.find("cannot read the plug-in folder"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("qvhost: plug-in not loaded: /nonexistent/qvhost-plugins: the plug-in folder cannot be read\n"), std::string::npos) << r.output;
 }
 
 TEST(QvhostOutput, PromptsTemporaryPromptsListenerAndPrintsInOneOrderedStream) {
@@ -177,6 +178,33 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
   // The export is the modified mesh: lifted by offset 4 + "Lift Amount" 2.
   const std::string obj = read_file(exported);
   EXPECT_NE(obj.find("v 6 0 6\nv 7 0 6\nv 6 1 6\nv 6 0 7\ng tetra\n"), std::string::npos) << obj;
+}
+
+TEST(QvhostScene, ImportEditSaveLoadAndExportTheSameMesh) {
+  const std::string dir = output_dir("scene_roundtrip");
+  HostRun r = qvhost(script("scene_roundtrip.py") + " " + data("two_parts.obj") + " " + dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "imported ['cube', 'tetra']\n"
+            "cube [('elements', 2), ('faces', 16), ('vertices', 12)]\n"
+            "after reset []\n"
+            "loaded ['Part Gr\xc3\xbcn', 'tetra']\n"
+            "moved Point3(10.0, 0.0, 0.0)\n"
+            "tetra [('elements', 1), ('faces', 4), ('vertices', 4)] [<Lift Test>] 2.0\n"
+            "mixin after load 2.0\n"
+            "bad file -> Runtime error: Cannot load the scene ['Part Gr\xc3\xbcn', 'tetra']\n");
+  const std::string before = read_file(dir + "/before.obj");
+  const std::string after = read_file(dir + "/after.obj");
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before, after);
+  // World space, the moved cube's two elements and the lifted tetrahedron as groups of their own.
+  for (const char* part : {"v 10 0 0\n", "v 14 0 0\n", "v 6 0 2\n", "v 6 0 3\n", "g Part Gr\xc3\xbcn_1\n",
+                           "g Part Gr\xc3\xbcn_2\n", "g tetra_1\n"})
+    EXPECT_NE(after.find(part), std::string::npos) << part;
+  const std::string single = read_file(dir + "/single.obj");
+  EXPECT_NE(single.find("# host mesh: 12 vertices, 16 faces\n"), std::string::npos) << single;
+  EXPECT_NE(single.find("g Part Gr\xc3\xbcn\n"), std::string::npos) << single;
+  EXPECT_EQ(single.find("g tetra"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "host/classdesc.h"
-#include "utf8_text.h"
+#include "host/plugin.h"
+#include "host/strings.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ std::vector<FPInterfaceDesc*>& registry() {
 }
 
 [[noreturn]] void descriptor_fault(const FPInterfaceDesc& desc, const std::wstring& what) {
-  throw std::logic_error("interface " + host::fp_detail::to_utf8(desc.internal_name) + ": " +
-                         host::fp_detail::to_utf8(what));
+  throw std::logic_error("interface " + host::wide_to_utf8(desc.internal_name) + ": " +
+                         host::wide_to_utf8(what));
 }
 
 }  // namespace
@@ -41,9 +42,9 @@ BaseInterface* FPMixinInterface::GetInterface(Interface_ID id) {
 FPFunctionDef& FPFunctionDef::Param(const wchar_t* name, ParamType2 type, int param_flags) {
   if (KeywordCount() > 0 && !(param_flags & FPP_KEYARG))
     throw std::logic_error("positional parameter after keyword parameters in " +
-                           host::fp_detail::to_utf8(internal_name));
+                           host::wide_to_utf8(internal_name));
   if (FindParam(name))
-    throw std::logic_error("parameter named twice in " + host::fp_detail::to_utf8(internal_name));
+    throw std::logic_error("parameter named twice in " + host::wide_to_utf8(internal_name));
   FPParamDef p;
   p.internal_name = name;
   p.type = type;
@@ -85,6 +86,12 @@ FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const wchar_t* name, int descr
     : ID(id), internal_name(name ? name : L""), description(descr), cd(owner), flags(fl) {
   registry().push_back(this);
   if (cd) cd->AddInterface(this);
+  // A module the loader refuses takes its interfaces with it.
+  if (HINSTANCE module = host::LoadingModule(); module && module != host::ProcessModule())
+    host::AddModuleRegistration(module, [this] {
+      auto& r = registry();
+      r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    });
 }
 
 FPInterfaceDesc::~FPInterfaceDesc() {

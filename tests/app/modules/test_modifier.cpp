@@ -7,11 +7,7 @@
 #include "host/modifier.h"
 #include "host/mxs_error.h"
 #include "host/paramblock.h"
-#include "host/win.h"
-
-#ifndef QV_PLUGIN_EXPORT
-#define QV_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "host/plugin.h"
 #include "host/triobj.h"
 
 

@@ -95,13 +95,18 @@ TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragmen
 }
 
 #ifdef QVHOST_EXE
-TEST(ShatterModule, HeadlessHostListsTheModifier) {
-  const std::string cmd = std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " --list";
+std::string RunHost(const std::string& args) {
+  const std::string cmd = std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
   std::string out;
+  if (!pipe) return out;
   char buf[512];
   while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+  return out;
+}
+
+TEST(ShatterModule, HeadlessHostListsTheModifier) {
+  const std::string out = RunHost("--list");
   EXPECT_NE(out.find("QVShatter_Max_2025.dlm \"Quarvex Shatter\" version 0x69784200, 1 classes"), std::string::npos)
       << out;
   EXPECT_NE(out.find("\"Quarvex Shatter\" internal QuarvexShatter, category \"Quarvex\", class id (0x3012699e, 0x1542316c)"),
@@ -109,6 +114,24 @@ TEST(ShatterModule, HeadlessHostListsTheModifier) {
       << out;
   EXPECT_NE(out.find("IQVShatter (0x3012699e, 0x1542316e) mixin"), std::string::npos) << out;
   EXPECT_NE(out.find("QVExternal (0x3042699e, 0x1562316e) static"), std::string::npos) << out;
+}
+
+TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
+  const std::string obj = ::testing::TempDir() + "shatter_demo_test.obj";
+  for (int count : {12, 4}) {
+    SCOPED_TRACE(count);
+    const std::string out = RunHost("samples/shatter_demo.py samples/torus.obj " + obj + " " + std::to_string(count));
+    const std::string key = "fragments ";
+    const auto at = out.rfind(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    const int fragments = std::stoi(out.substr(at + key.size()));
+    EXPECT_GT(fragments, 1) << out;
+    EXPECT_LE(fragments, count) << out;
+    EXPECT_NE(out.find("of " + std::to_string(count) + " points"), std::string::npos) << out;
+    host::ObjScene written = host::ReadObj(obj);
+    EXPECT_EQ(static_cast<int>(written.groupNames.size()), fragments);
+  }
+  std::remove(obj.c_str());
 }
 #endif
 

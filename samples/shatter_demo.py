@@ -1,0 +1,28 @@
+# Fractures a mesh with the Shatter modifier, the way an artist would:
+# import it, add the modifier, let the first pass fit the lattice to the
+# object, then switch fragmenting on with a Voronoi point cloud of COUNT
+# points and write the fragments as one OBJ with a group per fragment.
+#
+#   qvhost samples/shatter_demo.py [IN.obj] [OUT.obj] [COUNT]
+import sys
+
+import qvhost
+
+source = sys.argv[1] if len(sys.argv) > 1 else "samples/torus.obj"
+target = sys.argv[2] if len(sys.argv) > 2 else "out/torus_shatter.obj"
+count = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+
+node = qvhost.import_obj(source)[0]
+shatter = qvhost.create("QuarvexShatter")
+node.add_modifier(shatter)
+first = node.evaluate()
+print("imported", node.name, "with", first["faces"], "faces;", "lattice", shatter["num_cubes_x"],
+      shatter["num_cubes_y"], shatter["num_cubes_z"])
+
+shatter["fragment_type"] = 1      # Voronoi point cloud
+shatter["voronoi_type"] = 0       # random points
+shatter["voronoi_irr_num"] = count
+shatter["fragment_go"] = True
+result = node.evaluate()
+qvhost.export_obj(target, node, elements_as_groups=True)
+print("fragments", result["elements"], "of", count, "points ->", target)
