@@ -4,6 +4,7 @@
 #include "host/classdesc.h"
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "host/scene_io.h"
 #include "scene_internal.h"
 
@@ -729,7 +730,7 @@ void DestroyNodes(INode* root, std::vector<INode*>& nodes) {
 
 void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, TimeValue time, Interval range,
                   int frame_rate) {
-  ResetScene();
+  ClearScene();
   auto& s = scene();
   delete s.root;
   s.root = root;
@@ -747,6 +748,21 @@ void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, Tim
 }  // namespace detail
 
 void ResetScene() {
+  BroadcastNotification(NOTIFY_SYSTEM_PRE_RESET);
+  detail::ClearScene();
+  BroadcastNotification(NOTIFY_SYSTEM_POST_RESET);
+}
+
+void DeleteSelection() {
+  INodeTab sel;
+  for (INode* n : std::vector<INode*>(scene().selection)) sel.AppendNode(n);
+  if (sel.Count() == 0) return;
+  BroadcastNotification(NOTIFY_SEL_NODES_PRE_DELETE, &sel);
+  for (int i = 0; i < sel.Count(); ++i) GetCOREInterface()->DeleteNode(sel[i]);
+  BroadcastNotification(NOTIFY_SEL_NODES_POST_DELETE, &sel);
+}
+
+void detail::ClearScene() {
   auto& s = scene();
   SetEditedObject(nullptr);
   theHold.Flush();

@@ -43,6 +43,8 @@ SceneState& scene();
 // Makes root and nodes the scene (after a load): the old scene is dropped.
 void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, TimeValue time, Interval range,
                   int frame_rate);
+// Drops the scene without telling anyone (ResetScene tells).
+void ClearScene();
 // Deletes every node of a scene that was never installed.
 void DestroyNodes(INode* root, std::vector<INode*>& nodes);
 

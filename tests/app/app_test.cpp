@@ -76,6 +76,7 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "frames -> 11f\n"
       "property -> 1.5\n"
       "host error -> MAXException: Number of points less than 1 or pointsArray is undefined.\n"
+      "core error -> QuarvexException: The input mesh has no faces.\n"
       "['QVHostTest']\n";
   const size_t at = r.output.find("positional");
   ASSERT_NE(at, std::string::npos) << r.output;

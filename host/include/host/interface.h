@@ -138,6 +138,9 @@ int RedrawCount();
 // A fresh scene: drops the undo history, every node and the selection, and
 // sets the time to 0 and the animation range to frames 0 to 100.
 void ResetScene();
+// Deletes the selected nodes as the Delete key does, telling the
+// registered procedures before and after (callParam: the INodeTab).
+void DeleteSelection();
 // Every live node except the root, in creation order.
 std::vector<INode*> SceneNodes();
 // Every node of the scene file order: the root's subtree, depth first.

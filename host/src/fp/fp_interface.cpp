@@ -6,7 +6,7 @@
 
 #include "host/classdesc.h"
 #include "host/plugin.h"
-#include "utf8_text.h"
+#include "host/strings.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ std::vector<FPInterfaceDesc*>& registry() {
 }
 
 [[noreturn]] void descriptor_fault(const FPInterfaceDesc& desc, const std::wstring& what) {
-  throw std::logic_error("interface " + host::fp_detail::to_utf8(desc.internal_name) + ": " +
-                         host::fp_detail::to_utf8(what));
+  throw std::logic_error("interface " + host::wide_to_utf8(desc.internal_name) + ": " +
+                         host::wide_to_utf8(what));
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ BaseInterface* FPMixinInterface::GetInterface(Interface_ID id) {
 FPFunctionDef& FPFunctionDef::Param(const wchar_t* name, ParamType2 type, int param_flags) {
   if (KeywordCount() > 0 && !(param_flags & FPP_KEYARG))
     throw std::logic_error("positional parameter after keyword parameters in " +
-                           host::fp_detail::to_utf8(internal_name));
+                           host::wide_to_utf8(internal_name));
   if (FindParam(name))
-    throw std::logic_error("parameter named twice in " + host::fp_detail::to_utf8(internal_name));
+    throw std::logic_error("parameter named twice in " + host::wide_to_utf8(internal_name));
   FPParamDef p;
   p.internal_name = name;
   p.type = type;

@@ -1,12 +1,12 @@
 #include "host/mxs_error.h"
 
 #include "host/mxs_value.h"
-#include "utf8_text.h"
+#include "host/strings.h"
 
-using host::fp_detail::to_utf8;
+using host::wide_to_utf8;
 
 MAXException::MAXException(const wchar_t* msg, int code)
-    : message(msg ? msg : L""), error_code(code), utf8_(to_utf8(message)) {}
+    : message(msg ? msg : L""), error_code(code), utf8_(wide_to_utf8(message)) {}
 MAXException::MAXException(const MAXException&) = default;
 MAXException& MAXException::operator=(const MAXException&) = default;
 MAXException::~MAXException() = default;
@@ -14,7 +14,7 @@ const char* MAXException::what() const noexcept { return utf8_.c_str(); }
 
 MAXScriptException::~MAXScriptException() = default;
 const char* MAXScriptException::what() const noexcept { return utf8_.c_str(); }
-void MAXScriptException::SetText(const std::wstring& text) { utf8_ = to_utf8(text); }
+void MAXScriptException::SetText(const std::wstring& text) { utf8_ = wide_to_utf8(text); }
 
 RuntimeError::RuntimeError(const wchar_t* message, const Value* value) : message_(message ? message : L"") {
   if (value) message_ += value->Print();

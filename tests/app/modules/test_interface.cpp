@@ -2,6 +2,7 @@
 // way a script extension does. The functions echo what reached them.
 #include <string>
 
+#include "QVExceptions.h"
 #include "host/fp_interface.h"
 #include "host/interface.h"
 #include "host/listener.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kVersion = 20 };
+enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kCoreFail, kVersion = 20 };
 
 class TestInterface : public FPInterfaceDesc {
  public:
@@ -30,6 +31,7 @@ class TestInterface : public FPInterfaceDesc {
     AppendFunction(kNextFrame, L"nextFrame", TYPE_TIMEVALUE).Param(L"t", TYPE_TIMEVALUE);
     AppendFunction(kNodes, L"countNodes", TYPE_INT).Param(L"nodes", TYPE_INODE_TAB);
     AppendFunction(kSay, L"say", TYPE_VOID).Param(L"listener", TYPE_STRING).Param(L"prompt", TYPE_STRING).Param(L"temporary", TYPE_STRING);
+    AppendFunction(kCoreFail, L"coreFail", TYPE_VOID);
     AppendProperty(kVersion, FP_NO_FUNCTION, L"version", TYPE_FLOAT);
   }
 
@@ -63,6 +65,8 @@ class TestInterface : public FPInterfaceDesc {
         GetCOREInterface()->ReplacePrompt(p->GetString(1));
         GetCOREInterface()->DisplayTempPrompt(p->GetString(2), 2000);
         return FPS_OK;
+      case kCoreFail:
+        throw Quarvex::Shatter::InputMeshException("The input mesh has no faces.");
       case kVersion:
         result.Load(TYPE_FLOAT, 1.5f);
         return FPS_OK;

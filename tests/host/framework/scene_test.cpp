@@ -6,6 +6,7 @@
 
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "host/triobj.h"
 #include "test_classes.h"
 
@@ -241,4 +242,39 @@ TEST(Matrix3Controller, UncommittedValuesCanBeRestoredAndKeysInterpolate) {
   EXPECT_TRUE(near(c->CommittedValue(1000), TransMatrix(Point3(12, 0, 0))));
   theHold.Flush();
   c->DeleteThis();
+}
+
+namespace {
+std::vector<int> g_codes;
+void note(void* param, NotifyInfo* info) {
+  EXPECT_EQ(param, &g_codes);
+  g_codes.push_back(info->intcode);
+  if (info->intcode == NOTIFY_SEL_NODES_PRE_DELETE) {
+    EXPECT_EQ(static_cast<INodeTab*>(info->callParam)->Count(), 1);
+  }
+}
+}  // namespace
+
+TEST(Broadcasts, SceneEventsReachRegisteredProcedures) {
+  FreshHost();
+  g_codes.clear();
+  for (int code : {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_POST_RESET, NOTIFY_SCENE_UNDO, NOTIFY_SCENE_REDO,
+                   NOTIFY_SEL_NODES_PRE_DELETE, NOTIFY_SEL_NODES_POST_DELETE})
+    EXPECT_TRUE(RegisterNotification(note, &g_codes, code));
+  EXPECT_FALSE(RegisterNotification(note, &g_codes, NOTIFY_SCENE_UNDO));  // once per code
+  Interface* ip = GetCOREInterface();
+  theHold.Begin();
+  INode* n = ip->CreateObjectNode(new BoxObject);
+  theHold.Accept(L"Create");
+  host::Undo();
+  host::Redo();
+  ip->SelectNode(n);
+  host::DeleteSelection();
+  EXPECT_FALSE(host::IsLiveNode(n));
+  host::ResetScene();
+  UnRegisterNotification(note, &g_codes);
+  host::ResetScene();
+  const std::vector<int> expected = {NOTIFY_SCENE_UNDO,           NOTIFY_SCENE_REDO,       NOTIFY_SEL_NODES_PRE_DELETE,
+                                     NOTIFY_SEL_NODES_POST_DELETE, NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_POST_RESET};
+  EXPECT_EQ(g_codes, expected);
 }
