@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "QVExceptions.h"
-#include "host/interface.h"
+#include "engine/progress.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
 #include "engine/face_mapping.h"
@@ -208,7 +208,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         }
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
-      GetCOREInterface()->ReplacePrompt(L"Fragment is done.");
+      replacePrompt(L"Fragment is done.");
     }
   } else if (mode == 1 || mode == 2) {
     return false;
