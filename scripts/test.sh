@@ -46,5 +46,11 @@ for entry in "${fuzz_pids[@]}"; do
     fuzz_failed=1
   fi
 done
+# Inputs that ran out of memory or time are kept as artifacts and counted,
+# but only crashes fail the run.
+for target in obj_reader scene_file mesh_convert; do
+  summary=$(grep -o 'oom/timeout/crash: [0-9/]*' "build-fuzz/fuzz-run/$target/fuzz.log" | tail -n 1 || true)
+  echo "fuzz_$target: ${summary:-no summary}"
+done
 [ "$fuzz_failed" = 0 ] && echo "fuzzing: 3 targets ran ${fuzz_time}s each without a crash"
 exit "$fuzz_failed"

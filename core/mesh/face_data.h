@@ -51,7 +51,7 @@ public:
   template <class T>
   void set(const T& value) {
     std::unique_ptr<QVFaceDataBase>& entry = entries_[value.kind()];
-    if (entry && typeid(*entry) == typeid(T)) {
+    if (entry && isA<T>(*entry)) {
       static_cast<T&>(*entry) = value;
     } else {
       entry = std::make_unique<T>(value);
@@ -62,7 +62,7 @@ public:
   template <class T>
   T* get(int kind) {
     auto it = entries_.find(kind);
-    if (it == entries_.end() || !it->second || typeid(*it->second) != typeid(T)) return nullptr;
+    if (it == entries_.end() || !it->second || !isA<T>(*it->second)) return nullptr;
     return static_cast<T*>(it->second.get());
   }
   template <class T>
@@ -79,6 +79,12 @@ public:
   const Storage& entries() const { return entries_; }
 
 private:
+  // The dynamic type test through a plain reference, so typeid has no call to evaluate.
+  template <class T>
+  static bool isA(const QVFaceDataBase& held) {
+    return typeid(held) == typeid(T);
+  }
+
   void copyFrom(const QVFaceDataMap& o) {
     for (const auto& [key, value] : o.entries_) entries_.emplace(key, value ? value->clone() : nullptr);
   }
