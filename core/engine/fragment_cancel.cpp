@@ -1,5 +1,7 @@
 #include "engine/fragment_cancel.h"
 
+#include "engine/progress.h"
+
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -24,7 +26,7 @@ bool cancelRequested() {
     std::lock_guard<std::mutex> lock(pollMutex);
     p = currentPoll;
   }
-  return p && (*p)();
+  return p ? (*p)() : escapeCheck().pressed();
 }
 
 }  // namespace Quarvex::Shatter

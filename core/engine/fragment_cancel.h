@@ -11,8 +11,8 @@ namespace Quarvex::Shatter {
 // Set when any slicing body has seen a cancel; cleared before each chunk.
 extern std::atomic<bool> sliceCancelled;
 
-// The poll the slicing bodies call once per element (from worker threads).
-// Tests and the host install one; without one nothing cancels.
+// The poll the slicing bodies call once per element (from worker threads):
+// the Esc test of the host, unless a poll is installed in its place (tests).
 void setCancelPoll(std::function<bool()> poll);
 bool cancelRequested();
 

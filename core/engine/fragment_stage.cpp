@@ -7,12 +7,12 @@
 #include <string>
 
 #include "QVExceptions.h"
-#include "host/interface.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
 #include "engine/fragment_cancel.h"
 #include "engine/parallel_slice.h"
 #include "engine/point_inside.h"
+#include "engine/progress.h"
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
 #include "mesh/parallel.h"
@@ -23,18 +23,6 @@ namespace Quarvex::Shatter {
 namespace Id = IQVShatter::ParamId;
 
 namespace {
-
-// The stage's prompt on the host's prompt line; popped on every way out.
-class StagePrompt {
-public:
-  explicit StagePrompt(const wchar_t* text) { GetCOREInterface()->PushPrompt(text); }
-  ~StagePrompt() { GetCOREInterface()->PopPrompt(); }
-  StagePrompt(const StagePrompt&) = delete;
-  StagePrompt& operator=(const StagePrompt&) = delete;
-  void replace(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
-};
-
-void tempPrompt(const wchar_t* text) { GetCOREInterface()->DisplayTempPrompt(text, 5000); }
 
 constexpr float kSmallestNormal = 1.1754944e-38f;
 
@@ -111,6 +99,7 @@ struct InsideTetraPass {
 template <class Body>
 void runChunk(Body& chunk, int begin, int end) {
   sliceCancelled.store(false);
+  escapeCheck().reset();
   parallelReduce(begin, end, chunk);
 }
 
@@ -159,7 +148,8 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     return true;
   }
 
-  StagePrompt prompt(L"Fragment process...[Hold Esc to cancel the process]");
+  ScopedPrompt prompt(L"Fragment process...[Hold Esc to cancel the process]");
+  escapeCheck().reset();
   sliceValid = vertsValid;
   fragMaterialValid = inputValid;
   for (Interval* i : {&dmTotalValid, &dmInnerValid, &dmRandomValid, &dmBySizeValid, &dmScratchesValid,
@@ -195,6 +185,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       resetElements();
       const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
       if (!lattice.createTetrahedra(seed, [] { return cancelRequested(); })) {
+        escapeCheck().reset();
         resetElements();
         invalidateElements();
         throw CancelFragmentException(Messages::kFragmentAborted);
@@ -215,7 +206,8 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   if (!invInput.invert()) {
     resetElements();
     invalidateElements();
-    tempPrompt(L"The Fragment process aborted. Cannot calculate mesh position");
+    prompt.pop();
+    displayTempPrompt(L"The Fragment process aborted. Cannot calculate mesh position", 5000);
     throw CancelFragmentException(Messages::kNoMeshInverse);
   }
   const QVMatrix4 cellTransform = M * invInput;
@@ -268,7 +260,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   chunkEnds.clear();
   if (elementTimes) elementTimes->assign(static_cast<std::size_t>(std::max(lattice.getNumElements(), 0)), 0.0);
 
-  if (lattice.type == 2) prompt.replace(L"Fragment process... [Hold Esc to cancel the process]");
+  if (lattice.type == 2) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
   bool aborted = false;
   auto sliceAll = [&](auto& collector, auto* container, int total, bool haveElements) {
     using Body = std::remove_reference_t<decltype(collector)>;
@@ -293,7 +285,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
         collector.insideList.insert(collector.insideList.end(), chunk.insideList.begin(), chunk.insideList.end());
       }
       chunkEnds.push_back(end);
-      prompt.replace(L"Fragment process..." + std::to_wstring(100 * j / chunks) +
+      replacePrompt(L"Fragment process..." + std::to_wstring(100 * j / chunks) +
                      L"% [Hold Esc to cancel the process]");
     }
   };
@@ -331,7 +323,9 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     resetElements();
     invalidateElements();
     fragmentMesh = QVMesh(kMeshFaces);
-    tempPrompt(L"The Fragment process aborted");
+    escapeCheck().reset();
+    prompt.pop();
+    displayTempPrompt(L"The Fragment process aborted", 5000);
     throw CancelFragmentException(Messages::kFragmentAborted);
   }
   if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);

@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "QVExceptions.h"
-#include "host/interface.h"
+#include "engine/progress.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
 #include "engine/face_mapping.h"
@@ -77,6 +77,19 @@ static bool repairInput(QVShatter& e, TimeValue t, float tol, float rel) {
   }
 }
 
+// The optional repair, then the absolute tolerance from the smallest edge of
+// the (repaired) input; false when the repair failed.
+static bool repairAndMeasure(QVShatter& e, TimeValue t, float& tol) {
+  Interval scratch = FOREVER;
+  const float rel = e.getParamValue<float>(Id::relative_error, t, scratch, 0);
+  tol = smallestEdge(e.inputMesh) * rel;
+  if (e.getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
+    if (!repairInput(e, t, tol, rel)) return false;
+    tol = smallestEdge(e.inputMesh) * rel;
+  }
+  return true;
+}
+
 bool QVShatter::preShatter(TimeValue t, Interval& valid) {
   if (valid.Empty() || !valid.InInterval(t)) return false;
   if (inputValid.InInterval(t)) {
@@ -90,15 +103,10 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
   }
   inputValid = valid;
   vertsValid = elementsValid = sliceValid = fragMaterialValid = Interval();
-  Interval scratch = FOREVER;
-  const float rel = getParamValue<float>(Id::relative_error, t, scratch, 0);
-  float tol = smallestEdge(inputMesh) * rel;
-  if (getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
-    if (!repairInput(*this, t, tol, rel)) {
-      inputValid = Interval();
-      return false;
-    }
-    tol = smallestEdge(inputMesh) * rel;
+  float tol = 0.0f;
+  if (!repairAndMeasure(*this, t, tol)) {
+    inputValid = Interval();
+    return false;
   }
   for (int i = 0; i < inputMesh.getNumFaces(); ++i) {
     QVShatterFaceData d;
@@ -115,15 +123,10 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
 
 bool QVShatter::prepareInput(TimeValue t) {
   if (inputMesh.getNumFaces() < 4) return false;
-  Interval scratch = FOREVER;
-  const float rel = getParamValue<float>(Id::relative_error, t, scratch, 0);
-  float tol = smallestEdge(inputMesh) * rel;
-  if (getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
-    if (!repairInput(*this, t, tol, rel)) {
-      inputValid = Interval();
-      return false;
-    }
-    tol = smallestEdge(inputMesh) * rel;
+  float tol = 0.0f;
+  if (!repairAndMeasure(*this, t, tol)) {
+    inputValid = Interval();
+    return false;
   }
   for (int i = 0; i < inputMesh.getNumFaces(); ++i) inputMesh.faces[static_cast<std::size_t>(i)].smGroup = i;
   inputMesh.buildBBox(true);
@@ -208,7 +211,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         }
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
-      GetCOREInterface()->ReplacePrompt(L"Fragment is done.");
+      replacePrompt(L"Fragment is done.");
     }
   } else if (mode == 1 || mode == 2) {
     return false;

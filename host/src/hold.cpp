@@ -1,5 +1,6 @@
 #include "host/hold.h"
 
+#include "host/notify.h"
 #include "host/win.h"
 
 RestoreObj::~RestoreObj() = default;
@@ -106,6 +107,16 @@ MSTR Hold::UndoName() const { return undo_.empty() ? MSTR() : undo_.back().name;
 MSTR Hold::RedoName() const { return redo_.empty() ? MSTR() : redo_.back().name; }
 
 namespace host {
-bool Undo() { return theHold.Undo(); }
-bool Redo() { return theHold.Redo(); }
+bool Undo() {
+  MSTR name = theHold.UndoName();
+  if (!theHold.Undo()) return false;
+  BroadcastNotification(NOTIFY_SCENE_UNDO, const_cast<MCHAR*>(name.data()));
+  return true;
+}
+bool Redo() {
+  MSTR name = theHold.RedoName();
+  if (!theHold.Redo()) return false;
+  BroadcastNotification(NOTIFY_SCENE_REDO, const_cast<MCHAR*>(name.data()));
+  return true;
+}
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/cmdmode.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/scene_io.h"
@@ -501,3 +502,8 @@ ModContext* ApplyModifier(INode* node, Modifier* mod) {
 }
 
 }  // namespace host
+
+CommandMode::~CommandMode() = default;
+void CommandMode::EnterMode() {}
+void CommandMode::ExitMode() {}
+ModBoxCMode::~ModBoxCMode() = default;

@@ -10,6 +10,7 @@
 #include "host/classdesc.h"
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "host/scene_io.h"
 #include "scene_internal.h"
 
@@ -306,6 +307,7 @@ std::vector<std::uint8_t> SaveSceneToBytes(MSTR* error) {
 
 SceneIOResult SaveScene(const std::wstring& path) {
   SceneIOResult r;
+  BroadcastNotification(NOTIFY_FILE_PRE_SAVE, const_cast<wchar_t*>(path.c_str()));
   const std::vector<std::uint8_t> bytes = SaveSceneToBytes(&r.error);
   if (bytes.empty()) {
     r.error = MSTR(L"The scene could not be saved: ") + r.error;
@@ -328,6 +330,7 @@ SceneIOResult SaveScene(const std::wstring& path) {
     return r;
   }
   r.ok = true;
+  BroadcastNotification(NOTIFY_FILE_POST_SAVE, const_cast<wchar_t*>(path.c_str()));
   return r;
 }
 
@@ -347,7 +350,10 @@ SceneIOResult LoadScene(const std::wstring& path) {
   std::ifstream f(wide_to_utf8(path), std::ios::binary);
   if (!f) return fail(MSTR(L"the file cannot be opened: ") + MSTR(path));
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return LoadSceneFromBytes(bytes);
+  BroadcastNotification(NOTIFY_FILE_PRE_OPEN, const_cast<wchar_t*>(path.c_str()));
+  SceneIOResult r = LoadSceneFromBytes(bytes);
+  if (r.ok) BroadcastNotification(NOTIFY_FILE_POST_OPEN, const_cast<wchar_t*>(path.c_str()));
+  return r;
 }
 
 }  // namespace host

@@ -31,6 +31,8 @@ struct SceneState {
   std::vector<TimeChangeCallback*> time_callbacks;
   Animatable* edited = nullptr;
   int sub_level = 0;
+  std::vector<CommandMode*> modes;
+  int std_mode = CID_OBJSELECT;
   std::vector<std::wstring> prompts;
   std::wstring temp_prompt;
   DWORD temp_until = 0;
@@ -43,6 +45,8 @@ SceneState& scene();
 // Makes root and nodes the scene (after a load): the old scene is dropped.
 void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, TimeValue time, Interval range,
                   int frame_rate);
+// Drops the scene without telling anyone (ResetScene tells).
+void ClearScene();
 // Deletes every node of a scene that was never installed.
 void DestroyNodes(INode* root, std::vector<INode*>& nodes);
 

@@ -11,6 +11,7 @@
 #include "engine/qvshatter.h"
 #include "engine/shatter_face_data.h"
 #include "host/interface.h"
+#include "host/win.h"
 #include "host/mesh.h"
 #include "host/obj_io.h"
 #include "mesh/parallel.h"
@@ -364,4 +365,42 @@ TEST(Fracture, GluedExplodeGivesOneClosedPieceWithTheInputVolume) {
     EXPECT_TRUE(HostMeshIsClosed(out, &why)) << "type " << type << ": " << why;
     EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-4) << "type " << type;
   }
+}
+
+TEST(Fracture, StretchedPointCloudCutsASqueezedCopyAndConservesVolume) {
+  Mesh input = MakeHostSphere(12, 16, 1.0f);
+  const double vol = HostSignedVolume(input);
+  Config s;
+  s.count = 30;
+  Api::Handle h = makeEngine(input, s);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<Point3>(h, Id::fragment_stretching, 0, Point3(0.0f, 0.0f, 50.0f), v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  ASSERT_LT(h->lattice.stretch.z, 1.0f);
+  // The squeezed copy is indexed for its own positions.
+  EXPECT_TRUE(h->squeezedMesh.flags & kMeshTriIndex);
+  EXPECT_NEAR(h->squeezedMesh.box.max().z, 0.5f * h->inputMesh.box.max().z, 1e-4f);
+  const Outcome o = checkFragments(h->fragmentMesh);
+  EXPECT_TRUE(o.problems.empty()) << o.problems.front();
+  EXPECT_NEAR(o.volume, vol, 1e-4 * vol);
+}
+
+TEST(Fracture, HeldEscOverTheHostCancelsThePass) {
+  Mesh input = MakeHostUnitCube();
+  Config s;
+  s.count = 20;
+  Api::Handle h = makeEngine(input, s);
+  SetForegroundWindow(host::MainWindow());
+  host::SetKeyDown(VK_ESCAPE, true);
+  Interval valid = FOREVER;
+  EXPECT_THROW(Api::Modify(h, 0, valid), CancelFragmentException);
+  host::ResetKeys();
+  // Esc over another process's window is not ours to take.
+  SetForegroundWindow(host::CreateForeignWindow(GetCurrentProcessId() + 1));
+  host::SetKeyDown(VK_ESCAPE, true);
+  Interval again = FOREVER;
+  EXPECT_TRUE(Api::Modify(h, 0, again));
+  host::ResetKeys();
+  SetForegroundWindow(host::MainWindow());
 }

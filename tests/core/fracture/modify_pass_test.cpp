@@ -9,6 +9,7 @@
 
 #include "IQVShatter.h"
 #include "engine/qvshatter.h"
+#include "engine/shatter_face_data.h"
 #include "host/interface.h"
 #include "host/mesh.h"
 #include "support/host_fixtures.h"
@@ -127,6 +128,47 @@ TEST(ModifyPass, InvalidationExportsSetExactlyTheirIntervals) {
     for (auto m : watched) {
       const bool expected = std::find(c.never.begin(), c.never.end(), m) != c.never.end();
       EXPECT_EQ(((*h).*m).Empty(), expected) << c.name;
+    }
+  }
+}
+
+TEST(ModifyPass, PreShatterMeasuresTheToleranceAndNumbersTheFaces) {
+  Mesh cube = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(10.0f, 10.0f, 10.0f));
+  Api::Handle h = voronoi(cube, 5);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_go, 0, 0, v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  float absErr = 0.0f;
+  Interval any = FOREVER;
+  Api::IQVParams::getParam<float>(h, Id::abs_err, 0, absErr, any, 0);
+  EXPECT_NEAR(absErr, 0.01f, 1e-6f);
+  for (int i = 0; i < h->inputMesh.getNumFaces(); ++i) {
+    const QVShatterFaceData* d = shatterData(h->inputMesh.faces[static_cast<std::size_t>(i)]);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->originalFace, i);
+  }
+}
+
+TEST(ModifyPass, OpenInputRepairTable) {
+  struct Case {
+    int preShatter, weld, cap;
+    bool ok;
+  };
+  for (const Case c : {Case{0, 0, 0, true}, Case{1, 0, 1, true}, Case{1, 1, 0, false}}) {
+    Mesh open = qvtest::MakeHostOpenBox();
+    Api::Handle h = voronoi(open, 5);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::fragment_go, 0, 0, v, 0);
+    Api::IQVParams::setParam<int>(h, Id::mesh_pre_shatter, 0, c.preShatter, v, 0);
+    Api::IQVParams::setParam<int>(h, Id::mesh_pre_weld, 0, c.weld, v, 0);
+    Api::IQVParams::setParam<int>(h, Id::mesh_pre_cap, 0, c.cap, v, 0);
+    Interval valid = FOREVER;
+    if (c.ok) {
+      EXPECT_TRUE(Api::Modify(h, 0, valid)) << c.preShatter << c.weld << c.cap;
+    } else {
+      EXPECT_THROW(Api::Modify(h, 0, valid), InputMeshException) << c.preShatter << c.weld << c.cap;
+      EXPECT_FALSE(Api::IQVInput::IsValid(h, 0));
     }
   }
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "host/triobj.h"
 #include "test_classes.h"
 
@@ -241,4 +243,80 @@ TEST(Matrix3Controller, UncommittedValuesCanBeRestoredAndKeysInterpolate) {
   EXPECT_TRUE(near(c->CommittedValue(1000), TransMatrix(Point3(12, 0, 0))));
   theHold.Flush();
   c->DeleteThis();
+}
+
+namespace {
+std::vector<int> g_codes;
+void note(void* param, NotifyInfo* info) {
+  EXPECT_EQ(param, &g_codes);
+  g_codes.push_back(info->intcode);
+  if (info->intcode == NOTIFY_SEL_NODES_PRE_DELETE) {
+    EXPECT_EQ(static_cast<INodeTab*>(info->callParam)->Count(), 1);
+  }
+}
+}  // namespace
+
+TEST(Broadcasts, SceneEventsReachRegisteredProcedures) {
+  FreshHost();
+  g_codes.clear();
+  for (int code : {NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_POST_RESET, NOTIFY_SCENE_UNDO, NOTIFY_SCENE_REDO,
+                   NOTIFY_SEL_NODES_PRE_DELETE, NOTIFY_SEL_NODES_POST_DELETE})
+    EXPECT_TRUE(RegisterNotification(note, &g_codes, code));
+  EXPECT_FALSE(RegisterNotification(note, &g_codes, NOTIFY_SCENE_UNDO));  // once per code
+  Interface* ip = GetCOREInterface();
+  theHold.Begin();
+  INode* n = ip->CreateObjectNode(new BoxObject);
+  theHold.Accept(L"Create");
+  host::Undo();
+  host::Redo();
+  ip->SelectNode(n);
+  host::DeleteSelection();
+  EXPECT_FALSE(host::IsLiveNode(n));
+  host::ResetScene();
+  UnRegisterNotification(note, &g_codes);
+  host::ResetScene();
+  const std::vector<int> expected = {NOTIFY_SCENE_UNDO,           NOTIFY_SCENE_REDO,       NOTIFY_SEL_NODES_PRE_DELETE,
+                                     NOTIFY_SEL_NODES_POST_DELETE, NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_POST_RESET};
+  EXPECT_EQ(g_codes, expected);
+}
+
+namespace {
+// A modifier with a gizmo level whose modes move and rotate it.
+class GizmoModifier : public testing_host::OffsetModifier {
+ public:
+  void BeginEditParams(IObjParam* ip, ULONG, Animatable*) override {
+    move = std::make_unique<MoveModBoxCMode>(this, ip);
+    rotate = std::make_unique<RotateModBoxCMode>(this, ip);
+  }
+  void EndEditParams(IObjParam* ip, ULONG, Animatable*) override {
+    ip->DeleteMode(move.get());
+    ip->DeleteMode(rotate.get());
+    move.reset();
+    rotate.reset();
+  }
+  void ActivateSubobjSel(int level, XFormModes& modes) override {
+    if (level == 1) modes = XFormModes(move.get(), rotate.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  std::unique_ptr<MoveModBoxCMode> move;
+  std::unique_ptr<RotateModBoxCMode> rotate;
+};
+}  // namespace
+
+TEST(CommandModes, SubObjectLevelsBringTheObjectsModes) {
+  FreshHost();
+  auto* mod = new GizmoModifier;
+  INode* node = GetCOREInterface()->CreateObjectNode(new BoxObject);
+  host::ApplyModifier(node, mod);
+  Interface* ip = GetCOREInterface();
+  host::SetEditedObject(mod);
+  ip->SetSubObjectLevel(1);
+  EXPECT_EQ(ip->GetSubObjectLevel(), 1);
+  ASSERT_EQ(ip->GetCommandMode(), mod->move.get());
+  EXPECT_EQ(ip->GetCommandMode()->Class(), MOVE_COMMAND);
+  ip->SetCommandMode(mod->rotate.get());
+  EXPECT_EQ(ip->GetCommandMode(), mod->rotate.get());  // the modifier can ask "is the rotate mode on?"
+  EXPECT_EQ(ip->GetCommandStackSize(), 1);
+  host::SetEditedObject(nullptr);
+  EXPECT_EQ(ip->GetCommandMode(), nullptr);
+  EXPECT_EQ(ip->GetSubObjectLevel(), 0);
 }
