@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
   libtbb-dev libflann-dev liblz4-dev voro++-dev libboost-dev
   libbullet-dev libbullet-extras-dev libglm-dev libnanoflann-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev

@@ -15,3 +15,36 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
 cmake --build build-asan -j"$jobs" --target qv_sanitized_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'host|core' --output-on-failure -j"$jobs" --timeout 1200
+
+# Fuzzing, short: the readers of outside input under libFuzzer (clang), each
+# for a bounded time over its seed corpus; a crash fails the run. New inputs
+# go to a scratch copy of the corpus, not into the tree.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_FUZZ=ON \
+  -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -DQV_BUILD_PLUGINS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
+fuzz_time=${QV_FUZZ_SECONDS:-20}
+fuzz_pids=()
+for target in obj_reader scene_file mesh_convert; do
+  work=build-fuzz/fuzz-run/$target
+  rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
+  cp fuzz/corpus/$target/* "$work/corpus/"
+  if [ "$target" = scene_file ]; then
+    QV_FUZZ_WRITE_SEED="$work/corpus/current.qvs" build-fuzz/out/bin/fuzz_$target -runs=0 "$work/corpus" \
+      >"$work/seed.log" 2>&1
+  fi
+  UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/out/bin/fuzz_$target "$work/corpus" \
+    -max_total_time="$fuzz_time" -rss_limit_mb=2048 -timeout=25 -fork=4 -ignore_crashes=0 \
+    -artifact_prefix="$work/artifacts/" >"$work/fuzz.log" 2>&1 &
+  fuzz_pids+=("$!:$target")
+done
+fuzz_failed=0
+for entry in "${fuzz_pids[@]}"; do
+  if ! wait "${entry%%:*}"; then
+    target=${entry#*:}
+    echo "fuzz_$target found a crash (build-fuzz/fuzz-run/$target/artifacts):"
+    tail -n 40 "build-fuzz/fuzz-run/$target/fuzz.log"
+    fuzz_failed=1
+  fi
+done
+[ "$fuzz_failed" = 0 ] && echo "fuzzing: 3 targets ran ${fuzz_time}s each without a crash"
+exit "$fuzz_failed"

@@ -60,8 +60,10 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
   if ((result.flags & kMeshUVWMaps) != 0 || (input.flags & kMeshUVWMaps) == 0) return;
   const int F = result.getNumFaces();
   const int inputFaces = input.getNumFaces();
-  for (const auto& [channel, in] : input.uvwMaps) {
-    QVMap<QVPoint3>& out = result.uvwMaps[channel];
+  for (const auto& entry : input.uvwMaps) {
+    // A plain reference: clang before 16 cannot capture structured bindings.
+    const QVMap<QVPoint3>& in = entry.second;
+    QVMap<QVPoint3>& out = result.uvwMaps[entry.first];
     out.setName(in.getName());
     out.setNumFaces(F, false, QVTriple{-1, -1, -1});
     out.clearVerts();

@@ -70,7 +70,12 @@ void importChannel(const MeshMap& channel, Map& map, const FaceShift& shift, con
       const int j = shift.target(i);
       if (j < 0) continue;
       const TVFace& t = channel.tf[i];
-      map.setFace(j, {int(t.t[0]), int(t.t[1]), int(t.t[2])});
+      // A corner outside the channel's values would be read past its end
+      // later; it takes the first value, as faces the map does not reach do
+      // on export (the channel has values, or it is not taken).
+      QVTriple ids;
+      for (int k = 0; k < 3; ++k) ids[k] = t.t[k] < DWORD(nv) ? int(t.t[k]) : 0;
+      map.setFace(j, ids);
     }
   });
 }

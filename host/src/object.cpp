@@ -24,6 +24,7 @@ void BaseObject::InitNodeName(MSTR& s) { s = GetObjectName(true); }
 int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
 void BaseObject::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
 
 // -------------------------------------------------------------------- Object
 

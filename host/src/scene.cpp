@@ -592,7 +592,64 @@ void Interface::GetModContexts(ModContextList& list, INodeTab& nodes) {
 
 int Interface::GetSubObjectLevel() { return scene().sub_level; }
 
-void Interface::SetSubObjectLevel(int level, BOOL) { scene().sub_level = level; }
+void Interface::SetSubObjectLevel(int level, BOOL) {
+  auto& s = scene();
+  s.sub_level = level;
+  auto* obj = dynamic_cast<BaseObject*>(s.edited);
+  if (!obj) return;
+  XFormModes modes;
+  obj->ActivateSubobjSel(level, modes);
+  if (modes.move) SetCommandMode(modes.move);
+}
+
+void Interface::PushCommandMode(CommandMode* m) {
+  if (!m) return;
+  auto& v = scene().modes;
+  if (!v.empty()) v.back()->ExitMode();
+  v.push_back(m);
+  m->EnterMode();
+}
+
+void Interface::PopCommandMode() {
+  auto& v = scene().modes;
+  if (v.empty()) return;
+  v.back()->ExitMode();
+  v.pop_back();
+  if (!v.empty()) v.back()->EnterMode();
+}
+
+void Interface::SetCommandMode(CommandMode* m) {
+  if (!m) return;
+  auto& v = scene().modes;
+  if (!v.empty() && v.back() == m) return;
+  if (!v.empty()) {
+    v.back()->ExitMode();
+    v.pop_back();
+  }
+  v.push_back(m);
+  m->EnterMode();
+}
+
+CommandMode* Interface::GetCommandMode() {
+  auto& v = scene().modes;
+  return v.empty() ? nullptr : v.back();
+}
+
+void Interface::DeleteMode(CommandMode* m) {
+  auto& v = scene().modes;
+  const bool top = !v.empty() && v.back() == m;
+  std::erase(v, m);
+  if (top && m) m->ExitMode();
+}
+
+void Interface::SetStdCommandMode(int cid) {
+  auto& s = scene();
+  for (CommandMode* m : s.modes) m->ExitMode();
+  s.modes.clear();
+  s.std_mode = cid;
+}
+
+int Interface::GetCommandStackSize() { return static_cast<int>(scene().modes.size()); }
 
 void Interface::PushPrompt(const MCHAR* s) {
   const std::wstring text = s ? s : L"";
@@ -688,6 +745,7 @@ void SetEditedObject(Animatable* obj) {
   }
   s.edited = obj;
   s.sub_level = 0;
+  s.modes.clear();
   if (obj) {
     if (dynamic_cast<Modifier*>(obj)) obj->SetAFlag(A_MOD_BEING_EDITED);
     obj->BeginEditParams(EditingInterface(), 0, prev);

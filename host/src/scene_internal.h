@@ -31,6 +31,8 @@ struct SceneState {
   std::vector<TimeChangeCallback*> time_callbacks;
   Animatable* edited = nullptr;
   int sub_level = 0;
+  std::vector<CommandMode*> modes;
+  int std_mode = CID_OBJSELECT;
   std::vector<std::wstring> prompts;
   std::wstring temp_prompt;
   DWORD temp_until = 0;

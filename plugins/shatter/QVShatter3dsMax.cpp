@@ -158,7 +158,8 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   }
 
   QVShatterModData* data = ShatterData(&mc);
-  if (!mc.localData) {
+  const bool firstPass = !mc.localData;
+  if (firstPass) {
     try {
       auto* fresh = new QVShatterModData(IQ::New(mesh, t, true));
       mc.localData = fresh;
@@ -195,16 +196,18 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       Prompt(qe ? qe->wideMessage : Widen(e.what()));
       return;
     }
-  } else if (data && data->engine) {
-    // A cloned engine still calls back into the modifier it was cloned from.
-    IQ::IQVParams::setExternalHandler(data->engine, ShatterParamHandler, this);
-    if (!IQ::IQVInput::IsValid(data->engine, t)) IQ::IQVInput::SetMesh(data->engine, mesh);
   }
   if (!data || !data->engine) return;
 
   Interval valid = obj->ObjectValidity(t);
   try {
+    if (!firstPass) {
+      // A cloned engine still calls back into the modifier it was cloned from.
+      IQ::IQVParams::setExternalHandler(data->engine, ShatterParamHandler, this);
+      if (!IQ::IQVInput::IsValid(data->engine, t)) IQ::IQVInput::SetMesh(data->engine, mesh);
+    }
     if (IQ::Modify(data->engine, t, valid)) IQ::GetFinalMesh(data->engine, mesh);
+    UpdateStatistics(t, mc);
   } catch (const Quarvex::Shatter::ElementsRestrictException& e) {
     Prompt(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
@@ -222,7 +225,6 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);
 
-  UpdateStatistics(t, mc);
   for (int ch = 0; ch < 8; ++ch) obj->UpdateValidity(ch, valid);
 }
 

@@ -14,4 +14,4 @@ QV_ENTRY const MCHAR* LibDescription() { return ShatterString(1); }
 QV_ENTRY int LibNumberClasses() { return 1; }
 QV_ENTRY ClassDesc* LibClassDesc(int i) { return i == 0 ? GetQuarvexShatterDesc() : nullptr; }
 // The host SDK version this build was made for.
-QV_ENTRY unsigned long LibVersion() { return 0x69784200; }
+QV_ENTRY unsigned int LibVersion() { return 0x69784200; }

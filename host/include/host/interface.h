@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cmdmode.h"
 #include "host/interval.h"
 #include "host/modifier.h"
 #include "host/node.h"
@@ -66,7 +67,19 @@ class Interface {
   virtual Animatable* GetCurEditObject();
   virtual void GetModContexts(ModContextList& list, INodeTab& nodes);
   virtual int GetSubObjectLevel();
+  // Asks the edited object for the level's modes and makes its move mode
+  // current (the object's own move mode at level 0).
   virtual void SetSubObjectLevel(int level, BOOL force = FALSE);
+
+  // Command modes: a stack whose top is the current mode.
+  virtual void PushCommandMode(CommandMode* m);
+  virtual void PopCommandMode();
+  virtual void SetCommandMode(CommandMode* m);
+  virtual CommandMode* GetCommandMode();
+  // Removes m wherever it is on the stack (an object drops its modes).
+  virtual void DeleteMode(CommandMode* m);
+  virtual void SetStdCommandMode(int cid);
+  virtual int GetCommandStackSize();
 
   // Prompt line: a stack of prompts; ReplacePrompt replaces the top one. A
   // temporary prompt covers the line for msec milliseconds of host time.

@@ -12,6 +12,7 @@
 class INode;
 class ViewExp;
 class Object;
+class XFormModes;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;
@@ -78,6 +79,8 @@ class BaseObject : public ReferenceTarget {
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
   virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+  // Fills the command modes of sub-object level (0: the object itself).
+  virtual void ActivateSubobjSel(int level, XFormModes& modes);
 
  private:
   mutable MSTR name_cache_;

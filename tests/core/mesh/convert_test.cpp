@@ -340,3 +340,20 @@ TEST(HostConversion, SerialAndParallelPathsAgree) {
   EXPECT_EQ(outSerial.verts, outParallel.verts);
   EXPECT_EQ(outSerial.Map(1), outParallel.Map(1));
 }
+
+TEST(HostConversion, MapCornersOutsideTheirValuesTakeTheFirstValue) {
+  Mesh host = qvtest::MakeHostUnitCube();
+  host.setMapSupport(1, true);
+  host.setMapSupport(0, true);
+  MeshMap& uv = host.Map(1);
+  const DWORD nv = DWORD(uv.getNumVerts());
+  uv.tf[2] = TVFace(nv, 1, 0xFFFFFFFFu);  // one past the end, and a negative id as stored
+  host.Map(0).tf[5] = TVFace(0, 7u << 28, 2);
+  const TVFace kept = uv.tf[3];
+  QVMesh m(host, kMeshAllParts);
+  qvtest::MeshCheckOptions options;
+  EXPECT_TRUE(qvtest::checkMesh(m, options).empty()) << qvtest::checkMesh(m, options).front();
+  EXPECT_EQ(*m.uvwMaps.at(1).getFace(2), (QVTriple{0, 1, 0}));
+  EXPECT_EQ(*m.uvwMaps.at(1).getFace(3), (QVTriple{int(kept.t[0]), int(kept.t[1]), int(kept.t[2])}));
+  EXPECT_EQ(*m.colorMaps.at(0).getFace(5), (QVTriple{0, 0, 2}));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "host/hold.h"
 #include "host/interface.h"
@@ -277,4 +278,45 @@ TEST(Broadcasts, SceneEventsReachRegisteredProcedures) {
   const std::vector<int> expected = {NOTIFY_SCENE_UNDO,           NOTIFY_SCENE_REDO,       NOTIFY_SEL_NODES_PRE_DELETE,
                                      NOTIFY_SEL_NODES_POST_DELETE, NOTIFY_SYSTEM_PRE_RESET, NOTIFY_SYSTEM_POST_RESET};
   EXPECT_EQ(g_codes, expected);
+}
+
+namespace {
+// A modifier with a gizmo level whose modes move and rotate it.
+class GizmoModifier : public testing_host::OffsetModifier {
+ public:
+  void BeginEditParams(IObjParam* ip, ULONG, Animatable*) override {
+    move = std::make_unique<MoveModBoxCMode>(this, ip);
+    rotate = std::make_unique<RotateModBoxCMode>(this, ip);
+  }
+  void EndEditParams(IObjParam* ip, ULONG, Animatable*) override {
+    ip->DeleteMode(move.get());
+    ip->DeleteMode(rotate.get());
+    move.reset();
+    rotate.reset();
+  }
+  void ActivateSubobjSel(int level, XFormModes& modes) override {
+    if (level == 1) modes = XFormModes(move.get(), rotate.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  std::unique_ptr<MoveModBoxCMode> move;
+  std::unique_ptr<RotateModBoxCMode> rotate;
+};
+}  // namespace
+
+TEST(CommandModes, SubObjectLevelsBringTheObjectsModes) {
+  FreshHost();
+  auto* mod = new GizmoModifier;
+  INode* node = GetCOREInterface()->CreateObjectNode(new BoxObject);
+  host::ApplyModifier(node, mod);
+  Interface* ip = GetCOREInterface();
+  host::SetEditedObject(mod);
+  ip->SetSubObjectLevel(1);
+  EXPECT_EQ(ip->GetSubObjectLevel(), 1);
+  ASSERT_EQ(ip->GetCommandMode(), mod->move.get());
+  EXPECT_EQ(ip->GetCommandMode()->Class(), MOVE_COMMAND);
+  ip->SetCommandMode(mod->rotate.get());
+  EXPECT_EQ(ip->GetCommandMode(), mod->rotate.get());  // the modifier can ask "is the rotate mode on?"
+  EXPECT_EQ(ip->GetCommandStackSize(), 1);
+  host::SetEditedObject(nullptr);
+  EXPECT_EQ(ip->GetCommandMode(), nullptr);
+  EXPECT_EQ(ip->GetSubObjectLevel(), 0);
 }

@@ -1,0 +1,113 @@
+// Scene file bytes from anywhere: they load into a working scene or are
+// refused with a message, and a refused file leaves the scene as it was.
+//
+// With QV_FUZZ_WRITE_SEED=<path> set, the target writes its own scene there
+// at start-up, so the seed corpus follows the current file format.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host/interface.h"
+#include "host/modifier.h"
+#include "host/node.h"
+#include "host/scene_file.h"
+#include "host/strings.h"
+#include "host/triobj.h"
+#include "test_classes.h"
+
+using namespace testing_host;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "scene file: %s\n", what);
+  std::abort();
+}
+
+// A parametric box under a mesh node with a textured triangle, one modifier
+// instance on both, parameter block values of several types.
+void BuildScene() {
+  FreshHost();
+  Interface* ip = GetCOREInterface();
+  TriObject* tri = CreateNewTriObject();
+  Mesh& m = tri->GetMesh();
+  m.setNumVerts(3);
+  m.setNumFaces(1);
+  m.setVert(0, 0, 0, 0);
+  m.setVert(1, 1, 0, 0);
+  m.setVert(2, 0, 1, 0);
+  m.faces[0].setVerts(0, 1, 2);
+  m.faces[0].setEdgeVisFlags(1, 1, 1);
+  m.setMapSupport(1, true);
+  INode* mesh = ip->CreateObjectNode(tri, L"Mesh \u00e9");
+  INode* box = ip->CreateObjectNode(new BoxObject(Point3(2, 3, 4)));
+  mesh->AttachChild(box, 1);
+  box->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+  auto* mod = new OffsetModifier;
+  host::ApplyModifier(box, mod);
+  host::ApplyModifier(mesh, mod);
+  mod->pblock->SetValue(kOffset, 0, 3);
+  mod->pblock->SetValue(kLabel, 0, L"label");
+  const Point3 pts[1] = {{1, 2, 3}};
+  mod->pblock->Append(kPoints, 1, pts);
+  mod->pblock->Append(kTargets, 1, &mesh);
+  box->EvalWorldState(0);
+  mesh->EvalWorldState(0);
+}
+
+// What two equal scenes share, enough to tell a half-loaded one.
+std::string Describe() {
+  std::string out;
+  for (INode* n : host::SceneNodesInTreeOrder()) {
+    const Matrix3 tm = n->GetNodeTM(0);
+    out += host::format_narrow("node %S h=%u parent=%S tm=%g,%g,%g", n->GetName(), n->GetHandle(),
+                               n->GetParentNode() ? n->GetParentNode()->GetName() : L"-", tm.GetTrans().x,
+                               tm.GetTrans().y, tm.GetTrans().z);
+    IDerivedObject* d = host::GetDerivedObject(n);
+    if (d) out += host::format_narrow(" mods=%d", d->NumModifiers());
+    out += "\n";
+  }
+  return out;
+}
+
+std::string g_baseline;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  BuildScene();
+  g_baseline = Describe();
+  if (const char* path = std::getenv("QV_FUZZ_WRITE_SEED")) {
+    MSTR err;
+    const auto bytes = host::SaveSceneToBytes(&err);
+    if (bytes.empty()) Fail("the seed scene does not save");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const host::SceneIOResult r = host::LoadSceneFromBytes(data, size);
+  if (!r.ok) {
+    if (r.error.isNull() || r.error.str().empty()) Fail("refused without a message");
+    if (Describe() != g_baseline) Fail("a refused file changed the scene");
+    return 0;
+  }
+  // Whatever loaded is a working scene: it evaluates, saves and loads again.
+  for (INode* n : host::SceneNodes()) n->EvalWorldState(0);
+  MSTR err;
+  const auto bytes = host::SaveSceneToBytes(&err);
+  if (bytes.empty()) Fail("a loaded scene does not save");
+  const std::string loaded = Describe();
+  const host::SceneIOResult again = host::LoadSceneFromBytes(bytes);
+  if (!again.ok) {
+    std::fprintf(stderr, "%s\n", again.error.ToUTF8().str().c_str());
+    Fail("a loaded scene saves to a file that does not load");
+  }
+  if (Describe() != loaded) Fail("a loaded scene does not load back the same");
+  BuildScene();
+  return 0;
+}

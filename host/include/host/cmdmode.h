@@ -1,0 +1,86 @@
+#pragma once
+// Command modes: what the mouse does in the viewports. The stand-in keeps
+// the current mode and the modes an object offers for its sub-object levels;
+// there are no viewports to drive them.
+#include "host/object.h"
+
+class IObjParam;
+
+// Standard command modes (SetStdCommandMode).
+inline constexpr int CID_OBJMOVE = 1;
+inline constexpr int CID_OBJROTATE = 2;
+inline constexpr int CID_OBJSCALE = 3;
+inline constexpr int CID_OBJUSCALE = 4;
+inline constexpr int CID_OBJSQUASH = 5;
+inline constexpr int CID_OBJSELECT = 6;
+
+// Command mode classes.
+inline constexpr int SELECT_COMMAND = 1;
+inline constexpr int MOVE_COMMAND = 2;
+inline constexpr int ROTATE_COMMAND = 3;
+inline constexpr int SCALE_COMMAND = 4;
+inline constexpr int USCALE_COMMAND = 5;
+inline constexpr int SQUASH_COMMAND = 6;
+
+class CommandMode {
+ public:
+  virtual ~CommandMode();
+  virtual int Class() = 0;
+  virtual int ID() = 0;
+  virtual void EnterMode();
+  virtual void ExitMode();
+};
+
+// The modes of one sub-object level, null where the level has none.
+class XFormModes {
+ public:
+  XFormModes() = default;
+  XFormModes(CommandMode* m, CommandMode* r, CommandMode* s, CommandMode* us, CommandMode* sq, CommandMode* se)
+      : move(m), rotate(r), scale(s), uscale(us), squash(sq), select(se) {}
+  CommandMode* move = nullptr;
+  CommandMode* rotate = nullptr;
+  CommandMode* scale = nullptr;
+  CommandMode* uscale = nullptr;
+  CommandMode* squash = nullptr;
+  CommandMode* select = nullptr;
+};
+
+// The modes that move, rotate, scale and select a modifier's gizmo.
+class ModBoxCMode : public CommandMode {
+ public:
+  ModBoxCMode(BaseObject* o, IObjParam* i, int cls, int id) : obj(o), ip(i), cls_(cls), id_(id) {}
+  ~ModBoxCMode() override;
+  int Class() override { return cls_; }
+  int ID() override { return id_; }
+  BaseObject* obj;
+  IObjParam* ip;
+
+ private:
+  int cls_;
+  int id_;
+};
+
+class MoveModBoxCMode : public ModBoxCMode {
+ public:
+  MoveModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, MOVE_COMMAND, CID_OBJMOVE) {}
+};
+class RotateModBoxCMode : public ModBoxCMode {
+ public:
+  RotateModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, ROTATE_COMMAND, CID_OBJROTATE) {}
+};
+class UScaleModBoxCMode : public ModBoxCMode {
+ public:
+  UScaleModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, USCALE_COMMAND, CID_OBJUSCALE) {}
+};
+class NUScaleModBoxCMode : public ModBoxCMode {
+ public:
+  NUScaleModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, SCALE_COMMAND, CID_OBJSCALE) {}
+};
+class SquashModBoxCMode : public ModBoxCMode {
+ public:
+  SquashModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, SQUASH_COMMAND, CID_OBJSQUASH) {}
+};
+class SelectModBoxCMode : public ModBoxCMode {
+ public:
+  SelectModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, SELECT_COMMAND, CID_OBJSELECT) {}
+};
