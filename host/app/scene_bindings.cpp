@@ -336,7 +336,13 @@ void BindScene(py::module_& m) {
                               : GetCOREInterface()->CreateObjectNode(o, name.cast<std::wstring>().c_str());
     return NodeObject(n);
   }, py::arg("object"), py::arg("name") = py::none());
-  m.def("find_node", [](const std::wstring& name) { return NodeObject(GetCOREInterface()->GetINodeByName(name.c_str())); });
+  m.def("find_node", [](const std::wstring& name) -> py::object {
+    // The exact name first, then without regard to case, as scripts look nodes up.
+    if (INode* n = GetCOREInterface()->GetINodeByName(name.c_str())) return NodeObject(n);
+    for (INode* n : host::SceneNodes())
+      if (host::ScriptNameEquals(n->GetName(), name)) return NodeObject(n);
+    return py::none();
+  }, py::arg("name"));
   m.def("nodes", [] {
     py::list out;
     for (INode* n : host::SceneNodes()) out.append(NodeObject(n));

@@ -65,8 +65,8 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "any case -> 'count=1 label=x scale=1.00 note=y t=0'\n"
       "wrong type -> ScriptTypeError: Unable to convert: \"three\" to type: Integer (argument 'count' of QVHostTest.echo)\n"
       "wrong keyword type -> ScriptTypeError: Unable to convert: \"big\" to type: Float (argument 'scale' of QVHostTest.echo)\n"
-      "no script form -> TypeError: Python type 'object' has no script value; use numbers, strings, lists, Point3, Matrix3, Interval, "
-      "Name, Time or scene handles (argument 'label' of QVHostTest.echo)\n"
+      "no script form -> TypeError: Python type 'object' has no script value; use numbers, strings, lists, sets of "
+      "indices, Point3, Matrix3, Interval, Name, Time or scene handles (argument 'label' of QVHostTest.echo)\n"
       "count -> ScriptTypeError: Argument count error: QVHostTest.echo wanted 2, got 1\n"
       "unknown keyword -> ScriptRuntimeError: Runtime error: Unknown keyword argument 'colour' of QVHostTest.echo\n"
       "unknown function -> AttributeError: Unknown property: \"explode\" in <Interface:QVHostTest>\n"
@@ -77,6 +77,8 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "property -> 1.5\n"
       "host error -> MAXException: Number of points less than 1 or pointsArray is undefined.\n"
       "core error -> QuarvexException: The input mesh has no faces.\n"
+      "bits -> {1, 3, 4, 5}\n"
+      "bits from a list -> {1, 2, 7}\n"
       "['QVHostTest']\n";
   const size_t at = r.output.find("positional");
   ASSERT_NE(at, std::string::npos) << r.output;
@@ -152,6 +154,8 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
   HostRun r = qvhost(script("scene_edits.py") + " " + data("two_parts.obj") + " " + exported);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(script_output(r.output),
+            "linked $cube [$tetra] $tetra\n"
+            "unlinked None []\n"
             "created <Lift Test> ['offset', 'Lift Amount', 'offset', 'weights'] ['IQVHostLift']\n"
             "unknown class -> ScriptRuntimeError: Runtime error: No class named NoSuchThing\n"
             "stack [<Lift Test>] <Editable Mesh>\n"

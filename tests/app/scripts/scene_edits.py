@@ -10,7 +10,11 @@ def attempt(what, call):
     except Exception as e:
         print(what, "->", type(e).__name__ + ":", e)
 
-tetra = qvhost.import_obj(sys.argv[1])[1]
+cube, tetra = qvhost.import_obj(sys.argv[1])
+tetra.parent = cube
+print("linked", tetra.parent, cube.children, qvhost.find_node("TETRA"))
+tetra.parent = None
+print("unlinked", tetra.parent, cube.children)
 lift = qvhost.create("QVHOSTLIFT")
 print("created", lift, lift.params(), lift.interfaces)
 attempt("unknown class", lambda: qvhost.create("NoSuchThing"))
