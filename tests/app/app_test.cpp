@@ -156,6 +156,11 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
   EXPECT_EQ(script_output(r.output),
             "linked $cube [$tetra] $tetra\n"
             "unlinked None []\n"
+            "node as value -> ['node', '$cube', $cube]\n"
+            "controller as value -> ['Controller', 'Controller:Matrix3 Controller']\n"
+            "bits as value -> ['BitArray', '#{2..3, 5}', {2, 3, 5}]\n"
+            "object as value -> TypeError: <Editable Mesh> has no script value; only nodes and controllers are "
+            "passed by handle (argument 'value' of QVHostTest.describe)\n"
             "created <Lift Test> ['offset', 'Lift Amount', 'offset', 'weights'] ['IQVHostLift']\n"
             "unknown class -> ScriptRuntimeError: Runtime error: No class named NoSuchThing\n"
             "stack [<Lift Test>] <Editable Mesh>\n"
