@@ -286,6 +286,25 @@ TEST(Fracture, FailedLatticeBuildFailsThePass) {
   EXPECT_EQ(h->finalMesh, &h->inputMesh);
 }
 
+TEST(Fracture, FailedRebuildNeverCutsTheCellsOfTheEarlierLattice) {
+  Mesh cube = MakeHostUnitCube();
+  Config s;
+  Api::Handle h = makeEngine(cube, s);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  ASSERT_GT(h->lattice.getNumElements(), 0);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 0, v, 0);
+  Api::IQVLattice::InvalidateVerts(h, true);
+  Interval again = FOREVER;
+  EXPECT_THROW(Api::Modify(h, 0, again), QuarvexException);
+  EXPECT_TRUE(h->vertsValid.Empty());
+  EXPECT_TRUE(h->sliceValid.Empty());
+  EXPECT_EQ(h->lattice.getNumElements(), 0);
+  EXPECT_EQ(h->stage, 0);
+  EXPECT_EQ(h->finalMesh, &h->inputMesh);
+}
+
 TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
   Mesh cube = MakeHostUnitCube();
   Config s;
