@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/classdesc.h"
+#include "host/control.h"
 #include "host/fp_interface.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -302,6 +303,8 @@ void BindScene(py::module_& m) {
                                Object* o = s.Get()->GetObjectRef();
                                return anim_object(o ? o->FindBaseObject() : nullptr);
                              })
+      .def_property_readonly("controller", [](const ScriptNode& s) { return anim_object(s.Get()->GetTMController()); },
+                             "The transform controller.")
       .def_property_readonly("modifiers", [](const ScriptNode& s) { return modifiers_of(s.Get()); },
                              "The modifier stack, top first.")
       .def("add_modifier", [](const ScriptNode& s, const ScriptAnim& mod, int before) { add_modifier(s.Get(), mod, before); },
@@ -402,8 +405,16 @@ def hold(name):
 
 Value* SceneObjectToValue(py::handle o) {
   if (py::isinstance<ScriptNode>(o)) return new MAXNode(o.cast<const ScriptNode&>().Get());
+  if (py::isinstance<ScriptAnim>(o)) {
+    const ScriptAnim& a = o.cast<const ScriptAnim&>();
+    if (auto* c = dynamic_cast<Control*>(a.Get())) return new MAXControl(c);
+    throw py::type_error("<" + py::cast(a.ClassName()).cast<std::string>() +
+                         "> has no script value; only nodes and controllers are passed by handle");
+  }
   return nullptr;
 }
+
+py::object ControllerObject(Control* c) { return anim_object(c); }
 
 py::object NodeObject(INode* node) {
   if (!node) return py::none();

@@ -107,6 +107,7 @@ py::object FromValue(const Value* v) {
     return out;
   }
   if (auto* node = dynamic_cast<const MAXNode*>(v)) return NodeObject(node->node);
+  if (auto* c = dynamic_cast<const MAXControl*>(v)) return ControllerObject(c->controller);
   return py::cast(v->Print());
 }
 

@@ -13,6 +13,7 @@
 #include "host/interval.h"
 #include "host/matrix3.h"
 
+class Control;
 class INode;
 
 class Value {
@@ -192,6 +193,18 @@ class MAXNode final : public Value {
   INode* to_node() const override { return node; }
 };
 
+// An animation controller (a node's transform controller, a parameter's
+// controller, ...).
+class MAXControl final : public Value {
+ public:
+  explicit MAXControl(Control* c) : controller(c) {}
+  static Value* intern(Control* c);  // undefined for null
+  Control* controller;
+  const wchar_t* TypeName() const override { return L"Controller"; }
+  std::wstring Print() const override;
+};
+
+bool is_controller(const Value* v);
 bool is_undefined(const Value* v);
 bool is_array(const Value* v);
 bool is_point3(const Value* v);

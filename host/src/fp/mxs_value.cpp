@@ -7,6 +7,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/mxs_error.h"
 #include "host/node.h"
@@ -170,6 +171,19 @@ std::wstring MAXNode::Print() const {
   return L"$" + std::wstring(node->GetName());
 }
 
+Value* MAXControl::intern(Control* c) {
+  if (!c) return &undefined;
+  return new MAXControl(c);
+}
+
+std::wstring MAXControl::Print() const {
+  if (!controller) return L"undefined";
+  MSTR name;
+  controller->GetClassName(name, false);
+  return L"Controller:" + name.str();
+}
+
+bool is_controller(const Value* v) { return dynamic_cast<const MAXControl*>(v) != nullptr; }
 bool is_undefined(const Value* v) { return v == nullptr || dynamic_cast<const Undefined*>(v) != nullptr; }
 bool is_array(const Value* v) { return dynamic_cast<const Array*>(v) != nullptr; }
 bool is_point3(const Value* v) { return dynamic_cast<const Point3Value*>(v) != nullptr; }

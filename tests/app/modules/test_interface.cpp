@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kCoreFail, kWithFirst, kVersion = 20 };
+enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kCoreFail, kWithFirst, kDescribe, kVersion = 20 };
 
 class TestInterface : public FPInterfaceDesc {
  public:
@@ -32,6 +32,7 @@ class TestInterface : public FPInterfaceDesc {
     AppendFunction(kNodes, L"countNodes", TYPE_INT).Param(L"nodes", TYPE_INODE_TAB);
     AppendFunction(kSay, L"say", TYPE_VOID).Param(L"listener", TYPE_STRING).Param(L"prompt", TYPE_STRING).Param(L"temporary", TYPE_STRING);
     AppendFunction(kCoreFail, L"coreFail", TYPE_VOID);
+    AppendFunction(kDescribe, L"describe", TYPE_VALUE).Param(L"value", TYPE_VALUE);
     AppendFunction(kWithFirst, L"withFirst", TYPE_BITARRAY).Param(L"indices", TYPE_BITARRAY);
     AppendProperty(kVersion, FP_NO_FUNCTION, L"version", TYPE_FLOAT);
   }
@@ -73,6 +74,16 @@ class TestInterface : public FPInterfaceDesc {
         if (bits.GetSize() == 0) bits.SetSize(1);
         bits.Set(0);
         result.Load(TYPE_BITARRAY, bits);
+        return FPS_OK;
+      }
+      case kDescribe: {
+        // What a TYPE_VALUE argument arrives as: its type and print, handed back in an array.
+        Value* v = p->GetValue(0);
+        auto* out = new Array;
+        out->append(new String(v ? v->TypeName() : L"null"));
+        out->append(new String(v ? v->Print() : L""));
+        out->append(v);
+        result.Load(TYPE_VALUE, static_cast<Value*>(out));
         return FPS_OK;
       }
       case kVersion:

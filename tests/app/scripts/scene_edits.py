@@ -15,6 +15,10 @@ tetra.parent = cube
 print("linked", tetra.parent, cube.children, qvhost.find_node("TETRA"))
 tetra.parent = None
 print("unlinked", tetra.parent, cube.children)
+attempt("node as value", lambda: QVHostTest.describe(cube))
+attempt("controller as value", lambda: QVHostTest.describe(cube.controller)[:2])
+attempt("bits as value", lambda: QVHostTest.describe({2, 3, 5}))
+attempt("object as value", lambda: QVHostTest.describe(cube.object))
 lift = qvhost.create("QVHOSTLIFT")
 print("created", lift, lift.params(), lift.interfaces)
 attempt("unknown class", lambda: qvhost.create("NoSuchThing"))
