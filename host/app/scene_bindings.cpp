@@ -377,6 +377,23 @@ void BindScene(py::module_& m) {
   m.def("redo", [] { return host::Redo(); });
   m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
   m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
+  m.def("edit", [](const py::object& what) {
+    host::SetEditedObject(what.is_none() ? nullptr : what.cast<const ScriptAnim&>().Get());
+  }, py::arg("object"), "Opens an object or modifier in the command panel (None closes it), as editing it by hand does.");
+  m.def("select", [](const py::object& what) {
+    GetCOREInterface()->ClearNodeSelection(FALSE);
+    if (what.is_none()) return;
+    if (py::isinstance<ScriptNode>(what)) {
+      GetCOREInterface()->SelectNode(what.cast<const ScriptNode&>().Get(), 0);
+      return;
+    }
+    for (py::handle h : what) GetCOREInterface()->SelectNode(h.cast<const ScriptNode&>().Get(), 0);
+  }, py::arg("nodes"), "Selects a node or a list of nodes (None clears the selection).");
+  m.def("selection", [] {
+    py::list out;
+    for (int i = 0; i < GetCOREInterface()->GetSelNodeCount(); ++i) out.append(NodeObject(GetCOREInterface()->GetSelNode(i)));
+    return out;
+  });
   m.def("reset_scene", [] { host::ResetScene(); });
   m.def("save_scene", [](const std::string& path) {
     const host::SceneIOResult r = host::SaveScene(host::utf8_to_wide(path));
