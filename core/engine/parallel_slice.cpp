@@ -86,17 +86,41 @@ void pruneDanglingInnerFaces(QVMesh& m) {
   }
 }
 
-// The part of the mesh a cut needs: vertices, faces and, when built, edges.
-// The channel maps and the spatial indices are left out; the piece's channels
-// are rebuilt from the input after fragmenting.
-QVMesh copyForCut(const QVMesh& src) {
+// The part of the mesh the cuts need: vertices, faces and, when built, edges;
+// the channel maps and the spatial indices stay behind (the piece's channels
+// are rebuilt from the input after fragmenting). Faces wholly on the discarded
+// side of the first plane (n, d) are left out too: that cut would delete them
+// and nothing else sees them first, so the piece it cuts is the same.
+QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
+  auto discarded = [&](const Point3& p) { return d - ((n.x * p.x + n.y * p.y) + n.z * p.z) > tol; };
+  std::vector<char> gone(src.verts.size());
+  for (std::size_t i = 0; i < src.verts.size(); ++i) gone[i] = discarded(src.verts[i].pos) ? 1 : 0;
   QVMesh out(kMeshFaces);
-  out.verts = src.verts;
-  out.faces = src.faces;
-  if (src.flags & kMeshEdges) {
-    out.edges = src.edges;
-    out.vertEdges = src.vertEdges;
-    out.flags |= kMeshEdges;
+  std::vector<int> remap(src.verts.size(), -1);
+  std::vector<char> used(src.verts.size(), 0);
+  std::vector<std::size_t> kept;
+  kept.reserve(src.faces.size());
+  for (std::size_t f = 0; f < src.faces.size(); ++f) {
+    const QVFace& face = src.faces[f];
+    if (face.isDeleted()) continue;
+    if (gone[static_cast<std::size_t>(face.v[0])] && gone[static_cast<std::size_t>(face.v[1])] &&
+        gone[static_cast<std::size_t>(face.v[2])])
+      continue;
+    kept.push_back(f);
+    for (int k = 0; k < 3; ++k) used[static_cast<std::size_t>(face.v[k])] = 1;
+  }
+  // Vertices keep their order, so the cut numbers what it makes as it would.
+  for (std::size_t i = 0; i < src.verts.size(); ++i)
+    if (used[i]) {
+      remap[i] = static_cast<int>(out.verts.size());
+      out.verts.push_back(src.verts[i]);
+    }
+  out.faces.reserve(kept.size());
+  for (std::size_t f : kept) {
+    QVFace nf = src.faces[f];
+    for (int k = 0; k < 3; ++k) nf.v[k] = remap[static_cast<std::size_t>(nf.v[k])];
+    nf.e = {-1, -1, -1};
+    out.faces.push_back(std::move(nf));
   }
   return out;
 }
@@ -246,8 +270,8 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       ++count;
       return;
     }
-    QVMesh piece = copyForCut(*sliceMesh);
     const std::vector<ElementPlane> planes = tetraPlanes(t);
+    QVMesh piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
     for (int i = 0; i < 4; ++i) {
       const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
       cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
@@ -279,8 +303,11 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       cell.buildMesh(piece, material, cellTransform, false);
       innerList.push_back(e);
     } else {
-      piece = copyForCut(*sliceMesh);
       const std::vector<ElementPlane> planes = cellPlanes(cell, cellTransform, absTol * absTol);
+      if (planes.empty())
+        piece = copyForCut(*sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f);
+      else
+        piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
       for (std::size_t j = 0; j < planes.size(); ++j) {
         const ElementPlane& pl = planes[j];
         cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), e, pl.side, absTol, relTol);

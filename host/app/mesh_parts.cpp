@@ -1,5 +1,7 @@
 #include "mesh_parts.h"
 
+#include <vector>
+
 
 namespace qvhost {
 
@@ -48,8 +50,12 @@ void AppendMesh(Mesh& dst, const Mesh& src, const Matrix3& tm) {
 
   if (src.mapSupport(1) || dst_uv) {
     if (!dst_uv) {
-      dst.setMapSupport(1, true);  // earlier faces get map faces onto vertex 0
-      dst.Map(1).setNumVerts(1);
+      dst.setMapSupport(1, true);
+      // The earlier faces map onto one vertex at the origin.
+      MeshMap& fresh = dst.Map(1);
+      fresh.setNumVerts(f0 > 0 ? 1 : 0);
+      fresh.setNumFaces(f0);
+      for (int i = 0; i < f0; ++i) fresh.tf[static_cast<size_t>(i)] = TVFace(0, 0, 0);
     }
     MeshMap& to = dst.Map(1);
     const int base = to.getNumVerts();
@@ -72,21 +78,30 @@ void AppendMesh(Mesh& dst, const Mesh& src, const Matrix3& tm) {
     if (!dst.GetSpecifiedNormals()) dst.SpecifyNormals();
     MeshNormalSpec* to = dst.GetSpecifiedNormals();
     to->SetNumFaces(f0 + src.getNumFaces());
+    // Only the normals src's faces use, in order of first use.
+    std::vector<int> new_id(src_spec ? static_cast<size_t>(src_spec->GetNumNormals()) : 0, -1);
+    std::vector<int> used;
     for (int i = 0; i < src.getNumFaces(); ++i) {
       MeshNormalFace& f = to->Face(f0 + i);
       f.Clear();
       if (!src_spec) continue;
       const MeshNormalFace& from = src_spec->Face(i);
-      for (int c = 0; c < 3; ++c)
-        if (from.GetNormalID(c) >= 0) f.SetNormalID(c, from.GetNormalID(c) + n0);
+      for (int c = 0; c < 3; ++c) {
+        const int id = from.GetNormalID(c);
+        if (id < 0 || id >= static_cast<int>(new_id.size())) continue;
+        if (new_id[static_cast<size_t>(id)] < 0) {
+          new_id[static_cast<size_t>(id)] = n0 + static_cast<int>(used.size());
+          used.push_back(id);
+        }
+        f.SetNormalID(c, new_id[static_cast<size_t>(id)]);
+      }
       f.SetSpecifiedBits(from.GetSpecifiedBits());
     }
-    if (src_spec) {
-      to->SetNumNormals(n0 + src_spec->GetNumNormals());
-      for (int i = 0; i < src_spec->GetNumNormals(); ++i) {
-        to->Normal(n0 + i) = tm.VectorTransform(src_spec->Normal(i)).Normalize();
-        to->SetNormalExplicit(n0 + i, src_spec->GetNormalExplicit(i));
-      }
+    to->SetNumNormals(n0 + static_cast<int>(used.size()));
+    for (size_t k = 0; k < used.size(); ++k) {
+      const int at = n0 + static_cast<int>(k);
+      to->Normal(at) = tm.VectorTransform(src_spec->Normal(used[k])).Normalize();
+      to->SetNormalExplicit(at, src_spec->GetNormalExplicit(used[k]));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/classdesc.h"
+#include "host/control.h"
 #include "host/fp_interface.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -302,6 +303,8 @@ void BindScene(py::module_& m) {
                                Object* o = s.Get()->GetObjectRef();
                                return anim_object(o ? o->FindBaseObject() : nullptr);
                              })
+      .def_property_readonly("controller", [](const ScriptNode& s) { return anim_object(s.Get()->GetTMController()); },
+                             "The transform controller.")
       .def_property_readonly("modifiers", [](const ScriptNode& s) { return modifiers_of(s.Get()); },
                              "The modifier stack, top first.")
       .def("add_modifier", [](const ScriptNode& s, const ScriptAnim& mod, int before) { add_modifier(s.Get(), mod, before); },
@@ -336,7 +339,13 @@ void BindScene(py::module_& m) {
                               : GetCOREInterface()->CreateObjectNode(o, name.cast<std::wstring>().c_str());
     return NodeObject(n);
   }, py::arg("object"), py::arg("name") = py::none());
-  m.def("find_node", [](const std::wstring& name) { return NodeObject(GetCOREInterface()->GetINodeByName(name.c_str())); });
+  m.def("find_node", [](const std::wstring& name) -> py::object {
+    // The exact name first, then without regard to case, as scripts look nodes up.
+    if (INode* n = GetCOREInterface()->GetINodeByName(name.c_str())) return NodeObject(n);
+    for (INode* n : host::SceneNodes())
+      if (host::ScriptNameEquals(n->GetName(), name)) return NodeObject(n);
+    return py::none();
+  }, py::arg("name"));
   m.def("nodes", [] {
     py::list out;
     for (INode* n : host::SceneNodes()) out.append(NodeObject(n));
@@ -368,6 +377,23 @@ void BindScene(py::module_& m) {
   m.def("redo", [] { return host::Redo(); });
   m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
   m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
+  m.def("edit", [](const py::object& what) {
+    host::SetEditedObject(what.is_none() ? nullptr : what.cast<const ScriptAnim&>().Get());
+  }, py::arg("object"), "Opens an object or modifier in the command panel (None closes it), as editing it by hand does.");
+  m.def("select", [](const py::object& what) {
+    GetCOREInterface()->ClearNodeSelection(FALSE);
+    if (what.is_none()) return;
+    if (py::isinstance<ScriptNode>(what)) {
+      GetCOREInterface()->SelectNode(what.cast<const ScriptNode&>().Get(), 0);
+      return;
+    }
+    for (py::handle h : what) GetCOREInterface()->SelectNode(h.cast<const ScriptNode&>().Get(), 0);
+  }, py::arg("nodes"), "Selects a node or a list of nodes (None clears the selection).");
+  m.def("selection", [] {
+    py::list out;
+    for (int i = 0; i < GetCOREInterface()->GetSelNodeCount(); ++i) out.append(NodeObject(GetCOREInterface()->GetSelNode(i)));
+    return out;
+  });
   m.def("reset_scene", [] { host::ResetScene(); });
   m.def("save_scene", [](const std::string& path) {
     const host::SceneIOResult r = host::SaveScene(host::utf8_to_wide(path));
@@ -396,8 +422,16 @@ def hold(name):
 
 Value* SceneObjectToValue(py::handle o) {
   if (py::isinstance<ScriptNode>(o)) return new MAXNode(o.cast<const ScriptNode&>().Get());
+  if (py::isinstance<ScriptAnim>(o)) {
+    const ScriptAnim& a = o.cast<const ScriptAnim&>();
+    if (auto* c = dynamic_cast<Control*>(a.Get())) return new MAXControl(c);
+    throw py::type_error("<" + py::cast(a.ClassName()).cast<std::string>() +
+                         "> has no script value; only nodes and controllers are passed by handle");
+  }
   return nullptr;
 }
+
+py::object ControllerObject(Control* c) { return anim_object(c); }
 
 py::object NodeObject(INode* node) {
   if (!node) return py::none();

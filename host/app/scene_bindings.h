@@ -6,6 +6,7 @@
 #include "host/interval.h"
 #include "host/mxs_value.h"
 
+class Control;
 class INode;
 
 namespace qvhost {
@@ -17,6 +18,9 @@ void BindScene(pybind11::module_& m);
 Value* SceneObjectToValue(pybind11::handle object);
 // The script's handle of a node; None for null.
 pybind11::object NodeObject(INode* node);
+
+// The script's handle of a controller; None for null.
+pybind11::object ControllerObject(Control* controller);
 
 // The time script calls run at: the time slider.
 TimeValue CurrentTime();

@@ -1,5 +1,6 @@
 #include "script_values.h"
 
+#include <algorithm>
 #include <string>
 
 #include "scene_bindings.h"
@@ -56,14 +57,28 @@ Value* ToValue(py::handle o) {
     for (int i = 0; i < 4; ++i) m.SetRow(i, to_point3(s[static_cast<size_t>(i)]));
     return new Matrix3Value(m);
   }
+  if (py::isinstance<py::set>(o) || py::isinstance<py::frozenset>(o)) {
+    // 1-based indices, as scripts count.
+    std::vector<int> items;
+    int largest = 0;
+    for (py::handle item : o) {
+      const int k = item.cast<int>();
+      if (k < 1) throw py::value_error("a BitArray holds indices from 1, got " + std::to_string(k));
+      items.push_back(k);
+      largest = std::max(largest, k);
+    }
+    BitArray bits(largest);
+    for (int k : items) bits.Set(k - 1);
+    return new BitArrayValue(bits);
+  }
   if (py::isinstance<py::list>(o) || py::isinstance<py::tuple>(o)) {
     auto* a = new Array;
     for (py::handle item : o) a->append(ToValue(item));
     return a;
   }
   throw py::type_error("Python type '" + std::string(py::str(o.get_type().attr("__name__"))) +
-                       "' has no script value; use numbers, strings, lists, Point3, Matrix3, Interval, Name, "
-                       "Time or scene handles");
+                       "' has no script value; use numbers, strings, lists, sets of indices, Point3, Matrix3, "
+                       "Interval, Name, Time or scene handles");
 }
 
 py::object FromValue(const Value* v) {
@@ -80,12 +95,19 @@ py::object FromValue(const Value* v) {
                           point3_object(m->value.GetRow(2)), point3_object(m->value.GetRow(3)));
   if (auto* iv = dynamic_cast<const IntervalValue*>(v))
     return cls("Interval")(TimeObject(iv->value.Start()), TimeObject(iv->value.End()));
+  if (auto* b = dynamic_cast<const BitArrayValue*>(v)) {
+    py::set out;
+    for (int i = 0; i < b->value.GetSize(); ++i)
+      if (b->value[i]) out.add(py::int_(i + 1));
+    return out;
+  }
   if (auto* a = dynamic_cast<const Array*>(v)) {
     py::list out;
     for (const Value* item : a->data) out.append(FromValue(item));
     return out;
   }
   if (auto* node = dynamic_cast<const MAXNode*>(v)) return NodeObject(node->node);
+  if (auto* c = dynamic_cast<const MAXControl*>(v)) return ControllerObject(c->controller);
   return py::cast(v->Print());
 }
 

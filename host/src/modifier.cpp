@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/cmdmode.h"
+#include "host/hold.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/scene_io.h"
@@ -193,6 +194,71 @@ ModContext* IDerivedObject::GetModContext(int index) const {
   return index >= 0 && index < NumModifiers() ? mcs_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+// Undo record of one stack edit: which modifier sits where, and the mod
+// context while the slot is out of the stack.
+class ModifierStackRestore : public RestoreObj {
+ public:
+  ModifierStackRestore(IDerivedObject* d, int index, Modifier* mod, bool added)
+      : d_(d), index_(index), mod_(mod), added_(added) {
+    d_->KeepAlive();
+    mod_->KeepAlive();
+  }
+  ~ModifierStackRestore() override {
+    mc_.reset();
+    mod_->ReleaseKeepAlive();
+    d_->ReleaseKeepAlive();
+  }
+  void Restore(int) override { added_ ? Take() : Put(); }
+  void Redo() override { added_ ? Put() : Take(); }
+  void Taken(std::unique_ptr<ModContext> mc) { mc_ = std::move(mc); }
+  MSTR Description() override { return MSTR(added_ ? L"Add Modifier" : L"Delete Modifier"); }
+
+ private:
+  void Take() { mc_ = d_->RemoveSlot(index_); }
+  void Put() {
+    if (mc_) d_->InsertSlot(index_, mod_, std::move(mc_));
+  }
+  IDerivedObject* d_;
+  int index_;
+  Modifier* mod_;
+  bool added_;
+  std::unique_ptr<ModContext> mc_;
+};
+
+void IDerivedObject::InsertSlot(int index, Modifier* mod, std::unique_ptr<ModContext> mc) {
+  index = std::clamp(index, 0, NumModifiers());
+  theHold.Suspend();
+  mods_.insert(mods_.begin() + index, nullptr);
+  mcs_.insert(mcs_.begin() + index, std::move(mc));
+  const bool ok = ReplaceReference(index + 1, mod) == REF_SUCCEED;
+  if (!ok) {
+    mods_.erase(mods_.begin() + index);
+    mcs_.erase(mcs_.begin() + index);
+  }
+  theHold.Resume();
+  InvalidateCache();
+  if (!ok) return;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_MODIFIER_ADDED);
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+std::unique_ptr<ModContext> IDerivedObject::RemoveSlot(int index) {
+  if (index < 0 || index >= NumModifiers()) return nullptr;
+  theHold.Suspend();
+  Modifier* mod = mods_[static_cast<std::size_t>(index)];
+  if (mod) mod->KeepAlive();
+  ReplaceReference(index + 1, nullptr, FALSE);
+  mods_.erase(mods_.begin() + index);
+  std::unique_ptr<ModContext> mc = std::move(mcs_[static_cast<std::size_t>(index)]);
+  mcs_.erase(mcs_.begin() + index);
+  theHold.Resume();
+  InvalidateCache();
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  // A modifier that nothing else holds goes now unless an undo record keeps it.
+  if (mod) mod->ReleaseKeepAlive();
+  return mc;
+}
+
 void IDerivedObject::AddModifier(Modifier* mod, ModContext* mc, int before) {
   if (!mod) return;
   before = std::clamp(before, 0, NumModifiers());
@@ -206,25 +272,22 @@ void IDerivedObject::AddModifier(Modifier* mod, ModContext* mc, int before) {
   }
   if (!mc->tm) mc->tm = new Matrix3();
   if (!mc->box) mc->box = new Box3();
-  mods_.insert(mods_.begin() + before, nullptr);
-  mcs_.insert(mcs_.begin() + before, std::unique_ptr<ModContext>(mc));
-  if (ReplaceReference(before + 1, mod) != REF_SUCCEED) {
-    mods_.erase(mods_.begin() + before);
-    mcs_.erase(mcs_.begin() + before);
-    return;
-  }
-  InvalidateCache();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_MODIFIER_ADDED);
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  const int count = NumModifiers();
+  InsertSlot(before, mod, std::unique_ptr<ModContext>(mc));
+  if (NumModifiers() != count + 1) return;
+  if (theHold.Holding()) theHold.Put(new ModifierStackRestore(this, before, mod, true));
 }
 
 void IDerivedObject::DeleteModifier(int index) {
   if (index < 0 || index >= NumModifiers()) return;
-  ReplaceReference(index + 1, nullptr);
-  mods_.erase(mods_.begin() + index);
-  mcs_.erase(mcs_.begin() + index);
-  InvalidateCache();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  Modifier* mod = GetModifier(index);
+  ModifierStackRestore* rec = nullptr;
+  if (mod && theHold.Holding()) {
+    rec = new ModifierStackRestore(this, index, mod, false);
+    theHold.Put(rec);
+  }
+  std::unique_ptr<ModContext> mc = RemoveSlot(index);
+  if (rec) rec->Taken(std::move(mc));
 }
 
 void IDerivedObject::SetModContext(int index, ModContext* mc) {

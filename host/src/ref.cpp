@@ -247,6 +247,10 @@ bool ReferenceTarget::WouldLoop(ReferenceMaker* maker, ReferenceTarget* target) 
   return false;
 }
 
+RefResult ReferenceTarget::TestForLoop(const Interval&, RefMakerHandle hmaker) {
+  return WouldLoop(hmaker, this) ? REF_FAIL : REF_SUCCEED;
+}
+
 RefResult ReferenceTarget::DeleteAllRefsToMe() {
   while (!dependents_.empty()) {
     ReferenceMaker* m = dependents_.front();

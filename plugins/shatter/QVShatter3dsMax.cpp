@@ -9,6 +9,7 @@
 #include "host/control.h"
 #include "host/hold.h"
 #include "host/listener.h"
+#include "host/mesh_adjacency.h"
 #include "host/node.h"
 #include "host/triobj.h"
 #include "shatter_classdesc.h"
@@ -206,8 +207,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       IQ::IQVParams::setExternalHandler(data->engine, ShatterParamHandler, this);
       if (!IQ::IQVInput::IsValid(data->engine, t)) IQ::IQVInput::SetMesh(data->engine, mesh);
     }
-    if (IQ::Modify(data->engine, t, valid)) IQ::GetFinalMesh(data->engine, mesh);
-    UpdateStatistics(t, mc);
+    if (IQ::Modify(data->engine, t, valid) && IQ::GetFinalMesh(data->engine, mesh)) UpdateStatistics(t, mc, mesh);
   } catch (const Quarvex::Shatter::ElementsRestrictException& e) {
     Prompt(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
@@ -228,24 +228,23 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   for (int ch = 0; ch < 8; ++ch) obj->UpdateValidity(ch, valid);
 }
 
-void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc) {
+void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result) {
   // The preview colours and the statistics rollout come with editing; the
   // fragment counter is kept for the element limit's check.
   QVShatterModData* data = ShatterData(&mc);
   if (!data || !pblock) return;
   int fragments = 0;
-  if (pblock->GetInt(P::fragment_go, t)) {
-    Mesh result;
-    if (IQ::GetFinalMesh(data->engine, result)) {
-      BitArray done;
-      done.SetSize(result.getNumFaces());
-      for (int f = 0; f < result.getNumFaces(); ++f) {
-        if (done[f]) continue;
-        BitArray element;
-        result.ElementFromFace(f, element);
-        done |= element;
-        ++fragments;
-      }
+  if (pblock->GetInt(P::fragment_go, t) && result.getNumFaces() > 0) {
+    const AdjEdgeList edges(result);
+    const AdjFaceList faces(result, edges);
+    BitArray done;
+    done.SetSize(result.getNumFaces());
+    for (int f = 0; f < result.getNumFaces(); ++f) {
+      if (done[f]) continue;
+      BitArray element;
+      result.ElementFromFace(f, element, &faces);
+      done |= element;
+      ++fragments;
     }
   }
   fragmentCounts[data] = fragments;

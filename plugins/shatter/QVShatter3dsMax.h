@@ -124,7 +124,7 @@ class QuarvexShatter : public Modifier {
   RefResult ParamChanged(TimeValue t, ParamID id, bool dragging);
   void LockTriple(TimeValue t, ParamID id);
   RefResult GizmoChanged(TimeValue t, int gizmo);
-  void UpdateStatistics(TimeValue t, ModContext& mc);
+  void UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result);
   Control* gizmos_[7] = {};
 };
 

@@ -65,8 +65,8 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "any case -> 'count=1 label=x scale=1.00 note=y t=0'\n"
       "wrong type -> ScriptTypeError: Unable to convert: \"three\" to type: Integer (argument 'count' of QVHostTest.echo)\n"
       "wrong keyword type -> ScriptTypeError: Unable to convert: \"big\" to type: Float (argument 'scale' of QVHostTest.echo)\n"
-      "no script form -> TypeError: Python type 'object' has no script value; use numbers, strings, lists, Point3, Matrix3, Interval, "
-      "Name, Time or scene handles (argument 'label' of QVHostTest.echo)\n"
+      "no script form -> TypeError: Python type 'object' has no script value; use numbers, strings, lists, sets of "
+      "indices, Point3, Matrix3, Interval, Name, Time or scene handles (argument 'label' of QVHostTest.echo)\n"
       "count -> ScriptTypeError: Argument count error: QVHostTest.echo wanted 2, got 1\n"
       "unknown keyword -> ScriptRuntimeError: Runtime error: Unknown keyword argument 'colour' of QVHostTest.echo\n"
       "unknown function -> AttributeError: Unknown property: \"explode\" in <Interface:QVHostTest>\n"
@@ -77,6 +77,8 @@ TEST(QvhostFunctionPublishing, CallsReachTheInterfaceAsScriptsWriteThem) {
       "property -> 1.5\n"
       "host error -> MAXException: Number of points less than 1 or pointsArray is undefined.\n"
       "core error -> QuarvexException: The input mesh has no faces.\n"
+      "bits -> {1, 3, 4, 5}\n"
+      "bits from a list -> {1, 2, 7}\n"
       "['QVHostTest']\n";
   const size_t at = r.output.find("positional");
   ASSERT_NE(at, std::string::npos) << r.output;
@@ -152,6 +154,13 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
   HostRun r = qvhost(script("scene_edits.py") + " " + data("two_parts.obj") + " " + exported);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(script_output(r.output),
+            "linked $cube [$tetra] $tetra\n"
+            "unlinked None []\n"
+            "node as value -> ['node', '$cube', $cube]\n"
+            "controller as value -> ['Controller', 'Controller:Matrix3 Controller']\n"
+            "bits as value -> ['BitArray', '#{2..3, 5}', {2, 3, 5}]\n"
+            "object as value -> TypeError: <Editable Mesh> has no script value; only nodes and controllers are "
+            "passed by handle (argument 'value' of QVHostTest.describe)\n"
             "created <Lift Test> ['offset', 'Lift Amount', 'offset', 'weights'] ['IQVHostLift']\n"
             "unknown class -> ScriptRuntimeError: Runtime error: No class named NoSuchThing\n"
             "stack [<Lift Test>] <Editable Mesh>\n"
@@ -165,6 +174,9 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
             "mixin error -> MAXException: The factor must not be negative.\n"
             "no such mixin -> AttributeError: Unknown property: \"INoSuch\" in Lift Test\n"
             "counts [('elements', 1), ('faces', 4), ('vertices', 4)]\n"
+            "edited True Lift Test\n"
+            "selection [$cube, $tetra]\n"
+            "cleared []\n"
             "scaled 4.0\n"
             "undo True 1.0\n"
             "redo True 4.0\n"
@@ -205,6 +217,26 @@ TEST(QvhostScene, ImportEditSaveLoadAndExportTheSameMesh) {
   EXPECT_NE(single.find("# host mesh: 12 vertices, 16 faces\n"), std::string::npos) << single;
   EXPECT_NE(single.find("g Part Gr\xc3\xbcn\n"), std::string::npos) << single;
   EXPECT_EQ(single.find("g tetra"), std::string::npos);
+}
+
+TEST(QvhostScene, ChannelsSurviveImportAndExport) {
+  const std::string dir = output_dir("channels");
+  HostRun r = qvhost(script("channels.py") + " " + QVHOST_TEST_DATA + " " + dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "[('tetra001', [('elements', 1), ('faces', 4), ('vertices', 4)]), "
+            "('bottom001', [('elements', 1), ('faces', 2), ('vertices', 4)])]\n");  // names made unique
+  const std::string both = read_file(dir + "/channels.obj");
+  EXPECT_NE(both.find("vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 0 -1\ng top\n"
+                      "usemtl 3\ns 1\nf 4/4/1 1/1/1 2/2/1\nf 2/2/1 3/3/1 4/4/1\ng bottom\nusemtl 5\n"
+                      "f 6/6/2 5/5/2 8/8/2\nf 8/8/2 7/7/2 6/6/2\n"),
+            std::string::npos)
+      << both;
+  // The tetrahedron has no texture coordinates: its faces map onto one vertex at the origin.
+  const std::string mixed = read_file(dir + "/mixed.obj");
+  EXPECT_NE(mixed.find("vt 0 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 -1\n"), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find("f 1/1 3/1 2/1\n"), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find("f 6/3/1 5/2/1 8/5/1\n"), std::string::npos) << mixed;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/bitarray.h"
 #include "host/fp_types.h"
 #include "host/geom.h"
 #include "host/interval.h"
@@ -34,6 +35,7 @@ class FPValue {
   void Load(ParamType2 kind, const wchar_t* v);  // null loads a null string
   void Load(ParamType2 kind, INode* v);
   void Load(ParamType2 kind, Value* v);
+  void Load(ParamType2 kind, const BitArray& v);
   void Load(ParamType2 kind, const Tab<int>& v);
   void Load(ParamType2 kind, const Tab<float>& v);
   void Load(ParamType2 kind, const Tab<Point3>& v);
@@ -61,13 +63,14 @@ class FPValue {
   Point3* P3Ptr();
   Matrix3* M3Ptr();
   Interval* IntvlPtr();
+  BitArray* BitsPtr();
   Tab<int>* IntTab();
   Tab<float>* FloatTab();
   Tab<Point3>* P3Tab();
   Tab<INode*>* NodeTab();
 
  private:
-  std::variant<std::monostate, int, float, bool, Point3, Matrix3, Interval, std::wstring, INode*, Value*, Tab<int>,
+  std::variant<std::monostate, int, float, bool, Point3, Matrix3, Interval, BitArray, std::wstring, INode*, Value*, Tab<int>,
                Tab<float>, Tab<Point3>, Tab<INode*>>
       data_;
 };
@@ -96,6 +99,7 @@ class FPParams {
   TimeValue* GetTimePtr(int i) { return (*this)[i].TimePtr(); }
   Matrix3* GetMatrix3Ptr(int i) { return (*this)[i].M3Ptr(); }
   Tab<Point3>* GetPoint3Tab(int i) { return (*this)[i].P3Tab(); }
+  BitArray* GetBitArray(int i) { return (*this)[i].BitsPtr(); }
   Tab<INode*>* GetNodeTab(int i) { return (*this)[i].NodeTab(); }
   Tab<int>* GetIntTab(int i) { return (*this)[i].IntTab(); }
   Tab<float>* GetFloatTab(int i) { return (*this)[i].FloatTab(); }

@@ -158,7 +158,8 @@ class IDerivedObject : public Object {
   ModContext* GetModContext(int index) const;
   // Puts mod into the stack at index before (0: on top). Without a mod
   // context one is made: identity tm, and the box of the stack's result below
-  // the modifier at the host's current time.
+  // the modifier at the host's current time. Adding and deleting modifiers
+  // are undoable.
   void AddModifier(Modifier* mod, ModContext* mc = nullptr, int before = 0);
   void DeleteModifier(int index = 0);
   void SetModContext(int index, ModContext* mc);
@@ -192,6 +193,10 @@ class IDerivedObject : public Object {
 
  private:
   struct LocalDataLoader;
+  friend class ModifierStackRestore;
+  // Stack edits without undo records; the records use them too.
+  void InsertSlot(int index, Modifier* mod, std::unique_ptr<ModContext> mc);
+  std::unique_ptr<ModContext> RemoveSlot(int index);
   void FreeCache();
   ObjectState Run(TimeValue t, int stop, Object** owned);
   Object* obj_ = nullptr;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/bitarray.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
 
+class Control;
 class INode;
 
 class Value {
@@ -36,6 +38,7 @@ class Value {
   virtual Interval to_interval() const;
   virtual const wchar_t* to_string() const;
   virtual INode* to_node() const;
+  virtual BitArray to_bitarray() const;
 
   static void* operator new(std::size_t size);
   static void operator delete(void* p) noexcept;
@@ -164,6 +167,19 @@ class Array final : public Value {
   }
   const wchar_t* TypeName() const override { return L"Array"; }
   std::wstring Print() const override;
+  // Each item counts from 1; items below 1 stand for nothing, and the bits
+  // reach to the largest item.
+  BitArray to_bitarray() const override;
+};
+
+// A set of 1-based indices, printed #{1..3, 5}; bit i stands for index i + 1.
+class BitArrayValue final : public Value {
+ public:
+  explicit BitArrayValue(const BitArray& v) : value(v) {}
+  BitArray value;
+  const wchar_t* TypeName() const override { return L"BitArray"; }
+  std::wstring Print() const override;
+  BitArray to_bitarray() const override { return value; }
 };
 
 // A scene node; null only when made from a null pointer.
@@ -177,6 +193,18 @@ class MAXNode final : public Value {
   INode* to_node() const override { return node; }
 };
 
+// An animation controller (a node's transform controller, a parameter's
+// controller, ...).
+class MAXControl final : public Value {
+ public:
+  explicit MAXControl(Control* c) : controller(c) {}
+  static Value* intern(Control* c);  // undefined for null
+  Control* controller;
+  const wchar_t* TypeName() const override { return L"Controller"; }
+  std::wstring Print() const override;
+};
+
+bool is_controller(const Value* v);
 bool is_undefined(const Value* v);
 bool is_array(const Value* v);
 bool is_point3(const Value* v);

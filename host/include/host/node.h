@@ -87,6 +87,10 @@ class INode : public ReferenceTarget {
   int IsFrozen() const { return frozen_ ? 1 : 0; }
   void Freeze(bool on) { frozen_ = on; }
   int IsHidden() const { return hidden_ ? 1 : 0; }
+  // Visibility in 0..1 (1 fully visible); not animated in the stand-in.
+  float GetVisibility(TimeValue, Interval* = nullptr) const { return visibility_; }
+  float GetLocalVisibility(TimeValue, Interval* = nullptr) const { return visibility_; }
+  void SetVisibility(TimeValue, float vis) { visibility_ = vis; }
   void Hide(bool on) { hidden_ = on; }
   // Shown as dependent of the modifier being edited.
   void FlagForeground(TimeValue t, BOOL notify = TRUE);
@@ -138,6 +142,7 @@ class INode : public ReferenceTarget {
   int cvert_mode_ = 0;
   int shade_cverts_ = 0;
   int vertex_color_type_ = 0;
+  float visibility_ = 1.0f;
   ObjectState ws_;
   // Read back at load, resolved once every node exists.
   void* loaded_parent_ = nullptr;

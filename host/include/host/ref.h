@@ -235,6 +235,8 @@ class ReferenceTarget : public ReferenceMaker {
   // True when target (or anything it references) already references maker,
   // so that maker -> target would close a loop.
   static bool WouldLoop(ReferenceMaker* maker, ReferenceTarget* target);
+  // REF_FAIL when hmaker referencing this target would close a loop.
+  RefResult TestForLoop(const Interval& refInterval, RefMakerHandle hmaker);
 
   // Tells the dependents that this target goes away, drops every reference
   // to it and deletes it.

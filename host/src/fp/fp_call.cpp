@@ -7,7 +7,7 @@
 namespace host {
 namespace {
 
-enum class Family { Int, Index, Bool, CBool, Float, Angle, Percent, Time, Point3, Matrix3, Interval, String, Name, Node, Value, Unsupported };
+enum class Family { Int, Index, Bool, CBool, Float, Angle, Percent, Time, Point3, Matrix3, Interval, Bits, String, Name, Node, Value, Unsupported };
 
 Family family_of(ParamType2 type) {
   switch (fp_base_type(type)) {
@@ -39,6 +39,8 @@ Family family_of(ParamType2 type) {
       return Family::Matrix3;
     case TYPE_INTERVAL:
       return Family::Interval;
+    case TYPE_BITARRAY:
+      return Family::Bits;
     case TYPE_STRING:
     case TYPE_FILENAME:
     case TYPE_TSTR:
@@ -141,6 +143,8 @@ Value* scalar_to_value(const FPValue& v, ParamType2 type) {
       return new Matrix3Value(v.M3());
     case Family::Interval:
       return new IntervalValue(v.Intvl());
+    case Family::Bits:
+      return new BitArrayValue(*const_cast<FPValue&>(v).BitsPtr());
     case Family::String:
       return new String(v.Str());
     case Family::Name:
@@ -181,6 +185,7 @@ std::wstring ParamTypeName(ParamType2 type) {
     case TYPE_RGBA: case TYPE_COLOR: base = L"Color"; break;
     case TYPE_MATRIX3: base = L"Matrix3"; break;
     case TYPE_INTERVAL: base = L"Interval"; break;
+    case TYPE_BITARRAY: base = L"BitArray"; break;
     case TYPE_STRING: case TYPE_TSTR: base = L"String"; break;
     case TYPE_FILENAME: base = L"Filename"; break;
     case TYPE_NAME: base = L"Name"; break;
@@ -246,6 +251,9 @@ FPValue ValueToFPValue(const Value* v, ParamType2 type) {
       break;
     case Family::Interval:
       out.Load(type, v->to_interval());
+      break;
+    case Family::Bits:
+      out.Load(type, v->to_bitarray());
       break;
     case Family::String:
     case Family::Name:

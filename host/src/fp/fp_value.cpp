@@ -51,6 +51,7 @@ void FPValue::Load(ParamType2 kind, Value* v) {
   else
     data_ = std::monostate{};
 }
+void FPValue::Load(ParamType2 kind, const BitArray& v) { type = kind, data_ = v; }
 void FPValue::Load(ParamType2 kind, const Tab<int>& v) { type = kind, data_ = v; }
 void FPValue::Load(ParamType2 kind, const Tab<float>& v) { type = kind, data_ = v; }
 void FPValue::Load(ParamType2 kind, const Tab<Point3>& v) { type = kind, data_ = v; }
@@ -115,6 +116,7 @@ float* FPValue::FloatPtr() { return get_or_null<float>(data_, type, "FloatPtr");
 Point3* FPValue::P3Ptr() { return get_or_null<Point3>(data_, type, "P3Ptr"); }
 Matrix3* FPValue::M3Ptr() { return get_or_null<Matrix3>(data_, type, "M3Ptr"); }
 Interval* FPValue::IntvlPtr() { return get_or_null<Interval>(data_, type, "IntvlPtr"); }
+BitArray* FPValue::BitsPtr() { return get_or_null<BitArray>(data_, type, "BitsPtr"); }
 Tab<int>* FPValue::IntTab() { return get_or_null<Tab<int>>(data_, type, "IntTab"); }
 Tab<float>* FPValue::FloatTab() { return get_or_null<Tab<float>>(data_, type, "FloatTab"); }
 Tab<Point3>* FPValue::P3Tab() { return get_or_null<Tab<Point3>>(data_, type, "P3Tab"); }

@@ -1,11 +1,13 @@
 #include "host/mxs_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <new>
 #include <unordered_map>
 
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/mxs_error.h"
 #include "host/node.h"
@@ -80,6 +82,7 @@ Matrix3 Value::to_matrix3() const { throw ConversionError(this, L"Matrix3"); }
 Interval Value::to_interval() const { throw ConversionError(this, L"Interval"); }
 const wchar_t* Value::to_string() const { throw ConversionError(this, L"String"); }
 INode* Value::to_node() const { throw ConversionError(this, L"node"); }
+BitArray Value::to_bitarray() const { throw ConversionError(this, L"BitArray"); }
 
 std::wstring Integer::Print() const { return std::to_wstring(value); }
 TimeValue Integer::to_timevalue() const { return value * host::ScriptTicksPerFrame(); }
@@ -127,6 +130,36 @@ std::wstring Array::Print() const {
   return s + L")";
 }
 
+BitArray Array::to_bitarray() const {
+  std::vector<int> items;
+  int largest = 0;
+  for (const Value* v : data) {
+    const int k = v ? v->to_int() : 0;
+    items.push_back(k);
+    largest = std::max(largest, k);
+  }
+  BitArray bits(largest);
+  for (int k : items)
+    if (k >= 1) bits.Set(k - 1);
+  return bits;
+}
+
+std::wstring BitArrayValue::Print() const {
+  std::wstring s = L"#{";
+  bool first = true;
+  for (int i = 0; i < value.GetSize(); ++i) {
+    if (!value[i]) continue;
+    int j = i;
+    while (j + 1 < value.GetSize() && value[j + 1]) ++j;
+    if (!first) s += L", ";
+    first = false;
+    s += std::to_wstring(i + 1);
+    if (j > i) s += L".." + std::to_wstring(j + 1);
+    i = j;
+  }
+  return s + L"}";
+}
+
 Value* MAXNode::intern(INode* n) {
   if (!n) return &undefined;
   return new MAXNode(n);
@@ -138,6 +171,19 @@ std::wstring MAXNode::Print() const {
   return L"$" + std::wstring(node->GetName());
 }
 
+Value* MAXControl::intern(Control* c) {
+  if (!c) return &undefined;
+  return new MAXControl(c);
+}
+
+std::wstring MAXControl::Print() const {
+  if (!controller) return L"undefined";
+  MSTR name;
+  controller->GetClassName(name, false);
+  return L"Controller:" + name.str();
+}
+
+bool is_controller(const Value* v) { return dynamic_cast<const MAXControl*>(v) != nullptr; }
 bool is_undefined(const Value* v) { return v == nullptr || dynamic_cast<const Undefined*>(v) != nullptr; }
 bool is_array(const Value* v) { return dynamic_cast<const Array*>(v) != nullptr; }
 bool is_point3(const Value* v) { return dynamic_cast<const Point3Value*>(v) != nullptr; }

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kCoreFail, kVersion = 20 };
+enum : FunctionID { kEcho, kSum, kFail, kDeclaredOnly, kNextFrame, kNodes, kSay, kCoreFail, kWithFirst, kDescribe, kVersion = 20 };
 
 class TestInterface : public FPInterfaceDesc {
  public:
@@ -32,6 +32,8 @@ class TestInterface : public FPInterfaceDesc {
     AppendFunction(kNodes, L"countNodes", TYPE_INT).Param(L"nodes", TYPE_INODE_TAB);
     AppendFunction(kSay, L"say", TYPE_VOID).Param(L"listener", TYPE_STRING).Param(L"prompt", TYPE_STRING).Param(L"temporary", TYPE_STRING);
     AppendFunction(kCoreFail, L"coreFail", TYPE_VOID);
+    AppendFunction(kDescribe, L"describe", TYPE_VALUE).Param(L"value", TYPE_VALUE);
+    AppendFunction(kWithFirst, L"withFirst", TYPE_BITARRAY).Param(L"indices", TYPE_BITARRAY);
     AppendProperty(kVersion, FP_NO_FUNCTION, L"version", TYPE_FLOAT);
   }
 
@@ -67,6 +69,23 @@ class TestInterface : public FPInterfaceDesc {
         return FPS_OK;
       case kCoreFail:
         throw Quarvex::Shatter::InputMeshException("The input mesh has no faces.");
+      case kWithFirst: {
+        BitArray bits = *p->GetBitArray(0);
+        if (bits.GetSize() == 0) bits.SetSize(1);
+        bits.Set(0);
+        result.Load(TYPE_BITARRAY, bits);
+        return FPS_OK;
+      }
+      case kDescribe: {
+        // What a TYPE_VALUE argument arrives as: its type and print, handed back in an array.
+        Value* v = p->GetValue(0);
+        auto* out = new Array;
+        out->append(new String(v ? v->TypeName() : L"null"));
+        out->append(new String(v ? v->Print() : L""));
+        out->append(v);
+        result.Load(TYPE_VALUE, static_cast<Value*>(out));
+        return FPS_OK;
+      }
       case kVersion:
         result.Load(TYPE_FLOAT, 1.5f);
         return FPS_OK;

@@ -10,7 +10,15 @@ def attempt(what, call):
     except Exception as e:
         print(what, "->", type(e).__name__ + ":", e)
 
-tetra = qvhost.import_obj(sys.argv[1])[1]
+cube, tetra = qvhost.import_obj(sys.argv[1])
+tetra.parent = cube
+print("linked", tetra.parent, cube.children, qvhost.find_node("TETRA"))
+tetra.parent = None
+print("unlinked", tetra.parent, cube.children)
+attempt("node as value", lambda: QVHostTest.describe(cube))
+attempt("controller as value", lambda: QVHostTest.describe(cube.controller)[:2])
+attempt("bits as value", lambda: QVHostTest.describe({2, 3, 5}))
+attempt("object as value", lambda: QVHostTest.describe(cube.object))
 lift = qvhost.create("QVHOSTLIFT")
 print("created", lift, lift.params(), lift.interfaces)
 attempt("unknown class", lambda: qvhost.create("NoSuchThing"))
@@ -29,6 +37,13 @@ attempt("mixin wrong type", lambda: lift.IQVHostLift.scaleOffset("x"))
 attempt("mixin error", lambda: lift.IQVHostLift.scaleOffset(-1))
 attempt("no such mixin", lambda: lift.INoSuch)
 print("counts", sorted(tetra.evaluate().items()))
+qvhost.edit(lift)
+print("edited", qvhost.prompt() == "", lift.class_name)
+qvhost.edit(None)
+qvhost.select([cube, tetra])
+print("selection", qvhost.selection())
+qvhost.select(None)
+print("cleared", qvhost.selection())
 with qvhost.hold("Scale offset"):
     lift.IQVHostLift.scaleOffset(factor=4)
 print("scaled", lift["offset"])

@@ -91,8 +91,11 @@ TEST(ModifyPass, CachedPassOnlyReappliesTheInnerMaterial) {
   ASSERT_TRUE(Api::Modify(h, 10, again));
   ASSERT_EQ(h->fragmentMesh.faces.size(), faces);
   EXPECT_EQ(h->fragmentMesh.verts[0].pos, first);
-  for (const QVFace& f : h->fragmentMesh.faces)
-    if (f.flags & kFaceInner) EXPECT_EQ(f.matID(), 4u);
+  for (const QVFace& f : h->fragmentMesh.faces) {
+    if (f.flags & kFaceInner) {
+      EXPECT_EQ(f.matID(), 4u);
+    }
+  }
 }
 
 TEST(ModifyPass, InvalidationExportsSetExactlyTheirIntervals) {

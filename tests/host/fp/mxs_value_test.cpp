@@ -47,6 +47,20 @@ TEST(MxsValue, ConversionsAndTheirErrors) {
   EXPECT_EQ(MAXNode::intern(nullptr), &undefined);
 }
 
+TEST(MxsValue, BitArraysFromArraysAndTheirPrint) {
+  host::ValueScope scope;
+  Array a;
+  for (int k : {5, 0, -2, 2, 3, 9}) a.append(new Integer(k));
+  const BitArray bits = a.to_bitarray();
+  EXPECT_EQ(bits.GetSize(), 9);  // up to the largest item
+  EXPECT_EQ(BitArrayValue(bits).Print(), L"#{2..3, 5, 9}");
+  EXPECT_EQ(BitArrayValue(BitArray(0)).Print(), L"#{}");
+  Array bad;
+  bad.append(new String(L"x"));
+  EXPECT_THROW((void)bad.to_bitarray(), ConversionError);
+  EXPECT_THROW((void)Integer(3).to_bitarray(), ConversionError);
+}
+
 TEST(MxsValue, ScopesCollectWhatWasMadeInThem) {
   const size_t before = host::LiveValueCount();
   {

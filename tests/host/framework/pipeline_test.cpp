@@ -2,6 +2,7 @@
 // contexts per node, input-change notices and enumeration of mod contexts.
 #include <gtest/gtest.h>
 
+#include "host/hold.h"
 #include "host/interface.h"
 #include "host/listener.h"
 #include "host/particles.h"
@@ -238,4 +239,32 @@ TEST(Objects, KindsAndConversions) {
   // Channel masks mean what the host means.
   EXPECT_EQ(OBJ_CHANNELS, 0x23FFu);
   EXPECT_EQ(ChannelNumToMask(VERT_COLOR_CHAN_NUM), PART_VERTCOLOR);
+}
+
+TEST(Pipeline, AddingAndDeletingModifiersUndo) {
+  FreshHost();
+  INode* node = GetCOREInterface()->CreateObjectNode(new BoxObject(Point3(1, 1, 1)));
+  auto* mod = new OffsetModifier;
+  theHold.Begin();
+  host::ApplyModifier(node, mod);
+  theHold.Accept(L"Add Modifier");
+  IDerivedObject* d = host::GetDerivedObject(node);
+  ASSERT_EQ(d->NumModifiers(), 1);
+  ModContext* mc = d->GetModContext(0);
+  ASSERT_TRUE(host::Undo());
+  EXPECT_EQ(d->NumModifiers(), 0);
+  ASSERT_TRUE(host::Redo());
+  ASSERT_EQ(d->NumModifiers(), 1);
+  EXPECT_EQ(d->GetModifier(0), mod);
+  EXPECT_EQ(d->GetModContext(0), mc);  // the same mod context comes back
+  theHold.Begin();
+  d->DeleteModifier(0);
+  theHold.Accept(L"Delete Modifier");
+  EXPECT_EQ(d->NumModifiers(), 0);
+  ASSERT_TRUE(host::Undo());
+  ASSERT_EQ(d->NumModifiers(), 1);
+  EXPECT_EQ(d->GetModContext(0), mc);
+  node->EvalWorldState(0);
+  EXPECT_EQ(mod->modify_count, 1);
+  theHold.Flush();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "QVExceptions.h"
@@ -233,6 +234,23 @@ TEST_F(ModifyPass, AThrowDuringTheFirstPushDropsThatEngine) {
   Evaluate(a);
   ASSERT_NE(EngineOf(a), nullptr);
   EXPECT_EQ(EngineOf(a)->Count("New"), 1);
+}
+
+TEST_F(ModifyPass, EveryPassPointsTheEngineBackAtThisModifier) {
+  INode* a = AddBoxNode(Point3(0, 0, 0), Point3(1, 1, 1));
+  QuarvexShatter* mod = Shatter(a);
+  // A copied mod context's engine still names the modifier it was copied from.
+  IDerivedObject* d = host::GetDerivedObject(a);
+  QVShatterModData* data = ShatterData(d->GetModContext(0));
+  std::unique_ptr<LocalModData> copy(data->Clone());
+  auto* copied = dynamic_cast<QVShatterModData*>(copy.get());
+  ASSERT_NE(copied, nullptr);
+  ASSERT_NE(copied->engine.get(), data->engine.get());
+  EXPECT_EQ(copied->capturedVertexColorMode, -1);
+  EngineOf(a)->user = nullptr;
+  EngineOf(a)->onModify = [mod](FakeEngine& e) { EXPECT_EQ(e.user, mod); };
+  Evaluate(a);
+  EXPECT_EQ(EngineOf(a)->user, mod);
 }
 
 TEST_F(ModifyPass, InputChangesInvalidateInputAndLattice) {
