@@ -32,7 +32,8 @@ for target in obj_reader scene_file mesh_convert; do
     QV_FUZZ_WRITE_SEED="$work/corpus/current.qvs" build-fuzz/out/bin/fuzz_$target -runs=0 "$work/corpus" \
       >"$work/seed.log" 2>&1
   fi
-  UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/out/bin/fuzz_$target "$work/corpus" \
+  # A smaller quarantine keeps twelve workers' memory low on an 8-core machine.
+  ASAN_OPTIONS=quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/out/bin/fuzz_$target "$work/corpus" \
     -max_total_time="$fuzz_time" -rss_limit_mb=2048 -timeout=25 -fork=4 -ignore_crashes=0 \
     -artifact_prefix="$work/artifacts/" >"$work/fuzz.log" 2>&1 &
   fuzz_pids+=("$!:$target")
