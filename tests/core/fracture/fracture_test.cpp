@@ -455,5 +455,19 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
                                     << " problems, first: " << (o.problems.empty() ? "" : o.problems.front());
     EXPECT_NEAR(o.volume, inputVolume, 1e-4 * inputVolume) << "shape " << shape;
     EXPECT_GT(o.pieces, 1) << "shape " << shape;
+
+    Api::Handle serial = makeEngine(input, s);
+    Api::IQVParams::setParam<Point3>(serial, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
+    Interval again = FOREVER;
+    parallelSectionActive.store(true);  // every loop of the pass runs serially
+    const bool ok = Api::Modify(serial, 0, again);
+    parallelSectionActive.store(false);
+    ASSERT_TRUE(ok);
+    const QVMesh& m1 = h->fragmentMesh;
+    const QVMesh& m2 = serial->fragmentMesh;
+    ASSERT_EQ(m1.verts.size(), m2.verts.size());
+    ASSERT_EQ(m1.faces.size(), m2.faces.size());
+    for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
+    for (std::size_t i = 0; i < m1.faces.size(); ++i) ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
   }
 }
