@@ -100,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (INode* n : host::SceneNodes()) n->EvalWorldState(0);
   MSTR err;
   const auto bytes = host::SaveSceneToBytes(&err);
-  if (bytes.empty()) Fail("a loaded scene does not save");
+  if (bytes.empty()) {
+    std::fprintf(stderr, "%s\n", err.ToUTF8().str().c_str());
+    Fail("a loaded scene does not save");
+  }
   const std::string loaded = Describe();
   const host::SceneIOResult again = host::LoadSceneFromBytes(bytes);
   if (!again.ok) {

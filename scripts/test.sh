@@ -38,20 +38,23 @@ for target in obj_reader scene_file mesh_convert; do
     -artifact_prefix="$work/artifacts/" >"$work/fuzz.log" 2>&1 &
   fuzz_pids+=("$!:$target")
 done
+# In fork mode the exit code is the last job's, and 70 (time-out) and 71
+# (out of memory) are the ones fork mode counts and goes on from: a run fails
+# on a crash, or on any other code. Those inputs stay in the artifacts and
+# are counted here.
 fuzz_failed=0
 for entry in "${fuzz_pids[@]}"; do
-  if ! wait "${entry%%:*}"; then
-    target=${entry#*:}
+  target=${entry#*:}
+  rc=0
+  wait "${entry%%:*}" || rc=$?
+  summary=$(grep -o 'oom/timeout/crash: [0-9/]*' "build-fuzz/fuzz-run/$target/fuzz.log" | tail -n 1 || true)
+  crashes=${summary##*/}
+  echo "fuzz_$target: exit $rc, ${summary:-no summary}"
+  if [ -z "$summary" ] || [ "${crashes:-1}" != 0 ] || { [ "$rc" != 0 ] && [ "$rc" != 70 ] && [ "$rc" != 71 ]; }; then
     echo "fuzz_$target found a crash (build-fuzz/fuzz-run/$target/artifacts):"
-    tail -n 40 "build-fuzz/fuzz-run/$target/fuzz.log"
+    tail -n 60 "build-fuzz/fuzz-run/$target/fuzz.log"
     fuzz_failed=1
   fi
-done
-# Inputs that ran out of memory or time are kept as artifacts and counted,
-# but only crashes fail the run.
-for target in obj_reader scene_file mesh_convert; do
-  summary=$(grep -o 'oom/timeout/crash: [0-9/]*' "build-fuzz/fuzz-run/$target/fuzz.log" | tail -n 1 || true)
-  echo "fuzz_$target: ${summary:-no summary}"
 done
 [ "$fuzz_failed" = 0 ] && echo "fuzzing: 3 targets ran ${fuzz_time}s each without a crash"
 exit "$fuzz_failed"

@@ -125,6 +125,23 @@ QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
   return out;
 }
 
+// A face the cut left lying in the plane (all corners on it) and facing the
+// kept side has the piece's solid behind it, on the discarded side: it is part
+// of what the cut removes, and the cap covers that opening. Kept, it would be
+// a flap on the piece, or a second layer over the cap.
+void dropFacesInPlaneFacingKeptSide(QVMesh& m, const Point3& n) {
+  for (QVFace& f : m.faces) {
+    if (f.isDeleted()) continue;
+    const QVVertex& a = m.verts[static_cast<std::size_t>(f.v[0])];
+    const QVVertex& b = m.verts[static_cast<std::size_t>(f.v[1])];
+    const QVVertex& c = m.verts[static_cast<std::size_t>(f.v[2])];
+    if (!(a.flags & b.flags & c.flags & kVertOnPlane)) continue;
+    const Point3 u = b.pos - a.pos, w = c.pos - a.pos;
+    const Point3 normal(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
+    if ((n.x * normal.x + n.y * normal.y) + n.z * normal.z > 0.0f) f.flags |= kFaceDeleted;
+  }
+}
+
 }  // namespace
 
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
@@ -132,6 +149,7 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
   piece.buildEdges(false, true);
   int added = 0;
   if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
+  dropFacesInPlaneFacingKeptSide(piece, n);
   piece.buildVertFaces(true);
   piece.removeRedundantVerts(0, absTol, relTol, false, false);
   piece.buildEdges(true, true);

@@ -122,6 +122,7 @@ SceneIOResult load(const std::uint8_t* data, std::size_t size) {
     ReferenceTarget* obj = nullptr;
     std::vector<std::int32_t> r;
     bool have_refs = false;
+    bool have_data = false;  // an object never given its data is not one the saver wrote
     while ((res = in.OpenChunk()) == IO_OK) {
       switch (in.CurChunkID()) {
         case kClassChunk: {
@@ -158,6 +159,8 @@ SceneIOResult load(const std::uint8_t* data, std::size_t size) {
         }
         case kDataChunk: {
           if (!obj) return fail(L"an object's data comes before its class");
+          if (have_data) return fail(L"an object holds its data twice");
+          have_data = true;
           if (in.CurChunkType() != CONTAINER_CHUNK && in.CurChunkLength() != 0)
             return fail(L"an object's data is damaged");
           MSTR name;
@@ -171,7 +174,7 @@ SceneIOResult load(const std::uint8_t* data, std::size_t size) {
       }
       in.CloseChunk();
     }
-    if (res != IO_END || !obj || !have_refs) return fail(L"an object is incomplete");
+    if (res != IO_END || !obj || !have_refs || !have_data) return fail(L"an object is incomplete");
     refs.push_back(std::move(r));
     in.CloseChunk();
   }

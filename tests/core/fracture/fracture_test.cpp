@@ -33,8 +33,7 @@ struct Config {
   int seed = 1;
   Point3 gizmoScale{1.0f, 1.0f, 1.0f};
   // Jitter of the tetrahedral lattice's nodes (0..100; 100 is the default).
-  // An unjittered grid can put cut planes exactly through mesh edges, which
-  // the plane cut does not yet resolve.
+  // An unjittered grid puts cut planes exactly through mesh faces and edges.
   int noise = 100;
 };
 
@@ -477,3 +476,25 @@ TEST(Fracture, HeldEscOverTheHostCancelsThePass) {
   SetForegroundWindow(host::MainWindow());
 }
 
+
+// An unjittered 3x3x3 tetrahedral lattice puts cut planes exactly on the
+// faces, edges and vertices of box-like inputs: every piece must still close.
+TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
+  for (int shape = 0; shape < 2; ++shape) {
+    Mesh input = shape == 0 ? MakeHostLShape() : MakeHostUnitCube();
+    const double inputVolume = volumeOf(input);
+    Config s;
+    s.type = 0;
+    s.noise = 0;
+    Api::Handle h = makeEngine(input, s);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid)) << "shape " << shape;
+    const Outcome o = checkFragments(h->fragmentMesh);
+    EXPECT_TRUE(o.problems.empty()) << "shape " << shape << ": " << o.problems.size()
+                                    << " problems, first: " << (o.problems.empty() ? "" : o.problems.front());
+    EXPECT_NEAR(o.volume, inputVolume, 1e-4 * inputVolume) << "shape " << shape;
+    EXPECT_GT(o.pieces, 1) << "shape " << shape;
+  }
+}

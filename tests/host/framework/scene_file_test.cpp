@@ -2,9 +2,13 @@
 // refused whole without touching the current scene.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "host/hold.h"
 #include "host/interface.h"
@@ -191,4 +195,84 @@ TEST(SceneFile, RefusesFilesOfUnknownClassesWithTheirIds) {
   const auto r = host::LoadSceneFromBytes(bytes);
   ASSERT_FALSE(r.ok);
   EXPECT_NE(r.error.str().find(L"class the host does not know"), std::wstring::npos) << r.error.ToUTF8().str();
+}
+
+namespace {
+
+// A chunk as stored: 16-bit id, 32-bit length with the container bit, then
+// data or sub-chunks.
+struct RawChunk {
+  std::uint16_t id = 0;
+  bool container = false;
+  std::vector<std::uint8_t> data;
+  std::vector<RawChunk> children;
+};
+
+std::vector<RawChunk> parse_chunks(const std::uint8_t* p, std::size_t n) {
+  std::vector<RawChunk> out;
+  std::size_t pos = 0;
+  while (pos + 6 <= n) {
+    RawChunk c;
+    std::uint32_t len = 0;
+    std::memcpy(&c.id, p + pos, 2);
+    std::memcpy(&len, p + pos + 2, 4);
+    c.container = (len & 0x80000000u) != 0;
+    len &= 0x7fffffffu;
+    if (len < 6 || pos + len > n) break;
+    if (c.container) c.children = parse_chunks(p + pos + 6, len - 6);
+    else c.data.assign(p + pos + 6, p + pos + len);
+    out.push_back(std::move(c));
+    pos += len;
+  }
+  return out;
+}
+
+void write_chunk(const RawChunk& c, std::vector<std::uint8_t>& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 6);
+  if (c.container) {
+    for (const RawChunk& k : c.children) write_chunk(k, out);
+  } else {
+    out.insert(out.end(), c.data.begin(), c.data.end());
+  }
+  std::uint32_t len = static_cast<std::uint32_t>(out.size() - start);
+  if (c.container) len |= 0x80000000u;
+  std::memcpy(&out[start], &c.id, 2);
+  std::memcpy(&out[start + 2], &len, 4);
+}
+
+}  // namespace
+
+// Every object in a file carries its class, its references and its data; a
+// file where any of them is missing, the chunk lengths all in order, is
+// refused. (An object without its data loaded as a half-made object: a
+// parameter block without a description, which then could not be saved.)
+TEST(SceneFile, RefusesObjectsMissingAPart) {
+  build_scene();
+  const auto bytes = host::SaveSceneToBytes();
+  const std::string before = describe();
+  const std::vector<RawChunk> file = parse_chunks(bytes.data(), bytes.size());
+  ASSERT_EQ(file.size(), 1u);
+  std::vector<std::uint8_t> same;
+  write_chunk(file[0], same);
+  ASSERT_EQ(same, bytes);  // the walk reads the layout as it is
+  ASSERT_EQ(file[0].children.size(), 2u);  // header, objects
+  const RawChunk& objects = file[0].children[1];
+  ASSERT_GT(objects.children.size(), 3u);
+  int tried = 0;
+  for (std::size_t o = 0; o < objects.children.size(); ++o) {
+    for (std::size_t part = 0; part < objects.children[o].children.size(); ++part) {
+      RawChunk cut = file[0];
+      auto& parts = cut.children[1].children[o].children;
+      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(part));
+      std::vector<std::uint8_t> damaged;
+      write_chunk(cut, damaged);
+      const auto r = host::LoadSceneFromBytes(damaged);
+      ASSERT_FALSE(r.ok) << "object " << o << " loaded without its part " << part;
+      EXPECT_FALSE(r.error.isNull());
+      ++tried;
+    }
+  }
+  EXPECT_GE(tried, 3 * static_cast<int>(objects.children.size()));
+  EXPECT_EQ(describe(), before);
 }
