@@ -195,7 +195,9 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       resetElements();
       QVMatrix4 invM = M;
       invM.invert();
-      lattice.voroData.computeCells(inputMesh.box.transformed(invM * inputTM));
+      // The inverse of the cell transform M * inverse(inputTM): the input
+      // transform first, then the gizmo's inverse.
+      lattice.voroData.computeCells(inputMesh.box.transformed(inputTM * invM));
     } else {
       elementsValid &= sliceValid;
       resetElements();

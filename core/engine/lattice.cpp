@@ -64,6 +64,25 @@ Point3 slotOffset(int subType, int parity, int slot) {
 
 int parityOf(int i, int j, int k) { return ((i + j + k) % 2 + 2) % 2; }
 
+// The box the walk must cover: box, grown on each side where cover sticks out
+// of it. A side that only differs by rounding keeps the box's own bound, so a
+// mesh inside the box gets exactly the grid of the box. Grown sides get reach
+// on top: the jitter may pull the outermost nodes inward by up to that much.
+QVBBox walkRegion(const QVBBox& box, const QVBBox& cover, float reach) {
+  QVBBox r = box;
+  if (cover.isEmpty()) return r;
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(cover.min()[a]) || !std::isfinite(cover.max()[a])) return box;
+  }
+  for (int a = 0; a < 3; ++a) {
+    const float tol = 1.0e-5f * std::max({std::fabs(box.min()[a]), std::fabs(box.max()[a]),
+                                          std::fabs(cover.min()[a]), std::fabs(cover.max()[a])});
+    if (cover.min()[a] < box.min()[a] - tol) r.min()[a] = cover.min()[a] - reach;
+    if (cover.max()[a] > box.max()[a] + tol) r.max()[a] = cover.max()[a] + reach;
+  }
+  return r;
+}
+
 }  // namespace
 
 int Lattice::tetrahedraPerCell(int st) { return st == 0 ? 5 : st == 1 ? 12 : 0; }
@@ -172,6 +191,7 @@ bool Lattice::buildTetraGrid(const TetraGridSettings& s, const Point3& latticeSi
   for (int a = 0; a < 3; ++a) {
     if (!(box.min()[a] <= 0.0f && 0.0f <= box.max()[a])) return false;
   }
+  const QVBBox region = walkRegion(box, s.cover, 2.0f * amp);
 
   // The reserve follows the counts but never asks for absurd amounts up front.
   const double want = static_cast<double>(slots) * (latticeSize.x / cs.x) *
@@ -222,7 +242,7 @@ bool Lattice::buildTetraGrid(const TetraGridSettings& s, const Point3& latticeSi
           const Point3 bmin = cellBox.min() + centre, bmax = cellBox.max() + centre;
           bool overlap = true;
           for (int a = 0; a < 3; ++a)
-            overlap = overlap && box.min()[a] < bmax[a] && bmin[a] < box.max()[a];
+            overlap = overlap && region.min()[a] < bmax[a] && bmin[a] < region.max()[a];
           if (overlap) {
             cellMap[ni][nj][nk];
             queue.push_back({ni, nj, nk});

@@ -35,6 +35,9 @@ struct TetraGridSettings {
   int seed = 0;                    // fragment_seed
   int noiseScale = 0;              // 0..100: jitter amplitude
   QVMatrix4 rotation{true};        // rotation of the grid about the origin
+  // Where the mesh lies in lattice space. The walk also covers the parts of it
+  // that stick out of the box (a gizmo scaled below 1); empty: the box alone.
+  QVBBox cover;
 };
 
 class Lattice {

@@ -111,6 +111,11 @@ void QVShatter::buildTetraLattice(TimeValue t) {
   QVAffineParts parts;
   gizmo.decompose(parts);
   g.rotation = parts.q.toMatrix();
+  // The fragment stage maps the grid onto the mesh through the gizmo's
+  // translation and scale; the grid must reach every part of the mesh there.
+  QVMatrix4 invM = latticeTransform(t, vertsValid, Id::lattice_gizmo_tm, -1, Id::lattice_gizmo_tm);
+  const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  if (invM.invert() && !inputMesh.box.isEmpty()) g.cover = inputMesh.box.transformed(inputTM * invM);
   lattice.buildTetraGrid(g, latticeSize, vertBox);
 }
 

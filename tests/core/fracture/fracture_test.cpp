@@ -196,20 +196,61 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
 }
 
 TEST(Fracture, NonUniformGizmoScaleStillConservesVolume) {
-  Mesh input = MakeHostSphere(12, 16, 1.0f);
-  const double vol = volumeOf(input);
-  // Voronoi cells are cut by planes that follow the gizmo's scale exactly.
-  for (int type : {1}) {
+  // Voronoi cells are cut by planes that follow the gizmo's scale exactly. The
+  // tetrahedral grid is built for the input box; a scale below 1 shrinks it
+  // below the mesh on that axis, so it has to grow to reach the whole mesh.
+  struct Case {
+    const char* name;
+    int shape;  // 0 unit cube, 1 sphere
+    int type;
+    Point3 scale;
+  };
+  const Case cases[] = {
+      {"voronoi sphere", 1, 1, Point3(1.0f, 2.5f, 0.4f)},
+      {"voronoi cube", 0, 1, Point3(0.5f, 1.3f, 0.8f)},
+      {"tetra sphere", 1, 0, Point3(0.5f, 1.3f, 0.8f)},
+      {"tetra cube", 0, 0, Point3(0.5f, 1.3f, 0.8f)},
+      {"tetra sphere, all axes below 1", 1, 0, Point3(0.3f, 0.6f, 0.45f)},
+  };
+  for (const Case& c : cases) {
+    Mesh input = c.shape == 0 ? MakeHostUnitCube() : MakeHostSphere(12, 16, 1.0f);
+    const double vol = volumeOf(input);
     Config s;
-    s.type = type;
+    s.type = c.type;
     s.count = 30;
-    s.gizmoScale = Point3(1.0f, 2.5f, 0.4f);
+    s.gizmoScale = c.scale;
+    Api::Handle h = makeEngine(input, s);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid)) << c.name;
+    EXPECT_EQ(h->stage, 1) << c.name;
+    const Outcome o = checkFragments(h->fragmentMesh);
+    EXPECT_TRUE(o.problems.empty()) << c.name << ": " << o.problems.front();
+    EXPECT_GT(o.pieces, 1) << c.name;
+    EXPECT_NEAR(o.volume, vol, 1e-4 * vol) << c.name;
+  }
+}
+
+TEST(Fracture, TetraGridOfAGizmoThatCoversTheMeshIsUnchanged) {
+  // A gizmo that already covers the mesh (scale 1 or above) walks exactly the
+  // grid of the input box: same nodes, same order.
+  Mesh input = MakeHostSphere(12, 16, 1.0f);
+  for (const Point3& scale : {Point3(1.0f, 1.0f, 1.0f), Point3(1.5f, 1.0f, 2.0f)}) {
+    Config s;
+    s.type = 0;
+    s.gizmoScale = scale;
     Api::Handle h = makeEngine(input, s);
     Interval valid = FOREVER;
     ASSERT_TRUE(Api::Modify(h, 0, valid));
-    const Outcome o = checkFragments(h->fragmentMesh);
-    EXPECT_TRUE(o.problems.empty()) << "type " << type << ": " << o.problems.front();
-    EXPECT_NEAR(o.volume, vol, 1e-4 * vol) << "type " << type;
+    TetraGridSettings g;
+    g.counts[0] = g.counts[1] = g.counts[2] = 3;
+    g.seed = s.seed;
+    g.noiseScale = s.noise;
+    Lattice ref;
+    ASSERT_TRUE(ref.buildTetraGrid(g, h->latticeSize, h->vertBox));
+    ASSERT_EQ(h->lattice.vertices.size(), ref.vertices.size());
+    for (std::size_t i = 0; i < ref.vertices.size(); ++i)
+      ASSERT_EQ(h->lattice.vertices[i].position, ref.vertices[i].position) << i;
+    EXPECT_EQ(h->lattice.boundaryFaces.size(), ref.boundaryFaces.size());
   }
 }
 

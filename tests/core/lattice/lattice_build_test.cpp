@@ -1,5 +1,7 @@
 #include <cmath>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,14 +94,35 @@ TEST(LatticeBuild, TetrahedralGridFromTheParameters) {
   ASSERT_TRUE(build(*e));
   EXPECT_EQ(e->lattice.cellOrder.size(), 64u);
   EXPECT_EQ(e->lattice.vertices.size(), 125u);
-  // A moved and scaled gizmo changes nothing of the grid.
+  std::set<std::tuple<float, float, float>> unmoved;
+  for (const LatticeNode& n : e->lattice.vertices) unmoved.insert({n.position.x, n.position.y, n.position.z});
+  // A gizmo scaled up keeps the grid as it is.
+  QVMatrix4 up(true);
+  up.setScale(Point3(2, 3, 4));
+  setMatrix(*e, Id::lattice_gizmo_tm, up);
+  ASSERT_TRUE(build(*e));
+  EXPECT_EQ(e->lattice.vertices.size(), 125u);
+  // A gizmo moved off the mesh keeps the grid's nodes where they were, the
+  // one at the origin first, and walks on until the grid reaches the mesh:
+  // (-1.5..1.5) mapped back through the gizmo's translation and scale.
   QVMatrix4 g(true);
   g.setScale(Point3(2, 3, 4));
   g.translate(Point3(5, 6, 7));
   setMatrix(*e, Id::lattice_gizmo_tm, g);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.vertices.size(), 125u);
   EXPECT_EQ(e->lattice.vertices[0].position, Point3(0, 0, 0));
+  QVBBox nodes;
+  std::set<std::tuple<float, float, float>> moved;
+  for (const LatticeNode& n : e->lattice.vertices) {
+    nodes.extend(n.position);
+    moved.insert({n.position.x, n.position.y, n.position.z});
+  }
+  for (const auto& p : unmoved) EXPECT_TRUE(moved.count(p));
+  const Point3 meshLo(-5.75f, -6.5f, -7.375f), meshHi(-4.25f, -5.5f, -6.625f);
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_LE(nodes.min()[a], meshLo[a]) << a;
+    EXPECT_GE(nodes.max()[a], meshHi[a]) << a;
+  }
 
   set<Point3>(*e, Id::num_cubes, Point3(0, 3, 3));
   Interval valid = FOREVER;

@@ -197,3 +197,43 @@ TEST(TetraLattice, ACopyPointsOnlyIntoItself) {
     for (const Tetrahedron* t : e.tetrahedra) EXPECT_TRUE(inside(t, copy->tetrahedra));
   }
 }
+
+TEST(TetraLattice, CoverGrowsTheWalkOnlyWhereItSticksOutOfTheBox) {
+  const Point3 size(3, 3, 3);
+  const QVBBox box = centredBox(size);
+  struct Case {
+    const char* name;
+    QVBBox cover;
+    int noise;
+    int maxI;  // last cell walked on +x; the other sides stay at -2..1
+  };
+  const float up = 1.5f * (1.0f + 1.0e-6f);
+  const Case cases[] = {
+      {"no cover", QVBBox(), 0, 1},
+      {"inside the box", QVBBox(Point3(-1, -1, -1), Point3(1, 1, 1)), 0, 1},
+      {"the box up to rounding", QVBBox(Point3(-up, -up, -up), Point3(up, up, up)), 0, 1},
+      {"out on +x", QVBBox(Point3(-1, -1, -1), Point3(2.6f, 1.0f, 1.0f)), 0, 2},
+      // The jitter may pull the outer nodes in by a quarter cell: the walk
+      // keeps a margin for it beyond the cover.
+      {"out on +x, jittered", QVBBox(Point3(-1, -1, -1), Point3(2.6f, 1.0f, 1.0f)), 100, 3},
+  };
+  for (const Case& c : cases) {
+    Lattice plain;
+    ASSERT_TRUE(plain.buildTetraGrid(grid(0, 3, 3, 3, c.noise), size, box));
+    TetraGridSettings g = grid(0, 3, 3, 3, c.noise);
+    g.cover = c.cover;
+    Lattice l;
+    ASSERT_TRUE(l.buildTetraGrid(g, size, box)) << c.name;
+    std::set<std::tuple<int, int, int>> expected;
+    for (int i = -2; i <= c.maxI; ++i)
+      for (int j = -2; j <= 1; ++j)
+        for (int k = -2; k <= 1; ++k) expected.insert({i, j, k});
+    EXPECT_EQ(cellSet(l), expected) << c.name;
+    if (c.maxI == 1) {
+      // Nothing sticks out: the very same grid, node for node.
+      ASSERT_EQ(l.vertices.size(), plain.vertices.size()) << c.name;
+      for (std::size_t v = 0; v < l.vertices.size(); ++v)
+        EXPECT_EQ(l.vertices[v].position, plain.vertices[v].position) << c.name << " node " << v;
+    }
+  }
+}
