@@ -1034,7 +1034,10 @@ IOResult IParamBlock2::Load(ILoad* iload) {
         const ULONG unit = (k == kRef ? ((d.flags & P_NO_REF) ? 4 : 0) : sizes[k]) + (keyable(k) ? 4 : 0);
         if (unit && static_cast<std::uint64_t>(unit) * static_cast<std::uint32_t>(count) > iload->BytesLeftInChunk())
           return IO_ERROR;
-        if (k == kRef && !(d.flags & P_NO_REF) && static_cast<std::uint32_t>(count) > (1u << 24)) return IO_ERROR;
+        // Referenced entries take no bytes here; their slots live in the block's
+        // reference list, four bytes each, so the file bounds their number.
+        if (k == kRef && !(d.flags & P_NO_REF) && static_cast<std::uint64_t>(count) * 4 > iload->FileLength())
+          return IO_ERROR;
         auto& v = values_[static_cast<std::size_t>(pi)];
         v.assign(static_cast<std::size_t>(count), DefaultEntry(d));
         for (Entry& e : v) {

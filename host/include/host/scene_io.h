@@ -56,6 +56,9 @@ class ILoad {
   virtual int CurChunkDepth() = 0;
   // Bytes of the current chunk not read yet.
   virtual ULONG BytesLeftInChunk() = 0;
+  // Bytes of the whole file: bounds counts whose entries are stored in other
+  // chunks (every reference costs four bytes in its maker's reference list).
+  virtual std::uint64_t FileLength() = 0;
   virtual IOResult Read(void* buf, ULONG nbytes, ULONG* nread) = 0;
   // Reads the rest of the current chunk as one string.
   virtual IOResult ReadWStringChunk(MSTR& out);
@@ -119,6 +122,7 @@ class MemoryLoad : public ILoad {
   ULONG CurChunkLength() override;
   int CurChunkDepth() override;
   ULONG BytesLeftInChunk() override;
+  std::uint64_t FileLength() override { return size_; }
   IOResult Read(void* buf, ULONG nbytes, ULONG* nread) override;
   void RecordBackpatch(int imaker, void** patchThis, DWORD flags = 0) override;
   void* GetAddr(int imaker) override;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,5 +276,19 @@ TEST(SceneFile, RefusesObjectsMissingAPart) {
     }
   }
   EXPECT_GE(tried, 3 * static_cast<int>(objects.children.size()));
+  EXPECT_EQ(describe(), before);
+}
+
+// A damaged block that declares millions of referenced entries, which the file
+// is far too small to hold, is refused before anything is allocated for them.
+TEST(SceneFile, RefusesReferenceTablesLargerThanTheFile) {
+  build_scene();
+  const std::string before = describe();
+  std::ifstream in("tests/host/framework/data/huge_reference_table.qvs", std::ios::binary);
+  ASSERT_TRUE(in) << "run from the source tree";
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto r = host::LoadSceneFromBytes(bytes);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.isNull());
   EXPECT_EQ(describe(), before);
 }
