@@ -56,6 +56,116 @@ void keepUsedVerts(const QVMesh& m, boost::dynamic_bitset<>& verts) {
       for (int k = 0; k < 3; ++k) verts.reset(static_cast<std::size_t>(f.v[k]));
 }
 
+
+// Neighbouring fragments place the points where their shared side meets the
+// surface independently; along cuts that are nearly parallel the points can
+// lie farther apart than the weld distance, and the glued surface keeps a
+// thin hole there. Every hole whose border runs only through vertices of the
+// deleted inner faces (selected) is closed with a fan of faces copied from a
+// face at its border; open borders of the input itself are left alone.
+void closeGlueSeams(QVMesh& mesh) {
+  std::map<std::pair<int, int>, int> half;  // directed edge -> owning face
+  std::map<std::pair<int, int>, int> count;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) {
+      const std::pair<int, int> e{face.v[k], face.v[(k + 1) % 3]};
+      half.emplace(e, f);
+      ++count[e];
+    }
+  }
+  // Open half-edges by start vertex; where two holes touch at a vertex, the
+  // walk cuts the loop it closed first and goes on with the rest.
+  std::multimap<int, std::pair<int, int>> out;  // start -> (end, owning face)
+  for (const auto& [e, n] : count) {
+    const auto twin = count.find({e.second, e.first});
+    if (n != 1 || (twin != count.end() && twin->second != 0)) continue;
+    out.emplace(e.first, std::make_pair(e.second, half.at(e)));
+  }
+  const auto selected = [&](int v) { return (mesh.verts[static_cast<std::size_t>(v)].flags & kVertSelected) != 0; };
+  std::vector<std::pair<std::vector<int>, std::vector<int>>> loops;  // corners, owning faces
+  while (!out.empty()) {
+    std::vector<int> path, owner;
+    int v = out.begin()->first;
+    for (;;) {
+      const auto it = out.find(v);
+      if (it == out.end()) break;  // a border that does not close
+      path.push_back(v);
+      owner.push_back(it->second.second);
+      v = it->second.first;
+      out.erase(it);
+      const auto seen = std::find(path.begin(), path.end(), v);
+      if (seen == path.end()) continue;
+      const auto at = seen - path.begin();
+      loops.emplace_back(std::vector<int>(seen, path.end()), std::vector<int>(owner.begin() + at, owner.end()));
+      path.erase(seen, path.end());
+      owner.erase(owner.begin() + at, owner.end());
+      if (path.empty()) break;
+      v = loops.back().first.front();
+    }
+  }
+  bool added = false;
+  const auto used = [&](int a, int b) { return count.count({a, b}) || count.count({b, a}); };
+  for (auto& [loop, owner] : loops) {
+    if (loop.size() < 3 || !std::all_of(loop.begin(), loop.end(), selected)) continue;
+    // The fan's apex is a corner whose diagonals are no edges yet; without
+    // one, a vertex at the loop's centre is the apex.
+    std::size_t apex = 0;
+    for (; apex < loop.size(); ++apex) {
+      bool free = true;
+      for (std::size_t i = 2; i + 1 < loop.size() && free; ++i) free = !used(loop[apex], loop[(apex + i) % loop.size()]);
+      if (free) break;
+    }
+    // One corner of a new face: its vertex and the border face whose map
+    // corners it takes (the face starting there).
+    struct Corner {
+      int v, from, at;
+    };
+    const auto emit = [&](const Corner (&c)[3]) {
+      const int f = mesh.addFaces(1, mesh.faces[static_cast<std::size_t>(c[2].from)]);
+      QVFace& nf = mesh.faces[static_cast<std::size_t>(f)];
+      for (int k = 0; k < 3; ++k) {
+        nf.v[k] = c[k].v;
+        ++count[{c[k].v, c[(k + 1) % 3].v}];
+      }
+      nf.e = {-1, -1, -1};
+      nf.poly = -1;
+      if (QVShatterFaceData* d = shatterData(nf)) d->aux[0] = -1;
+      const auto copyMaps = [&](auto& family) {
+        for (auto& entry : family) {
+          auto& map = entry.second;
+          QVTriple t{0, 0, 0};
+          for (int k = 0; k < 3; ++k) {
+            const QVFace& of = mesh.faces[static_cast<std::size_t>(c[k].from)];
+            const int j = of.v[0] == c[k].at ? 0 : of.v[1] == c[k].at ? 1 : 2;
+            t[static_cast<std::size_t>(k)] = (*map.getFace(c[k].from))[static_cast<std::size_t>(j)];
+          }
+          map.setFace(f, t);
+        }
+      };
+      if (mesh.flags & kMeshUVWMaps) copyMaps(mesh.uvwMaps);
+      if (mesh.flags & kMeshVNormalMaps) copyMaps(mesh.vnormalMaps);
+      if (mesh.flags & kMeshColorMaps) copyMaps(mesh.colorMaps);
+    };
+    const std::size_t n = loop.size();
+    const auto at = [&](std::size_t i) { return Corner{loop[i % n], owner[i % n], loop[i % n]}; };
+    // The faces run against the border so every new edge pairs with its twin.
+    if (apex < n) {
+      for (std::size_t i = 1; i + 1 < n; ++i) emit({at(apex), at(apex + i + 1), at(apex + i)});
+    } else {
+      Point3 centre(0.0f, 0.0f, 0.0f);
+      for (int v : loop) centre += mesh.verts[static_cast<std::size_t>(v)].pos;
+      centre /= static_cast<float>(n);
+      const int c = mesh.getNumVerts();
+      mesh.verts.push_back(QVVertex(centre, mesh.verts[static_cast<std::size_t>(loop[0])].flags, -1));
+      for (std::size_t i = 0; i < n; ++i) emit({Corner{c, owner[0], loop[0]}, at(i + 1), at(i)});
+    }
+    added = true;
+  }
+  if (added) mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces);
+}
+
 }  // namespace
 
 bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
@@ -217,6 +327,7 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
       mesh.purgeDeleted();
       mesh.flags &= ~kMeshVertFaces;
     }
+    closeGlueSeams(mesh);
   }
   return true;
 }

@@ -512,3 +512,43 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
     for (std::size_t i = 0; i < m1.faces.size(); ++i) ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
   }
 }
+
+// On a jittered lattice neighbouring pieces place the points where their
+// shared side meets the surface apart by more than the weld distance: the
+// glued piece must still close, and serial and parallel runs agree.
+TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
+  for (int shape = 0; shape < 2; ++shape) {
+    for (int seed : {1, 2, 3}) {
+      Mesh input = shape == 0 ? MakeHostUnitCube() : MakeHostSphere(12, 16, 1.0f);
+      const double vol = HostSignedVolume(input);
+      Config s;
+      s.type = 0;
+      s.seed = seed;
+      const auto glued = [&](bool serial, QVMesh& out) {
+        Api::Handle h = makeEngine(input, s);
+        Interval v = FOREVER;
+        Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
+        Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, 1e-4f, v, 0);
+        Interval valid = FOREVER;
+        parallelSectionActive.store(serial);
+        const bool ok = Api::Modify(h, 0, valid) && h->explode(0, true, false);
+        parallelSectionActive.store(false);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(h->elementGroups.size(), 1u);
+        out = h->explodeMesh;
+      };
+      QVMesh m, serial;
+      glued(false, m);
+      glued(true, serial);
+      const std::string at = "shape " + std::to_string(shape) + " seed " + std::to_string(seed);
+      const std::vector<std::string> problems = qvtest::checkMesh(m);
+      EXPECT_TRUE(problems.empty()) << at << ": " << problems.size() << " problems, first: "
+                                    << (problems.empty() ? "" : problems.front());
+      EXPECT_NEAR(qvtest::signedVolume(m), vol, 1e-4 * vol) << at;
+      ASSERT_EQ(m.verts.size(), serial.verts.size()) << at;
+      ASSERT_EQ(m.faces.size(), serial.faces.size()) << at;
+      for (std::size_t i = 0; i < m.verts.size(); ++i) ASSERT_EQ(m.verts[i].pos, serial.verts[i].pos) << at;
+      for (std::size_t i = 0; i < m.faces.size(); ++i) ASSERT_EQ(m.faces[i].v, serial.faces[i].v) << at;
+    }
+  }
+}
