@@ -170,7 +170,7 @@ class MeshNormalSpec {
   Point3* GetNormalArray() { return normals_.empty() ? nullptr : normals_.data(); }
   Point3& Normal(int i) { return normals_[i]; }
   const Point3& Normal(int i) const { return normals_[i]; }
-  // Normal id of a corner; -1 for a face or corner outside the spec.
+  // Normal id of a corner; -1 for a face or corner outside the normal spec.
   int GetNormalIndex(int face, int corner) const;
   // The normal of a corner; the zero vector when the corner has none.
   Point3 GetNormal(int face, int corner) const;
@@ -194,7 +194,7 @@ class MeshNormalSpec {
   void SetParent(Mesh* m) { parent_ = m; }
   Mesh* GetParent() const { return parent_; }
 
-  // Brings the spec in step with its parent mesh: one face per mesh face,
+  // Brings the normal spec in step with its parent mesh: one face per mesh face,
   // and every corner with a valid normal id. Specified corners keep their
   // normals; the others get normals computed from the smoothing groups
   // (corners around a vertex whose faces share a group share one normal).
