@@ -107,7 +107,10 @@ void closeGlueSeams(QVMesh& mesh) {
   }
   bool added = false;
   const auto used = [&](int a, int b) { return count.count({a, b}) || count.count({b, a}); };
-  for (auto& [loop, owner] : loops) {
+  for (auto& seam : loops) {
+    // Named references, not a structured binding: the lambdas below capture them.
+    auto& loop = seam.first;
+    auto& owner = seam.second;
     if (loop.size() < 3 || !std::all_of(loop.begin(), loop.end(), selected)) continue;
     // The fan's apex is a corner whose diagonals are no edges yet; without
     // one, a vertex at the loop's centre is the apex.
