@@ -16,7 +16,7 @@
 #include "IQVShatter.h"
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "support/host_fixtures.h"
 
 namespace Api = Quarvex::IQVShatter;

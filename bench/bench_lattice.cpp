@@ -2,8 +2,8 @@
 // tetrahedral grid with its tetrahedra.
 #include <benchmark/benchmark.h>
 
-#include "engine/lattice.h"
-#include "engine/random_gen.h"
+#include "lattice/lattice.h"
+#include "lattice/random_gen.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;

@@ -8,7 +8,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "host/mesh.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 using namespace Quarvex;

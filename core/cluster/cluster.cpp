@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/shatter_element.h"
+#include "lattice/shatter_element.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

@@ -17,8 +17,8 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "cluster/cluster_params.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvquat.h"
+#include "math/qvbbox.h"
+#include "math/qvquat.h"
 
 namespace Quarvex {
 class QVMesh;

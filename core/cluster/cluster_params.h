@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/texmap_holder.h"
+#include "lattice/texmap_holder.h"
 #include "host/geom.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex::Shatter {
 

@@ -9,7 +9,7 @@
 
 #include "QVParamIds.h"
 #include "engine/qvshatter.h"
-#include "engine/shatter_face_data.h"
+#include "mesh/shatter_face_data.h"
 
 namespace Quarvex::Shatter {
 

@@ -1,6 +1,6 @@
 #include "engine/face_mapping.h"
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 #include "mesh/box_mapping.h"
 
 namespace Quarvex::Shatter {

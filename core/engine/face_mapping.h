@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "engine/shatter_face_data.h"
+#include "mesh/shatter_face_data.h"
 #include "host/geom.h"
 #include "mesh/map_gizmo.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmap.h"
 #include "mesh/qvmesh.h"
 

@@ -11,12 +11,12 @@
 #include "engine/engine_messages.h"
 #include "engine/fragment_cancel.h"
 #include "engine/parallel_slice.h"
-#include "engine/point_inside.h"
+#include "lattice/point_inside.h"
 #include "engine/progress.h"
 #include "engine/qvshatter.h"
-#include "engine/shatter_face_data.h"
-#include "mesh/parallel.h"
-#include "mesh/qvquat.h"
+#include "mesh/shatter_face_data.h"
+#include "base/parallel.h"
+#include "math/qvquat.h"
 
 namespace Quarvex::Shatter {
 

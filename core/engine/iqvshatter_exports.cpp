@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "IQVShatter.h"
-#include "engine/matrix_convert.h"
+#include "math/matrix_convert.h"
 #include "engine/qvshatter.h"
 #include "host/geom.h"
 #include "host/matrix3.h"

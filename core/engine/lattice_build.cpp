@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "QVParamIds.h"
-#include "engine/bias_falloff.h"
-#include "engine/fast_noise.h"
-#include "engine/point_inside.h"
+#include "lattice/bias_falloff.h"
+#include "lattice/fast_noise.h"
+#include "lattice/point_inside.h"
 #include "engine/qvshatter.h"
 
 namespace Quarvex::Shatter {

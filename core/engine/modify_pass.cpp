@@ -9,8 +9,8 @@
 #include "engine/face_mapping.h"
 #include "mesh/map_gizmo.h"
 #include "engine/qvshatter.h"
-#include "engine/shatter_face_data.h"
-#include "mesh/parallel.h"
+#include "mesh/shatter_face_data.h"
+#include "base/parallel.h"
 
 namespace Quarvex::Shatter {
 

@@ -1,6 +1,6 @@
 #include "engine/node_holder.h"
 
-#include "engine/matrix_convert.h"
+#include "math/matrix_convert.h"
 #include "host/class_id.h"
 #include "host/ids.h"
 #include "host/interface.h"

@@ -6,7 +6,7 @@
 
 #include "host/geom.h"
 #include "host/interval.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 class INode;
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "engine/element_planes.h"
+#include "lattice/element_planes.h"
 #include "engine/fragment_cancel.h"
-#include "engine/shatter_face_data.h"
+#include "mesh/shatter_face_data.h"
 #include "mesh/qvrecords.h"
 
 namespace Quarvex::Shatter {

@@ -10,12 +10,12 @@
 
 #include <tbb/blocked_range.h>
 
-#include "engine/lattice_cell.h"
-#include "engine/pcloud_data.h"
-#include "engine/tetrahedron.h"
-#include "mesh/parallel.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvmatrix4.h"
+#include "lattice/lattice_cell.h"
+#include "lattice/pcloud_data.h"
+#include "lattice/tetrahedron.h"
+#include "base/parallel.h"
+#include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

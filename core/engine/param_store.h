@@ -12,11 +12,11 @@
 #include "IQVShatter.h"
 #include "engine/engine_messages.h"
 #include "engine/node_holder.h"
-#include "engine/texmap_holder.h"
+#include "lattice/texmap_holder.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex::Shatter {
 

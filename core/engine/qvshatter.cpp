@@ -1,7 +1,7 @@
 #include "engine/qvshatter.h"
 
 #include "host/mesh.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 
 namespace Quarvex::Shatter {
 

@@ -12,11 +12,11 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "cluster/cluster.h"
-#include "engine/lattice.h"
+#include "lattice/lattice.h"
 #include "engine/param_store.h"
 #include "host/geom.h"
 #include "host/interval.h"
-#include "mesh/qvbbox.h"
+#include "math/qvbbox.h"
 #include "mesh/qvmesh.h"
 
 class Mesh;

@@ -6,7 +6,7 @@
 
 #include "host/geom.h"
 #include "mesh/map_gizmo.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 

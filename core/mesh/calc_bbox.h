@@ -1,8 +1,8 @@
 // Reduction body that bounds the vertices of a mesh, for parallelReduce.
 #pragma once
 
-#include "mesh/parallel.h"
-#include "mesh/qvbbox.h"
+#include "base/parallel.h"
+#include "math/qvbbox.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/geom.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvrecords.h"
 
 namespace Quarvex {

@@ -8,9 +8,9 @@
 
 #include <boost/dynamic_bitset.hpp>
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 #include "mesh/cap.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -1,7 +1,7 @@
 // The mapping gizmo that box mapping projects through.
 #pragma once
 
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 

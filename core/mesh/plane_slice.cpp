@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/geom.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/geom.h"
-#include "mesh/qvquat.h"
+#include "math/qvquat.h"
 #include "mesh/qvrecords.h"
 
 class Mesh;

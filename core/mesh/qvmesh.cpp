@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 
 namespace Quarvex {
 

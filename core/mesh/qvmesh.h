@@ -21,7 +21,7 @@
 
 #include <boost/dynamic_bitset.hpp>
 
-#include "mesh/qvbbox.h"
+#include "math/qvbbox.h"
 #include "mesh/qvmap.h"
 #include "mesh/qvrecords.h"
 #include "mesh/triangle_index.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/mesh.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

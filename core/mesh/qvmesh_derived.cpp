@@ -7,7 +7,7 @@
 
 #include "mesh/calc_bbox.h"
 #include "mesh/kdtree_triangles_index.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 #include "mesh/kdtree_triangles_index.h"
 #include "mesh/qvmesh.h"
 

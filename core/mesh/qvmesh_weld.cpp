@@ -5,8 +5,8 @@
 
 #include <boost/dynamic_bitset.hpp>
 
-#include "mesh/barycentric.h"
-#include "mesh/parallel.h"
+#include "math/barycentric.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/shatter_face_data.h"
-#include "mesh/qvmatrix4.h"
+#include "mesh/shatter_face_data.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 #include "mesh/triangulate.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "host/geom.h"
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 
 namespace Quarvex {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;

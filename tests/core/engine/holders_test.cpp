@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/node_holder.h"
-#include "engine/texmap_holder.h"
+#include "lattice/texmap_holder.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "engine/lattice_cell.h"
-#include "engine/pcloud_data.h"
-#include "engine/shatter_face_data.h"
-#include "mesh/qvmatrix4.h"
+#include "lattice/lattice_cell.h"
+#include "lattice/pcloud_data.h"
+#include "mesh/shatter_face_data.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"

@@ -9,7 +9,7 @@
 
 #include "IQVShatter.h"
 #include "engine/qvshatter.h"
-#include "engine/shatter_face_data.h"
+#include "mesh/shatter_face_data.h"
 #include "host/interface.h"
 #include "host/mesh.h"
 #include "support/host_fixtures.h"

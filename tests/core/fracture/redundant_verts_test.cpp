@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/shatter_face_data.h"
+#include "mesh/shatter_face_data.h"
 #include "mesh/qvmesh.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"

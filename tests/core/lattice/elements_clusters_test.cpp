@@ -5,8 +5,8 @@
 
 #include "cluster/cluster.h"
 #include "cluster/cluster_params.h"
-#include "engine/pcloud_data.h"
-#include "engine/shatter_element.h"
+#include "lattice/pcloud_data.h"
+#include "lattice/shatter_element.h"
 #include "mesh/qvmesh.h"
 
 using namespace Quarvex;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QVParamIds.h"
-#include "engine/point_inside.h"
+#include "lattice/point_inside.h"
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
 #include "support/host_fixtures.h"

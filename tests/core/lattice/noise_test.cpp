@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/fast_noise.h"
+#include "lattice/fast_noise.h"
 
 using Quarvex::Shatter::FastNoise;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/point_inside.h"
+#include "lattice/point_inside.h"
 #include "mesh/qvmesh.h"
 #include "support/qvmesh_fixtures.h"
 

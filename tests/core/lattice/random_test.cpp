@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/bias_falloff.h"
-#include "engine/random_gen.h"
+#include "lattice/bias_falloff.h"
+#include "lattice/random_gen.h"
 
 using Quarvex::Shatter::biasFalloff;
 using Quarvex::Shatter::RandomGen;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/lattice.h"
-#include "engine/shatter_face_data.h"
+#include "lattice/lattice.h"
+#include "mesh/shatter_face_data.h"
 #include "mesh/qvmesh.h"
 #include "support/qvmesh_fixtures.h"
 

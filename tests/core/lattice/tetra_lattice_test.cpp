@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/lattice.h"
+#include "lattice/lattice.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;

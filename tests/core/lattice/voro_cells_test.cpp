@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pcloud_data.h"
+#include "lattice/pcloud_data.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;

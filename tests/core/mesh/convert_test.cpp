@@ -5,7 +5,7 @@
 
 #include "host/mesh.h"
 #include "mesh/kdtree_triangles_index.h"
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 #include "mesh/box_mapping.h"
 #include "mesh/calc_bbox.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 #include "support/qvmesh_fixtures.h"
 
 namespace Quarvex {

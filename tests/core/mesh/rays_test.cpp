@@ -6,7 +6,7 @@
 #include <boost/dynamic_bitset.hpp>
 #include <gtest/gtest.h>
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 #include "mesh/qvmesh.h"
 #include "support/qvmesh_fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 #include "support/qvmesh_fixtures.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/geom.h"
-#include "mesh/qvbbox.h"
+#include "math/qvbbox.h"
 
 namespace Quarvex {
 class QVMatrix4;

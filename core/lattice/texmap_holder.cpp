@@ -1,4 +1,4 @@
-#include "engine/texmap_holder.h"
+#include "lattice/texmap_holder.h"
 
 #include "host/texmap.h"
 

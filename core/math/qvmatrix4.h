@@ -9,7 +9,7 @@
 
 #include "host/geom.h"
 #include "host/matrix3.h"
-#include "mesh/qvquat.h"
+#include "math/qvquat.h"
 
 namespace Quarvex {
 

@@ -1,8 +1,8 @@
-#include "mesh/qvquat.h"
+#include "math/qvquat.h"
 
 #include <cmath>
 
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 

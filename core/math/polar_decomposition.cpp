@@ -6,7 +6,7 @@
 // closest to the identity.
 #include <cmath>
 
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 namespace {

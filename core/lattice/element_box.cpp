@@ -1,6 +1,6 @@
 #include <boost/dynamic_bitset.hpp>
 
-#include "engine/shatter_element.h"
+#include "lattice/shatter_element.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

@@ -1,10 +1,10 @@
-#include "engine/tetrahedron.h"
+#include "lattice/tetrahedron.h"
 
 #include <cmath>
 
 #include <list>
 
-#include "engine/point_inside.h"
+#include "lattice/point_inside.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "mesh/qvbbox.h"
+#include "math/qvbbox.h"
 
 namespace Quarvex {
 class QVMesh;

@@ -1,12 +1,12 @@
-#include "engine/lattice.h"
+#include "lattice/lattice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <random>
 
-#include "engine/random_gen.h"
-#include "engine/shatter_face_data.h"
+#include "lattice/random_gen.h"
+#include "mesh/shatter_face_data.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

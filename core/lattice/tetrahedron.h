@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/shatter_element.h"
+#include "lattice/shatter_element.h"
 #include "host/geom.h"
 
 namespace Quarvex::Shatter {

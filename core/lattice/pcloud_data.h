@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/lattice_cell.h"
-#include "engine/random_gen.h"
+#include "lattice/lattice_cell.h"
+#include "lattice/random_gen.h"
 #include "host/interval.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 class QVMesh;

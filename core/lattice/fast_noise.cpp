@@ -1,4 +1,4 @@
-#include "engine/fast_noise.h"
+#include "lattice/fast_noise.h"
 
 #include <algorithm>
 #include <bit>

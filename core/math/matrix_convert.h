@@ -2,7 +2,7 @@
 // Host transforms as the engine keeps them: rows 0-3 of the Matrix3 become
 // rows 0-3 of the 4x4, whose column 3 is (0, 0, 0, 1).
 #include "host/matrix3.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex::Shatter {
 

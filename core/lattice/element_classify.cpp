@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/element_planes.h"
-#include "engine/lattice_cell.h"
-#include "engine/pcloud_data.h"
-#include "engine/shatter_face_data.h"
-#include "engine/tetrahedron.h"
+#include "lattice/element_planes.h"
+#include "lattice/lattice_cell.h"
+#include "lattice/pcloud_data.h"
+#include "mesh/shatter_face_data.h"
+#include "lattice/tetrahedron.h"
 #include "mesh/kdtree_triangles_index.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

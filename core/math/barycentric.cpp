@@ -1,4 +1,4 @@
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 
 namespace Quarvex {
 

@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/pcloud_data.h"
-#include "engine/tetrahedron.h"
+#include "lattice/pcloud_data.h"
+#include "lattice/tetrahedron.h"
 #include "host/geom.h"
-#include "mesh/qvbbox.h"
-#include "mesh/qvmatrix4.h"
+#include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex::Shatter {
 

@@ -1,4 +1,4 @@
-#include "engine/shatter_element.h"
+#include "lattice/shatter_element.h"
 
 #include "cluster/cluster.h"
 

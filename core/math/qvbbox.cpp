@@ -1,8 +1,8 @@
-#include "mesh/qvbbox.h"
+#include "math/qvbbox.h"
 
 #include <algorithm>
 
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 namespace Quarvex {
 

@@ -1,4 +1,4 @@
-#include "engine/bias_falloff.h"
+#include "lattice/bias_falloff.h"
 
 #include <cmath>
 

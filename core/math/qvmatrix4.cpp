@@ -1,4 +1,4 @@
-#include "mesh/qvmatrix4.h"
+#include "math/qvmatrix4.h"
 
 #include <cerrno>
 #include <cfenv>
@@ -8,7 +8,7 @@
 
 #include <Eigen/LU>
 
-#include "mesh/barycentric.h"
+#include "math/barycentric.h"
 
 namespace Quarvex {
 

@@ -1,4 +1,4 @@
-#include "engine/pcloud_data.h"
+#include "lattice/pcloud_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <voro++/voro++.hh>
 
-#include "engine/fast_noise.h"
-#include "engine/shatter_element.h"
+#include "lattice/fast_noise.h"
+#include "lattice/shatter_element.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {

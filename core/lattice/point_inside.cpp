@@ -1,4 +1,4 @@
-#include "engine/point_inside.h"
+#include "lattice/point_inside.h"
 
 #include <list>
 #include <utility>

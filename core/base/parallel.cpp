@@ -1,4 +1,4 @@
-#include "mesh/parallel.h"
+#include "base/parallel.h"
 
 #include <tbb/info.h>
 
