@@ -100,7 +100,7 @@ template <class Body>
 void runChunk(Body& chunk, int begin, int end) {
   sliceCancelled.store(false);
   escapeCheck().reset();
-  parallelReduce(begin, end, chunk);
+  parallelReduce(begin, end, kGrainCostly, chunk);
 }
 
 void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
@@ -248,12 +248,12 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   }
 
   if (lattice.type == 0) {
-    parallelFor(0, static_cast<int>(lattice.vertices.size()), NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
-    parallelFor(0, static_cast<int>(lattice.edges.size()), EdgePass{&lattice.edges, sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate, NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.edges.size()), kGrainModerate, EdgePass{&lattice.edges, sliceMesh, absTol});
   } else if (lattice.type == 1) {
-    parallelFor(0, lattice.voroData.getNumCells(), CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
+    parallelFor(0, lattice.voroData.getNumCells(), kGrainCostly, CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
   }
-  parallelFor(0, lattice.getNumElements(), ClearFacesPass{&lattice});
+  parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
 
   Interval scratch = FOREVER;
   const bool deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
@@ -302,7 +302,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
       fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
       fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
-      parallelFor(0, n, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
+      parallelFor(0, n, kGrainModerate, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
     }
   } else if (lattice.type == 1) {
     ParallelSlice<VoroCell> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
@@ -338,7 +338,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   Cluster* root = rootClusters.addCluster(nullptr);
 
   const int ne = lattice.getNumElements();
-  parallelFor(0, ne, BoxPass{&lattice, &fragmentMesh});
+  parallelFor(0, ne, kGrainModerate, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;
   std::vector<ShatterElement*> collected;
   QVBBox box;
