@@ -9,7 +9,6 @@
 #include "QVExceptions.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
-#include "engine/fragment_cancel.h"
 #include "engine/parallel_slice.h"
 #include "lattice/point_inside.h"
 #include "engine/progress.h"
@@ -98,7 +97,7 @@ struct InsideTetraPass {
 
 template <class Body>
 void runChunk(Body& chunk, int begin, int end) {
-  sliceCancelled.store(false);
+  chunk.cancel->clear();
   escapeCheck().reset();
   parallelReduce(begin, end, kGrainCostly, chunk);
 }
@@ -184,7 +183,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     if (lattice.type == 0) {
       resetElements();
       const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
-      if (!lattice.createTetrahedra(seed, [] { return cancelRequested(); })) {
+      if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
         escapeCheck().reset();
         resetElements();
         invalidateElements();
@@ -270,6 +269,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       Body chunk(nullptr, nullptr, nullptr, nullptr, nullptr, sliceMesh, absTol, relTol, material, deleteCollinear,
                  container, cellTransform);
       chunk.elementTimes = elementTimes;
+      chunk.cancel = &cancel_;
       const int begin = j * chunkSize;
       const int end = (j == chunks - 1) ? total : begin + chunkSize;
       if (!haveElements) {
@@ -277,7 +277,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
         break;
       }
       runChunk(chunk, begin, std::max(begin, end));
-      if (chunk.cancelled || sliceCancelled.load()) {
+      if (chunk.cancelled || cancel_.raised()) {
         aborted = true;
         break;
       }
@@ -296,6 +296,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     ParallelSlice<Tetrahedron> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
                                          &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
                                          &lattice.tetrahedra);
+    collector.cancel = &cancel_;
     sliceAll(collector, &lattice.tetrahedra, static_cast<int>(lattice.tetrahedra.size()), !lattice.tetrahedra.empty());
     const int n = static_cast<int>(collector.insideList.size());
     if (!aborted && n > 0) {
@@ -308,6 +309,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     ParallelSlice<VoroCell> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
                                       &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
                                       &lattice.voroData, cellTransform);
+    collector.cancel = &cancel_;
     const bool have = lattice.voroData.getNumPoints() > 0 && lattice.voroData.getNumCells() > 0;
     sliceAll(collector, &lattice.voroData, V, have);
   }
