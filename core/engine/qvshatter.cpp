@@ -1,5 +1,6 @@
 #include "engine/qvshatter.h"
 
+#include "engine/progress.h"
 #include "host/mesh.h"
 #include "base/parallel.h"
 
@@ -11,6 +12,8 @@ namespace {
 constexpr int kInputBuildFlags = 2022;
 
 Interval never() { return Interval(TIME_NegInfinity, TIME_NegInfinity); }
+
+bool escapePressed() { return escapeCheck().pressed(); }
 
 }  // namespace
 
@@ -43,7 +46,8 @@ QVShatter::QVShatter(Mesh& mesh, int m)
       clMaterialValid(never()),
       clSTRValid(never()),
       explodeValid(never()),
-      explodeMesh(0) {
+      explodeMesh(0),
+      cancel_(escapePressed) {
   init(m);
 }
 
@@ -95,7 +99,8 @@ QVShatter::QVShatter(const QVShatter& o)
       surfaceElements(o.surfaceElements),
       innerElements(o.innerElements),
       explodeValid(never()),  // the explode result is not copied
-      explodeMesh(0) {
+      explodeMesh(0),
+      cancel_(o.cancel_) {
   copyLatticeAndClusters(o);
   // Never a pointer into the source: the copy's own mesh of the same stage.
   finalMesh = stageMesh();

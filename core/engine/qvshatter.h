@@ -11,6 +11,7 @@
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "base/cancellation.h"
 #include "cluster/cluster.h"
 #include "lattice/lattice.h"
 #include "engine/param_store.h"
@@ -46,6 +47,10 @@ class QVShatter : public ParamStore {
   void initAllParams(bool fragmentOn, bool damageOn, bool clusterOn);
   // 10004 and 10005 from the input mesh's box; also run when the input is replaced.
   void registerInputBoxParams();
+
+  // The stop request of this engine's long stages. Its poll is the host's Esc
+  // test unless one is set in its place (tests); a copy asks the same poll.
+  Cancellation& cancellation() { return cancel_; }
 
   // Whether the copy constructor copies and re-points the lattice and the
   // cluster-set tree.
@@ -122,6 +127,8 @@ class QVShatter : public ParamStore {
   QVMesh explodeMesh;
 
  private:
+  Cancellation cancel_;
+
   void copyLatticeAndClusters(const QVShatter& o);
   void buildTetraLattice(TimeValue t);
   bool buildPointCloudLattice(TimeValue t);

@@ -2,12 +2,13 @@
 // engine's internals checked where the exports do not show them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "IQVShatter.h"
-#include "engine/fragment_cancel.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 #include "host/interface.h"
@@ -260,7 +261,7 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   s.count = 40;
   Api::Handle h = makeEngine(input, s);
   std::atomic<int> polls{0};
-  setCancelPoll([&polls] { return ++polls > 5; });
+  h->cancellation().setPoll([&polls] { return ++polls > 5; });
   const std::size_t promptsBefore = host::PromptStack().size();
   Interval valid(0, 100);
   try {
@@ -269,7 +270,7 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   } catch (const CancelFragmentException& e) {
     EXPECT_STREQ(e.what(), "The Fragment process aborted");
   }
-  setCancelPoll(nullptr);
+  h->cancellation().setPoll(nullptr);
   // Every prompt the stage pushed is gone again; the abort is shown for 5 s.
   EXPECT_EQ(host::PromptStack().size(), promptsBefore);
   EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted");
@@ -283,6 +284,43 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   ASSERT_TRUE(Api::Modify(h, 0, again));
   EXPECT_EQ(h->stage, 1);
   EXPECT_GT(h->fragmentCount, 1);
+}
+
+// An engine cancelled while another one cuts leaves the other's pass alone:
+// the stop flag belongs to the engine that raised it.
+TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
+  Mesh input = MakeHostSphere(10, 12, 1.0f);
+  Config s;
+  s.count = 40;
+  Api::Handle stopped = makeEngine(input, s);
+  Api::Handle running = makeEngine(input, s);
+  Api::Handle reference = makeEngine(input, s);
+  stopped->cancellation().setPoll([] { return true; });
+  reference->cancellation().setPoll(nullptr);
+  bool stoppedThrew = false;
+  std::once_flag once;
+  // The other engine's whole pass runs, and is cancelled, in the middle of
+  // this one's cut.
+  running->cancellation().setPoll([&] {
+    std::call_once(once, [&] {
+      Interval v = FOREVER;
+      try {
+        Api::Modify(stopped, 0, v);
+      } catch (const CancelFragmentException&) {
+        stoppedThrew = true;
+      }
+    });
+    return false;
+  });
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(running, 0, valid));
+  EXPECT_TRUE(stoppedThrew);
+  EXPECT_EQ(stopped->stage, 0);
+  Interval refValid = FOREVER;
+  ASSERT_TRUE(Api::Modify(reference, 0, refValid));
+  EXPECT_EQ(running->stage, 1);
+  EXPECT_EQ(running->fragmentCount, reference->fragmentCount);
+  EXPECT_EQ(running->fragmentMesh.getNumFaces(), reference->fragmentMesh.getNumFaces());
 }
 
 TEST(Fracture, EmptyBoxThrowsInputMeshBoxException) {
