@@ -150,7 +150,7 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
   if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
   dropFacesInPlaneFacingKeptSide(piece, n);
   piece.buildVertFaces(true);
-  piece.removeRedundantVerts(0, absTol, relTol, false, false);
+  piece.removeRedundantVerts(0, absTol, relTol, false, QVShatterFaceKinship());
   piece.buildEdges(true, true);
   const int first = piece.getNumFaces();
   piece.capSlicePlane(n, d, absTol, relTol, addEdges, false, false, static_cast<int>(kFaceInner | kFaceSelected), 0,
@@ -183,7 +183,7 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   }
   piece.buildVertFaces(true);
   if (deleteCollinear) {
-    piece.removeRedundantVerts(0, absTol, relTol, true, false);
+    piece.removeRedundantVerts(0, absTol, relTol, true, QVShatterFaceKinship());
     piece.flags &= ~kMeshVertFaces;
   }
   piece.buildVertFaces(false);
