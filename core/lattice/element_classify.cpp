@@ -147,6 +147,27 @@ std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t) {
   return planes;
 }
 
+QVConvexCell convexCellOf(const VoroCell& cell, const QVMatrix4& tm, const std::vector<ElementPlane>& planes) {
+  QVConvexCell out;
+  out.corners.reserve(cell.vertices().size());
+  for (std::size_t i = 0; i < cell.vertices().size(); ++i) out.corners.push_back(worldOf(cell, static_cast<int>(i), tm));
+  for (const ElementPlane& pl : planes) {
+    const VoroSide& side = cell.sides()[static_cast<std::size_t>(pl.side)];
+    out.sides.push_back({pl.n, pl.d, std::vector<int>(side.vertices.begin(), side.vertices.end())});
+  }
+  return out;
+}
+
+QVConvexCell convexCellOf(const Tetrahedron& t, const std::vector<ElementPlane>& planes) {
+  QVConvexCell out;
+  for (int i = 0; i < 4; ++i) out.corners.push_back(t.getCorner(i));
+  for (const ElementPlane& pl : planes) {
+    const int* c = kTetraSideCorners[pl.side];
+    out.sides.push_back({pl.n, pl.d, {c[0], c[1], c[2]}});
+  }
+  return out;
+}
+
 bool surfaceMeetsElement(const QVMesh& mesh, const std::vector<ElementPlane>& planes, const QVBBox& box, float tol) {
   if (planes.empty() || box.isEmpty()) return false;
   if ((mesh.flags & kMeshBox) && !mesh.box.isEmpty()) {
