@@ -146,6 +146,7 @@ class QVShatter : public ParamStore,
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);
   bool buildNodePoints(TimeValue t);
+  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;
