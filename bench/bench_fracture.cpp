@@ -104,12 +104,12 @@ void BM_FractureSphere(benchmark::State& state) {
     resetPeakMemory();
     parallelTime = runPass(hp, false);
     peak = peakMemoryMB();
-    fragments = hp->fragmentCount;
-    report = qvtest::checkFragments(hp->fragmentMesh);
+    fragments = hp->fragmentState().fragmentCount;
+    report = qvtest::checkFragments(hp->fragmentState().fragmentMesh);
     if (withSerial) {
       Api::Handle hs = engineFor(triangles, cells);
       serialTime = runPass(hs, true);
-      identical = sameMesh(hs->fragmentMesh, hp->fragmentMesh);
+      identical = sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
     }
     state.SetIterationTime(parallelTime);
   }
