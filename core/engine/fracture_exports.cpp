@@ -44,7 +44,9 @@ bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vect
       b.Set(static_cast<int>(i));
     groups.push_back(b);
   }
-  e.explodeMesh.toMesh(mesh, false, false, false);
+  // toMesh leaves a mesh alone when there is nothing to write; the caller
+  // must not take its old faces for the result.
+  if (!e.explodeMesh.toMesh(mesh, false, false, false)) mesh = Mesh();
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "cluster/cluster.h"
 #include "lattice/lattice.h"
 #include "engine/param_store.h"
+#include "engine/vertex_neighbours.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "math/qvbbox.h"
@@ -100,6 +101,24 @@ class QVShatter : public ParamStore {
   void transferVNormals(const QVMesh& input, QVMesh& result, const std::vector<std::map<int, Point3>>& bary,
                         bool fromFaceRecord);
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
+  // Post-processing of a glued stage mesh's inner faces (post_process.cpp).
+  // Flags inner faces 0x8000 and selects them; selects the vertices on no surface face.
+  void markInnerFaces(QVMesh& mesh);
+  // One conforming midpoint subdivision of the selected inner faces away from
+  // the surface; false (nothing done) for amount 0 or a mesh without vertices.
+  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount);
+  // Smooths the selected vertices, weighted by the size of their fragment's
+  // cluster in set setMask; nothing for amount 0 or above 1.
+  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount);
+  // Subdivides and smooths the inner faces of the debris pieces of set setMask.
+  void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
+  VertexNeighbours vertexNeighbours;
+  // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
+  // true when at least one piece results (simple_slice.cpp).
+  bool simpleSlice(TimeValue t, int mode);
+  // The modify pass of modes 1 and 2: lattice, simple slice, then texture
+  // channels and normals of every piece from the input.
+  bool simpleSlicePass(TimeValue t);
   // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
   QVMesh squeezedMesh;
   // Element times of the last fragment pass, when a benchmark asks for them.
@@ -128,6 +147,7 @@ class QVShatter : public ParamStore {
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);
   bool buildNodePoints(TimeValue t);
+  bool buildBrickLattice(TimeValue t);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;
