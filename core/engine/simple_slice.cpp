@@ -90,7 +90,7 @@ void ParallelSimpleSlice::removeSmall(std::vector<QVMesh>& out) {
 bool ParallelVoroSimpleSlice::run() {
   if (data->getNumCells() == 0) return false;
   output->assign(static_cast<std::size_t>(data->getNumCells()), QVMesh(kMeshFaces));
-  parallelFor(0, data->getNumCells(), *this);
+  parallelFor(0, data->getNumCells(), kGrainCostly, *this);
   if (splitParts) {
     for (std::size_t i = 0; i < output->size();) {
       std::vector<QVMesh> parts;
@@ -218,7 +218,7 @@ bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
 
   if (sliceMode == 1) {
     VoroData& cells = lattice.voroData;
-    parallelFor(0, cells.getNumCells(), [&](const QVRange& r) {
+    parallelFor(0, cells.getNumCells(), kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         VoroCell& c = *cells.getCell(static_cast<unsigned>(i));
         c.removeFlags(static_cast<int>(kElementEmpty | kElementCut));
@@ -240,7 +240,7 @@ bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
              .run();
   }
   if (ok && stretched) {
-    parallelFor(0, static_cast<int>(elementMeshes.size()), [&](const QVRange& r) {
+    parallelFor(0, static_cast<int>(elementMeshes.size()), kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) squeeze(elementMeshes[static_cast<std::size_t>(i)], centre, k, true);
     });
   }
@@ -258,7 +258,7 @@ bool QVShatter::simpleSlicePass(TimeValue t) {
   QVMapGizmo gizmo;
   gizmo.tm = getParamValue<Matrix3>(Id::mapping_gizmo_tm, t, scratch, 0);
   gizmo.tm.preScale(Point3(scale, scale, scale));
-  parallelFor(0, static_cast<int>(elementMeshes.size()), [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(elementMeshes.size()), kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVMesh& m = elementMeshes[static_cast<std::size_t>(i)];
       BaryTable table(static_cast<std::size_t>(m.getNumVerts()));

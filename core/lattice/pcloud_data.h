@@ -45,6 +45,7 @@ public:
   virtual const Point3* getPoint(unsigned i) const { return &points_[i]; }
   virtual Point3* getPoint(unsigned i) { return &points_[i]; }
   virtual std::vector<Point3>& getPoints() { return points_; }
+  const std::vector<Point3>& getPoints() const { return points_; }
   virtual void clearPoints() {
     points_.clear();
     points_.shrink_to_fit();

@@ -11,6 +11,7 @@
 #include "host/listener.h"
 #include "host/mesh_adjacency.h"
 #include "host/node.h"
+#include "host/strings.h"
 #include "host/triobj.h"
 #include "shatter_classdesc.h"
 #include "shatter_enum_procs.h"
@@ -26,12 +27,6 @@ namespace {
 const wchar_t* const kNotGeometric = L"The object is not geometric!";
 
 void Prompt(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
-
-std::wstring Widen(const char* s) {
-  std::wstring w;
-  for (; s && *s; ++s) w.push_back(static_cast<unsigned char>(*s));
-  return w;
-}
 
 void Trace(const wchar_t* text) {
   if (!the_listener || !the_listener->edit_stream) return;
@@ -194,7 +189,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       delete mc.localData;
       mc.localData = nullptr;
       const auto* qe = dynamic_cast<const Quarvex::QuarvexException*>(&e);
-      Prompt(qe ? qe->wideMessage : Widen(e.what()));
+      Prompt(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
       return;
     }
   }
@@ -220,7 +215,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   } catch (const Quarvex::QuarvexException& e) {
     Prompt(e.wideMessage);
   } catch (const std::exception& e) {
-    Prompt(Widen(e.what()));
+    Prompt(host::utf8_to_wide(e.what()));
   }
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);

@@ -41,7 +41,7 @@ void setPoints(QVShatter& e, int id, const std::vector<Point3>& pts) {
 void useCustomPoints(QVShatter& e, const std::vector<Point3>& pts) {
   e.setParam<int>(Id::voronoi_type, 1, FOREVER, 0);
   setPoints(e, Id::voronoi_custom_points, pts);
-  e.vertsValid = Interval();
+  e.invalidateVerts(true);
 }
 
 // Brick centres are in lattice space: for these engines the mesh's space
@@ -49,7 +49,7 @@ void useCustomPoints(QVShatter& e, const std::vector<Point3>& pts) {
 void useBricks(QVShatter& e, const std::vector<Point3>& centres, const std::vector<Point3>& sizes) {
   setPoints(e, Id::brick_centres, centres);
   setPoints(e, Id::brick_sizes, sizes);
-  e.vertsValid = Interval();
+  e.invalidateVerts(true);
 }
 
 bool pass(QVShatter& e) {
@@ -76,9 +76,9 @@ TEST(SimpleSlice, VoronoiCellsGiveOneClosedMeshPerPieceInside) {
   // The third cell lies wholly outside the cube.
   useCustomPoints(*e, {Point3(0.25f, 0.5f, 0.5f), Point3(0.75f, 0.5f, 0.5f), Point3(5.0f, 0.5f, 0.5f)});
   ASSERT_TRUE(pass(*e));
-  ASSERT_EQ(e->elementMeshes.size(), 2u);
-  EXPECT_NEAR(closedVolume(e->elementMeshes, "cube"), 1.0, 1e-4);
-  for (const QVMesh& m : e->elementMeshes) {
+  ASSERT_EQ(e->fragmentState().elementMeshes.size(), 2u);
+  EXPECT_NEAR(closedVolume(e->fragmentState().elementMeshes, "cube"), 1.0, 1e-4);
+  for (const QVMesh& m : e->fragmentState().elementMeshes) {
     EXPECT_NEAR(qvtest::signedVolume(m), 0.5, 1e-4);
     // No face of the simple slice names an element or an input face by its data.
     for (const QVFace& f : m.faces) EXPECT_FALSE(f.data && !f.data->empty());
@@ -93,12 +93,12 @@ TEST(SimpleSlice, SplitPartsPutsEveryPartOfACellAtTheEnd) {
     // The plane y = 0.5 halves both cubes: each cell holds two parts.
     useCustomPoints(*e, {Point3(2.0f, 0.25f, 0.5f), Point3(2.0f, 0.75f, 0.5f)});
     ASSERT_TRUE(pass(*e));
-    ASSERT_EQ(e->elementMeshes.size(), split ? 4u : 2u);
-    EXPECT_NEAR(closedVolume(e->elementMeshes, "split " + std::to_string(split)), 2.0, 1e-4);
+    ASSERT_EQ(e->fragmentState().elementMeshes.size(), split ? 4u : 2u);
+    EXPECT_NEAR(closedVolume(e->fragmentState().elementMeshes, "split " + std::to_string(split)), 2.0, 1e-4);
     if (!split) continue;
     // Parts in cell order: the lower halves first, then the upper ones.
     for (std::size_t i = 0; i < 4; ++i) {
-      QVMesh& m = e->elementMeshes[i];
+      QVMesh m = e->fragmentState().elementMeshes[i];
       m.buildBBox(true);
       EXPECT_NEAR(m.box.min().y, i < 2 ? 0.0f : 0.5f, 1e-5f) << i;
       EXPECT_NEAR(m.box.min().x, i % 2 ? 3.0f : 0.0f, 1e-5f) << i;
@@ -126,17 +126,17 @@ TEST(SimpleSlice, ASecondSliceHoldsNothingOfTheFirst) {
   auto e = sliceEngine(cube, 1);
   useCustomPoints(*e, {Point3(0.25f, 0.5f, 0.5f), Point3(0.75f, 0.5f, 0.5f)});
   ASSERT_TRUE(pass(*e));
-  ASSERT_EQ(e->elementMeshes.size(), 2u);
+  ASSERT_EQ(e->fragmentState().elementMeshes.size(), 2u);
   useCustomPoints(*e, {Point3(0.5f, 0.2f, 0.5f), Point3(0.5f, 0.5f, 0.5f), Point3(0.5f, 0.8f, 0.5f)});
   ASSERT_TRUE(pass(*e));
-  ASSERT_EQ(e->elementMeshes.size(), 3u);
-  for (QVMesh& m : e->elementMeshes) {
+  ASSERT_EQ(e->fragmentState().elementMeshes.size(), 3u);
+  for (QVMesh m : e->fragmentState().elementMeshes) {
     m.buildBBox(true);
     // Every piece spans the whole cube along x: none is a half of the first cut.
     EXPECT_NEAR(m.box.min().x, 0.0f, 1e-5f);
     EXPECT_NEAR(m.box.max().x, 1.0f, 1e-5f);
   }
-  EXPECT_NEAR(closedVolume(e->elementMeshes, "second"), 1.0, 1e-4);
+  EXPECT_NEAR(closedVolume(e->fragmentState().elementMeshes, "second"), 1.0, 1e-4);
 }
 
 TEST(SimpleSlice, PiecesAreClosedAndKeepTheVolumeWithAndWithoutStretch) {
@@ -149,23 +149,23 @@ TEST(SimpleSlice, PiecesAreClosedAndKeepTheVolumeWithAndWithoutStretch) {
     e->setParam<Point3>(Id::fragment_stretching, Point3(0.0f, 30.0f, stretch), FOREVER, 0);
     ASSERT_TRUE(pass(*e));
     const std::string at = "stretch " + std::to_string(stretch);
-    EXPECT_GT(e->elementMeshes.size(), 5u) << at;
-    EXPECT_NEAR(closedVolume(e->elementMeshes, at), vol, 1e-4 * vol) << at;
+    EXPECT_GT(e->fragmentState().elementMeshes.size(), 5u) << at;
+    EXPECT_NEAR(closedVolume(e->fragmentState().elementMeshes, at), vol, 1e-4 * vol) << at;
     // The squeezed copy was indexed for its own positions.
-    EXPECT_TRUE(e->squeezedMesh.flags & kMeshTriIndex) << at;
-    EXPECT_NEAR(e->squeezedMesh.box.max().y, 0.7f * e->inputMesh.box.max().y, 1e-4f) << at;
+    EXPECT_TRUE(e->fragmentState().squeezedMesh.flags & kMeshTriIndex) << at;
+    EXPECT_NEAR(e->fragmentState().squeezedMesh.box.max().y, 0.7f * e->inputState().inputMesh.box.max().y, 1e-4f) << at;
   }
 }
 
 TEST(SimpleSlice, ModifyPassMapsAndNormalsEveryPiece) {
   Mesh mapped = qvtest::MakeHostMappedCube();
   auto e = sliceEngine(mapped, 1);
-  ASSERT_TRUE(e->inputMesh.flags & kMeshUVWMaps);
-  ASSERT_TRUE(e->inputMesh.flags & kMeshVNormalMaps);
+  ASSERT_TRUE(e->inputState().inputMesh.flags & kMeshUVWMaps);
+  ASSERT_TRUE(e->inputState().inputMesh.flags & kMeshVNormalMaps);
   useCustomPoints(*e, {Point3(0.3f, 0.4f, 0.5f), Point3(0.7f, 0.6f, 0.5f), Point3(0.5f, 0.5f, 0.9f)});
   ASSERT_TRUE(pass(*e));
-  ASSERT_EQ(e->elementMeshes.size(), 3u);
-  for (const QVMesh& m : e->elementMeshes) {
+  ASSERT_EQ(e->fragmentState().elementMeshes.size(), 3u);
+  for (const QVMesh& m : e->fragmentState().elementMeshes) {
     EXPECT_TRUE(m.flags & kMeshUVWMaps);
     EXPECT_TRUE(m.flags & kMeshVNormalMaps);
     EXPECT_EQ(qvtest::checkMesh(m), std::vector<std::string>{});
@@ -205,13 +205,13 @@ TEST(SimpleSlice, BrickPlanesCutTheCube) {
     auto e = sliceEngine(cube, 2);
     useBricks(*e, c.centres, c.sizes);
     ASSERT_TRUE(pass(*e)) << c.name;
-    ASSERT_EQ(e->elementMeshes.size(), c.volumes.size()) << c.name;
-    closedVolume(e->elementMeshes, c.name);
+    ASSERT_EQ(e->fragmentState().elementMeshes.size(), c.volumes.size()) << c.name;
+    closedVolume(e->fragmentState().elementMeshes, c.name);
     double total = 0.0;
-    for (const QVMesh& m : e->elementMeshes) total += qvtest::signedVolume(m);
+    for (const QVMesh& m : e->fragmentState().elementMeshes) total += qvtest::signedVolume(m);
     EXPECT_NEAR(total, 1.0, 1e-5) << c.name;
     std::vector<double> got;
-    for (const QVMesh& m : e->elementMeshes) got.push_back(qvtest::signedVolume(m));
+    for (const QVMesh& m : e->fragmentState().elementMeshes) got.push_back(qvtest::signedVolume(m));
     std::sort(got.begin(), got.end());
     std::vector<double> want = c.volumes;
     std::sort(want.begin(), want.end());
@@ -221,7 +221,7 @@ TEST(SimpleSlice, BrickPlanesCutTheCube) {
   auto e = sliceEngine(cube, 2);
   useBricks(*e, {Point3(4.5f, 0.0f, 0.0f)}, {Point3(1.0f, 0.0f, 0.0f)});
   ASSERT_TRUE(pass(*e));
-  EXPECT_EQ(e->elementMeshes.front().getNumFaces(), 12);
+  EXPECT_EQ(e->fragmentState().elementMeshes.front().getNumFaces(), 12);
 }
 
 TEST(SimpleSlice, BrickListsOfDifferentLengthsCutNothing) {
@@ -229,11 +229,11 @@ TEST(SimpleSlice, BrickListsOfDifferentLengthsCutNothing) {
   auto e = sliceEngine(cube, 2);
   useBricks(*e, {Point3(0.0f, 0.0f, 0.0f)}, {Point3(1.0f, 0.0f, 0.0f)});
   ASSERT_TRUE(pass(*e));
-  ASSERT_EQ(e->elementMeshes.size(), 2u);
+  ASSERT_EQ(e->fragmentState().elementMeshes.size(), 2u);
   useBricks(*e, {Point3(0.0f, 0.0f, 0.0f), Point3(-0.3f, 0.0f, 0.0f)}, {Point3(1.0f, 0.0f, 0.0f)});
   EXPECT_FALSE(pass(*e));
-  EXPECT_TRUE(e->elementMeshes.empty());
-  EXPECT_TRUE(e->vertsValid.Empty());
+  EXPECT_TRUE(e->fragmentState().elementMeshes.empty());
+  EXPECT_TRUE(e->fragmentState().vertsValid.Empty());
 }
 
 TEST(SimpleSlice, SingularInputTransformThrowsAndLeavesNoPiece) {
@@ -245,18 +245,18 @@ TEST(SimpleSlice, SingularInputTransformThrowsAndLeavesNoPiece) {
     else
       useBricks(*e, {Point3(0.0f, 0.0f, 0.0f)}, {Point3(1.0f, 0.0f, 0.0f)});
     ASSERT_TRUE(pass(*e)) << mode;
-    ASSERT_FALSE(e->elementMeshes.empty()) << mode;
+    ASSERT_FALSE(e->fragmentState().elementMeshes.empty()) << mode;
     QVMatrix4 flat(true);
     flat(2, 2) = 0.0f;
     e->setParam<Matrix3>(Id::input_tm, flat, FOREVER, 0);
-    e->vertsValid = Interval();
+    e->invalidateVerts(true);
     try {
       pass(*e);
       ADD_FAILURE() << "no exception, mode " << mode;
     } catch (const CancelFragmentException& x) {
       EXPECT_STREQ(x.what(), "Cannot calculate mesh position inverse");
     }
-    EXPECT_TRUE(e->elementMeshes.empty()) << mode;
+    EXPECT_TRUE(e->fragmentState().elementMeshes.empty()) << mode;
   }
 }
 
@@ -265,5 +265,5 @@ TEST(SimpleSlice, EmptyInputBoxReturnsFalseAndChangesNothing) {
   QVShatter e(empty, 1);
   e.setDefaultParams(true, false, false);
   EXPECT_FALSE(pass(e));
-  EXPECT_TRUE(e.elementMeshes.empty());
+  EXPECT_TRUE(e.fragmentState().elementMeshes.empty());
 }

@@ -14,6 +14,7 @@
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
 #include "mesh/shatter_face_data.h"
+#include "support/engine_state_access.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
@@ -84,7 +85,7 @@ TEST(MarkInnerFaces, FacesWithoutDataCountAsSurface) {
 
 TEST(MarkInnerFaces, FracturedCubeMarksExactlyTheCutFaces) {
   Api::Handle h = fracturedCube(12);
-  QVMesh m = h->fragmentMesh;
+  QVMesh m = h->fragmentState().fragmentMesh;
   // Selection of surface faces is theirs to keep: give half of them one.
   for (std::size_t f = 0; f < m.faces.size(); ++f) {
     if (faceSide(m.faces[f]) >= 0) continue;
@@ -114,7 +115,7 @@ TEST(MarkInnerFaces, FracturedCubeMarksExactlyTheCutFaces) {
 
 TEST(TessellateInnerFaces, AmountZeroChangesNothing) {
   Api::Handle h = fracturedCube(8);
-  QVMesh m = h->fragmentMesh;
+  QVMesh m = h->fragmentState().fragmentMesh;
   h->markInnerFaces(m);
   m.flags |= kMeshVNormalMaps;
   const QVMesh before = m;
@@ -128,7 +129,7 @@ TEST(TessellateInnerFaces, AmountZeroChangesNothing) {
 TEST(TessellateInnerFaces, AnyOtherAmountSubdividesOnceAndConforms) {
   for (float amount : {1.0f, 0.25f, -1.0f}) {
     Api::Handle h = fracturedCube(8);
-    QVMesh m = h->fragmentMesh;
+    QVMesh m = h->fragmentState().fragmentMesh;
     h->markInnerFaces(m);
     m.flags |= kMeshVNormalMaps;
     const QVMesh before = m;
@@ -182,16 +183,16 @@ struct ClusterLattice {
   Mesh host = qvtest::MakeHostUnitCube();
   std::unique_ptr<QVShatter> engine = std::make_unique<QVShatter>(host, 0);
   ClusterLattice() {
-    engine->lattice.type = 1;
-    engine->lattice.voroData.setNumCells(20);
-    for (int i = 0; i < 20; ++i) engine->lattice.voroData.getCell(static_cast<unsigned>(i))->setId(i);
-    engine->rootClusters.bit = 1;
-    engine->rootClusters.mask = 1;
+    EngineStateAccess::fragment(*engine).lattice.type = 1;
+    EngineStateAccess::fragment(*engine).lattice.voroData.setNumCells(20);
+    for (int i = 0; i < 20; ++i) EngineStateAccess::fragment(*engine).lattice.voroData.getCell(static_cast<unsigned>(i))->setId(i);
+    EngineStateAccess::cluster(*engine).rootClusters.bit = 1;
+    EngineStateAccess::cluster(*engine).rootClusters.mask = 1;
   }
   // A cluster of the root set holding cells 0..n-1.
   void clusterOf(int n) {
-    Cluster* c = engine->rootClusters.addCluster(nullptr);
-    for (int i = 0; i < n; ++i) c->addElement(engine->lattice.voroData.getCell(static_cast<unsigned>(i)));
+    Cluster* c = EngineStateAccess::cluster(*engine).rootClusters.addCluster(nullptr);
+    for (int i = 0; i < n; ++i) c->addElement(EngineStateAccess::fragment(*engine).lattice.voroData.getCell(static_cast<unsigned>(i)));
   }
 };
 
@@ -300,14 +301,14 @@ TEST(TessellateDebris, GlueDecidesWhichDebrisElementsAreSubdivided) {
   };
   for (const Case& c : cases) {
     Api::Handle h = fracturedCube(8);
-    ASSERT_GE(h->rootClusters.clusters.front().size(), 2);
-    const std::vector<ShatterElement*> all = h->rootClusters.clusters.front().elements;
+    ASSERT_GE(EngineStateAccess::cluster(*h).rootClusters.clusters.front().size(), 2);
+    const std::vector<ShatterElement*> all = EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements;
     const int mask = 1 | 64;
-    ClusterSet* set = h->rootClusters.find(mask, true);
+    ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
     Cluster* debris = set->addCluster(nullptr);
     for (int i = 0; i < c.size; ++i) debris->addElement(all[static_cast<std::size_t>(i)]);
     debris->flags |= CLUSTER_DEBRIS;
-    QVMesh m = h->fragmentMesh;
+    QVMesh m = h->fragmentState().fragmentMesh;
     h->markInnerFaces(m);
     // A selected face naming no element is skipped, never looked up.
     QVFace stray = m.faces.front();
@@ -337,14 +338,14 @@ TEST(TessellateDebris, GlueDecidesWhichDebrisElementsAreSubdivided) {
 TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
   Api::Handle h = fracturedCube(16);
   const int mask = 1 | 4;
-  ClusterSet* set = h->rootClusters.find(mask, true);
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
   Cluster* left = set->addCluster(nullptr);
   Cluster* right = set->addCluster(nullptr);
-  for (ShatterElement* e : std::vector<ShatterElement*>(h->rootClusters.clusters.front().elements))
+  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements))
     (e->getCenter().x < 0.5f ? left : right)->addElement(e);
   ASSERT_GE(left->size(), 2);
   ASSERT_GE(right->size(), 2);
-  QVMesh m = h->fragmentMesh;
+  QVMesh m = h->fragmentState().fragmentMesh;
   h->glueClusters(m, 0, {}, {left, right});
   h->markInnerFaces(m);
   h->setInnerMaterial(3, m);
@@ -356,7 +357,7 @@ TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
   h->relaxMesh(0, m, mask, 0.3f);
   for (const auto& [v, p] : surface) EXPECT_EQ(m.verts[static_cast<std::size_t>(v)].pos, p) << v;
   for (const Cluster* c : {left, right}) {
-    const QVMesh p = piece(m, [&](int e) { return e >= 0 && h->lattice.getElement(e)->isInCluster(c); });
+    const QVMesh p = piece(m, [&](int e) { return e >= 0 && EngineStateAccess::fragment(*h).lattice.getElement(e)->isInCluster(c); });
     const std::vector<std::string> problems = qvtest::checkMesh(p);
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
     EXPECT_GT(qvtest::signedVolume(p), 0.2);
