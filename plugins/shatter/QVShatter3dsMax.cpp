@@ -72,7 +72,7 @@ QVShatterModData* ShatterData(ModContext* mc) {
 // --- construction and identity ------------------------------------------------
 
 QuarvexShatter::QuarvexShatter(bool copy) : createdAsCopy(copy) {
-  for (int i = 1; i <= 6; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
+  for (int i = 1; i <= kGizmoMap; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
   GetQuarvexShatterDesc()->MakeAutoParamBlocks(this);
 }
 
@@ -96,7 +96,7 @@ MSTR QuarvexShatter::SubAnimName(int i, bool) {
   return i >= 0 && i < kShatterNumRefs ? MSTR(kNames[i]) : MSTR();
 }
 
-int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= 6 ? subNum : -1; }
+int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= kGizmoMap ? subNum : -1; }
 
 IParamBlock2* QuarvexShatter::GetParamBlock(int) { return pblock; }
 
@@ -104,18 +104,18 @@ IParamBlock2* QuarvexShatter::GetParamBlockByID(short id) { return pblock && pbl
 
 RefTargetHandle QuarvexShatter::GetReference(int i) {
   if (i == 0) return pblock;
-  return i >= 1 && i <= 6 ? gizmos_[i] : nullptr;
+  return i >= 1 && i <= kGizmoMap ? gizmos_[i] : nullptr;
 }
 
 BOOL QuarvexShatter::CanReference(int i, RefTargetHandle rtarg) {
   if (!rtarg) return i >= 0 && i < kShatterNumRefs;
   if (i == 0) return rtarg->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID;
-  return i >= 1 && i <= 6 && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
+  return i >= 1 && i <= kGizmoMap && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
 }
 
 void QuarvexShatter::SetReference(int i, RefTargetHandle rtarg) {
   if (i == 0) pblock = static_cast<IParamBlock2*>(rtarg);
-  else if (i >= 1 && i <= 6) gizmos_[i] = static_cast<Control*>(rtarg);
+  else if (i >= 1 && i <= kGizmoMap) gizmos_[i] = static_cast<Control*>(rtarg);
 }
 
 // --- the modify pass ------------------------------------------------------------
@@ -220,7 +220,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);
 
-  for (int ch = 0; ch < 8; ++ch) obj->UpdateValidity(ch, valid);
+  for (int ch = TOPO_CHAN_NUM; ch <= VERT_COLOR_CHAN_NUM; ++ch) obj->UpdateValidity(ch, valid);
 }
 
 void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result) {
