@@ -84,7 +84,9 @@ void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
     const int id = faceElement(f);
     // A face that names no element of the lattice, or one outside the set,
     // has no cluster to weigh it by: its vertices stay where they are.
-    const Cluster* c = maskUsable && id >= 0 && id < ne ? lattice.getElement(id)->getCluster(setMask) : nullptr;
+    // Every group an element names is a cluster of the engine's tree.
+    const auto* c = static_cast<const Cluster*>(
+        maskUsable && id >= 0 && id < ne ? lattice.getElement(id)->getCluster(setMask) : nullptr);
     boost::dynamic_bitset<>* into = nullptr;
     if (!c || c->size() <= 1)
       into = &fixed;

@@ -168,6 +168,7 @@ class QVShatter : public ParamStore,
   bool buildUserPoints(TimeValue t);
   bool buildNodePoints(TimeValue t);
   bool buildBrickLattice(TimeValue t);
+  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;
