@@ -3,6 +3,7 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace py = pybind11;
 
 namespace qvhost {
 namespace {
+
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 INode* node_of(const py::handle& o) {
   if (o.is_none()) return nullptr;
@@ -111,10 +114,12 @@ py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index)
       return py::bool_(pb->GetInt(id, t, index) != 0);
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
     case TYPE_COLOR_CHANNEL:
       return py::float_(pb->GetFloat(id, t, index));
+    case TYPE_ANGLE:
+      // Blocks keep radians; scripts see degrees, as function calls do.
+      return py::float_(pb->GetFloat(id, t, index) / kDegToRad);
     case TYPE_POINT3:
     case TYPE_RGBA:
     case TYPE_COLOR: {
@@ -152,10 +157,12 @@ void write_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index, cons
       break;
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
     case TYPE_COLOR_CHANNEL:
       ok = pb->SetValue(id, t, v.cast<float>(), index);
+      break;
+    case TYPE_ANGLE:
+      ok = pb->SetValue(id, t, v.cast<float>() * kDegToRad, index);
       break;
     case TYPE_POINT3:
     case TYPE_RGBA:
@@ -370,6 +377,9 @@ void BindScene(py::module_& m) {
   m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
         "Runs the message loop: the host clock advances by ms and due timers fire.");
 
+  m.def("set_animate", [](bool on) { on ? AnimateOn() : AnimateOff(); }, py::arg("on"),
+        "Auto key: while on, setting an animatable parameter makes a key at the time given.");
+  m.def("animating", [] { return Animating() != FALSE; });
   m.def("begin_hold", [] { theHold.Begin(); });
   m.def("accept_hold", [](const std::wstring& name) { theHold.Accept(name.c_str()); });
   m.def("cancel_hold", [] { theHold.Cancel(); });
@@ -417,6 +427,16 @@ def hold(name):
         cancel_hold()
         raise
     accept_hold(name)
+
+@_contextlib.contextmanager
+def animate():
+    """Sets inside it make keys, as with animate on."""
+    was = animating()
+    set_animate(True)
+    try:
+        yield
+    finally:
+        set_animate(was)
 )PY", m.attr("__dict__"));
 }
 

@@ -1,5 +1,7 @@
 #include "host/object.h"
 
+#include "host/create_callback.h"
+
 ChannelMask ChannelNumToMask(int n) {
   static constexpr ChannelMask masks[NUM_OBJ_CHANS] = {
       TOPO_CHANNEL,        GEOM_CHANNEL,      TEXMAP_CHANNEL,   MTL_CHANNEL,
@@ -25,6 +27,9 @@ int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
 void BaseObject::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
+CreateMouseCallBack* BaseObject::GetCreateMouseCallBack() { return nullptr; }
+
+CreateMouseCallBack::~CreateMouseCallBack() = default;
 
 // -------------------------------------------------------------------- Object
 

@@ -13,6 +13,7 @@ class INode;
 class ViewExp;
 class Object;
 class XFormModes;
+class CreateMouseCallBack;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;
@@ -81,6 +82,9 @@ class BaseObject : public ReferenceTarget {
   virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
   // Fills the command modes of sub-object level (0: the object itself).
   virtual void ActivateSubobjSel(int level, XFormModes& modes);
+  // How the create mode places a new object with the mouse (null: the class
+  // cannot be created in a viewport).
+  virtual CreateMouseCallBack* GetCreateMouseCallBack();
 
  private:
   mutable MSTR name_cache_;
