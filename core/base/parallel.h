@@ -6,10 +6,16 @@
 // Loops never nest: a loop started inside a parallel body runs serially on the
 // worker that started it.
 //
+// Every loop names its grain: the smallest chunk the parallel path hands a
+// worker. Cheap bodies (a few operations per vertex or face) take large chunks
+// so that scheduling does not cost more than the work; bodies that cut or
+// classify a whole element take one item at a time so that workers balance.
+//
 // Bodies receive a QVRange. Its grain tells the path: 0 on the serial path
-// (the whole range at once), 1 on the parallel path. A body that writes a
-// container shared by all chunks takes the loop's QVLoopLock only on the
-// parallel path (QVLoopLock::Scoped does exactly that).
+// (the whole range at once), the loop's grain (at least 1) on the parallel
+// path. A body that writes a
+// container shared by all chunks takes the loop's QVLoopLock only on
+// the parallel path (QVLoopLock::Scoped does exactly that).
 #pragma once
 
 #include <algorithm>
@@ -26,6 +32,11 @@
 #include <tbb/task_arena.h>
 
 namespace Quarvex {
+
+// Grains for the loops of the library, by the cost of one item.
+inline constexpr int kGrainCheap = 1024;   // a few arithmetic operations or copies per item
+inline constexpr int kGrainModerate = 64;  // a small search or inner loop per item
+inline constexpr int kGrainCostly = 1;     // a cut, a cell build or a classification per item
 
 // Half-open index range [begin, end) with the grain of the path that made it.
 // Unlike tbb::blocked_range it accepts grain 0, the serial path's mark.
@@ -108,13 +119,19 @@ inline void checkRange(int begin, int end) {
   if (begin > end) throw std::invalid_argument("parallel loop range with begin > end");
 }
 
+inline void checkGrain(int grain) {
+  if (grain < 1) throw std::invalid_argument("parallel loop grain below 1");
+}
+
 }  // namespace detail
 
-// Runs body(const QVRange&) over [begin, end). The body must be correct for any
-// split into chunks and any order of chunks.
+// Runs body(const QVRange&) over [begin, end), in chunks of about grain items
+// or more on the parallel path. The body must be correct for any split into
+// chunks and any order of chunks.
 template <class Body>
-void parallelFor(int begin, int end, const Body& body) {
+void parallelFor(int begin, int end, int grain, const Body& body) {
   detail::checkRange(begin, end);
+  detail::checkGrain(grain);
   if (!detail::claimParallelSection()) {
     body(QVRange(begin, end, 0));
     return;
@@ -122,18 +139,20 @@ void parallelFor(int begin, int end, const Body& body) {
   detail::ParallelSectionGuard guard;
   if (begin == end) return;
   schedulerInit().execute([&] {
-    tbb::parallel_for(QVRange(begin, end, 1), body, tbb::auto_partitioner());
+    tbb::parallel_for(QVRange(begin, end, grain), body, tbb::auto_partitioner());
   });
 }
 
-// Runs a reduction body over [begin, end); the result is read from body.
+// Runs a reduction body over [begin, end) with the given grain; the result is
+// read from body.
 // Body needs operator()(const QVRange&), Body(Body&, tbb::split) giving an
 // empty accumulator over the same inputs, and join(Body&) merging the right
 // accumulator into the left. On the serial path the caller's body does all the
 // work: no split, no join.
 template <class Body>
-void parallelReduce(int begin, int end, Body& body) {
+void parallelReduce(int begin, int end, int grain, Body& body) {
   detail::checkRange(begin, end);
+  detail::checkGrain(grain);
   if (!detail::claimParallelSection()) {
     body(QVRange(begin, end, 0));
     return;
@@ -141,7 +160,7 @@ void parallelReduce(int begin, int end, Body& body) {
   detail::ParallelSectionGuard guard;
   if (begin == end) return;
   schedulerInit().execute([&] {
-    tbb::parallel_reduce(QVRange(begin, end, 1), body, tbb::auto_partitioner());
+    tbb::parallel_reduce(QVRange(begin, end, grain), body, tbb::auto_partitioner());
   });
 }
 

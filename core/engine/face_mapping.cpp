@@ -49,7 +49,7 @@ void boxMapFace(const QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizm
 void boxMapFaces(QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizmo, std::uint32_t mask) {
   std::vector<QVMatrix4> m(6, QVMatrix4(true));
   makeBoxMapMatrices(gizmo, m);
-  parallelFor(0, mesh.getNumFaces(), [&](const QVRange& r) {
+  parallelFor(0, mesh.getNumFaces(), kGrainModerate, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if ((mesh.getFace(i)->flags & mask) != 0) boxMapFace(mesh, map, gizmo, m, i);
     }
@@ -68,7 +68,7 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
     out.setNumFaces(F, false, QVTriple{-1, -1, -1});
     out.clearVerts();
     out.setNumVerts(3 * F, false);
-    parallelFor(0, F, [&](const QVRange& r) {
+    parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = *result.getFace(i);
         const int o = originalFaceOf(f);

@@ -9,7 +9,6 @@
 #include "QVExceptions.h"
 #include "QVParamIds.h"
 #include "engine/engine_messages.h"
-#include "engine/fragment_cancel.h"
 #include "engine/parallel_slice.h"
 #include "lattice/point_inside.h"
 #include "engine/progress.h"
@@ -98,9 +97,9 @@ struct InsideTetraPass {
 
 template <class Body>
 void runChunk(Body& chunk, int begin, int end) {
-  sliceCancelled.store(false);
+  chunk.cancel->clear();
   escapeCheck().reset();
-  parallelReduce(begin, end, chunk);
+  parallelReduce(begin, end, kGrainCostly, chunk);
 }
 
 void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
@@ -184,7 +183,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     if (lattice.type == 0) {
       resetElements();
       const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
-      if (!lattice.createTetrahedra(seed, [] { return cancelRequested(); })) {
+      if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
         escapeCheck().reset();
         resetElements();
         invalidateElements();
@@ -248,12 +247,12 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   }
 
   if (lattice.type == 0) {
-    parallelFor(0, static_cast<int>(lattice.vertices.size()), NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
-    parallelFor(0, static_cast<int>(lattice.edges.size()), EdgePass{&lattice.edges, sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate, NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.edges.size()), kGrainModerate, EdgePass{&lattice.edges, sliceMesh, absTol});
   } else if (lattice.type == 1) {
-    parallelFor(0, lattice.voroData.getNumCells(), CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
+    parallelFor(0, lattice.voroData.getNumCells(), kGrainCostly, CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
   }
-  parallelFor(0, lattice.getNumElements(), ClearFacesPass{&lattice});
+  parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
 
   Interval scratch = FOREVER;
   const bool deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
@@ -270,6 +269,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       Body chunk(nullptr, nullptr, nullptr, nullptr, nullptr, sliceMesh, absTol, relTol, material, deleteCollinear,
                  container, cellTransform);
       chunk.elementTimes = elementTimes;
+      chunk.cancel = &cancel_;
       const int begin = j * chunkSize;
       const int end = (j == chunks - 1) ? total : begin + chunkSize;
       if (!haveElements) {
@@ -277,7 +277,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
         break;
       }
       runChunk(chunk, begin, std::max(begin, end));
-      if (chunk.cancelled || sliceCancelled.load()) {
+      if (chunk.cancelled || cancel_.raised()) {
         aborted = true;
         break;
       }
@@ -296,18 +296,20 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     ParallelSlice<Tetrahedron> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
                                          &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
                                          &lattice.tetrahedra);
+    collector.cancel = &cancel_;
     sliceAll(collector, &lattice.tetrahedra, static_cast<int>(lattice.tetrahedra.size()), !lattice.tetrahedra.empty());
     const int n = static_cast<int>(collector.insideList.size());
     if (!aborted && n > 0) {
       const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
       fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
       fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
-      parallelFor(0, n, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
+      parallelFor(0, n, kGrainModerate, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
     }
   } else if (lattice.type == 1) {
     ParallelSlice<VoroCell> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
                                       &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
                                       &lattice.voroData, cellTransform);
+    collector.cancel = &cancel_;
     const bool have = lattice.voroData.getNumPoints() > 0 && lattice.voroData.getNumCells() > 0;
     sliceAll(collector, &lattice.voroData, V, have);
   }
@@ -338,7 +340,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   Cluster* root = rootClusters.addCluster(nullptr);
 
   const int ne = lattice.getNumElements();
-  parallelFor(0, ne, BoxPass{&lattice, &fragmentMesh});
+  parallelFor(0, ne, kGrainModerate, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;
   std::vector<ShatterElement*> collected;
   QVBBox box;

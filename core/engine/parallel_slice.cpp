@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "lattice/element_planes.h"
-#include "engine/fragment_cancel.h"
 #include "mesh/shatter_face_data.h"
 #include "mesh/qvrecords.h"
 
@@ -245,14 +244,16 @@ ParallelSlice<TElement>::ParallelSlice(ParallelSlice& o, tbb::split)
       material(o.material),
       elements(o.elements),
       cellTransform(o.cellTransform),
-      elementTimes(o.elementTimes) {}
+      elementTimes(o.elementTimes),
+      cancel(o.cancel) {}
 
 template <class TElement>
 bool ParallelSlice<TElement>::checkCancel() {
-  if (!cancelled && cancelRequested()) cancelled = true;
+  if (!cancel) return cancelled;
+  if (!cancelled && cancel->requested()) cancelled = true;
   if (cancelled)
-    sliceCancelled.store(true, std::memory_order_relaxed);
-  else if (sliceCancelled.load(std::memory_order_relaxed))
+    cancel->raise();
+  else if (cancel->raised())
     cancelled = true;
   return cancelled;
 }
@@ -355,7 +356,7 @@ void ParallelSlice<TElement>::join(ParallelSlice& right) {
   // A stopped half makes the whole stopped: its pieces are incomplete.
   cancelled = cancelled || right.cancelled;
   if (cancelled) {
-    sliceCancelled.store(true, std::memory_order_relaxed);
+    if (cancel) cancel->raise();
     return;
   }
   pieces.append(right.pieces);
@@ -368,7 +369,7 @@ void ParallelSlice<TElement>::join(ParallelSlice& right) {
 template <class TElement>
 void ParallelSlice<TElement>::collect(ParallelSlice& chunk) {
   *targetCount += chunk.count;
-  if (sliceCancelled.load() || cancelled || chunk.cancelled) return;
+  if ((cancel && cancel->raised()) || cancelled || chunk.cancelled) return;
   targetMesh->append(chunk.pieces);
   targetInner->insert(targetInner->end(), chunk.innerList.begin(), chunk.innerList.end());
   targetSurface->insert(targetSurface->end(), chunk.surfaceList.begin(), chunk.surfaceList.end());

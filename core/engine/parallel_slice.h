@@ -13,6 +13,7 @@
 #include "lattice/lattice_cell.h"
 #include "lattice/pcloud_data.h"
 #include "lattice/tetrahedron.h"
+#include "base/cancellation.h"
 #include "base/parallel.h"
 #include "math/qvbbox.h"
 #include "math/qvmatrix4.h"
@@ -72,6 +73,8 @@ public:
   // The per-element timing the benchmark reads: when set, each element's
   // wall time in seconds is written to (*elementTimes)[element].
   std::vector<double>* elementTimes = nullptr;
+  // The owning engine's cancel state; none means the bodies never stop early.
+  Cancellation* cancel = nullptr;
 
 private:
   // The cancel check before each element; true when the body must stop.

@@ -35,7 +35,7 @@ public:
   explicit TriangleCoords(const QVMesh& mesh) : coords_(std::size_t(mesh.getNumFaces()) * 9) {
     const int nf = mesh.getNumFaces();
     const int nv = mesh.getNumVerts();
-    parallelFor(0, nf, [&](const QVRange& r) {
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int f = r.begin(); f < r.end(); ++f) {
         const QVFace& face = *mesh.getFace(f);
         float* out = &coords_[std::size_t(f) * 9];

@@ -94,7 +94,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
   const int V = static_cast<int>(verts.size());
   const int E = static_cast<int>(edges.size());
 
-  parallelFor(0, V, [&](const QVRange& r) {
+  parallelFor(0, V, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVVertex& v = verts[i];
       if (v.flags & kVertDeleted) continue;
@@ -110,7 +110,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
   });
 
   QVCheckSplitEdges crossing(verts, edges);
-  parallelReduce(0, E, crossing);
+  parallelReduce(0, E, kGrainCheap, crossing);
   const int X = crossing.count;
 
   bool result = false;
@@ -151,11 +151,11 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
     }
 
     QVCheckSplitFaces bound(faces, edges);
-    parallelReduce(0, F, bound);
+    parallelReduce(0, F, kGrainCheap, bound);
     faces.reserve(F + bound.count);
 
     QVLoopLock lock;
-    parallelFor(0, F, [&](const QVRange& r) {
+    parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = faces[i];
         if (f.flags & kFaceDeleted) continue;

@@ -13,7 +13,7 @@ namespace {
 template <class T>
 void parallelAssign(std::vector<T>& dst, const std::vector<T>& src) {
   dst.resize(src.size());
-  parallelFor(0, static_cast<int>(src.size()), [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(src.size()), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) dst[i] = src[i];
   });
 }

@@ -62,10 +62,10 @@ void importChannel(const MeshMap& channel, Map& map, const FaceShift& shift, con
   const int nf = channel.getNumFaces();
   map.setNumFaces(nf - shift.dropped(), true, kNoMapFace);
   map.setNumVerts(nv, true);
-  parallelFor(0, nv, [&](const QVRange& r) {
+  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) convert(channel.tv[i], *map.getVert(i));
   });
-  parallelFor(0, nf, [&](const QVRange& r) {
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const int j = shift.target(i);
       if (j < 0) continue;
@@ -155,7 +155,7 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   faces.resize(std::size_t(faceCount));
 
   const BitArray& vsel = mesh.VertSel();
-  parallelFor(0, nv, [&](const QVRange& r) {
+  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       verts[i] = QVVertex(mesh.verts[i]);
       if (vsel[i]) verts[i].flags |= kVertSelected;
@@ -166,7 +166,7 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   if (buildFlags & kMeshFaces) {
     const BitArray& fsel = mesh.FaceSel();
     std::atomic<bool> anyDropped{false};
-    parallelFor(0, faceCount, [&](const QVRange& r) {
+    parallelFor(0, faceCount, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const Face& hf = mesh.faces[i];
         QVFace& f = faces[i];
@@ -247,7 +247,7 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   map.setName("vnormals_0");
   map.setNumVerts(nn, true);
   map.setNumFaces(hostFaces - shift.dropped(), true, kNoMapFace);
-  parallelFor(0, nn, [&](const QVRange& r) {
+  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
   });
   // Each chunk gathers its corners and appends them under the lock at once,
@@ -259,7 +259,7 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
     int32_t smoothing;
   };
   QVLoopLock lock;
-  parallelFor(0, hostFaces, [&](const QVRange& r) {
+  parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
     std::vector<CornerUse> uses;
     uses.reserve(std::size_t(r.size()) * 3);
     for (int i = r.begin(); i < r.end(); ++i) {
@@ -294,7 +294,7 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
     for (const QVMeshElement& el : elements) {
       if (!(el.flags & kElementSelected)) continue;
       const int np = static_cast<int>(el.polygons.size());
-      parallelFor(0, np, [&](const QVRange& r) {
+      parallelFor(0, np, kGrainModerate, [&](const QVRange& r) {
         for (int k = r.begin(); k < r.end(); ++k) {
           QVPolygon& p = polygons[el.polygons[k]];
           if (polygonStep) {
@@ -310,7 +310,7 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
     for (const QVPolygon& p : polygons) {
       if (!(p.flags & kPolygonSelected)) continue;
       const int n = static_cast<int>(p.faces.size());
-      parallelFor(0, n, [&](const QVRange& r) {
+      parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
         for (int k = r.begin(); k < r.end(); ++k) faces[p.faces[k]].flags |= kFaceSelected;
       });
     }
@@ -327,10 +327,10 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
   mesh.EdgeSel().SetSize(3 * hf, 0);
   mesh.freeAllVData();
 
-  parallelFor(0, hv, [&](const QVRange& r) {
+  parallelFor(0, hv, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) mesh.verts[i] = verts[table.vertSource(i)].pos;
   });
-  parallelFor(0, hf, [&](const QVRange& r) {
+  parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& f = faces[table.faceSource(i)];
       Face& h = mesh.faces[i];
@@ -364,7 +364,7 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
       if (sel) mesh.EdgeSel().Set(3 * j + s);
     }
   }
-  parallelFor(0, hf, [&](const QVRange& r) {
+  parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
     for (int j = r.begin(); j < r.end(); ++j) {
       const QVFace& f = faces[table.faceSource(j)];
       for (int s = 0; s < 3; ++s) {
@@ -389,10 +389,10 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
     const int mf = map.getNumFaces();
     out.setNumFaces(hf, false, 0);
     out.setNumVerts(mv, false);
-    parallelFor(0, mv, [&](const QVRange& r) {
+    parallelFor(0, mv, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) out.tv[i] = convert(*map.getVert(i));
     });
-    parallelFor(0, hf, [&](const QVRange& r) {
+    parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const int src = table.faceSource(i);
         // A face the map does not reach gets the first value.
@@ -441,11 +441,11 @@ bool QVVNormalMap::toMesh(Mesh& mesh, const std::vector<int>* faceSources) const
   }
   if (!spec->GetFaceArray() || !spec->GetNormalArray()) return false;
 
-  parallelFor(0, nn, [&](const QVRange& r) {
+  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) spec->Normal(i) = getVert(i)->normal;
   });
   const int mf = getNumFaces();
-  parallelFor(0, nf, [&](const QVRange& r) {
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       MeshNormalFace& out = spec->Face(i);
       out.Clear();

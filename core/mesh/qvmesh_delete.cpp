@@ -134,7 +134,7 @@ void QVMesh::deleteFaces(const boost::dynamic_bitset<>& sel, boost::dynamic_bits
       for (int k = 0; k < 3; ++k) freedVerts->reset(std::size_t(f.v[k]));
     }
   } else {
-    parallelFor(begin, end, [&](const QVRange& r) {
+    parallelFor(begin, end, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i)
         if (sel.test(std::size_t(i))) faces[i].flags |= kFaceDeleted;
     });
@@ -154,7 +154,7 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
   // Refuse before touching anything when a live face still uses a vertex of
   // the set: its corner would have nowhere to go.
   std::atomic<bool> inUse{false};
-  parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end() && !inUse.load(std::memory_order_relaxed); ++i) {
       const QVFace& f = faces[i];
       if (f.isDeleted()) continue;
@@ -180,7 +180,7 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
     if (bit > 0) n += std::popcount(Block(blocks[b] & ((Block(1) << bit) - 1)));
     return n;
   };
-  parallelFor(first, nv, [&](const QVRange& r) {
+  parallelFor(first, nv, kGrainCheap, [&](const QVRange& r) {
     int below = countBelow(std::min(r.begin(), end));
     for (int v = r.begin(); v < r.end(); ++v) {
       if (removed(v)) {
@@ -191,7 +191,7 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
       }
     }
   });
-  parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVFace& f = faces[i];
       for (int k = 0; k < 3; ++k) {
@@ -223,7 +223,7 @@ bool QVMesh::purgeDeleted() {
   // Maps of valid families follow the faces, so they stay in step.
   removeDeletedFacesInStep(flags & (kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps));
   if (dead > 0) {
-    parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+    parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = faces[i];
         for (int k = 0; k < 3; ++k)

@@ -27,7 +27,7 @@ int32_t edgeFlagsFromFace(const QVFace& f, int s) {
 void QVMesh::buildBBox(bool force) {
   if ((flags & kMeshBox) && !force) return;
   QVCalcBBox body(*this);
-  parallelReduce(0, getNumVerts(), body);
+  parallelReduce(0, getNumVerts(), kGrainCheap, body);
   box = body.box;
   flags |= kMeshBox;
 }
@@ -276,7 +276,7 @@ void QVMesh::buildVertFaces(bool force) {
   const int nv = getNumVerts();
   vertFaces.clear();
   vertFaces.resize(std::size_t(nv));
-  parallelFor(0, nv, [&](const QVRange& r) {
+  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v)
       if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
   });

@@ -23,7 +23,7 @@ boost::dynamic_bitset<> flagsToBitset(int n, const Pred& pred) {
   constexpr int kBits = boost::dynamic_bitset<>::bits_per_block;
   const int nb = (n + kBits - 1) / kBits;
   std::vector<Block> blocks(std::size_t(nb), 0);
-  parallelFor(0, nb, [&](const QVRange& r) {
+  parallelFor(0, nb, kGrainModerate, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
       Block w = 0;
       const int base = b * kBits;
@@ -299,7 +299,7 @@ boost::dynamic_bitset<> QVMesh::getVertSel() const {
 void QVMesh::setVertSel(const boost::dynamic_bitset<>& sel) {
   const int n = getNumVerts();
   const int m = static_cast<int>(sel.size());
-  parallelFor(0, n, [&](const QVRange& r) {
+  parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if (i < m && sel.test(std::size_t(i)))
         verts[i].flags |= kVertSelected;
@@ -328,7 +328,7 @@ void QVMesh::setAllVertsSel(bool on) {
 }
 
 bool QVMesh::createFaceData() {
-  parallelFor(0, getNumFaces(), [&](const QVRange& r) {
+  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i)
       if (!faces[i].data) faces[i].data = std::make_unique<QVFaceDataMap>();
   });

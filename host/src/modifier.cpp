@@ -58,6 +58,7 @@ IOResult Modifier::SaveLocalData(ISave*, LocalModData*) { return IO_OK; }
 IOResult Modifier::LoadLocalData(ILoad*, LocalModData**) { return IO_OK; }
 int Modifier::Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
 void Modifier::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
+int Modifier::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
 int Modifier::NumSubObjTypes() { return 0; }
 ISubObjType* Modifier::GetSubObjType(int) { return nullptr; }
 void Modifier::GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
@@ -545,6 +546,15 @@ IDerivedObject* CreateDerivedObject(Object* pob) {
 }
 
 namespace host {
+namespace {
+std::vector<std::wstring>& pass_failures() {
+  static std::vector<std::wstring> failures;
+  return failures;
+}
+}  // namespace
+
+void NotePassFailure(const std::wstring& text) { pass_failures().push_back(text); }
+const std::vector<std::wstring>& PassFailures() { return pass_failures(); }
 
 IDerivedObject* GetDerivedObject(INode* node) {
   if (!node) return nullptr;

@@ -11,6 +11,7 @@
 #include "host/listener.h"
 #include "host/mesh_adjacency.h"
 #include "host/node.h"
+#include "host/strings.h"
 #include "host/triobj.h"
 #include "shatter_classdesc.h"
 #include "shatter_enum_procs.h"
@@ -25,12 +26,10 @@ namespace {
 
 const wchar_t* const kNotGeometric = L"The object is not geometric!";
 
-void Prompt(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
-
-std::wstring Widen(const char* s) {
-  std::wstring w;
-  for (; s && *s; ++s) w.push_back(static_cast<unsigned char>(*s));
-  return w;
+// A failed pass says why on the prompt line and lets the host know.
+void PassFailed(const std::wstring& text) {
+  GetCOREInterface()->ReplacePrompt(text.c_str());
+  host::NotePassFailure(text);
 }
 
 void Trace(const wchar_t* text) {
@@ -60,6 +59,16 @@ bool Usable(const Box3& b) {
 
 }  // namespace
 
+// --- the script interface --------------------------------------------------------
+
+FPInterfaceDesc* FPQuarvexShatter::GetDesc() { return &ShatterMixinDesc(); }
+
+BaseInterface* QuarvexShatter::GetInterface(Interface_ID id) {
+  if (id == kShatterMixinID) return static_cast<FPQuarvexShatter*>(this);
+  if (BaseInterface* i = FPQuarvexShatter::GetInterface(id)) return i;
+  return Modifier::GetInterface(id);
+}
+
 // --- per mod-context data ----------------------------------------------------
 
 QVShatterModData::QVShatterModData(IQ::Handle e) : engine(std::move(e)) {}
@@ -77,7 +86,7 @@ QVShatterModData* ShatterData(ModContext* mc) {
 // --- construction and identity ------------------------------------------------
 
 QuarvexShatter::QuarvexShatter(bool copy) : createdAsCopy(copy) {
-  for (int i = 1; i <= 6; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
+  for (int i = 1; i <= kGizmoMap; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
   GetQuarvexShatterDesc()->MakeAutoParamBlocks(this);
 }
 
@@ -101,7 +110,7 @@ MSTR QuarvexShatter::SubAnimName(int i, bool) {
   return i >= 0 && i < kShatterNumRefs ? MSTR(kNames[i]) : MSTR();
 }
 
-int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= 6 ? subNum : -1; }
+int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= kGizmoMap ? subNum : -1; }
 
 IParamBlock2* QuarvexShatter::GetParamBlock(int) { return pblock; }
 
@@ -109,18 +118,18 @@ IParamBlock2* QuarvexShatter::GetParamBlockByID(short id) { return pblock && pbl
 
 RefTargetHandle QuarvexShatter::GetReference(int i) {
   if (i == 0) return pblock;
-  return i >= 1 && i <= 6 ? gizmos_[i] : nullptr;
+  return i >= 1 && i <= kGizmoMap ? gizmos_[i] : nullptr;
 }
 
 BOOL QuarvexShatter::CanReference(int i, RefTargetHandle rtarg) {
   if (!rtarg) return i >= 0 && i < kShatterNumRefs;
   if (i == 0) return rtarg->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID;
-  return i >= 1 && i <= 6 && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
+  return i >= 1 && i <= kGizmoMap && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
 }
 
 void QuarvexShatter::SetReference(int i, RefTargetHandle rtarg) {
   if (i == 0) pblock = static_cast<IParamBlock2*>(rtarg);
-  else if (i >= 1 && i <= 6) gizmos_[i] = static_cast<Control*>(rtarg);
+  else if (i >= 1 && i <= kGizmoMap) gizmos_[i] = static_cast<Control*>(rtarg);
 }
 
 // --- the modify pass ------------------------------------------------------------
@@ -131,12 +140,12 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   Object* obj = os->obj;
   if (!obj->IsSubClassOf(triObjectClassID)) {
     if (!obj->CanConvertToType(triObjectClassID)) {
-      Prompt(kNotGeometric);
+      PassFailed(kNotGeometric);
       return;
     }
     Object* converted = obj->ConvertToType(t, triObjectClassID);
     if (!converted) {
-      Prompt(kNotGeometric);
+      PassFailed(kNotGeometric);
       return;
     }
     if (converted != os->obj) {
@@ -147,7 +156,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   }
   auto* tri = dynamic_cast<TriObject*>(obj);
   if (!tri) {
-    Prompt(kNotGeometric);
+    PassFailed(kNotGeometric);
     return;
   }
   Mesh& mesh = tri->GetMesh();
@@ -194,7 +203,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       delete mc.localData;
       mc.localData = nullptr;
       const auto* qe = dynamic_cast<const Quarvex::QuarvexException*>(&e);
-      Prompt(qe ? qe->wideMessage : Widen(e.what()));
+      PassFailed(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
       return;
     }
   }
@@ -209,23 +218,23 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
     }
     if (IQ::Modify(data->engine, t, valid) && IQ::GetFinalMesh(data->engine, mesh)) UpdateStatistics(t, mc, mesh);
   } catch (const Quarvex::Shatter::ElementsRestrictException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
   } catch (const Quarvex::Shatter::CancelFragmentException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
   } catch (const Quarvex::Shatter::CancelClusteringException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutClusters, P::clusters_go);
   } catch (const Quarvex::QuarvexException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
   } catch (const std::exception& e) {
-    Prompt(Widen(e.what()));
+    PassFailed(host::utf8_to_wide(e.what()));
   }
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);
 
-  for (int ch = 0; ch < 8; ++ch) obj->UpdateValidity(ch, valid);
+  for (int ch = TOPO_CHAN_NUM; ch <= VERT_COLOR_CHAN_NUM; ++ch) obj->UpdateValidity(ch, valid);
 }
 
 void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result) {

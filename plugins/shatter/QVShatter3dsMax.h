@@ -6,6 +6,7 @@
 
 #include "IQVShatter.h"
 #include "host/class_id.h"
+#include "host/fp_interface.h"
 #include "host/ids.h"
 #include "host/interface.h"
 #include "host/modifier.h"
@@ -13,6 +14,7 @@
 #include "host/win.h"
 
 class Control;
+enum class ShatterChangeEffect;
 
 inline const Class_ID kQuarvexShatterClassID(0x3012699e, 0x1542316c);
 
@@ -48,7 +50,15 @@ class QVShatterModData : public LocalModData {
 // The local data of mc when it is the Shatter modifier's, else null.
 QVShatterModData* ShatterData(ModContext* mc);
 
-class QuarvexShatter : public Modifier {
+// The modifier's script interface IQVShatter (SetPC, GetPC), mixed into the
+// modifier. Its functions are not built: every call answers that there is
+// no such function.
+class FPQuarvexShatter : public FPMixinInterface {
+ public:
+  FPInterfaceDesc* GetDesc() override;
+};
+
+class QuarvexShatter : public Modifier, public FPQuarvexShatter {
  public:
   explicit QuarvexShatter(bool createdAsCopy = false);
   ~QuarvexShatter() override;
@@ -58,6 +68,10 @@ class QuarvexShatter : public Modifier {
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
   Class_ID ClassID() override { return kQuarvexShatterClassID; }
   const MCHAR* GetObjectName(bool localized = true) const override;
+
+  // The IQVShatter mixin for its id; else the mixin's and the modifier's answers.
+  using Modifier::GetInterface;
+  BaseInterface* GetInterface(Interface_ID id) override;
 
   // Sub-anims and parameter blocks.
   int NumSubs() override { return kShatterNumRefs; }
@@ -79,8 +93,8 @@ class QuarvexShatter : public Modifier {
   BOOL HasUVW() override { return TRUE; }
   void SetGenUVW(BOOL) override {}
   Interval LocalValidity(TimeValue) override { return NEVER; }
-  ChannelMask ChannelsUsed() override { return 0x23FF; }
-  ChannelMask ChannelsChanged() override { return 0x23FF; }
+  ChannelMask ChannelsUsed() override { return OBJ_CHANNELS; }
+  ChannelMask ChannelsChanged() override { return OBJ_CHANNELS; }
   Class_ID InputType() override { return triObjectClassID; }
   void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
@@ -94,7 +108,7 @@ class QuarvexShatter : public Modifier {
   // and the rollout's button.
   void UncheckStageButton(HWND rollout, ParamID id);
 
-  Control* Gizmo(int k) const { return k >= 1 && k <= 6 ? gizmos_[k] : nullptr; }
+  Control* Gizmo(int k) const { return k >= 1 && k <= kGizmoMap ? gizmos_[k] : nullptr; }
 
   // Host state the rollouts and editing set (null and 0 while headless).
   IObjParam* ip = nullptr;
@@ -121,11 +135,13 @@ class QuarvexShatter : public Modifier {
   void SetReference(int i, RefTargetHandle rtarg) override;
 
  private:
+  // Applies the change rule of id; dragging: the value comes from a spinner drag.
   RefResult ParamChanged(TimeValue t, ParamID id, bool dragging);
+  void RunChangeEffect(ShatterChangeEffect effect, TimeValue t, ParamID id, bool invalidated);
   void LockTriple(TimeValue t, ParamID id);
   RefResult GizmoChanged(TimeValue t, int gizmo);
   void UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result);
-  Control* gizmos_[7] = {};
+  Control* gizmos_[kShatterNumRefs] = {};
 };
 
 // The engine's parameter callback: supplies missing values, re-pushes the

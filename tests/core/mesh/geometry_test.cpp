@@ -100,7 +100,7 @@ TEST(BBox, RaySlabTest) {
 TEST(BBox, ParallelReductionEqualsSerial) {
   const QVMesh sphere = qvtest::makeUVSphere(64, 48, 2.0f);
   QVCalcBBox parallel(sphere);
-  parallelReduce(0, sphere.getNumVerts(), parallel);
+  parallelReduce(0, sphere.getNumVerts(), kGrainCheap, parallel);
   QVBBox serial;
   for (const QVVertex& v : sphere.verts) serial.extend(v.pos);
   expectNear(parallel.box.min(), serial.min(), 0);

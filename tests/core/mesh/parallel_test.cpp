@@ -58,7 +58,7 @@ std::vector<int> scrambled(int n) {
 
 std::vector<double> fillSquares(int n) {
   std::vector<double> out(n, -1.0);
-  parallelFor(0, n, [&](const QVRange& r) {
+  parallelFor(0, n, 1, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) out[i] = double(i) * i + 0.5;
   });
   return out;
@@ -72,7 +72,7 @@ TEST(ParallelLoops, SerialAndParallelGiveTheSameResults) {
 
   const std::vector<double> parallelFill = fillSquares(n);
   MinMaxSum parallel(values, splits, joins);
-  parallelReduce(0, n, parallel);
+  parallelReduce(0, n, 1, parallel);
   std::vector<int> parallelSorted = values;
   parallelSort(parallelSorted.begin(), parallelSorted.end());
   EXPECT_FALSE(parallelSectionActive.load());
@@ -84,7 +84,7 @@ TEST(ParallelLoops, SerialAndParallelGiveTheSameResults) {
   {
     SerialScheduler off;
     serialFill = fillSquares(n);
-    parallelReduce(0, n, serial);
+    parallelReduce(0, n, 1, serial);
     parallelSort(serialSorted.begin(), serialSorted.end(), std::less<int>());
   }
   EXPECT_EQ(parallelFill, serialFill);
@@ -103,7 +103,7 @@ TEST(ParallelLoops, SerialAndParallelGiveTheSameResults) {
 TEST(ParallelLoops, InactiveSchedulerCallsTheBodyOnceWithTheWholeRange) {
   SerialScheduler off;
   std::vector<std::tuple<int, int, int, std::thread::id>> calls;
-  parallelFor(3, 17, [&](const QVRange& r) {
+  parallelFor(3, 17, 1, [&](const QVRange& r) {
     calls.emplace_back(r.begin(), r.end(), r.grain(), std::this_thread::get_id());
   });
   ASSERT_EQ(calls.size(), 1u);
@@ -112,7 +112,7 @@ TEST(ParallelLoops, InactiveSchedulerCallsTheBodyOnceWithTheWholeRange) {
 
   // An empty range still hands the body its (empty) range once.
   int emptyCalls = 0;
-  parallelFor(5, 5, [&](const QVRange& r) {
+  parallelFor(5, 5, 1, [&](const QVRange& r) {
     ++emptyCalls;
     EXPECT_TRUE(r.empty());
   });
@@ -125,7 +125,7 @@ TEST(ParallelLoops, ParallelChunksHaveGrainOneAndCoverTheRangeOnce) {
   std::vector<int> grains;
   QVLoopLock lock;
   std::vector<int> shared;
-  parallelFor(0, n, [&](const QVRange& r) {
+  parallelFor(0, n, 1, [&](const QVRange& r) {
     EXPECT_TRUE(parallelSectionActive.load());
     for (int i = r.begin(); i < r.end(); ++i) ++hits[i];
     QVLoopLock::Scoped guard(lock, r);
@@ -147,10 +147,10 @@ TEST(ParallelLoops, NestedLoopRunsSeriallyOnItsWorker) {
   std::vector<int> innerCalls(n, 0);
   std::vector<char> sameThread(n, 0);
   std::vector<int> innerSum(n, 0);
-  parallelFor(0, n, [&](const QVRange& r) {
+  parallelFor(0, n, 1, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const std::thread::id outer = std::this_thread::get_id();
-      parallelFor(0, 100, [&](const QVRange& inner) {
+      parallelFor(0, 100, 1, [&](const QVRange& inner) {
         ++innerCalls[i];
         innerGrain[i] = inner.grain();
         sameThread[i] = std::this_thread::get_id() == outer;
@@ -159,7 +159,7 @@ TEST(ParallelLoops, NestedLoopRunsSeriallyOnItsWorker) {
       int reduceSplits = 0, reduceJoins = 0;
       std::vector<int> small{4, 1, 3};
       MinMaxSum body(small, reduceSplits, reduceJoins);
-      parallelReduce(0, 3, body);
+      parallelReduce(0, 3, 1, body);
       EXPECT_EQ(reduceSplits + reduceJoins, 0);
       EXPECT_EQ(body.sum, 8);
       EXPECT_TRUE(parallelSectionActive.load());
@@ -176,19 +176,18 @@ TEST(ParallelLoops, NestedLoopRunsSeriallyOnItsWorker) {
 
 TEST(ParallelLoops, EmptyRangeOnTheParallelPathCallsNoBody) {
   int calls = 0;
-  parallelFor(7, 7, [&](const QVRange&) { ++calls; });
+  parallelFor(7, 7, 1, [&](const QVRange&) { ++calls; });
   int splits = 0, joins = 0;
   std::vector<int> none;
   MinMaxSum body(none, splits, joins);
-  parallelReduce(0, 0, body);
+  parallelReduce(0, 0, 1, body);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(body.sum, 0);
   EXPECT_FALSE(parallelSectionActive.load());
 }
 
 TEST(ParallelLoops, ThrowingBodyPropagatesAndClearsTheFlag) {
-  EXPECT_THROW(parallelFor(0, 1000,
-                           [](const QVRange& r) {
+  EXPECT_THROW(parallelFor(0, 1000, 1, [](const QVRange& r) {
                              for (int i = r.begin(); i < r.end(); ++i)
                                if (i == 500) throw std::runtime_error("body failed");
                            }),
@@ -205,13 +204,13 @@ TEST(ParallelLoops, ThrowingBodyPropagatesAndClearsTheFlag) {
       MinMaxSum::operator()(r);
     }
   } thrower(values, splits, joins);
-  EXPECT_THROW(parallelReduce(0, 1000, thrower), std::length_error);
+  EXPECT_THROW(parallelReduce(0, 1000, 1, thrower), std::length_error);
   EXPECT_FALSE(parallelSectionActive.load());
 
   // Later loops still run in parallel.
   int grain = -1;
   std::mutex m;
-  parallelFor(0, 10, [&](const QVRange& r) {
+  parallelFor(0, 10, 1, [&](const QVRange& r) {
     std::lock_guard<std::mutex> g(m);
     grain = r.grain();
   });
@@ -230,7 +229,43 @@ TEST(ParallelLoops, SchedulerCanBeBroughtBack) {
 }
 
 TEST(ParallelLoops, ReversedRangeIsRejected) {
-  EXPECT_THROW(parallelFor(5, 4, [](const QVRange&) {}), std::invalid_argument);
+  EXPECT_THROW(parallelFor(5, 4, 1, [](const QVRange&) {}), std::invalid_argument);
+}
+
+TEST(ParallelLoops, ChunksCarryTheLoopsGrainAndAreNeverSplitBelowIt) {
+  const int n = 20000;
+  for (int grain : {7, 256, kGrainCheap}) {
+    std::mutex m;
+    std::vector<QVRange> chunks;
+    parallelFor(0, n, grain, [&](const QVRange& r) {
+      std::lock_guard<std::mutex> g(m);
+      chunks.push_back(r);
+    });
+    int covered = 0;
+    for (const QVRange& r : chunks) {
+      EXPECT_EQ(r.grain(), grain);
+      // A range splits in halves only while it is larger than the grain.
+      EXPECT_GE(r.size(), (grain + 1) / 2) << grain;
+      covered += r.size();
+    }
+    EXPECT_EQ(covered, n) << grain;
+  }
+  // A grain larger than the range leaves it whole.
+  int calls = 0;
+  parallelFor(0, 100, 1000, [&](const QVRange& r) {
+    ++calls;
+    EXPECT_EQ(r.size(), 100);
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(ParallelLoops, GrainBelowOneIsRejected) {
+  EXPECT_THROW(parallelFor(0, 4, 0, [](const QVRange&) {}), std::invalid_argument);
+  int splits = 0, joins = 0;
+  std::vector<int> values{1, 2};
+  MinMaxSum body(values, splits, joins);
+  EXPECT_THROW(parallelReduce(0, 2, -3, body), std::invalid_argument);
+  EXPECT_FALSE(parallelSectionActive.load());
 }
 
 }  // namespace
