@@ -45,15 +45,13 @@ TEST(BombInQvhost, ScriptEditsSavesAndLoadsABomb) {
       "('showRange', True), ('constantScreenSize', False), ('frame', 20), ('strength', 1.0), ('chaos', 100), "
       "('spin', 10.0), ('shockwave', 0.0), ('rangeType', 1)]\n"
       "set 2.5 90.0 2 30.0\n"
-      "refused strenght AttributeError\n"
-      "refused range ";
-  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
-  EXPECT_NE(out.find("unchanged 2.5 30.0\n"
-                     "second 1.0 360.0 1 20.0\n"
-                     "after reset 0\n"
-                     "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0\n"),
-            std::string::npos)
-      << out;
+      "refused strenght AttributeError: Unknown property: \"strenght\" in QV_Bmb\n"
+      "refused range ScriptTypeError: parameter range of QV_Bmb wants a number, got str 'far'\n"
+      "unchanged 2.5 30.0\n"
+      "second 1.0 360.0 1 20.0\n"
+      "after reset 0\n"
+      "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0\n";
+  EXPECT_EQ(out, expected);
 }
 #endif
 

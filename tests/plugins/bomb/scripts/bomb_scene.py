@@ -21,7 +21,7 @@ for param, value in (("strenght", 1.0), ("range", "far")):
     try:
         bomb[param] = value
     except Exception as e:
-        print("refused", param, type(e).__name__)
+        print("refused", param, type(e).__name__ + ":", e)
 print("unchanged", bomb["strength"], bomb.get("range", 5))
 
 second = q.create("qv_bmb")
