@@ -5,22 +5,25 @@ endfunction()
 
 # One test program per folder: every *.cpp in the calling folder, linked with
 # GoogleTest and the given libraries. The label (first folder under tests/)
-# lets the sanitizer configuration pick the host and core programs.
+# lets the sanitizer configuration pick the host and core programs; SANITIZED
+# adds another program that needs no plug-in build to that selection.
 function(qv_add_test_program name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZED" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   qv_warnings(${name})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" label "${rel}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS ${label}
-    DISCOVERY_TIMEOUT 60)
-  if(label STREQUAL "host" OR label STREQUAL "core")
+  set(labels ${label})
+  if(ARG_SANITIZED OR label STREQUAL "host" OR label STREQUAL "core")
+    list(APPEND labels sanitized)
     set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
   endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}"
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # A Google Benchmark program from one source file.
