@@ -69,7 +69,7 @@ void BM_Fracture(benchmark::State& state) {
     Api::Handle h = engineFor(cells);
     state.ResumeTiming();
     total += runPass(h, serial);
-    fragments = h->fragmentCount;
+    fragments = h->fragmentState().fragmentCount;
   }
   state.counters["fragments"] = fragments;
   state.counters["s_per_fragment"] = total / static_cast<double>(state.iterations()) / std::max(fragments, 1);
@@ -82,12 +82,12 @@ void BM_FractureSpeedup(benchmark::State& state) {
   for (auto _ : state) {
     Api::Handle hs = engineFor(cells);
     std::vector<double> times;
-    hs->elementTimes = &times;
+    hs->setElementTimes(&times);
     serialTime = runPass(hs, true);
-    hs->elementTimes = nullptr;
+    hs->setElementTimes(nullptr);
     double sum = 0.0, sumOfSlowest = 0.0;
     int begin = 0;
-    for (int end : hs->chunkEnds) {
+    for (int end : hs->fragmentState().chunkEnds) {
       double slowest = 0.0;
       for (int e = begin; e < end; ++e) {
         sum += times[static_cast<std::size_t>(e)];
@@ -99,7 +99,7 @@ void BM_FractureSpeedup(benchmark::State& state) {
     bound = sumOfSlowest > 0.0 ? sum / sumOfSlowest : 1.0;
     Api::Handle hp = engineFor(cells);
     parallelTime = runPass(hp, false);
-    identical = identical && sameMesh(hs->fragmentMesh, hp->fragmentMesh);
+    identical = identical && sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
   }
   const double speedup = serialTime / parallelTime;
   state.counters["serial_s"] = serialTime;

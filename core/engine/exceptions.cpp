@@ -1,30 +1,13 @@
 #include "QVExceptions.h"
 
-#include <cstdlib>
 #include <utility>
 
+#include "host/strings.h"
+
 namespace Quarvex {
-namespace {
-
-// The wide copy keeps the narrow length whatever the conversion yields: it
-// starts as number signs and the conversion writes over them. A byte sequence
-// the locale rejects leaves an ASCII-for-ASCII copy, number signs elsewhere.
-std::wstring widen(const std::string& narrow) {
-  std::wstring wide(narrow.size(), L'#');
-  if (narrow.empty()) return wide;
-  if (std::mbstowcs(wide.data(), narrow.c_str(), narrow.size()) == static_cast<std::size_t>(-1)) {
-    for (std::size_t i = 0; i < narrow.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(narrow[i]);
-      wide[i] = byte < 0x80 ? static_cast<wchar_t>(byte) : L'#';
-    }
-  }
-  return wide;
-}
-
-}  // namespace
 
 QuarvexException::QuarvexException(std::string text)
-    : message(std::move(text)), wideMessage(widen(message)) {}
+    : message(std::move(text)), wideMessage(host::utf8_to_wide(message)) {}
 QuarvexException::QuarvexException(const QuarvexException&) = default;
 QuarvexException::~QuarvexException() = default;
 const char* QuarvexException::what() const noexcept { return message.c_str(); }

@@ -16,10 +16,6 @@ Shatter::QVShatter& engineOf(Handle& h) {
   return *h;
 }
 
-void setNever(std::initializer_list<Interval*> list) {
-  for (Interval* i : list) *i = Interval();
-}
-
 }  // namespace
 
 bool Modify(Handle& h, TimeValue t, Interval& valid) {
@@ -30,123 +26,76 @@ bool Modify(Handle& h, TimeValue t, Interval& valid) {
 }
 
 bool GetFinalMesh(Handle& h, Mesh& mesh) {
-  Shatter::QVShatter& e = engineOf(h);
-  if (!e.finalMesh) return false;
-  return e.finalMesh->toMesh(mesh, false, false, false);
+  return engineOf(h).finalMeshToHost(mesh);
 }
 
 bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vector<BitArray>& groups) {
   Shatter::QVShatter& e = engineOf(h);
   const bool ok = e.explode(t, glue, byElements);
-  for (const auto& g : e.elementGroups) {
+  const Shatter::ExplodeState& result = e.explodeState();
+  for (const auto& g : result.elementGroups) {
     BitArray b(static_cast<int>(g.size()));
     for (std::size_t i = g.find_first(); i != boost::dynamic_bitset<>::npos; i = g.find_next(i))
       b.Set(static_cast<int>(i));
     groups.push_back(b);
   }
-  e.explodeMesh.toMesh(mesh, false, false, false);
+  e.explodeMeshToHost(mesh);
   return ok;
 }
 
 namespace IQVInput {
-bool IsValid(Handle& h, TimeValue t) { return engineOf(h).inputValid.InInterval(t); }
+bool IsValid(Handle& h, TimeValue t) { return engineOf(h).inputState().inputValid.InInterval(t); }
 void SetMesh(Handle& h, Mesh& mesh) {
   Shatter::QVShatter& e = engineOf(h);
   QVMesh tmp(mesh, 230);
   e.setMesh(tmp, false);
 }
-void InvalidateInput(Handle& h) { engineOf(h).inputValid = Interval(); }
+void InvalidateInput(Handle& h) { engineOf(h).invalidateInput(); }
 }  // namespace IQVInput
 
 namespace IQVLattice {
 void InvalidateVerts(Handle& h, bool all) {
   Shatter::QVShatter& e = engineOf(h);
-  e.vertsValid = Interval();
-  if (all || e.lattice.type != 1) setNever({&e.elementsValid, &e.sliceValid, &e.fragMaterialValid});
+  // A point cloud's cells follow its points only when all of it changes.
+  e.invalidateVerts(all || e.fragmentState().lattice.type != 1);
 }
-void InvalidateElements(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  setNever({&e.elementsValid, &e.sliceValid, &e.fragMaterialValid});
-}
+void InvalidateElements(Handle& h) { engineOf(h).invalidateElements(); }
 }  // namespace IQVLattice
 
 namespace IQVFragment {
 void InvalidateFrElements(Handle& h) { IQVLattice::InvalidateElements(h); }
-void InvalidateFrVertices(Handle& h, bool all) {
-  Shatter::QVShatter& e = engineOf(h);
-  e.vertsValid = Interval();
-  if (all) setNever({&e.elementsValid, &e.sliceValid, &e.fragMaterialValid});
-}
-void InvalidateFrSlice(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  setNever({&e.sliceValid, &e.fragMaterialValid});
-}
-void InvalidateFrMaterial(Handle& h) { engineOf(h).fragMaterialValid = Interval(); }
+void InvalidateFrVertices(Handle& h, bool all) { engineOf(h).invalidateVerts(all); }
+void InvalidateFrSlice(Handle& h) { engineOf(h).invalidateSlice(); }
+void InvalidateFrMaterial(Handle& h) { engineOf(h).invalidateFragmentMaterial(); }
 }  // namespace IQVFragment
 
 namespace IQVDamage {
-namespace {
-void common(Shatter::QVShatter& e, Interval* extra) {
-  setNever({&e.dmTotalValid, &e.dmMaterialValid, &e.dmSTRValid});
-  if (extra) *extra = Interval();
-}
-}  // namespace
-void InvalidateDmAll(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  setNever({&e.dmTotalValid, &e.dmInnerValid, &e.dmRandomValid, &e.dmBySizeValid, &e.dmScratchesValid,
-            &e.dmChunksValid, &e.dmNoiseValid, &e.dmMaterialValid, &e.dmSTRValid});
-}
-void InvalidateDmTotal(Handle& h) { common(engineOf(h), nullptr); }
-void InvalidateDmInner(Handle& h) { common(engineOf(h), &engineOf(h).dmInnerValid); }
-void InvalidateDmRandom(Handle& h) { common(engineOf(h), &engineOf(h).dmRandomValid); }
-void InvalidateDmBySize(Handle& h) { common(engineOf(h), &engineOf(h).dmBySizeValid); }
-void InvalidateDmScratches(Handle& h) { common(engineOf(h), &engineOf(h).dmScratchesValid); }
-void InvalidateDmChunks(Handle& h) { common(engineOf(h), &engineOf(h).dmChunksValid); }
-void InvalidateDmNoise(Handle& h) { common(engineOf(h), &engineOf(h).dmNoiseValid); }
-void InvalidateDmMaterial(Handle& h) { engineOf(h).dmMaterialValid = Interval(); }
-void InvalidateDmSTR(Handle& h) { engineOf(h).dmSTRValid = Interval(); }
+using Shatter::DamageResult;
+void InvalidateDmAll(Handle& h) { engineOf(h).invalidateDamage(DamageResult::All); }
+void InvalidateDmTotal(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Total); }
+void InvalidateDmInner(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Inner); }
+void InvalidateDmRandom(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Random); }
+void InvalidateDmBySize(Handle& h) { engineOf(h).invalidateDamage(DamageResult::BySize); }
+void InvalidateDmScratches(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Scratches); }
+void InvalidateDmChunks(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Chunks); }
+void InvalidateDmNoise(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Noise); }
+void InvalidateDmMaterial(Handle& h) { engineOf(h).invalidateDamage(DamageResult::Material); }
+void InvalidateDmSTR(Handle& h) { engineOf(h).invalidateDamage(DamageResult::STR); }
 }  // namespace IQVDamage
 
 namespace IQVCluster {
-bool RemoveDebris(Handle& h, TimeValue t) {
-  Shatter::QVShatter& e = engineOf(h);
-  e.removeDebris(t, static_cast<int>(e.chainBits), e.clusterBaseMesh);
-  return true;
-}
-void RestoreDebris(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  e.clusterBaseMesh = e.savedClusterMesh;
-}
-void InvalidateClAll(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  setNever({&e.clAllValid, &e.clColorValid, &e.clMaterialValid, &e.clSTRValid});
-}
-void InvalidateClColor(Handle& h) { engineOf(h).clColorValid = Interval(); }
-void InvalidateClMaterial(Handle& h) { engineOf(h).clMaterialValid = Interval(); }
-void InvalidateClSTR(Handle& h) { engineOf(h).clSTRValid = Interval(); }
+using Shatter::ClusterResult;
+bool RemoveDebris(Handle& h, TimeValue t) { return engineOf(h).removeClusterDebris(t); }
+void RestoreDebris(Handle& h) { engineOf(h).restoreClusterDebris(); }
+void InvalidateClAll(Handle& h) { engineOf(h).invalidateCluster(ClusterResult::All); }
+void InvalidateClColor(Handle& h) { engineOf(h).invalidateCluster(ClusterResult::Color); }
+void InvalidateClMaterial(Handle& h) { engineOf(h).invalidateCluster(ClusterResult::Material); }
+void InvalidateClSTR(Handle& h) { engineOf(h).invalidateCluster(ClusterResult::STR); }
 }  // namespace IQVCluster
 
 namespace IQVMesh {
-bool RestoreVNormals(Handle& h, bool keep) {
-  Shatter::QVShatter& e = engineOf(h);
-  QVMesh* target = nullptr;
-  switch (e.stage) {
-    case 1: target = &e.fragmentMesh; break;
-    case 2: e.dmSTRValid = Interval(); target = &e.damageBaseMesh; break;
-    case 3: e.clSTRValid = Interval(); target = &e.clusterBaseMesh; break;
-    default: return false;
-  }
-  e.restoreVNormals(e.inputMesh, *target, keep);
-  return true;
-}
-void InvalidateUVWMapping(Handle& h) {
-  Shatter::QVShatter& e = engineOf(h);
-  if (e.finalMesh == &e.inputMesh) return;
-  for (QVMesh* m : {&e.fragmentMesh, &e.damageMesh, &e.damageBaseMesh, &e.clusterMesh, &e.savedClusterMesh,
-                    &e.clusterBaseMesh})
-    m->flags &= ~kMeshUVWMaps;
-  e.clSTRValid = Interval();
-}
+bool RestoreVNormals(Handle& h, bool keep) { return engineOf(h).restoreStageVNormals(keep); }
+void InvalidateUVWMapping(Handle& h) { engineOf(h).invalidateUVWMapping(); }
 }  // namespace IQVMesh
 
 }  // namespace Quarvex::IQVShatter

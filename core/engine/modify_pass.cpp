@@ -47,11 +47,10 @@ bool QVShatter::setMesh(QVMesh& mesh, bool prepare) {
 }
 
 // Welds once and caps once until the input is closed; false when it stays open.
-static bool repairInput(QVShatter& e, TimeValue t, float tol, float rel) {
+static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float rel) {
   Interval scratch = FOREVER;
   bool weld = e.getParamValue<int>(Id::mesh_pre_weld, t, scratch, 0) != 0;
   bool cap = e.getParamValue<int>(Id::mesh_pre_cap, t, scratch, 0) != 0;
-  QVMesh& m = e.inputMesh;
   m.buildEdges(false, true);
   boost::dynamic_bitset<> openVerts(m.verts.size()), openEdges(m.edges.size());
   for (;;) {
@@ -79,13 +78,13 @@ static bool repairInput(QVShatter& e, TimeValue t, float tol, float rel) {
 
 // The optional repair, then the absolute tolerance from the smallest edge of
 // the (repaired) input; false when the repair failed.
-static bool repairAndMeasure(QVShatter& e, TimeValue t, float& tol) {
+static bool repairAndMeasure(QVShatter& e, QVMesh& input, TimeValue t, float& tol) {
   Interval scratch = FOREVER;
   const float rel = e.getParamValue<float>(Id::relative_error, t, scratch, 0);
-  tol = smallestEdge(e.inputMesh) * rel;
+  tol = smallestEdge(input) * rel;
   if (e.getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
-    if (!repairInput(e, t, tol, rel)) return false;
-    tol = smallestEdge(e.inputMesh) * rel;
+    if (!repairInput(e, input, t, tol, rel)) return false;
+    tol = smallestEdge(input) * rel;
   }
   return true;
 }
@@ -104,7 +103,7 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
   inputValid = valid;
   vertsValid = elementsValid = sliceValid = fragMaterialValid = Interval();
   float tol = 0.0f;
-  if (!repairAndMeasure(*this, t, tol)) {
+  if (!repairAndMeasure(*this, inputMesh, t, tol)) {
     inputValid = Interval();
     return false;
   }
@@ -124,7 +123,7 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
 bool QVShatter::prepareInput(TimeValue t) {
   if (inputMesh.getNumFaces() < 4) return false;
   float tol = 0.0f;
-  if (!repairAndMeasure(*this, t, tol)) {
+  if (!repairAndMeasure(*this, inputMesh, t, tol)) {
     inputValid = Interval();
     return false;
   }

@@ -11,96 +11,24 @@ namespace {
 // Faces, edges, box, texture maps, vertex normals, per-vertex faces, triangle index, colours.
 constexpr int kInputBuildFlags = 2022;
 
-Interval never() { return Interval(TIME_NegInfinity, TIME_NegInfinity); }
-
 bool escapePressed() { return escapeCheck().pressed(); }
 
 }  // namespace
 
-QVShatter::QVShatter(Mesh& mesh, int m)
-    : passValid(never()),
-      cellWidth(0.0f, 0.0f, 0.0f),
-      inputValid(never()),
-      inputMesh(mesh, kInputBuildFlags),
-      sliceValid(never()),
-      vertsValid(never()),
-      elementsValid(never()),
-      fragMaterialValid(never()),
-      fragmentMesh(0),
-      damageMesh(0),
-      damageBaseMesh(0),
-      dmTotalValid(never()),
-      dmInnerValid(never()),
-      dmRandomValid(never()),
-      dmBySizeValid(never()),
-      dmScratchesValid(never()),
-      dmChunksValid(never()),
-      dmNoiseValid(never()),
-      dmMaterialValid(never()),
-      dmSTRValid(never()),
-      clusterMesh(0),
-      clusterBaseMesh(0),
-      savedClusterMesh(0),
-      clAllValid(never()),
-      clColorValid(never()),
-      clMaterialValid(never()),
-      clSTRValid(never()),
-      explodeValid(never()),
-      explodeMesh(0),
-      cancel_(escapePressed) {
+QVShatter::QVShatter(Mesh& mesh, int m) : InputState(mesh, kInputBuildFlags), cancel_(escapePressed) {
   init(m);
 }
 
 QVShatter::QVShatter(const QVShatter& o)
     : ParamStore(o),
-      passValid(never()),
-      mode(o.mode),
-      stage(o.stage),
-      chainBits(o.chainBits),
-      vertBox(o.vertBox),
-      cellWidth(o.cellWidth),
-      lattice(o.lattice),
-      latticeSize(o.latticeSize),
-      inputValid(o.inputValid),
-      inputMesh(o.inputMesh),
-      sliceValid(o.sliceValid),
-      vertsValid(o.vertsValid),
-      elementsValid(o.elementsValid),
-      fragMaterialValid(o.fragMaterialValid),
-      fragmentMesh(o.fragmentMesh),
-      elementMeshes(o.elementMeshes),
-      volumeMeasure(o.volumeMeasure),
-      fragmentCount(o.fragmentCount),
-      damageMesh(o.damageMesh),
-      damageBaseMesh(o.damageBaseMesh),
-      dmTotalValid(o.dmTotalValid),
-      dmInnerValid(o.dmInnerValid),
-      dmRandomValid(o.dmRandomValid),
-      dmBySizeValid(o.dmBySizeValid),
-      dmScratchesValid(o.dmScratchesValid),
-      dmChunksValid(o.dmChunksValid),
-      dmNoiseValid(o.dmNoiseValid),
-      dmMaterialValid(o.dmMaterialValid),
-      dmSTRValid(o.dmSTRValid),
-      randomList(o.randomList),
-      bySizeList(o.bySizeList),
-      scratchesList(o.scratchesList),
-      chunksList(o.chunksList),
-      noiseList(o.noiseList),
-      clusterMesh(o.clusterMesh),
-      clusterBaseMesh(o.clusterBaseMesh),
-      savedClusterMesh(o.savedClusterMesh),
-      clusterBits(o.clusterBits),
-      clAllValid(o.clAllValid),
-      clColorValid(o.clColorValid),
-      clMaterialValid(o.clMaterialValid),
-      clSTRValid(o.clSTRValid),
-      emptyElements(o.emptyElements),
-      surfaceElements(o.surfaceElements),
-      innerElements(o.innerElements),
-      explodeValid(never()),  // the explode result is not copied
-      explodeMesh(0),
+      PassState(o),
+      InputState(o),
+      FragmentState(o),
+      DamageState(o),
+      ClusterState(o),
+      ExplodeState(),  // the explode result is not copied
       cancel_(o.cancel_) {
+  passValid = Interval();
   copyLatticeAndClusters(o);
   // Never a pointer into the source: the copy's own mesh of the same stage.
   finalMesh = stageMesh();
@@ -149,6 +77,12 @@ void QVShatter::resetElements() {
   rootClusters.clearChildren();
   rootClusters.clearClusters();
 }
+
+bool QVShatter::finalMeshToHost(Mesh& mesh) {
+  return finalMesh && finalMesh->toMesh(mesh, false, false, false);
+}
+
+bool QVShatter::explodeMeshToHost(Mesh& mesh) { return explodeMesh.toMesh(mesh, false, false, false); }
 
 QVMesh* QVShatter::stageMesh() {
   switch (stage) {

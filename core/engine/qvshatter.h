@@ -4,27 +4,39 @@
 // every stage to the explode result. Plug-ins reach it only through the
 // exported IQVShatter functions. Not thread-safe: every operation runs on the
 // host's main thread; only the stages' parallel loops use other threads.
-#include <cstdint>
 #include <list>
 #include <map>
 #include <vector>
 
-#include <boost/dynamic_bitset.hpp>
-
 #include "base/cancellation.h"
 #include "cluster/cluster.h"
-#include "lattice/lattice.h"
+#include "engine/cluster_state.h"
+#include "engine/damage_state.h"
+#include "engine/explode_state.h"
+#include "engine/fragment_state.h"
+#include "engine/input_state.h"
 #include "engine/param_store.h"
+#include "engine/pass_state.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "math/qvbbox.h"
+#include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 
 class Mesh;
 
 namespace Quarvex::Shatter {
 
-class QVShatter : public ParamStore {
+// The stage states are private bases so that each stage's code names its own
+// fields directly; outside the engine they are reachable only through the
+// read-only views below.
+class QVShatter : public ParamStore,
+                  private PassState,
+                  private InputState,
+                  private FragmentState,
+                  private DamageState,
+                  private ClusterState,
+                  private ExplodeState {
  public:
   // Converts the host mesh into the engine's own input copy. Registers no parameter.
   QVShatter(Mesh& mesh, int mode);
@@ -64,26 +76,6 @@ class QVShatter : public ParamStore {
   // the elements are rebuilt; no cluster or element keeps a pointer to the other.
   void resetElements();
 
-  Interval passValid;
-  int mode = 0;
-  int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
-  uint32_t chainBits = 0;
-  QVBBox vertBox;
-  Point3 cellWidth;
-  QVMesh* finalMesh = nullptr;
-  Lattice lattice;
-  Point3 latticeSize{0.0f, 0.0f, 0.0f};  // the lattice's full size per axis
-  Interval inputValid;
-  QVMesh inputMesh;
-  Interval sliceValid;
-  Interval vertsValid;
-  Interval elementsValid;
-  Interval fragMaterialValid;
-  QVMesh fragmentMesh;
-  std::vector<QVMesh> elementMeshes;
-  float volumeMeasure = 0.0f;
-  int fragmentCount = 0;
-
   // The modify pass and its stages.
   bool modify(TimeValue t, Interval& valid);
   bool setMesh(QVMesh& mesh, bool prepare);
@@ -105,28 +97,47 @@ class QVShatter : public ParamStore {
   void transferVNormals(const QVMesh& input, QVMesh& result, const std::vector<std::map<int, Point3>>& bary,
                         bool fromFaceRecord);
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
-  // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
-  QVMesh squeezedMesh;
-  // Element times of the last fragment pass, when a benchmark asks for them.
-  std::vector<double>* elementTimes = nullptr;
-  std::vector<int> chunkEnds;  // end element of every chunk of the last pass
-  QVMesh damageMesh;
-  QVMesh damageBaseMesh;
-  Interval dmTotalValid, dmInnerValid, dmRandomValid, dmBySizeValid, dmScratchesValid, dmChunksValid, dmNoiseValid,
-      dmMaterialValid, dmSTRValid;
-  std::vector<int> randomList, bySizeList, scratchesList, chunksList, noiseList;
-  QVMesh clusterMesh;
-  QVMesh clusterBaseMesh;
-  QVMesh savedClusterMesh;
-  int clusterBits = 0;
-  ClusterSet rootClusters;
-  Interval clAllValid, clColorValid, clMaterialValid, clSTRValid;
-  std::vector<int> emptyElements, surfaceElements, innerElements;
-  Interval explodeValid;
-  std::vector<boost::dynamic_bitset<>> elementGroups;
-  QVMesh explodeMesh;
+
+  // Stage invalidation: what the exported Invalidate functions make stale.
+  void invalidateInput();
+  // The lattice's points; withElements also the elements and the cut.
+  void invalidateVerts(bool withElements);
+  void invalidateElements();
+  void invalidateSlice();
+  void invalidateFragmentMaterial();
+  void invalidateDamage(DamageResult result);
+  void invalidateCluster(ClusterResult result);
+  // Marks the texture maps of every stage mesh after the input's as not
+  // built; nothing to do while the pass hands out the input itself.
+  void invalidateUVWMapping();
+  // Debris removal on the clustering stage's base mesh, and its undoing.
+  bool removeClusterDebris(TimeValue t);
+  void restoreClusterDebris();
+  // restoreVNormals on the mesh of the stage the pass reached; false before
+  // the fragment stage.
+  bool restoreStageVNormals(bool keep);
+
+  // The pass's final mesh and the explode result as host meshes; false when
+  // there is no final mesh or it cannot be converted.
+  bool finalMeshToHost(Mesh& mesh);
+  bool explodeMeshToHost(Mesh& mesh);
+
+  // When set, the fragment stage writes each element's cut time to *times
+  // (benchmarks).
+  void setElementTimes(std::vector<double>* times) { elementTimes = times; }
+
+  // Read-only views of each stage's state.
+  const PassState& passState() const { return *this; }
+  const InputState& inputState() const { return *this; }
+  const FragmentState& fragmentState() const { return *this; }
+  const DamageState& damageState() const { return *this; }
+  const ClusterState& clusterState() const { return *this; }
+  const ExplodeState& explodeState() const { return *this; }
 
  private:
+  // Tests build states that no pass makes through this (tests/support).
+  friend struct EngineStateAccess;
+
   Cancellation cancel_;
 
   void copyLatticeAndClusters(const QVShatter& o);
@@ -135,6 +146,7 @@ class QVShatter : public ParamStore {
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);
   bool buildNodePoints(TimeValue t);
+  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

@@ -12,7 +12,7 @@ namespace Quarvex {
 // Common base of every failure the engine reports; never thrown itself.
 struct QV_EXPORT QuarvexException : std::exception {
   std::string message;       // exactly the text given to the constructor
-  std::wstring wideMessage;  // same length as message, converted under the current locale
+  std::wstring wideMessage;  // message read as UTF-8; a bad byte becomes U+FFFD
 
   explicit QuarvexException(std::string message);
   QuarvexException(const QuarvexException&);

@@ -1,6 +1,7 @@
 #include "host/mesh.h"
 
 #include "host/mesh_adjacency.h"
+#include "host/render_items.h"
 
 #include <algorithm>
 #include <cmath>

@@ -58,6 +58,7 @@ IOResult Modifier::SaveLocalData(ISave*, LocalModData*) { return IO_OK; }
 IOResult Modifier::LoadLocalData(ILoad*, LocalModData**) { return IO_OK; }
 int Modifier::Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
 void Modifier::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
+int Modifier::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
 int Modifier::NumSubObjTypes() { return 0; }
 ISubObjType* Modifier::GetSubObjType(int) { return nullptr; }
 void Modifier::GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}

@@ -241,7 +241,7 @@ std::vector<ModuleInfo> LoadedModules() {
 std::wstring DescribeModules() {
   std::wstring out;
   for (const ModuleInfo& i : LoadedModules()) {
-    const std::wstring file = std::filesystem::path(wide_to_utf8(i.path)).filename().wstring();
+    const std::wstring file = utf8_to_wide(std::filesystem::path(wide_to_utf8(i.path)).filename().string());
     out += format_wide(L"%s: %s (version 0x%08x), %d classes\n", file.c_str(), i.description.c_str(), i.version,
                        i.num_classes);
   }

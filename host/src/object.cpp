@@ -24,6 +24,8 @@ void BaseObject::InitNodeName(MSTR& s) { s = GetObjectName(true); }
 int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
 void BaseObject::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*) { return 0; }
+void BaseObject::Snap(TimeValue, INode*, SnapInfo*, IPoint2*, ViewExp*) {}
 void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
 
 // -------------------------------------------------------------------- Object

@@ -99,7 +99,18 @@ SceneIOResult fail(const MSTR& why) {
   return r;
 }
 
+// The scene chunk's header says how long the file is; fewer bytes than that
+// is a file cut short (an interrupted copy), not a foreign one.
+bool cut_short(const std::uint8_t* data, std::size_t size, std::size_t* wanted) {
+  if (!data || size < 6 || (data[0] | (data[1] << 8)) != kSceneChunk || !(data[5] & 0x80)) return false;
+  *wanted = static_cast<std::size_t>(data[2]) | (static_cast<std::size_t>(data[3]) << 8) |
+            (static_cast<std::size_t>(data[4]) << 16) | (static_cast<std::size_t>(data[5] & 0x7f) << 24);
+  return *wanted > size;
+}
+
 SceneIOResult load(const std::uint8_t* data, std::size_t size) {
+  if (std::size_t wanted = 0; cut_short(data, size, &wanted))
+    return fail(MSTR(format_wide(L"the file is cut short: it holds %zu of its %zu bytes", size, wanted)));
   MemoryLoad in(data, size);
   if (in.OpenChunk() != IO_OK || in.CurChunkID() != kSceneChunk || in.CurChunkType() != CONTAINER_CHUNK)
     return fail(L"it is not a scene file");

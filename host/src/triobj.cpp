@@ -1,5 +1,9 @@
 #include "host/triobj.h"
 
+#include "host/node.h"
+#include "host/ui_color.h"
+#include "host/viewexp.h"
+
 #include "host/polyobj.h"
 #include "host/scene_io.h"
 
@@ -50,6 +54,35 @@ void TriObject::SetPoint(int i, const Point3& p) {
 
 void TriObject::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) { box = mesh.getBoundingBox(tm); }
 void TriObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box = mesh.getBoundingBox(); }
+
+int TriObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
+  GraphicsWindow* gw = vpt && inode ? vpt->getGW() : nullptr;
+  if (!gw) return 0;
+  gw->setTransform(inode->GetObjectTM(t));
+  const DWORD c = inode->GetWireColor();
+  gw->setColor(LINE_COLOR, inode->Selected() ? GetUIColor(COLOR_SELECTION)
+                                             : Point3(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f,
+                                                      GetBValue(c) / 255.0f));
+  mesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL);
+  return 0;
+}
+
+int TriObject::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) {
+  GraphicsWindow* gw = vpt && inode && p ? vpt->getGW() : nullptr;
+  if (!gw) return 0;
+  HitRegion hr;
+  MakeHitRegion(hr, type, crossing, 4, p);
+  gw->setTransform(inode->GetObjectTM(t));
+  return mesh.select(gw, gw->getMaterial(), &hr, flags & HIT_ABORTONHIT);
+}
+
+void TriObject::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
+  GraphicsWindow* gw = vpt && inode ? vpt->getGW() : nullptr;
+  if (!gw) return;
+  const Matrix3 tm = inode->GetObjectTM(t);
+  gw->setTransform(tm);
+  mesh.snap(gw, snap, p, tm);
+}
 
 RefTargetHandle TriObject::Clone(RemapDir& remap) {
   auto* t = new TriObject;

@@ -11,6 +11,7 @@
 #include "host/listener.h"
 #include "host/mesh_adjacency.h"
 #include "host/node.h"
+#include "host/strings.h"
 #include "host/triobj.h"
 #include "shatter_classdesc.h"
 #include "shatter_enum_procs.h"
@@ -26,12 +27,6 @@ namespace {
 const wchar_t* const kNotGeometric = L"The object is not geometric!";
 
 void Prompt(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
-
-std::wstring Widen(const char* s) {
-  std::wstring w;
-  for (; s && *s; ++s) w.push_back(static_cast<unsigned char>(*s));
-  return w;
-}
 
 void Trace(const wchar_t* text) {
   if (!the_listener || !the_listener->edit_stream) return;
@@ -77,7 +72,7 @@ QVShatterModData* ShatterData(ModContext* mc) {
 // --- construction and identity ------------------------------------------------
 
 QuarvexShatter::QuarvexShatter(bool copy) : createdAsCopy(copy) {
-  for (int i = 1; i <= 6; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
+  for (int i = 1; i <= kGizmoMap; ++i) ReplaceReference(i, NewDefaultMatrix3Controller(), TRUE);
   GetQuarvexShatterDesc()->MakeAutoParamBlocks(this);
 }
 
@@ -101,7 +96,7 @@ MSTR QuarvexShatter::SubAnimName(int i, bool) {
   return i >= 0 && i < kShatterNumRefs ? MSTR(kNames[i]) : MSTR();
 }
 
-int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= 6 ? subNum : -1; }
+int QuarvexShatter::SubNumToRefNum(int subNum) { return subNum >= 1 && subNum <= kGizmoMap ? subNum : -1; }
 
 IParamBlock2* QuarvexShatter::GetParamBlock(int) { return pblock; }
 
@@ -109,18 +104,18 @@ IParamBlock2* QuarvexShatter::GetParamBlockByID(short id) { return pblock && pbl
 
 RefTargetHandle QuarvexShatter::GetReference(int i) {
   if (i == 0) return pblock;
-  return i >= 1 && i <= 6 ? gizmos_[i] : nullptr;
+  return i >= 1 && i <= kGizmoMap ? gizmos_[i] : nullptr;
 }
 
 BOOL QuarvexShatter::CanReference(int i, RefTargetHandle rtarg) {
   if (!rtarg) return i >= 0 && i < kShatterNumRefs;
   if (i == 0) return rtarg->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID;
-  return i >= 1 && i <= 6 && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
+  return i >= 1 && i <= kGizmoMap && rtarg->SuperClassID() == CTRL_MATRIX3_CLASS_ID;
 }
 
 void QuarvexShatter::SetReference(int i, RefTargetHandle rtarg) {
   if (i == 0) pblock = static_cast<IParamBlock2*>(rtarg);
-  else if (i >= 1 && i <= 6) gizmos_[i] = static_cast<Control*>(rtarg);
+  else if (i >= 1 && i <= kGizmoMap) gizmos_[i] = static_cast<Control*>(rtarg);
 }
 
 // --- the modify pass ------------------------------------------------------------
@@ -194,7 +189,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       delete mc.localData;
       mc.localData = nullptr;
       const auto* qe = dynamic_cast<const Quarvex::QuarvexException*>(&e);
-      Prompt(qe ? qe->wideMessage : Widen(e.what()));
+      Prompt(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
       return;
     }
   }
@@ -220,12 +215,12 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   } catch (const Quarvex::QuarvexException& e) {
     Prompt(e.wideMessage);
   } catch (const std::exception& e) {
-    Prompt(Widen(e.what()));
+    Prompt(host::utf8_to_wide(e.what()));
   }
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);
 
-  for (int ch = 0; ch < 8; ++ch) obj->UpdateValidity(ch, valid);
+  for (int ch = TOPO_CHAN_NUM; ch <= VERT_COLOR_CHAN_NUM; ++ch) obj->UpdateValidity(ch, valid);
 }
 
 void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result) {

@@ -13,6 +13,7 @@
 #include "host/win.h"
 
 class Control;
+enum class ShatterChangeEffect;
 
 inline const Class_ID kQuarvexShatterClassID(0x3012699e, 0x1542316c);
 
@@ -79,8 +80,8 @@ class QuarvexShatter : public Modifier {
   BOOL HasUVW() override { return TRUE; }
   void SetGenUVW(BOOL) override {}
   Interval LocalValidity(TimeValue) override { return NEVER; }
-  ChannelMask ChannelsUsed() override { return 0x23FF; }
-  ChannelMask ChannelsChanged() override { return 0x23FF; }
+  ChannelMask ChannelsUsed() override { return OBJ_CHANNELS; }
+  ChannelMask ChannelsChanged() override { return OBJ_CHANNELS; }
   Class_ID InputType() override { return triObjectClassID; }
   void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
@@ -94,7 +95,7 @@ class QuarvexShatter : public Modifier {
   // and the rollout's button.
   void UncheckStageButton(HWND rollout, ParamID id);
 
-  Control* Gizmo(int k) const { return k >= 1 && k <= 6 ? gizmos_[k] : nullptr; }
+  Control* Gizmo(int k) const { return k >= 1 && k <= kGizmoMap ? gizmos_[k] : nullptr; }
 
   // Host state the rollouts and editing set (null and 0 while headless).
   IObjParam* ip = nullptr;
@@ -121,11 +122,13 @@ class QuarvexShatter : public Modifier {
   void SetReference(int i, RefTargetHandle rtarg) override;
 
  private:
+  // Applies the change rule of id; dragging: the value comes from a spinner drag.
   RefResult ParamChanged(TimeValue t, ParamID id, bool dragging);
+  void RunChangeEffect(ShatterChangeEffect effect, TimeValue t, ParamID id, bool invalidated);
   void LockTriple(TimeValue t, ParamID id);
   RefResult GizmoChanged(TimeValue t, int gizmo);
   void UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result);
-  Control* gizmos_[7] = {};
+  Control* gizmos_[kShatterNumRefs] = {};
 };
 
 // The engine's parameter callback: supplies missing values, re-pushes the

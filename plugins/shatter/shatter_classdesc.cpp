@@ -54,7 +54,7 @@ class QVVoronoiNodeValidator : public PBValidator {
     Object* obj = node->EvalWorldState(GetCOREInterface()->GetTime()).obj;
     if (!obj) return FALSE;
     if (obj->IsShapeObject() || obj->IsParticleSystem()) return TRUE;
-    for (const Class_ID& kind : {Class_ID(0x10, 0), Class_ID(9, 0), Class_ID(0x5d21369a, 0), Class_ID(0x1030, 0)})
+    for (const Class_ID& kind : {defObjectClassID, triObjectClassID, polyObjectClassID, patchObjectClassID})
       if (obj->CanConvertToType(kind)) return TRUE;
     return FALSE;
   }
@@ -111,7 +111,7 @@ void AddRow(ParamBlockDesc2& d, const ShatterParamRow& r) {
     case ShatterControl::CheckButton: b.CheckButton(static_cast<MapID>(r.map), r.controlId); break;
     case ShatterControl::Combo:
       b.Ui(static_cast<MapID>(r.map), TYPE_INTLISTBOX, {r.controlId});
-      b.Items({112, 114, 116, 118, 119});
+      b.Items({112, 114, 116, 118, 119});  // None, Value, Gradient, Simplex, Cellular
       break;
     case ShatterControl::EditBox: b.Ui(static_cast<MapID>(r.map), TYPE_EDITBOX, {r.controlId}); break;
     case ShatterControl::MapButton: b.Ui(static_cast<MapID>(r.map), TYPE_TEXMAPBUTTON, {r.controlId}); break;

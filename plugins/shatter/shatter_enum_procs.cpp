@@ -190,9 +190,10 @@ bool& ShatterAllVertsFlag() {
   return all;
 }
 
-void EnumInvalidate(QuarvexShatter* mod, ShatterStage stage) {
+void EnumInvalidate(QuarvexShatter* mod, ShatterStage stage, TimeValue t) {
   ShatterInvalidate p(stage);
   p.flag = ShatterAllVertsFlag();
+  p.time = t;
   mod->EnumModContexts(&p);
 }
 

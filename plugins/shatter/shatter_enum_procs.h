@@ -75,8 +75,9 @@ class ShatterInvalidate : public ModContextEnumProc {
 // shares: rows that do not set it use the value last set.
 bool& ShatterAllVertsFlag();
 
-// Runs stage on every mod context of mod (the current "all" for FrVertices).
-void EnumInvalidate(QuarvexShatter* mod, ShatterStage stage);
+// Runs stage on every mod context of mod (the current "all" for FrVertices;
+// t is the time of the debris removal).
+void EnumInvalidate(QuarvexShatter* mod, ShatterStage stage, TimeValue t = 0);
 // Pushes block id (or every id up to 1306) to every engine of mod at t.
 void PushParam(QuarvexShatter* mod, int id, TimeValue t);
 // Pushes gizmo selector 1 to 7 to every engine of mod at t.

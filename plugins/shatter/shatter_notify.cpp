@@ -6,6 +6,8 @@
 #include "QVShatter3dsMax.h"
 #include "host/hold.h"
 #include "host/interface.h"
+#include "shatter_change_rules.h"
+#include "shatter_dialog_ids.h"
 #include "shatter_enum_procs.h"
 #include "shatter_param_ids.h"
 #include "shatter_push_table.h"
@@ -15,8 +17,6 @@ using P = QVShatterParamID;
 namespace {
 
 int RoundHalfUpTo(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
-
-RefResult Result(bool matters) { return matters ? REF_SUCCEED : REF_DONTCARE; }
 
 // The fragment counters of the mod contexts that still exist.
 class FragmentSum : public ModContextEnumProc {
@@ -38,6 +38,87 @@ void InvalidateVerts(QuarvexShatter* mod, bool all) {
   EnumInvalidate(mod, ShatterStage::FrVertices);
 }
 
+// The Damage rollout's noise controls: those of every noise type, and the
+// roughness of the fractal types 1 to 3.
+constexpr int kDamageNoiseControls[] = {
+    kDamageNoiseFrequenceEdit, P::damage_noise_frequence,
+    kDamageNoiseLowEdit, P::damage_noise_low,
+    kDamageNoiseHighEdit, P::damage_noise_high,
+    kDamageNoiseFrequenceLabel, kDamageNoiseLowLabel, kDamageNoiseHighLabel};
+constexpr int kDamageRoughnessControls[] = {kDamageNoiseGainEdit, P::damage_noise_gain, kDamageNoiseGainLabel};
+
+// The switches the rules read, at the time of the change.
+struct ChangeSwitches {
+  bool fragmentOn, damageOn, clustersOn;
+  // The stage's interactive switch is on or the value did not come from a drag.
+  bool fragmentLive, damageLive, clustersLive;
+  bool holding;
+  bool glueOn;
+  bool mapClusters;  // texture-map clustering on, with a map
+};
+
+ChangeSwitches ReadSwitches(IParamBlock2* pb, TimeValue t, bool dragging) {
+  ChangeSwitches s{};
+  s.fragmentOn = pb->GetInt(P::fragment_go, t) != 0;
+  s.damageOn = pb->GetInt(P::damage_go, t) != 0;
+  s.clustersOn = pb->GetInt(P::clusters_go, t) != 0;
+  s.fragmentLive = pb->GetInt(P::fragment_update, t) != 0 || !dragging;
+  s.clustersLive = pb->GetInt(P::clusters_update, t) != 0 || !dragging;
+  s.damageLive = pb->GetInt(P::update_damage, t) != 0 || !dragging;
+  s.holding = theHold.Holding() != 0;
+  s.glueOn = pb->GetInt(P::mesh_glue, t) != 0;
+  s.mapClusters = pb->GetInt(P::clusters_by_texture_map_enable, t) && pb->GetTexmap(P::clusters_by_texture_map, t);
+  return s;
+}
+
+bool GateOpen(ShatterGate gate, const ChangeSwitches& s, QuarvexShatter& mod, TimeValue t) {
+  IParamBlock2* pb = mod.pblock;
+  switch (gate) {
+    case ShatterGate::Always: return true;
+    case ShatterGate::Holding: return s.holding;
+    case ShatterGate::FragmentLive: return s.fragmentLive;
+    case ShatterGate::DamageLive: return s.damageLive;
+    case ShatterGate::ClustersLive: return s.clustersLive;
+    case ShatterGate::BelowFragmentCount: {
+      FragmentSum sum(mod);
+      mod.EnumModContexts(&sum);
+      return s.fragmentLive && pb->GetInt(P::max_tet_amount, t) < sum.sum;
+    }
+    case ShatterGate::PreShatter: return pb->GetInt(P::mesh_pre_shatter, t) != 0;
+    case ShatterGate::PreShatterFragmentLive: return pb->GetInt(P::mesh_pre_shatter, t) && s.fragmentLive;
+    case ShatterGate::ScratchesLive: return pb->GetInt(P::damage_scr_count, t) != 0 && s.damageLive;
+    case ShatterGate::ChunksLive: return pb->GetInt(P::damage_chnk_count, t) != 0 && s.damageLive;
+    case ShatterGate::NoiseLive: return pb->GetInt(P::damage_noise_type_ui, t) >= 0 && s.damageLive;
+    case ShatterGate::DamageSeedUsed:
+      return s.damageLive && (pb->GetFloat(P::damage_random, t) > 0.0f || pb->GetInt(P::damage_scr_count, t) ||
+                              pb->GetInt(P::damage_chnk_count, t) || pb->GetInt(P::damage_noise_type_ui, t) >= 0);
+    case ShatterGate::DebrisExists:
+      return s.fragmentOn && s.clustersOn &&
+             (pb->GetInt(P::clusters_single_layers_count, t) > 0 || pb->GetInt(P::clusters_single_amount, t) > 0 ||
+              s.mapClusters);
+    case ShatterGate::GlueOn: return s.glueOn;
+  }
+  return false;
+}
+
+bool Matters(unsigned needs, const ChangeSwitches& s, bool invalidated) {
+  const auto unmet = [needs](unsigned need, bool holds) { return (needs & need) && !holds; };
+  return !(needs & kNeverMatters) && !unmet(kIfInvalidated, invalidated) && !unmet(kIfFragmentOn, s.fragmentOn) &&
+         !unmet(kIfDamageOn, s.damageOn) && !unmet(kIfClustersOn, s.clustersOn) &&
+         !unmet(kIfDamageOrClustersOn, s.damageOn || s.clustersOn) && !unmet(kIfGlueOn, s.glueOn) &&
+         !unmet(kIfFragmentLive, s.fragmentLive);
+}
+
+// Keeps a low value at or below its high one: the changed value yields.
+void KeepLowBelowHigh(IParamBlock2* pb, TimeValue t, ParamID changed, ParamID low, ParamID high) {
+  const float lo = pb->GetFloat(low, t), hi = pb->GetFloat(high, t);
+  if (lo <= hi) return;
+  pb->EnableNotifications(FALSE);
+  if (changed == low) pb->SetValue(low, t, hi);
+  else pb->SetValue(high, t, lo);
+  pb->EnableNotifications(TRUE);
+}
+
 }  // namespace
 
 RefResult QuarvexShatter::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message,
@@ -50,7 +131,7 @@ RefResult QuarvexShatter::NotifyRefChanged(const Interval&, RefTargetHandle hTar
   }
   if (message == REFMSG_MODIFIER_ENABLE_CHANGED) return REF_SUCCEED;  // the colour preview comes with editing
   if (message != REFMSG_CHANGE) return REF_SUCCEED;
-  for (int k = 1; k <= 6; ++k)
+  for (int k = 1; k <= kGizmoMap; ++k)
     if (hTarget == gizmos_[k]) return GizmoChanged(t, k);
   if (hTarget != pblock) return REF_SUCCEED;
   ParamID id = pblock->LastNotifyParamID();
@@ -75,28 +156,28 @@ RefResult QuarvexShatter::GizmoChanged(TimeValue t, int gizmo) {
     case kGizmoLattice:
       if (type == 0) {
         if (FU || !transforming) {
-          PushGizmo(this, 1, t);
+          PushGizmo(this, kGizmoLattice, t);
           EnumInvalidate(this, ShatterStage::FrSlice);
           // Rotating a tetrahedral lattice changes its vertices; the rotate
           // mode exists only while the modifier is edited.
         }
       } else if (type == 1) {
         if ((vtype == 0 && irrBias) || (vtype == 1 && customBias)) {
-          PushGizmo(this, 1, t);
+          PushGizmo(this, kGizmoLattice, t);
           InvalidateVerts(this, !transforming);
         } else if (!transforming) {
-          PushGizmo(this, 1, t);
+          PushGizmo(this, kGizmoLattice, t);
           EnumInvalidate(this, ShatterStage::FrElements);
         }
       }
       break;
     case kGizmoMapping:
-      PushGizmo(this, 2, t);
+      PushGizmo(this, kGizmoMapping, t);
       EnumInvalidate(this, ShatterStage::Mapping);
       break;
     case kGizmoDamage:
       if (DU || !transforming) {
-        PushGizmo(this, 3, t);
+        PushGizmo(this, kGizmoDamage, t);
         EnumInvalidate(this, ShatterStage::DamTotal);
       }
       break;
@@ -105,13 +186,13 @@ RefResult QuarvexShatter::GizmoChanged(TimeValue t, int gizmo) {
                        pb->GetInt(P::clusters_by_pcloud_count, t) || pb->GetInt(P::clusters_single_amount, t) ||
                        pb->GetInt(P::clusters_single_layers_count, t) || mapClusters;
       if ((CU || !transforming) && any) {
-        PushGizmo(this, 4, t);
+        PushGizmo(this, kGizmoClusters, t);
         EnumInvalidate(this, ShatterStage::ClClustering);
       }
       break;
     }
     case kGizmoCenter:
-      PushGizmo(this, 5, t);
+      PushGizmo(this, kGizmoCenter, t);
       if ((CU || !transforming) &&
           (pb->GetFloat(P::clusters_bias, t) != 0.0f || pb->GetInt(P::clusters_by_radial_count, t) != 0))
         EnumInvalidate(this, ShatterStage::ClClustering);
@@ -120,7 +201,7 @@ RefResult QuarvexShatter::GizmoChanged(TimeValue t, int gizmo) {
       break;
     case kGizmoMap:
       if ((CU || !transforming) && mapClusters) {
-        PushGizmo(this, 6, t);
+        PushGizmo(this, kGizmoMap, t);
         EnumInvalidate(this, ShatterStage::ClClustering);
       }
       break;
@@ -147,234 +228,72 @@ void QuarvexShatter::LockTriple(TimeValue t, ParamID id) {
     }
 }
 
-RefResult QuarvexShatter::ParamChanged(TimeValue t, ParamID id, bool dragging) {
+void QuarvexShatter::RunChangeEffect(ShatterChangeEffect effect, TimeValue t, ParamID id, bool invalidated) {
   IParamBlock2* pb = pblock;
-  const bool FG = pb->GetInt(P::fragment_go, t) != 0;
-  const bool DG = pb->GetInt(P::damage_go, t) != 0;
-  const bool CG = pb->GetInt(P::clusters_go, t) != 0;
-  const bool FU = pb->GetInt(P::fragment_update, t) != 0;
-  const bool CU = pb->GetInt(P::clusters_update, t) != 0;
-  const bool DU = pb->GetInt(P::update_damage, t) != 0;
-  const bool holding = theHold.Holding() != 0;
-  const bool fragNow = FU || !dragging;
-  const bool damNow = DU || !dragging;
-  const bool clNow = CU || !dragging;
-  auto inv = [this](ShatterStage s) { EnumInvalidate(this, s); };
-  auto damResult = [&](bool done) { return Result(done && DG); };
-  auto swapLowHigh = [&](ParamID low, ParamID high) {
-    const float lo = pb->GetFloat(low, t), hi = pb->GetFloat(high, t);
-    if (lo <= hi) return;
-    pb->EnableNotifications(FALSE);
-    if (id == low) pb->SetValue(low, t, hi);
-    else pb->SetValue(high, t, lo);
-    pb->EnableNotifications(TRUE);
-  };
-  const bool mapClusters = pb->GetInt(P::clusters_by_texture_map_enable, t) && pb->GetTexmap(P::clusters_by_texture_map, t);
-  const bool glue = pb->GetInt(P::mesh_glue, t) != 0;
-
-  switch (id) {
-    case P::fragment_update: case P::lock_spin: case P::clusters_update: case P::update_damage:
-    case P::explode_glue: case P::explode_suffix: case P::explode_delete: case P::explode_assign_rnd_color:
-    case P::explode_by_elements:
-      return REF_DONTCARE;
-    case P::fragment_type: case P::voronoi_type: case P::tetra_type:
+  switch (effect) {
+    case ShatterChangeEffect::None: break;
+    case ShatterChangeEffect::RefreshSubObjectLevel:
       if (ip && TestAFlag(A_MOD_BEING_EDITED)) ip->SetSubObjectLevel(ip->GetSubObjectLevel(), TRUE);
-      inv(ShatterStage::FrVertices);
-      return REF_SUCCEED;
-    case P::button_reset:
-      if (holding) {
+      break;
+    case ShatterChangeEffect::ResetLattice:
+      if (theHold.Holding()) {
         ResetLatticeAndGizmos(t);
         PushParam(this, kPushAllParams, t);
         PushGizmo(this, kSelectorAllControls, t);
-        inv(ShatterStage::FrVertices);
       }
-      return REF_SUCCEED;
-    case P::num_cubes_x: case P::num_cubes_y: case P::num_cubes_z:
-    case P::fragment_density_x: case P::fragment_density_y: case P::fragment_density_z:
-      if (holding && pb->GetInt(P::lock_spin, t)) {
-        // The partners reach the engine with the push below: it sends the whole triple.
-        LockTriple(t, id);
-      }
-      if (fragNow) inv(ShatterStage::FrVertices);
-      return Result(fragNow);
-    case P::offset: case P::noise_scale: case P::fragment_seed: case P::abs_err:
-    case P::fragment_stretching_x: case P::fragment_stretching_y: case P::fragment_stretching_z:
-      if (fragNow) inv(ShatterStage::FrVertices);
-      return Result(fragNow);
-    case P::max_tet_amount: {
-      FragmentSum sum(*this);
-      EnumModContexts(&sum);
-      const bool go = fragNow && pb->GetInt(P::max_tet_amount, t) < sum.sum;
-      if (go) inv(ShatterStage::FrSlice);
-      return Result(go);
-    }
-    case P::mesh_delete_collinear: case P::mesh_max_precision:
-      inv(ShatterStage::FrSlice);
-      return REF_SUCCEED;
-    case P::mesh_pre_shatter:
-      inv(ShatterStage::Input);
-      return REF_SUCCEED;
-    case P::mesh_pre_weld: case P::mesh_pre_weld_threshold: case P::mesh_pre_cap: {
-      const bool go = pb->GetInt(P::mesh_pre_shatter, t) && (id != P::mesh_pre_weld_threshold || fragNow);
-      if (go) inv(ShatterStage::Input);
-      return Result(go);
-    }
-    case P::damage_go:
+      break;
+    case ShatterChangeEffect::LockTriple:
+      // The partners reach the engine with the push that follows: it sends the whole triple.
+      if (theHold.Holding() && pb->GetInt(P::lock_spin, t)) LockTriple(t, id);
+      break;
+    case ShatterChangeEffect::ClustersUseDamageControls:
       if (rolloutClusters) {
-        EnableWindow(GetDlgItem(rolloutClusters, 1043), DG);
-        EnableWindow(GetDlgItem(rolloutClusters, 1044), DG);
+        const BOOL on = pb->GetInt(P::damage_go, t) != 0;
+        EnableWindow(GetDlgItem(rolloutClusters, kClustersUseDamageLabel), on);
+        EnableWindow(GetDlgItem(rolloutClusters, P::clusters_use_damage), on);
       }
-      inv(ShatterStage::ClClustering);
-      return REF_SUCCEED;
-    case P::damage_all_inner:
-      inv(ShatterStage::DamInner);
-      return REF_SUCCEED;
-    case P::damage_opt_invert_gizmo:
-      inv(ShatterStage::DamTotal);
-      return REF_SUCCEED;
-    case P::damage_random: case P::damage_by_size: case P::damage_chnk_count: case P::damage_scr_count:
-      if (damNow)
-        inv(id == P::damage_random ? ShatterStage::DamRandom
-            : id == P::damage_by_size ? ShatterStage::DamBySize
-            : id == P::damage_chnk_count ? ShatterStage::DamChunks : ShatterStage::DamScratches);
-      return damResult(damNow);
-    case P::damage_scr_length: case P::damage_scr_width: case P::damage_scr_bend: case P::damage_scr_var:
-    case P::damage_scr_only_surf: {
-      const bool go = pb->GetInt(P::damage_scr_count, t) != 0 && damNow;
-      if (go) inv(ShatterStage::DamScratches);
-      return damResult(go);
-    }
-    case P::damage_chnk_size: case P::damage_chnk_var: case P::damage_chnk_only_surf: {
-      const bool go = pb->GetInt(P::damage_chnk_count, t) != 0 && damNow;
-      if (go) inv(ShatterStage::DamChunks);
-      return damResult(go);
-    }
-    case P::damage_noise_frequence: case P::damage_noise_low: case P::damage_noise_high: case P::damage_noise_gain:
-    case P::damage_noise_only_surf: case P::damage_noise_octaves: case P::damage_noise_lacunarity:
-    case P::damage_noise_fractal__type: case P::damage_noise_interp_type: case P::damage_noise_distance_type:
-    case P::damage_noise_return_type: {
-      if (id == P::damage_noise_low || id == P::damage_noise_high) swapLowHigh(P::damage_noise_low, P::damage_noise_high);
-      const bool go = pb->GetInt(P::damage_noise_type_ui, t) >= 0 && damNow;
-      if (go) inv(ShatterStage::DamNoise);
-      return damResult(go);
-    }
-    case P::damage_noise_type_ui:
-      if (damNow) {
-        if (rolloutDamage) {
-          const int v = pb->GetInt(P::damage_noise_type_ui, t);
-          for (int c : {1103, 1104, 1106, 1107, 1110, 1109, 1102, 1105, 1108}) EnableWindow(GetDlgItem(rolloutDamage, c), v > 0);
-          for (int c : {1112, 1113, 1111}) EnableWindow(GetDlgItem(rolloutDamage, c), v >= 1 && v <= 3);
-        }
-        inv(ShatterStage::DamNoise);
+      break;
+    case ShatterChangeEffect::DamageNoiseControls:
+      if (invalidated && rolloutDamage) {
+        const int v = pb->GetInt(P::damage_noise_type_ui, t);
+        for (int c : kDamageNoiseControls) EnableWindow(GetDlgItem(rolloutDamage, c), v > 0);
+        for (int c : kDamageRoughnessControls) EnableWindow(GetDlgItem(rolloutDamage, c), v >= 1 && v <= 3);
       }
-      return damResult(damNow);
-    case P::damage_opt_seed: {
-      const bool go = damNow && (pb->GetFloat(P::damage_random, t) > 0.0f || pb->GetInt(P::damage_scr_count, t) ||
-                                 pb->GetInt(P::damage_chnk_count, t) || pb->GetInt(P::damage_noise_type_ui, t) >= 0);
-      if (go)
-        for (ShatterStage s : {ShatterStage::DamChunks, ShatterStage::DamNoise, ShatterStage::DamRandom,
-                               ShatterStage::DamScratches})
-          inv(s);
-      return damResult(go);
-    }
-    case P::damage_opt_inv: case P::damage_opt_min_tets:
-      inv(ShatterStage::DamTotal);
-      return Result(DG);
-    case P::damage_opt_snapshot:
-      return REF_DONTCARE;  // the snapshot comes with the explode operations
-    case P::clusters_go:
-      return Result(FG);
-    case P::clusters_crumb_min: case P::clusters_crumb_max: {
+      break;
+    case ShatterChangeEffect::DamageNoiseLowBelowHigh:
+      KeepLowBelowHigh(pb, t, id, P::damage_noise_low, P::damage_noise_high);
+      break;
+    case ShatterChangeEffect::VoronoiNoiseLowBelowHigh:
+      KeepLowBelowHigh(pb, t, id, P::voronoi_irr_noise_low, P::voronoi_irr_noise_high);
+      break;
+    case ShatterChangeEffect::CrumbsFollow: {
       const int lo = pb->GetInt(P::clusters_crumb_min, t), hi = pb->GetInt(P::clusters_crumb_max, t);
-      if (hi < lo) {
-        pb->EnableNotifications(FALSE);
-        if (id == P::clusters_crumb_min) pb->SetValue(P::clusters_crumb_max, t, lo);
-        else pb->SetValue(P::clusters_crumb_min, t, hi);
-        pb->EnableNotifications(TRUE);
-      }
-      [[fallthrough]];
+      if (hi >= lo) break;
+      pb->EnableNotifications(FALSE);
+      if (id == P::clusters_crumb_min) pb->SetValue(P::clusters_crumb_max, t, lo);
+      else pb->SetValue(P::clusters_crumb_min, t, hi);
+      pb->EnableNotifications(TRUE);
+      break;
     }
-    case P::clusters_by_radial_count: case P::clusters_by_half_count: case P::clusters_chaos:
-    case P::clusters_var_by_half: case P::clusters_noise_strength: case P::clusters_noise_scale:
-    case P::clusters_by_pcloud_count: case P::clusters_bias: case P::clusters_seed:
-    case P::clusters_single_layers_count: case P::clusters_single_amount: case P::clusters_by_texture_map_threshold:
-      if (!clNow) return REF_DONTCARE;
-      [[fallthrough]];
-    case P::clusters_by_texture_map_enable: case P::clusters_by_texture_map_black_as_debris:
-    case P::clusters_by_texture_map_tile: case P::clusters_by_texture_map:
-      inv(ShatterStage::ClClustering);
-      return Result(FG && CG);
-    case P::clusters_use_damage:
-      inv(ShatterStage::ClClustering);
-      return Result(DG && FG && CG);
-    case P::clusters_single_tessellate: case P::clusters_single_scale: case P::clusters_preview_scale:
-      if (clNow) inv(ShatterStage::ClSTR);
-      return Result(clNow && FG && CG);
-    case P::clusters_single_remove: {
-      const bool go = FG && CG &&
-                      (pb->GetInt(P::clusters_single_layers_count, t) > 0 || pb->GetInt(P::clusters_single_amount, t) > 0 ||
-                       mapClusters);
-      if (go) {
-        inv(ShatterStage::ClSTR);
-        inv(ShatterStage::ClMaterial);
-        ShatterInvalidate debris(pb->GetInt(P::clusters_single_remove, t) ? ShatterStage::ClRemoveDebris
-                                                                          : ShatterStage::ClRestoreDebris);
-        debris.time = t;
-        EnumModContexts(&debris);
-      }
-      return Result(go);
-    }
-    case P::clusters_preview_color:
-      inv(ShatterStage::ClColor);
-      return Result(FG && CG);
-    case P::mesh_glue:
-      inv(ShatterStage::DamTotal);
-      inv(ShatterStage::ClClustering);
-      return Result(FG && (DG || CG));
-    case P::mesh_optimize:
-      if (!glue) return REF_DONTCARE;
-      if (!pb->GetInt(P::mesh_optimize, t)) {
-        inv(ShatterStage::DamTotal);
-        inv(ShatterStage::ClClustering);
-      } else {
-        inv(ShatterStage::DamSTR);
-        inv(ShatterStage::ClSTR);
-      }
-      return Result(FG && (DG || CG));
-    case P::mesh_relax: case P::tesselate:
-      inv(ShatterStage::DamSTR);
-      inv(ShatterStage::ClSTR);
-      return Result(glue && FG && (DG || CG));
-    case P::mesh_material_id:
-      for (ShatterStage s : {ShatterStage::DamSTR, ShatterStage::ClSTR, ShatterStage::DamMaterial,
-                             ShatterStage::FrMaterial, ShatterStage::ClMaterial})
-        inv(s);
-      return Result(fragNow);
-    case P::mesh_map_scale:
-      inv(ShatterStage::Mapping);
-      return Result(FG);
-    case P::preserve_normals: {
+    case ShatterChangeEffect::RestoreNormals: {
       ShatterInvalidate normals(ShatterStage::EnableNormals);
       normals.flag = pb->GetInt(P::preserve_normals, t) != 0;
       EnumModContexts(&normals);
-      return REF_SUCCEED;
+      break;
     }
-    case P::explode_go:
-      return REF_DONTCARE;  // explode to objects comes with the explode operations
-    case P::voronoi_uni_num: case P::voronoi_uni_noise: case P::voronoi_irr_num: case P::voronoi_irr_noise_type:
-    case P::voronoi_irr_noise_frequence: case P::voronoi_irr_noise_low: case P::voronoi_irr_noise_high:
-    case P::voronoi_irr_noise_roughness: case P::voronoi_rad_radius: case P::voronoi_rad_divergence:
-    case P::voronoi_rad_restrict_to_plane: case P::voronoi_rad_rings_count: case P::voronoi_rad_rings_focus:
-    case P::voronoi_rad_rings_streght: case P::voronoi_rad_rings_random: case P::voronoi_rad_rays_count:
-    case P::voronoi_rad_rays_random: case P::voronoi_rad_rays_twist: case P::voronoi_custom_points:
-    case P::voronoi_custom_selection: case P::voronoi_object_percentage: case P::voronoi_object_spline_step:
-    case P::voronoi_object_spline_limit: case P::voronoi_object_divergence: case P::voronoi_irr_bias:
-    case P::voronoi_custom_bias: case P::voronoi_object_obj_list:
-      if (id == P::voronoi_irr_noise_low || id == P::voronoi_irr_noise_high)
-        swapLowHigh(P::voronoi_irr_noise_low, P::voronoi_irr_noise_high);
-      InvalidateVerts(this, !dragging);
-      return REF_SUCCEED;
-    default:
-      return REF_SUCCEED;
   }
+}
+
+RefResult QuarvexShatter::ParamChanged(TimeValue t, ParamID id, bool dragging) {
+  const ShatterChangeRule* rule = FindShatterChangeRule(id);
+  if (!rule) return REF_SUCCEED;
+  const ChangeSwitches switches = ReadSwitches(pblock, t, dragging);
+  const bool open = GateOpen(rule->gate, switches, *this, t);
+  RunChangeEffect(rule->effect, t, id, open);
+  if (open) {
+    if (rule->allVerts == ShatterAllVerts::UnlessDragging) ShatterAllVertsFlag() = !dragging;
+    const bool on = !rule->stagesWhenOn.empty() && pblock->GetInt(id, t) != 0;
+    for (ShatterStage stage : on ? rule->stagesWhenOn : rule->stages) EnumInvalidate(this, stage, t);
+  }
+  return Matters(rule->matters, switches, open) ? REF_SUCCEED : REF_DONTCARE;
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "host/fp_types.h"
+#include "shatter_param_ids.h"
 
 // Parameter flags as the rows state them; the descriptor maps them to the host's.
 enum ShatterParamFlag : int {
@@ -34,32 +35,43 @@ inline constexpr double kFltMax = FLT_MAX;
 inline constexpr double kFltMin = FLT_MIN;
 inline constexpr double kFltEps = FLT_EPSILON;
 
+inline constexpr int kNoMap = -1;  // a parameter without an automatic control
+
+// Fields a row does not name take the defaults below: a plain parameter that
+// starts from its default, has no range, no accessor and no control.
 struct ShatterParamRow {
-  short id;
+  QVShatterParamID id;
   const wchar_t* name;
   ParamType2 type;
-  int flags;
-  double defaultValue;          // numbers and BOOLs
-  const wchar_t* defaultText;   // the string parameter; null otherwise
-  bool hasRange;
-  double rangeLow, rangeHigh;
-  ShatterClamp clamp;
-  double clampLow, clampHigh;
-  int map;                      // -1: no automatic control
-  ShatterControl control;
-  int controlId;                // check button, combo, edit, map button; the edit of a spinner
-  int spinnerId;                // the spinner of a spinner pair
-  ShatterEdit edit;
-  int label;                    // string ids; 0 for none
-  int tooltip;
-  int prompt;
+  int flags = kResetDefault;
+  double defaultValue = 0.0;             // numbers and BOOLs
+  const wchar_t* defaultText = nullptr;  // the string parameter
+  bool hasRange = false;
+  double rangeLow = 0.0, rangeHigh = 0.0;
+  ShatterClamp clamp = ShatterClamp::None;
+  // The accessor clamps to the range unless the row gives other limits.
+  double clampLow = clamp == ShatterClamp::Limits ? rangeLow : 0.0;
+  double clampHigh = clamp == ShatterClamp::Limits ? rangeHigh : 0.0;
+  int map = kNoMap;
+  ShatterControl control = ShatterControl::None;
+  // The control the parameter is bound to; for a spinner pair the edit field
+  // (ShatterEditId), and spinnerId the spinner. A parameter's own control
+  // carries its id (shatter_dialog_ids.h).
+  int controlId = control == ShatterControl::None || control == ShatterControl::Spinner ? 0 : int{id};
+  int spinnerId = control == ShatterControl::Spinner ? int{id} : 0;
+  ShatterEdit edit = control != ShatterControl::Spinner ? ShatterEdit::None
+                     : type == TYPE_INT                 ? ShatterEdit::Int
+                                                        : ShatterEdit::Float;
+  int label = 0;  // string ids; 0 for none
+  int tooltip = 0;
+  int prompt = 0;
 };
 
 struct ShatterMapRow {
   int map;
   int dialogTemplate;
-  int title;                    // string id
-  bool startsClosed;
+  int title;  // string id
+  bool startsClosed = true;
 };
 
 // All 131 rows in block order.

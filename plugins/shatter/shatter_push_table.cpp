@@ -6,127 +6,133 @@
 
 namespace {
 
+using B = QVShatterParamID;
+namespace E = Quarvex::IQVShatter::ParamId;
+
 constexpr ShatterPushRow kRows[] = {
-    {1161, 2, ShatterPush::Float},  // abs_err
-    {1190, 3, ShatterPush::Float},  // relative_error
-    {1155, 5, ShatterPush::Bool},  // mesh_pre_shatter
-    {1070, 6, ShatterPush::Bool},  // mesh_pre_weld
-    {1072, 7, ShatterPush::Float},  // mesh_pre_weld_threshold
-    {1073, 8, ShatterPush::Bool},  // mesh_pre_cap
-    {1059, 9, ShatterPush::Bool},  // mesh_glue
-    {1062, 10, ShatterPush::Float},  // mesh_relax
-    {1191, 11, ShatterPush::Bool},  // tesselate
-    {1069, 12, ShatterPush::Float},  // mesh_map_scale
-    {1074, 13, ShatterPush::Bool},  // preserve_normals
-    {1198, 14, ShatterPush::Bool},  // mesh_delete_collinear
-    {1199, 15, ShatterPush::Bool},  // mesh_max_precision
-    {1067, 16, ShatterPush::Int},  // mesh_material_id
-    {1189, 17, ShatterPush::Float},  // glue_weld_threshold
-    {1001, 10001, ShatterPush::Bool},  // fragment_go
-    {1188, 10002, ShatterPush::Int},  // fragment_type
-    {1018, 10006, ShatterPush::Int},  // fragment_seed
-    {1020, 10007, ShatterPush::Int},  // max_tet_amount
-    {1183, 10008, ShatterPush::IntTriple},  // fragment_stretching
-    {1185, 10008, ShatterPush::IntTriple},  // fragment_stretching
-    {1187, 10008, ShatterPush::IntTriple},  // fragment_stretching
-    {1244, 10009, ShatterPush::Int},  // tetra_type
-    {1009, 10010, ShatterPush::IntTriple},  // num_cubes
-    {1010, 10010, ShatterPush::IntTriple},  // num_cubes
-    {1011, 10010, ShatterPush::IntTriple},  // num_cubes
-    {1171, 10011, ShatterPush::IntTriple},  // fragment_density
-    {1172, 10011, ShatterPush::IntTriple},  // fragment_density
-    {1173, 10011, ShatterPush::IntTriple},  // fragment_density
-    {1014, 10012, ShatterPush::Int},  // offset
-    {1016, 10013, ShatterPush::Int},  // noise_scale
-    {1207, 10014, ShatterPush::Int},  // voronoi_type
-    {1210, 10015, ShatterPush::Int},  // voronoi_uni_num
-    {1213, 10016, ShatterPush::Int},  // voronoi_uni_noise
-    {1216, 10017, ShatterPush::Int},  // voronoi_irr_num
-    {1218, 10018, ShatterPush::Int},  // voronoi_irr_noise_type
-    {1221, 10019, ShatterPush::Float},  // voronoi_irr_noise_frequence
-    {1224, 10020, ShatterPush::Float},  // voronoi_irr_noise_low
-    {1226, 10021, ShatterPush::Float},  // voronoi_irr_noise_high
-    {1230, 10022, ShatterPush::Float},  // voronoi_irr_noise_roughness
-    {1249, 10023, ShatterPush::Float},  // voronoi_rad_radius
-    {1252, 10024, ShatterPush::Float},  // voronoi_rad_divergence
-    {1254, 10025, ShatterPush::Bool},  // voronoi_rad_restrict_to_plane
-    {1258, 10026, ShatterPush::Int},  // voronoi_rad_rings_count
-    {1261, 10027, ShatterPush::Float},  // voronoi_rad_rings_focus
-    {1264, 10028, ShatterPush::Float},  // voronoi_rad_rings_streght
-    {1267, 10029, ShatterPush::Float},  // voronoi_rad_rings_random
-    {1271, 10030, ShatterPush::Int},  // voronoi_rad_rays_count
-    {1274, 10031, ShatterPush::Float},  // voronoi_rad_rays_random
-    {1277, 10032, ShatterPush::Float},  // voronoi_rad_rays_twist
-    {1279, 10033, ShatterPush::Point3List},  // voronoi_custom_points
-    {1982, 10034, ShatterPush::NodeList},  // voronoi_object_obj_list
-    {1288, 10035, ShatterPush::Int},  // voronoi_object_percentage
-    {1292, 10036, ShatterPush::Float},  // voronoi_object_spline_step
-    {1295, 10037, ShatterPush::Int},  // voronoi_object_spline_limit
-    {1298, 10038, ShatterPush::Float},  // voronoi_object_divergence
-    {1300, 10039, ShatterPush::Float},  // voronoi_irr_bias
-    {1301, 10040, ShatterPush::Float},  // voronoi_custom_bias
-    {1076, 20001, ShatterPush::Bool},  // damage_go
-    {1078, 20003, ShatterPush::Bool},  // damage_all_inner
-    {1080, 20004, ShatterPush::Float},  // damage_random
-    {1082, 20005, ShatterPush::Float},  // damage_by_size
-    {1091, 20006, ShatterPush::Int},  // damage_scr_count
-    {1093, 20007, ShatterPush::Float},  // damage_scr_length
-    {1095, 20008, ShatterPush::Float},  // damage_scr_width
-    {1097, 20009, ShatterPush::Float},  // damage_scr_bend
-    {1099, 20010, ShatterPush::Float},  // damage_scr_var
-    {1100, 20011, ShatterPush::Bool},  // damage_scr_only_surf
-    {1084, 20012, ShatterPush::Int},  // damage_chnk_count
-    {1086, 20013, ShatterPush::Float},  // damage_chnk_size
-    {1088, 20014, ShatterPush::Float},  // damage_chnk_var
-    {1089, 20015, ShatterPush::Bool},  // damage_chnk_only_surf
-    {1116, 20016, ShatterPush::Bool},  // damage_opt_inv
-    {1120, 20017, ShatterPush::Int},  // damage_opt_seed
-    {1117, 20018, ShatterPush::Int},  // damage_opt_min_tets
-    {1115, 20019, ShatterPush::Bool},  // damage_opt_invert_gizmo
-    {1104, 20020, ShatterPush::Float},  // damage_noise_frequence
-    {1107, 20021, ShatterPush::Float},  // damage_noise_low
-    {1109, 20022, ShatterPush::Float},  // damage_noise_high
-    {1113, 20023, ShatterPush::Float},  // damage_noise_gain
-    {1101, 20024, ShatterPush::Int},  // damage_noise_type_ui
-    {1114, 20025, ShatterPush::Bool},  // damage_noise_only_surf
-    {1162, 20026, ShatterPush::Int},  // damage_noise_octaves
-    {1163, 20027, ShatterPush::Float},  // damage_noise_lacunarity
-    {1164, 20028, ShatterPush::Int},  // damage_noise_fractal__type
-    {1165, 20029, ShatterPush::Int},  // damage_noise_interp_type
-    {1166, 20030, ShatterPush::Int},  // damage_noise_distance_type
-    {1167, 20031, ShatterPush::Int},  // damage_noise_return_type
-    {1022, 30001, ShatterPush::Bool},  // clusters_go
-    {1176, 30005, ShatterPush::Bool},  // clusters_by_texture_map_enable
-    {1181, 30006, ShatterPush::Texmap},  // clusters_by_texture_map
-    {1178, 30007, ShatterPush::Bool},  // clusters_by_texture_map_tile
-    {1180, 30008, ShatterPush::Float},  // clusters_by_texture_map_threshold
-    {1177, 30009, ShatterPush::Bool},  // clusters_by_texture_map_black_as_debris
-    {1025, 30010, ShatterPush::Int},  // clusters_by_radial_count
-    {1027, 30011, ShatterPush::Int},  // clusters_by_half_count
-    {1031, 30012, ShatterPush::Int},  // clusters_var_by_half
-    {1037, 30013, ShatterPush::Int},  // clusters_by_pcloud_count
-    {1029, 30014, ShatterPush::Int},  // clusters_chaos
-    {1035, 30015, ShatterPush::Float},  // clusters_noise_scale
-    {1032, 30016, ShatterPush::Float},  // clusters_noise_strength
-    {1040, 30017, ShatterPush::Float},  // clusters_bias
-    {1042, 30018, ShatterPush::Int},  // clusters_seed
-    {1044, 30019, ShatterPush::Bool},  // clusters_use_damage
-    {1048, 30020, ShatterPush::Int},  // clusters_single_amount
-    {1046, 30021, ShatterPush::Int},  // clusters_single_layers_count
-    {1051, 30022, ShatterPush::Bool},  // clusters_single_tessellate
-    {1054, 30023, ShatterPush::Float},  // clusters_single_scale
-    {1055, 30024, ShatterPush::Bool},  // clusters_single_remove
-    {1157, 30025, ShatterPush::Int},  // clusters_crumb_min
-    {1159, 30026, ShatterPush::Int},  // clusters_crumb_max
-    {1057, 30027, ShatterPush::Int},  // clusters_preview_scale
-    {1058, 30028, ShatterPush::Bool},  // clusters_preview_color
+    {.blockId = B::abs_err, .engineId = E::abs_err, .kind = ShatterPush::Float},
+    {.blockId = B::relative_error, .engineId = E::relative_error, .kind = ShatterPush::Float},
+    {.blockId = B::mesh_pre_shatter, .engineId = E::mesh_pre_shatter, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_pre_weld, .engineId = E::mesh_pre_weld, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_pre_weld_threshold, .engineId = E::mesh_pre_weld_threshold, .kind = ShatterPush::Float},
+    {.blockId = B::mesh_pre_cap, .engineId = E::mesh_pre_cap, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_glue, .engineId = E::mesh_glue, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_relax, .engineId = E::mesh_relax, .kind = ShatterPush::Float},
+    {.blockId = B::tesselate, .engineId = E::tesselate, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_map_scale, .engineId = E::mesh_map_scale, .kind = ShatterPush::Float},
+    {.blockId = B::preserve_normals, .engineId = E::preserve_normals, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_delete_collinear, .engineId = E::mesh_delete_collinear, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_max_precision, .engineId = E::mesh_max_precision, .kind = ShatterPush::Bool},
+    {.blockId = B::mesh_material_id, .engineId = E::mesh_material_id, .kind = ShatterPush::Int},
+    {.blockId = B::glue_weld_threshold, .engineId = E::glue_weld_threshold, .kind = ShatterPush::Float},
+    {.blockId = B::fragment_go, .engineId = E::fragment_go, .kind = ShatterPush::Bool},
+    {.blockId = B::fragment_type, .engineId = E::fragment_type, .kind = ShatterPush::Int},
+    {.blockId = B::fragment_seed, .engineId = E::fragment_seed, .kind = ShatterPush::Int},
+    {.blockId = B::max_tet_amount, .engineId = E::max_tet_amount, .kind = ShatterPush::Int},
+    {.blockId = B::fragment_stretching_x, .engineId = E::fragment_stretching, .kind = ShatterPush::IntTriple},
+    {.blockId = B::fragment_stretching_y, .engineId = E::fragment_stretching, .kind = ShatterPush::IntTriple},
+    {.blockId = B::fragment_stretching_z, .engineId = E::fragment_stretching, .kind = ShatterPush::IntTriple},
+    {.blockId = B::tetra_type, .engineId = E::tetra_type, .kind = ShatterPush::Int},
+    {.blockId = B::num_cubes_x, .engineId = E::num_cubes, .kind = ShatterPush::IntTriple},
+    {.blockId = B::num_cubes_y, .engineId = E::num_cubes, .kind = ShatterPush::IntTriple},
+    {.blockId = B::num_cubes_z, .engineId = E::num_cubes, .kind = ShatterPush::IntTriple},
+    {.blockId = B::fragment_density_x, .engineId = E::fragment_density, .kind = ShatterPush::IntTriple},
+    {.blockId = B::fragment_density_y, .engineId = E::fragment_density, .kind = ShatterPush::IntTriple},
+    {.blockId = B::fragment_density_z, .engineId = E::fragment_density, .kind = ShatterPush::IntTriple},
+    {.blockId = B::offset, .engineId = E::offset, .kind = ShatterPush::Int},
+    {.blockId = B::noise_scale, .engineId = E::noise_scale, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_type, .engineId = E::voronoi_type, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_uni_num, .engineId = E::voronoi_uni_num, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_uni_noise, .engineId = E::voronoi_uni_noise, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_irr_num, .engineId = E::voronoi_irr_num, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_irr_noise_type, .engineId = E::voronoi_irr_noise_type, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_irr_noise_frequence, .engineId = E::voronoi_irr_noise_frequence, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_irr_noise_low, .engineId = E::voronoi_irr_noise_low, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_irr_noise_high, .engineId = E::voronoi_irr_noise_high, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_irr_noise_roughness, .engineId = E::voronoi_irr_noise_roughness, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_radius, .engineId = E::voronoi_rad_radius, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_divergence, .engineId = E::voronoi_rad_divergence, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_restrict_to_plane, .engineId = E::voronoi_rad_restrict_to_plane,
+     .kind = ShatterPush::Bool},
+    {.blockId = B::voronoi_rad_rings_count, .engineId = E::voronoi_rad_rings_count, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_rad_rings_focus, .engineId = E::voronoi_rad_rings_focus, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_rings_streght, .engineId = E::voronoi_rad_rings_streght, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_rings_random, .engineId = E::voronoi_rad_rings_random, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_rays_count, .engineId = E::voronoi_rad_rays_count, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_rad_rays_random, .engineId = E::voronoi_rad_rays_random, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_rad_rays_twist, .engineId = E::voronoi_rad_rays_twist, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_custom_points, .engineId = E::voronoi_custom_points, .kind = ShatterPush::Point3List},
+    {.blockId = B::voronoi_object_obj_list, .engineId = E::voronoi_object_obj_list, .kind = ShatterPush::NodeList},
+    {.blockId = B::voronoi_object_percentage, .engineId = E::voronoi_object_percentage, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_object_spline_step, .engineId = E::voronoi_object_spline_step, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_object_spline_limit, .engineId = E::voronoi_object_spline_limit, .kind = ShatterPush::Int},
+    {.blockId = B::voronoi_object_divergence, .engineId = E::voronoi_object_divergence, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_irr_bias, .engineId = E::voronoi_irr_bias, .kind = ShatterPush::Float},
+    {.blockId = B::voronoi_custom_bias, .engineId = E::voronoi_custom_bias, .kind = ShatterPush::Float},
+    {.blockId = B::damage_go, .engineId = E::damage_go, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_all_inner, .engineId = E::damage_all_inner, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_random, .engineId = E::damage_random, .kind = ShatterPush::Float},
+    {.blockId = B::damage_by_size, .engineId = E::damage_by_size, .kind = ShatterPush::Float},
+    {.blockId = B::damage_scr_count, .engineId = E::damage_scr_count, .kind = ShatterPush::Int},
+    {.blockId = B::damage_scr_length, .engineId = E::damage_scr_length, .kind = ShatterPush::Float},
+    {.blockId = B::damage_scr_width, .engineId = E::damage_scr_width, .kind = ShatterPush::Float},
+    {.blockId = B::damage_scr_bend, .engineId = E::damage_scr_bend, .kind = ShatterPush::Float},
+    {.blockId = B::damage_scr_var, .engineId = E::damage_scr_var, .kind = ShatterPush::Float},
+    {.blockId = B::damage_scr_only_surf, .engineId = E::damage_scr_only_surf, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_chnk_count, .engineId = E::damage_chnk_count, .kind = ShatterPush::Int},
+    {.blockId = B::damage_chnk_size, .engineId = E::damage_chnk_size, .kind = ShatterPush::Float},
+    {.blockId = B::damage_chnk_var, .engineId = E::damage_chnk_var, .kind = ShatterPush::Float},
+    {.blockId = B::damage_chnk_only_surf, .engineId = E::damage_chnk_only_surf, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_opt_inv, .engineId = E::damage_opt_inv, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_opt_seed, .engineId = E::damage_opt_seed, .kind = ShatterPush::Int},
+    {.blockId = B::damage_opt_min_tets, .engineId = E::damage_opt_min_tets, .kind = ShatterPush::Int},
+    {.blockId = B::damage_opt_invert_gizmo, .engineId = E::damage_opt_invert_gizmo, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_noise_frequence, .engineId = E::damage_noise_frequence, .kind = ShatterPush::Float},
+    {.blockId = B::damage_noise_low, .engineId = E::damage_noise_low, .kind = ShatterPush::Float},
+    {.blockId = B::damage_noise_high, .engineId = E::damage_noise_high, .kind = ShatterPush::Float},
+    {.blockId = B::damage_noise_gain, .engineId = E::damage_noise_gain, .kind = ShatterPush::Float},
+    {.blockId = B::damage_noise_type_ui, .engineId = E::damage_noise_type_ui, .kind = ShatterPush::Int},
+    {.blockId = B::damage_noise_only_surf, .engineId = E::damage_noise_only_surf, .kind = ShatterPush::Bool},
+    {.blockId = B::damage_noise_octaves, .engineId = E::damage_noise_octaves, .kind = ShatterPush::Int},
+    {.blockId = B::damage_noise_lacunarity, .engineId = E::damage_noise_lacunarity, .kind = ShatterPush::Float},
+    {.blockId = B::damage_noise_fractal__type, .engineId = E::damage_noise_fractal__type, .kind = ShatterPush::Int},
+    {.blockId = B::damage_noise_interp_type, .engineId = E::damage_noise_interp_type, .kind = ShatterPush::Int},
+    {.blockId = B::damage_noise_distance_type, .engineId = E::damage_noise_distance_type, .kind = ShatterPush::Int},
+    {.blockId = B::damage_noise_return_type, .engineId = E::damage_noise_return_type, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_go, .engineId = E::clusters_go, .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_by_texture_map_enable, .engineId = E::clusters_by_texture_map_enable,
+     .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_by_texture_map, .engineId = E::clusters_by_texture_map, .kind = ShatterPush::Texmap},
+    {.blockId = B::clusters_by_texture_map_tile, .engineId = E::clusters_by_texture_map_tile,
+     .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_by_texture_map_threshold, .engineId = E::clusters_by_texture_map_threshold,
+     .kind = ShatterPush::Float},
+    {.blockId = B::clusters_by_texture_map_black_as_debris, .engineId = E::clusters_by_texture_map_black_as_debris,
+     .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_by_radial_count, .engineId = E::clusters_by_radial_count, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_by_half_count, .engineId = E::clusters_by_half_count, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_var_by_half, .engineId = E::clusters_var_by_half, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_by_pcloud_count, .engineId = E::clusters_by_pcloud_count, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_chaos, .engineId = E::clusters_chaos, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_noise_scale, .engineId = E::clusters_noise_scale, .kind = ShatterPush::Float},
+    {.blockId = B::clusters_noise_strength, .engineId = E::clusters_noise_strength, .kind = ShatterPush::Float},
+    {.blockId = B::clusters_bias, .engineId = E::clusters_bias, .kind = ShatterPush::Float},
+    {.blockId = B::clusters_seed, .engineId = E::clusters_seed, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_use_damage, .engineId = E::clusters_use_damage, .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_single_amount, .engineId = E::clusters_single_amount, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_single_layers_count, .engineId = E::clusters_single_layers_count, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_single_tessellate, .engineId = E::clusters_single_tessellate, .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_single_scale, .engineId = E::clusters_single_scale, .kind = ShatterPush::Float},
+    {.blockId = B::clusters_single_remove, .engineId = E::clusters_single_remove, .kind = ShatterPush::Bool},
+    {.blockId = B::clusters_crumb_min, .engineId = E::clusters_crumb_min, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_crumb_max, .engineId = E::clusters_crumb_max, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_preview_scale, .engineId = E::clusters_preview_scale, .kind = ShatterPush::Int},
+    {.blockId = B::clusters_preview_color, .engineId = E::clusters_preview_color, .kind = ShatterPush::Bool},
 };
 
-namespace P = Quarvex::IQVShatter::ParamId;
-
 constexpr int kGizmoEngineIds[kSelectorAllControls + 1] = {
-    -1, P::lattice_gizmo_tm, P::mapping_gizmo_tm, P::damage_gizmo_tm,
-    P::clusters_gizmo_tm, P::center_gizmo_tm, P::map_gizmo_tm, P::node_tm};
+    -1, E::lattice_gizmo_tm, E::mapping_gizmo_tm, E::damage_gizmo_tm,
+    E::clusters_gizmo_tm, E::center_gizmo_tm, E::map_gizmo_tm, E::node_tm};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // int triples (stretching, cube counts, density) each arrive as one Point3.
 #include <span>
 
+#include "shatter_param_ids.h"
+
 enum class ShatterPush {
   Int,
   Bool,        // BOOL pushed as int 0/1
@@ -15,8 +17,8 @@ enum class ShatterPush {
 };
 
 struct ShatterPushRow {
-  short blockId;
-  int engineId;
+  QVShatterParamID blockId;
+  int engineId;  // Quarvex::IQVShatter::ParamId
   ShatterPush kind;
 };
 

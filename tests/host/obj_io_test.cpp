@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ Mesh DecoratedCube() {
 
 std::filesystem::path TempPath(const std::string& name) {
   return std::filesystem::temp_directory_path() / ("qv_obj_test_" + std::to_string(::getpid()) + "_" + name);
+}
+
+// The ObjError message of a call, or "" when it succeeds.
+template <class F>
+std::string ObjErrorOf(F call) {
+  try {
+    call();
+  } catch (const host::ObjError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 }  // namespace
@@ -205,4 +217,81 @@ TEST(ObjIo, BadInputGivesClearErrors) {
   const std::filesystem::path bad = TempPath("no_such_dir") / "cube.obj";
   EXPECT_THROW(host::WriteObj(cube, bad.string()), host::ObjError);
   EXPECT_FALSE(std::filesystem::exists(bad.string() + ".tmp"));
+}
+
+TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"v nan 0 0\n" + tri + "f 1 2 3\n", "line 1: vertex coordinate \"nan\" is not a finite single-precision number"},
+      {tri + "v inf 0 1\nf 1 2 3\n", "line 4: vertex coordinate \"inf\" is not a finite"},
+      {tri + "v 0 0 1e39\nf 1 2 3\n", "line 4: vertex coordinate \"1e39\" is not a finite"},
+      {tri + "vn 0 0 -1e400\nf 1 2 3\n", "line 4: normal coordinate \"-1e400\" is not a finite"},
+      {tri + "vt 0.5 x\nf 1 2 3\n", "line 4: texture coordinate \"x\" is not a number"},
+      {tri + "v 1 2\nf 1 2 3\n", "line 4: vertex coordinate line has 2 numbers; it takes 3 to 7"},
+      {tri + "f 1 2 4294967298\n", "line 4: face refers to vertex 4294967298, beyond what a mesh can hold"},
+      {tri + "f 1 2 99999999999999999999\n", "line 4: vertex index \"99999999999999999999\" is not a whole number"},
+      {tri + "f 2 3 99\nf 1 2 3\n", "line 4: face refers to vertex 99, but the file has 3"},
+      {tri + "f 1 0 2\n", "line 4: vertex index 0: indices count from 1"},
+      {tri + "f -4 1 2\n", "line 4: vertex index -4 counts back past the first of the 3 so far"},
+      {tri + "f 1/2/3/4 2 3\n", "line 4: face corner \"1/2/3/4\" has more than three parts"},
+      {tri + "f 1 2 3.5\n", "line 4: vertex index \"3.5\" is not a whole number"},
+      {tri + "s maybe\nf 1 2 3\n", "line 4: smoothing group \"maybe\" is not \"off\" or a whole number"},
+      {tri, "the file holds no faces (3 vertices, no \"f\" lines)"},
+      {"", "the file holds no faces (0 vertices"},
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "line 2: byte 0x1a is not text: this is not an OBJ file"},
+      {std::string("\xff\xfev\0 \0" "1\0", 8), "line 1: the file is UTF-16 text; OBJ files are read as UTF-8 or ASCII"},
+      {std::string("v\0 \0" "1\0", 6), "line 1: byte 0x00 is not text"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ObjErrorOf([&] { host::ReadObjText(c.text); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << "[" << error << "] for " << c.text;
+  }
+
+  // A file names itself in front of the line; a folder is no file.
+  const std::filesystem::path path = TempPath("damaged.obj");
+  std::ofstream(path) << tri << "v 0 0 1e39\nf 1 2 3\n";
+  EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(path.string()); }),
+            "\"" + path.string() + "\": line 4: vertex coordinate \"1e39\" is not a finite single-precision number");
+  std::filesystem::remove(path);
+  const std::filesystem::path folder = TempPath("folder.obj");
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(folder.string()); }),
+            "\"" + folder.string() + "\": is a folder, not an OBJ file");
+
+  // Writing over a folder reports why, and leaves no temporary behind.
+  const Mesh cube = qvtest::MakeHostUnitCube();
+  EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(cube, folder.string()); }),
+            "cannot write OBJ file \"" + folder.string() + "\": Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
+  std::filesystem::remove_all(folder);
+
+  // What the reader refuses is not written.
+  Mesh broken = cube;
+  broken.verts[5].z = std::numeric_limits<float>::infinity();
+  EXPECT_THROW(host::WriteObjText(broken), host::ObjError);
+}
+
+TEST(ObjIo, OddButValidTextReads) {
+  // A byte-order mark, CRLF ends, comments after statements, a tiny number,
+  // a quad that names vertices the file gives later, relative indices and
+  // a colour after the position.
+  const std::string text =
+      "\xef\xbb\xbf# made by hand\r\n"
+      "f 1 2 3 4 # ahead of its vertices\r\n"
+      "v 0 0 0 1 0 0\r\nv 1 0 0\r\nv 1 1 1e-400\r\nv 0 1 0\r\n"
+      "f -4 -3 -2\r\n";
+  const host::ObjScene s = host::ReadObjText(text);
+  ASSERT_EQ(s.mesh.getNumFaces(), 3);
+  EXPECT_EQ(s.mesh.getNumVerts(), 4);
+  EXPECT_EQ(s.mesh.verts[2].z, 0.0f);  // below double precision: zero
+  double area = 0.0;
+  for (int f = 0; f < 2; ++f) area += 0.5 * s.mesh.FaceNormal(f).Length();
+  EXPECT_NEAR(area, 1.0, 1e-6);
+  EXPECT_EQ(s.mesh.faces[2].v[0], 0u);
+  EXPECT_EQ(s.mesh.faces[2].v[2], 2u);
+  EXPECT_TRUE(s.warnings.empty()) << s.warnings;
 }

@@ -10,10 +10,12 @@
 #include "host/interval.h"
 #include "host/modifier.h"
 #include "host/node.h"
+#include "host/pickmode.h"
 #include "host/strings.h"
 #include "host/win.h"
 
 class Interface;
+class ViewExp;
 
 class TimeChangeCallback {
  public:
@@ -89,7 +91,17 @@ class Interface {
   virtual void DisplayTempPrompt(const MCHAR* s, int msec = 1000);
   virtual void RemoveTempPrompt();
 
+  // Pick modes: one at a time, entered on set (ending the previous one) and
+  // exited on clear.
+  virtual void SetPickMode(PickModeCallback* pc);
+  virtual void ClearPickMode();
+  virtual PickModeCallback* GetCurPickMode();
+  // The node nearest to pt in the active viewport that filt accepts (null:
+  // none); the viewport keeps the hits (ViewExp::GetClosestHit).
+  virtual INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filt = nullptr);
+
   // Views and windows.
+  virtual ViewExp& GetActiveViewExp();
   virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
   virtual void ForceCompleteRedraw(BOOL doDisabled = TRUE);
   virtual HWND GetMAXHWnd();
@@ -147,6 +159,15 @@ void ClearPromptHistory();
 void SetEditedObject(Animatable* obj);
 IObjParam* EditingInterface();
 int RedrawCount();
+
+// The active viewport's window.
+HWND ViewportWindow();
+// A left click at m in the active viewport under the current pick mode: the
+// mode's HitTest, then Pick when something was hit; the mode ends when Pick
+// says so. Returns whether Pick was called. Without a pick mode: false.
+bool ClickPickMode(IPoint2 m);
+// A right click: ends the pick mode when its RightClick says so.
+void RightClickPickMode();
 
 // A fresh scene: drops the undo history, every node and the selection, and
 // sets the time to 0 and the animation range to frames 0 to 100.

@@ -124,6 +124,16 @@ class MeshMap {
 };
 
 class Mesh;
+class GraphicsWindow;
+class Material;
+class HitRegion;
+class SnapInfo;
+class BaseInterface;
+class Interface_ID;
+struct RECT;
+namespace MaxSDK::Graphics {
+class IMeshDisplay2;
+}
 class AdjFaceList;
 
 // Normal ids of one face's corners and which corners are specified.
@@ -334,6 +344,16 @@ class Mesh {
   // Empties the mesh: geometry, selections, channels, normals.
   void FreeAll();
 
+  // Viewport: draws the mesh into gw under its current transform (recorded,
+  // see graphics_window.h); select hit-tests it against hr and says whether
+  // it was hit; snap offers every vertex under tm. rp, compFlags and
+  // abortOnHit change nothing the stand-in draws.
+  void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
+  int select(GraphicsWindow* gw, Material* ma, HitRegion* hr, int abortOnHit = 0, int numMat = 1);
+  void snap(GraphicsWindow* gw, SnapInfo* snap, IPoint2* p, const Matrix3& tm);
+  // The mesh display interface (IMESH_DISPLAY2_INTERFACE_ID), else null.
+  BaseInterface* GetInterface(Interface_ID id);
+
  private:
   void CopyFrom(const Mesh& o);
   // Keeps the faces whose keep entry is true, in order.
@@ -350,4 +370,6 @@ class Mesh {
   std::vector<Point3> faceNormals_;
   std::vector<Point3> vertNormals_;
   bool normalsBuilt_ = false;
+  // Made on first request; bound to this mesh, so never copied or moved.
+  std::unique_ptr<MaxSDK::Graphics::IMeshDisplay2> display_;
 };

@@ -119,6 +119,10 @@ class Modifier : public BaseObject {
 
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc);
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc);
+  // Hit-tests the modifier's gizmos and sub-objects on one object; hits are
+  // logged on the viewport (ViewExp::LogHit).
+  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+                      ModContext* mc);
   virtual int NumSubObjTypes();
   virtual ISubObjType* GetSubObjType(int i);
   virtual void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);

@@ -13,6 +13,8 @@ class INode;
 class ViewExp;
 class Object;
 class XFormModes;
+class SnapInfo;
+struct IPoint2;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;
@@ -79,6 +81,11 @@ class BaseObject : public ReferenceTarget {
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
   virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+  // Whether the object is hit at p (hit types, flags: graphics_window.h);
+  // the viewport's graphics window keeps the hit distance.
+  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt);
+  // Offers the object's snap points to snap (host::OfferSnapPoint).
+  virtual void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
   // Fills the command modes of sub-object level (0: the object itself).
   virtual void ActivateSubobjSel(int level, XFormModes& modes);
 

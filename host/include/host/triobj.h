@@ -30,6 +30,11 @@ class TriObject : public GeomObject {
   void SetPoint(int i, const Point3& p) override;
   void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
   void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  // The mesh under the node's object transform: drawn with the node's wire
+  // colour (the selection colour when selected), hit within 4 pixels.
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) override;
 
   RefTargetHandle Clone(RemapDir& remap) override;
   IOResult Save(ISave* isave) override;

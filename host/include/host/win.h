@@ -44,9 +44,22 @@ using LPVOID = void*;
 
 struct HWND__;
 struct HINSTANCE__;
+struct HCURSOR__;
 using HWND = HWND__*;
+using HCURSOR = HCURSOR__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE__*;
+
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

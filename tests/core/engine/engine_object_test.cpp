@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/qvshatter.h"
+#include "support/engine_state_access.h"
 #include "host/mesh.h"
 #include "base/parallel.h"
 
@@ -29,20 +30,22 @@ bool isNeverInterval(const Interval& iv) { return iv.Start() == TIME_NegInfinity
 TEST(EngineObject, ConstructionStartsStaleWithNoParameters) {
   Mesh mesh = unitTriangleMesh();
   QVShatter e(mesh, 0);
-  EXPECT_EQ(e.inputMesh.getNumVerts(), 3);
-  EXPECT_EQ(e.inputMesh.getNumFaces(), 1);
-  EXPECT_EQ(e.finalMesh, nullptr);
-  EXPECT_EQ(e.stage, 0);
-  EXPECT_EQ(e.chainBits, 0u);
-  for (const Interval* iv : {&e.passValid, &e.inputValid, &e.sliceValid, &e.vertsValid, &e.elementsValid,
-                             &e.fragMaterialValid, &e.dmTotalValid, &e.dmSTRValid, &e.clAllValid, &e.clSTRValid,
-                             &e.explodeValid})
+  EXPECT_EQ(e.inputState().inputMesh.getNumVerts(), 3);
+  EXPECT_EQ(e.inputState().inputMesh.getNumFaces(), 1);
+  EXPECT_EQ(e.passState().finalMesh, nullptr);
+  EXPECT_EQ(e.passState().stage, 0);
+  EXPECT_EQ(e.passState().chainBits, 0u);
+  const FragmentState& frag = e.fragmentState();
+  for (const Interval* iv : {&e.passState().passValid, &e.inputState().inputValid, &frag.sliceValid, &frag.vertsValid,
+                             &frag.elementsValid, &frag.fragMaterialValid, &e.damageState().dmTotalValid,
+                             &e.damageState().dmSTRValid, &e.clusterState().clAllValid, &e.clusterState().clSTRValid,
+                             &e.explodeState().explodeValid})
     EXPECT_TRUE(isNeverInterval(*iv));
   EXPECT_TRUE(e.intParams.empty());
   EXPECT_TRUE(e.matrixParams.empty());
   EXPECT_FALSE(e.savingChanges);
   EXPECT_EQ(e.externalFunc, nullptr);
-  EXPECT_TRUE(e.vertBox.isEmpty());
+  EXPECT_TRUE(e.fragmentState().vertBox.isEmpty());
 }
 
 TEST(EngineObject, ConstructionBringsTheSchedulerBack) {
@@ -56,18 +59,19 @@ TEST(EngineObject, ConstructionBringsTheSchedulerBack) {
 TEST(EngineObject, CopyPointsItsFinalMeshAtItsOwnStageMesh) {
   Mesh mesh = unitTriangleMesh();
   QVShatter source(mesh, 0);
+  using StageMesh = const QVMesh& (*)(const QVShatter&);
   const struct {
     int stage;
-    QVMesh QVShatter::*member;
-  } cases[] = {{0, &QVShatter::inputMesh},
-               {1, &QVShatter::fragmentMesh},
-               {2, &QVShatter::damageMesh},
-               {3, &QVShatter::clusterMesh},
-               {7, &QVShatter::inputMesh}};
+    StageMesh mesh;
+  } cases[] = {{0, [](const QVShatter& e) -> const QVMesh& { return e.inputState().inputMesh; }},
+               {1, [](const QVShatter& e) -> const QVMesh& { return e.fragmentState().fragmentMesh; }},
+               {2, [](const QVShatter& e) -> const QVMesh& { return e.damageState().damageMesh; }},
+               {3, [](const QVShatter& e) -> const QVMesh& { return e.clusterState().clusterMesh; }},
+               {7, [](const QVShatter& e) -> const QVMesh& { return e.inputState().inputMesh; }}};
   for (const auto& c : cases) {
-    source.stage = c.stage;
+    EngineStateAccess::pass(source).stage = c.stage;
     const QVShatter copy(source);
-    EXPECT_EQ(copy.finalMesh, &(copy.*c.member)) << "stage " << c.stage;
+    EXPECT_EQ(copy.passState().finalMesh, &c.mesh(copy)) << "stage " << c.stage;
   }
 }
 
@@ -75,42 +79,45 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   Mesh mesh = unitTriangleMesh();
   QVShatter source(mesh, 0);
   source.setDefaultParams(true, false, false);
-  source.stage = 1;
-  source.chainBits = 0x1;
-  source.fragmentCount = 12;
-  source.volumeMeasure = 0.5f;
-  source.clusterBits = 0x4;
-  source.surfaceElements = {1, 2, 3};
-  source.noiseList = {4};
-  source.sliceValid = Interval(0, 10);
-  source.passValid = Interval(0, 10);
-  source.explodeValid = Interval(0, 10);
-  source.elementGroups.resize(2);
-  source.fragmentMesh = QVMesh(source.inputMesh);
-  source.explodeMesh = QVMesh(source.inputMesh);
-  source.vertBox = QVBBox(Point3(0, 0, 0), Point3(1, 2, 3));
-  source.cellWidth = Point3(1, 1, 1);
+  PassState& pass = EngineStateAccess::pass(source);
+  FragmentState& frag = EngineStateAccess::fragment(source);
+  ExplodeState& exploded = EngineStateAccess::explode(source);
+  pass.stage = 1;
+  pass.chainBits = 0x1;
+  frag.fragmentCount = 12;
+  frag.volumeMeasure = 0.5f;
+  EngineStateAccess::cluster(source).clusterBits = 0x4;
+  frag.surfaceElements = {1, 2, 3};
+  EngineStateAccess::damage(source).noiseList = {4};
+  frag.sliceValid = Interval(0, 10);
+  pass.passValid = Interval(0, 10);
+  exploded.explodeValid = Interval(0, 10);
+  exploded.elementGroups.resize(2);
+  frag.fragmentMesh = QVMesh(source.inputState().inputMesh);
+  exploded.explodeMesh = QVMesh(source.inputState().inputMesh);
+  frag.vertBox = QVBBox(Point3(0, 0, 0), Point3(1, 2, 3));
+  frag.cellWidth = Point3(1, 1, 1);
 
   const QVShatter copy(source);
   EXPECT_EQ(copy.intParams.size(), source.intParams.size());
   EXPECT_EQ(copy.matrixParams.size(), source.matrixParams.size());
-  EXPECT_EQ(copy.stage, 1);
-  EXPECT_EQ(copy.chainBits, 0x1u);
-  EXPECT_EQ(copy.fragmentCount, 12);
-  EXPECT_EQ(copy.volumeMeasure, 0.5f);
-  EXPECT_EQ(copy.clusterBits, 0x4);
-  EXPECT_EQ(copy.surfaceElements, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(copy.noiseList, (std::vector<int>{4}));
-  EXPECT_EQ(copy.sliceValid.Start(), 0);
-  EXPECT_EQ(copy.sliceValid.End(), 10);
-  EXPECT_TRUE(isNeverInterval(copy.passValid));
-  EXPECT_TRUE(isNeverInterval(copy.explodeValid));
-  EXPECT_TRUE(copy.elementGroups.empty());
-  EXPECT_EQ(copy.explodeMesh.getNumFaces(), 0);
-  EXPECT_EQ(copy.fragmentMesh.getNumFaces(), 1);
-  EXPECT_EQ(copy.vertBox.max().z, 3.0f);
-  EXPECT_EQ(copy.cellWidth.x, 1.0f);
-  EXPECT_EQ(copy.finalMesh, &copy.fragmentMesh);
+  EXPECT_EQ(copy.passState().stage, 1);
+  EXPECT_EQ(copy.passState().chainBits, 0x1u);
+  EXPECT_EQ(copy.fragmentState().fragmentCount, 12);
+  EXPECT_EQ(copy.fragmentState().volumeMeasure, 0.5f);
+  EXPECT_EQ(copy.clusterState().clusterBits, 0x4);
+  EXPECT_EQ(copy.fragmentState().surfaceElements, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(copy.damageState().noiseList, (std::vector<int>{4}));
+  EXPECT_EQ(copy.fragmentState().sliceValid.Start(), 0);
+  EXPECT_EQ(copy.fragmentState().sliceValid.End(), 10);
+  EXPECT_TRUE(isNeverInterval(copy.passState().passValid));
+  EXPECT_TRUE(isNeverInterval(copy.explodeState().explodeValid));
+  EXPECT_TRUE(copy.explodeState().elementGroups.empty());
+  EXPECT_EQ(copy.explodeState().explodeMesh.getNumFaces(), 0);
+  EXPECT_EQ(copy.fragmentState().fragmentMesh.getNumFaces(), 1);
+  EXPECT_EQ(copy.fragmentState().vertBox.max().z, 3.0f);
+  EXPECT_EQ(copy.fragmentState().cellWidth.x, 1.0f);
+  EXPECT_EQ(copy.passState().finalMesh, &copy.fragmentState().fragmentMesh);
 }
 
 // The copy of the lattice and the cluster-set tree is tested with the lattice

@@ -109,3 +109,10 @@ TEST(EngineExceptions, UnconvertibleBytesKeepTheNarrowLength) {
   EXPECT_EQ(e.wideMessage[1], L'b');
   EXPECT_EQ(e.wideMessage[4], L'c');
 }
+
+TEST(EngineExceptions, Utf8MessagesWidenToTheirCharacters) {
+  const std::string text = "Maillage d'entr\xc3\xa9" "e invalide \xe4\xb8\xad \xf0\x9f\x94\xa8";
+  const InputMeshException e(text);
+  EXPECT_EQ(e.message, text);
+  EXPECT_EQ(e.wideMessage, L"Maillage d'entr\u00e9e invalide \u4e2d \U0001F528");
+}

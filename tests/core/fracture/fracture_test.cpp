@@ -115,11 +115,11 @@ TEST_P(FractureCases, FragmentsAreClosedAndConserveVolume) {
   Api::Handle h = makeEngine(input, s);
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
-  EXPECT_EQ(h->stage, 1);
-  const Outcome o = checkFragments(h->fragmentMesh);
+  EXPECT_EQ(h->passState().stage, 1);
+  const Outcome o = checkFragments(h->fragmentState().fragmentMesh);
   EXPECT_TRUE(o.problems.empty()) << o.problems.size() << " problems, first: " << o.problems.front();
   EXPECT_NEAR(o.volume, inputVolume, 1e-4 * inputVolume);
-  EXPECT_EQ(o.pieces, h->fragmentCount);
+  EXPECT_EQ(o.pieces, h->fragmentState().fragmentCount);
   EXPECT_GT(o.pieces, 1);
   Mesh out;
   ASSERT_TRUE(Api::GetFinalMesh(h, out));
@@ -145,7 +145,7 @@ TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
   int inner = 0;
-  for (const QVFace& f : h->fragmentMesh.faces) {
+  for (const QVFace& f : h->fragmentState().fragmentMesh.faces) {
     const QVShatterFaceData* d = shatterData(f);
     ASSERT_NE(d, nullptr);
     ASSERT_GE(d->element, 0);
@@ -182,8 +182,8 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
   const bool ok = Api::Modify(h2, 0, v2);
   parallelSectionActive.store(false);
   ASSERT_TRUE(ok);
-  const QVMesh& m1 = h1->fragmentMesh;
-  const QVMesh& m2 = h2->fragmentMesh;
+  const QVMesh& m1 = h1->fragmentState().fragmentMesh;
+  const QVMesh& m2 = h2->fragmentState().fragmentMesh;
   ASSERT_EQ(m1.verts.size(), m2.verts.size());
   ASSERT_EQ(m1.faces.size(), m2.faces.size());
   for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
@@ -191,9 +191,9 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
     ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
     ASSERT_EQ(m1.faces[i].flags, m2.faces[i].flags);
   }
-  EXPECT_EQ(h1->emptyElements, h2->emptyElements);
-  EXPECT_EQ(h1->surfaceElements, h2->surfaceElements);
-  EXPECT_EQ(h1->innerElements, h2->innerElements);
+  EXPECT_EQ(h1->fragmentState().emptyElements, h2->fragmentState().emptyElements);
+  EXPECT_EQ(h1->fragmentState().surfaceElements, h2->fragmentState().surfaceElements);
+  EXPECT_EQ(h1->fragmentState().innerElements, h2->fragmentState().innerElements);
 }
 
 TEST(Fracture, NonUniformGizmoScaleStillConservesVolume) {
@@ -223,8 +223,8 @@ TEST(Fracture, NonUniformGizmoScaleStillConservesVolume) {
     Api::Handle h = makeEngine(input, s);
     Interval valid = FOREVER;
     ASSERT_TRUE(Api::Modify(h, 0, valid)) << c.name;
-    EXPECT_EQ(h->stage, 1) << c.name;
-    const Outcome o = checkFragments(h->fragmentMesh);
+    EXPECT_EQ(h->passState().stage, 1) << c.name;
+    const Outcome o = checkFragments(h->fragmentState().fragmentMesh);
     EXPECT_TRUE(o.problems.empty()) << c.name << ": " << o.problems.front();
     EXPECT_GT(o.pieces, 1) << c.name;
     EXPECT_NEAR(o.volume, vol, 1e-4 * vol) << c.name;
@@ -247,11 +247,11 @@ TEST(Fracture, TetraGridOfAGizmoThatCoversTheMeshIsUnchanged) {
     g.seed = s.seed;
     g.noiseScale = s.noise;
     Lattice ref;
-    ASSERT_TRUE(ref.buildTetraGrid(g, h->latticeSize, h->vertBox));
-    ASSERT_EQ(h->lattice.vertices.size(), ref.vertices.size());
+    ASSERT_TRUE(ref.buildTetraGrid(g, h->fragmentState().latticeSize, h->fragmentState().vertBox));
+    ASSERT_EQ(h->fragmentState().lattice.vertices.size(), ref.vertices.size());
     for (std::size_t i = 0; i < ref.vertices.size(); ++i)
-      ASSERT_EQ(h->lattice.vertices[i].position, ref.vertices[i].position) << i;
-    EXPECT_EQ(h->lattice.boundaryFaces.size(), ref.boundaryFaces.size());
+      ASSERT_EQ(h->fragmentState().lattice.vertices[i].position, ref.vertices[i].position) << i;
+    EXPECT_EQ(h->fragmentState().lattice.boundaryFaces.size(), ref.boundaryFaces.size());
   }
 }
 
@@ -276,14 +276,14 @@ TEST(Fracture, EscDuringABatchThrowsAndLeavesNoPartOfIt) {
   EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted");
   EXPECT_EQ(valid.Start(), 0);
   EXPECT_EQ(valid.End(), 100);
-  EXPECT_EQ(h->fragmentMesh.getNumFaces(), 0);
-  EXPECT_EQ(h->finalMesh, &h->inputMesh);
-  EXPECT_EQ(h->stage, 0);
+  EXPECT_EQ(h->fragmentState().fragmentMesh.getNumFaces(), 0);
+  EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
+  EXPECT_EQ(h->passState().stage, 0);
   // The next pass starts afresh and completes.
   Interval again = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, again));
-  EXPECT_EQ(h->stage, 1);
-  EXPECT_GT(h->fragmentCount, 1);
+  EXPECT_EQ(h->passState().stage, 1);
+  EXPECT_GT(h->fragmentState().fragmentCount, 1);
 }
 
 // An engine cancelled while another one cuts leaves the other's pass alone:
@@ -315,12 +315,12 @@ TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(running, 0, valid));
   EXPECT_TRUE(stoppedThrew);
-  EXPECT_EQ(stopped->stage, 0);
+  EXPECT_EQ(stopped->passState().stage, 0);
   Interval refValid = FOREVER;
   ASSERT_TRUE(Api::Modify(reference, 0, refValid));
-  EXPECT_EQ(running->stage, 1);
-  EXPECT_EQ(running->fragmentCount, reference->fragmentCount);
-  EXPECT_EQ(running->fragmentMesh.getNumFaces(), reference->fragmentMesh.getNumFaces());
+  EXPECT_EQ(running->passState().stage, 1);
+  EXPECT_EQ(running->fragmentState().fragmentCount, reference->fragmentState().fragmentCount);
+  EXPECT_EQ(running->fragmentState().fragmentMesh.getNumFaces(), reference->fragmentState().fragmentMesh.getNumFaces());
 }
 
 TEST(Fracture, EmptyBoxThrowsInputMeshBoxException) {
@@ -347,7 +347,7 @@ TEST(Fracture, SetMeshMakesTheInputStale) {
   EXPECT_FALSE(Api::IQVInput::IsValid(h, 0));
   Interval again = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, again));
-  const Outcome o = checkFragments(h->fragmentMesh);
+  const Outcome o = checkFragments(h->fragmentState().fragmentMesh);
   EXPECT_NEAR(o.volume, HostSignedVolume(sphere), 1e-4 * HostSignedVolume(sphere));
 }
 
@@ -370,7 +370,7 @@ TEST(Fracture, FailedLatticeBuildFailsThePass) {
   Api::Handle h = makeEngine(cube, s);
   Interval valid = FOREVER;
   EXPECT_THROW(Api::Modify(h, 0, valid), QuarvexException);
-  EXPECT_EQ(h->finalMesh, &h->inputMesh);
+  EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
 }
 
 TEST(Fracture, FailedRebuildNeverCutsTheCellsOfTheEarlierLattice) {
@@ -379,17 +379,17 @@ TEST(Fracture, FailedRebuildNeverCutsTheCellsOfTheEarlierLattice) {
   Api::Handle h = makeEngine(cube, s);
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
-  ASSERT_GT(h->lattice.getNumElements(), 0);
+  ASSERT_GT(h->fragmentState().lattice.getNumElements(), 0);
   Interval v = FOREVER;
   Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 0, v, 0);
   Api::IQVLattice::InvalidateVerts(h, true);
   Interval again = FOREVER;
   EXPECT_THROW(Api::Modify(h, 0, again), QuarvexException);
-  EXPECT_TRUE(h->vertsValid.Empty());
-  EXPECT_TRUE(h->sliceValid.Empty());
-  EXPECT_EQ(h->lattice.getNumElements(), 0);
-  EXPECT_EQ(h->stage, 0);
-  EXPECT_EQ(h->finalMesh, &h->inputMesh);
+  EXPECT_TRUE(h->fragmentState().vertsValid.Empty());
+  EXPECT_TRUE(h->fragmentState().sliceValid.Empty());
+  EXPECT_EQ(h->fragmentState().lattice.getNumElements(), 0);
+  EXPECT_EQ(h->passState().stage, 0);
+  EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
 }
 
 TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
@@ -402,7 +402,7 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
   Mesh out;
   std::vector<BitArray> groups;
   ASSERT_TRUE(Api::Explode(h, 0, false, true, out, groups));
-  EXPECT_EQ(static_cast<int>(groups.size()), h->fragmentCount);
+  EXPECT_EQ(static_cast<int>(groups.size()), h->fragmentState().fragmentCount);
   for (const BitArray& g : groups) EXPECT_EQ(g.GetSize(), out.getNumFaces());
 }
 
@@ -418,11 +418,11 @@ TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
   Config s;
   s.count = 6;
   Api::Handle h = makeEngine(scene.mesh, s);
-  ASSERT_TRUE(h->inputMesh.flags & kMeshUVWMaps);
-  ASSERT_TRUE(h->inputMesh.flags & kMeshVNormalMaps);
+  ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshUVWMaps);
+  ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshVNormalMaps);
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
-  const QVMesh& m = h->fragmentMesh;
+  const QVMesh& m = h->fragmentState().fragmentMesh;
   EXPECT_TRUE(m.flags & kMeshUVWMaps);
   EXPECT_TRUE(m.flags & kMeshVNormalMaps);
   qvtest::MeshCheckOptions open;
@@ -469,7 +469,7 @@ TEST(Fracture, GluedExplodeGivesOneClosedPieceWithTheInputVolume) {
     ASSERT_TRUE(Api::Explode(h, 0, true, false, out, groups));
     ASSERT_EQ(groups.size(), 1u) << "type " << type;
     EXPECT_EQ(groups[0].GetSize(), out.getNumFaces());
-    EXPECT_LT(out.getNumFaces(), h->fragmentMesh.getNumFaces());
+    EXPECT_LT(out.getNumFaces(), h->fragmentState().fragmentMesh.getNumFaces());
     std::string why;
     EXPECT_TRUE(HostMeshIsClosed(out, &why)) << "type " << type << ": " << why;
     EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-4) << "type " << type;
@@ -486,11 +486,11 @@ TEST(Fracture, StretchedPointCloudCutsASqueezedCopyAndConservesVolume) {
   Api::IQVParams::setParam<Point3>(h, Id::fragment_stretching, 0, Point3(0.0f, 0.0f, 50.0f), v, 0);
   Interval valid = FOREVER;
   ASSERT_TRUE(Api::Modify(h, 0, valid));
-  ASSERT_LT(h->lattice.stretch.z, 1.0f);
+  ASSERT_LT(h->fragmentState().lattice.stretch.z, 1.0f);
   // The squeezed copy is indexed for its own positions.
-  EXPECT_TRUE(h->squeezedMesh.flags & kMeshTriIndex);
-  EXPECT_NEAR(h->squeezedMesh.box.max().z, 0.5f * h->inputMesh.box.max().z, 1e-4f);
-  const Outcome o = checkFragments(h->fragmentMesh);
+  EXPECT_TRUE(h->fragmentState().squeezedMesh.flags & kMeshTriIndex);
+  EXPECT_NEAR(h->fragmentState().squeezedMesh.box.max().z, 0.5f * h->inputState().inputMesh.box.max().z, 1e-4f);
+  const Outcome o = checkFragments(h->fragmentState().fragmentMesh);
   EXPECT_TRUE(o.problems.empty()) << o.problems.front();
   EXPECT_NEAR(o.volume, vol, 1e-4 * vol);
 }
@@ -529,7 +529,7 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
     Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
     Interval valid = FOREVER;
     ASSERT_TRUE(Api::Modify(h, 0, valid)) << "shape " << shape;
-    const Outcome o = checkFragments(h->fragmentMesh);
+    const Outcome o = checkFragments(h->fragmentState().fragmentMesh);
     EXPECT_TRUE(o.problems.empty()) << "shape " << shape << ": " << o.problems.size()
                                     << " problems, first: " << (o.problems.empty() ? "" : o.problems.front());
     EXPECT_NEAR(o.volume, inputVolume, 1e-4 * inputVolume) << "shape " << shape;
@@ -542,8 +542,8 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
     const bool ok = Api::Modify(serial, 0, again);
     parallelSectionActive.store(false);
     ASSERT_TRUE(ok);
-    const QVMesh& m1 = h->fragmentMesh;
-    const QVMesh& m2 = serial->fragmentMesh;
+    const QVMesh& m1 = h->fragmentState().fragmentMesh;
+    const QVMesh& m2 = serial->fragmentState().fragmentMesh;
     ASSERT_EQ(m1.verts.size(), m2.verts.size());
     ASSERT_EQ(m1.faces.size(), m2.faces.size());
     for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
@@ -572,8 +572,8 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
         const bool ok = Api::Modify(h, 0, valid) && h->explode(0, true, false);
         parallelSectionActive.store(false);
         ASSERT_TRUE(ok);
-        ASSERT_EQ(h->elementGroups.size(), 1u);
-        out = h->explodeMesh;
+        ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
+        out = h->explodeState().explodeMesh;
       };
       QVMesh m, serial;
       glued(false, m);

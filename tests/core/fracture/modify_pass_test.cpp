@@ -30,6 +30,14 @@ Api::Handle voronoi(Mesh& m, int cells) {
   return h;
 }
 
+// The validity intervals the invalidation exports touch, by name.
+using IntervalOf = const Interval& (*)(const QVShatter&);
+const Interval& inputValid(const QVShatter& e) { return e.inputState().inputValid; }
+const Interval& vertsValid(const QVShatter& e) { return e.fragmentState().vertsValid; }
+const Interval& elementsValid(const QVShatter& e) { return e.fragmentState().elementsValid; }
+const Interval& sliceValid(const QVShatter& e) { return e.fragmentState().sliceValid; }
+const Interval& fragMaterialValid(const QVShatter& e) { return e.fragmentState().fragMaterialValid; }
+
 }  // namespace
 
 TEST(ModifyPass, ElementLimitIsComparedWithTheLatticeCount) {
@@ -50,7 +58,7 @@ TEST(ModifyPass, ElementLimitIsComparedWithTheLatticeCount) {
       } catch (const ElementsRestrictException& e) {
         EXPECT_STREQ(e.what(), "Fragment is canceled. Increase Limit");
       }
-      EXPECT_EQ(h->finalMesh, &h->inputMesh);
+      EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
     } else {
       EXPECT_TRUE(Api::Modify(h, 0, valid)) << "limit " << c.limit;
     }
@@ -74,7 +82,7 @@ TEST(ModifyPass, SingularInputTransformAbortsWithItsTexts) {
     EXPECT_STREQ(e.what(), "Cannot calculate mesh position inverse");
   }
   EXPECT_EQ(host::CurrentPrompt(), L"The Fragment process aborted. Cannot calculate mesh position");
-  EXPECT_TRUE(h->elementsValid.Empty());
+  EXPECT_TRUE(h->fragmentState().elementsValid.Empty());
 }
 
 TEST(ModifyPass, CachedPassOnlyReappliesTheInnerMaterial) {
@@ -82,16 +90,16 @@ TEST(ModifyPass, CachedPassOnlyReappliesTheInnerMaterial) {
   Api::Handle h = voronoi(cube, 10);
   Interval valid(0, 100);
   ASSERT_TRUE(Api::Modify(h, 0, valid));
-  const std::size_t faces = h->fragmentMesh.faces.size();
-  const Point3 first = h->fragmentMesh.verts[0].pos;
+  const std::size_t faces = h->fragmentState().fragmentMesh.faces.size();
+  const Point3 first = h->fragmentState().fragmentMesh.verts[0].pos;
   Interval v = FOREVER;
   Api::IQVParams::setParam<int>(h, Id::mesh_material_id, 0, 5, v, 0);
   Api::IQVFragment::InvalidateFrMaterial(h);
   Interval again(0, 100);
   ASSERT_TRUE(Api::Modify(h, 10, again));
-  ASSERT_EQ(h->fragmentMesh.faces.size(), faces);
-  EXPECT_EQ(h->fragmentMesh.verts[0].pos, first);
-  for (const QVFace& f : h->fragmentMesh.faces) {
+  ASSERT_EQ(h->fragmentState().fragmentMesh.faces.size(), faces);
+  EXPECT_EQ(h->fragmentState().fragmentMesh.verts[0].pos, first);
+  for (const QVFace& f : h->fragmentState().fragmentMesh.faces) {
     if (f.flags & kFaceInner) {
       EXPECT_EQ(f.matID(), 4u);
     }
@@ -104,33 +112,31 @@ TEST(ModifyPass, InvalidationExportsSetExactlyTheirIntervals) {
   struct Case {
     const char* name;
     Fn call;
-    std::vector<Interval QVShatter::*> never;
+    std::vector<IntervalOf> never;
   };
   const std::vector<Case> cases = {
-      {"InvalidateInput", [](Api::Handle& h) { Api::IQVInput::InvalidateInput(h); }, {&QVShatter::inputValid}},
+      {"InvalidateInput", [](Api::Handle& h) { Api::IQVInput::InvalidateInput(h); }, {&inputValid}},
       {"InvalidateFrSlice", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrSlice(h); },
-       {&QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+       {&sliceValid, &fragMaterialValid}},
       {"InvalidateFrMaterial", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrMaterial(h); },
-       {&QVShatter::fragMaterialValid}},
+       {&fragMaterialValid}},
       {"InvalidateElements", [](Api::Handle& h) { Api::IQVLattice::InvalidateElements(h); },
-       {&QVShatter::elementsValid, &QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+       {&elementsValid, &sliceValid, &fragMaterialValid}},
       {"InvalidateVerts(false) on a point cloud", [](Api::Handle& h) { Api::IQVLattice::InvalidateVerts(h, false); },
-       {&QVShatter::vertsValid}},
+       {&vertsValid}},
       {"InvalidateFrVertices(true)", [](Api::Handle& h) { Api::IQVFragment::InvalidateFrVertices(h, true); },
-       {&QVShatter::vertsValid, &QVShatter::elementsValid, &QVShatter::sliceValid, &QVShatter::fragMaterialValid}},
+       {&vertsValid, &elementsValid, &sliceValid, &fragMaterialValid}},
   };
-  const std::vector<Interval QVShatter::*> watched = {&QVShatter::inputValid, &QVShatter::vertsValid,
-                                                      &QVShatter::elementsValid, &QVShatter::sliceValid,
-                                                      &QVShatter::fragMaterialValid};
+  const std::vector<IntervalOf> watched = {&inputValid, &vertsValid, &elementsValid, &sliceValid, &fragMaterialValid};
   for (const Case& c : cases) {
     Api::Handle h = voronoi(cube, 8);
     Interval valid = FOREVER;
     ASSERT_TRUE(Api::Modify(h, 0, valid));
-    for (auto m : watched) ASSERT_FALSE(((*h).*m).Empty()) << c.name;
+    for (IntervalOf m : watched) ASSERT_FALSE(m(*h).Empty()) << c.name;
     c.call(h);
-    for (auto m : watched) {
+    for (IntervalOf m : watched) {
       const bool expected = std::find(c.never.begin(), c.never.end(), m) != c.never.end();
-      EXPECT_EQ(((*h).*m).Empty(), expected) << c.name;
+      EXPECT_EQ(m(*h).Empty(), expected) << c.name;
     }
   }
 }
@@ -146,8 +152,8 @@ TEST(ModifyPass, PreShatterMeasuresTheToleranceAndNumbersTheFaces) {
   Interval any = FOREVER;
   Api::IQVParams::getParam<float>(h, Id::abs_err, 0, absErr, any, 0);
   EXPECT_NEAR(absErr, 0.01f, 1e-6f);
-  for (int i = 0; i < h->inputMesh.getNumFaces(); ++i) {
-    const QVShatterFaceData* d = shatterData(h->inputMesh.faces[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < h->inputState().inputMesh.getNumFaces(); ++i) {
+    const QVShatterFaceData* d = shatterData(h->inputState().inputMesh.faces[static_cast<std::size_t>(i)]);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->originalFace, i);
   }

@@ -6,6 +6,7 @@
 #include "QVParamIds.h"
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
+#include "support/engine_state_access.h"
 #include "support/host_fixtures.h"
 
 using namespace Quarvex;
@@ -13,6 +14,9 @@ using namespace Quarvex::Shatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
 
 namespace {
+
+Lattice& latticeOf(QVShatter& e) { return EngineStateAccess::fragment(e).lattice; }
+ClusterSet& clustersOf(QVShatter& e) { return EngineStateAccess::cluster(e).rootClusters; }
 
 // A lattice of the given type with its elements and a cluster tree of two
 // levels: the root cluster with every element, and a radial set splitting
@@ -27,18 +31,18 @@ std::unique_ptr<QVShatter> engineWithClusters(int type) {
   e->setParam<Point3>(Id::num_cubes, Point3(2, 2, 2), FOREVER, 0);
   Interval valid = FOREVER;
   EXPECT_TRUE(e->buildLattice(0, valid));
-  Lattice& l = e->lattice;
+  Lattice& l = latticeOf(*e);
   if (type == 0) {
     EXPECT_TRUE(l.createTetrahedra(3));
   } else if (type == 1) {
-    l.voroData.computeCells(e->vertBox);
+    l.voroData.computeCells(e->fragmentState().vertBox);
   } else {
     l.brickData.setNumCells(6);
     for (int i = 0; i < 6; ++i) l.brickData.getCell(i)->setId(i);
   }
   const int n = l.getNumElements();
   EXPECT_GT(n, 0);
-  ClusterSet& root = e->rootClusters;
+  ClusterSet& root = clustersOf(*e);
   root.clear();
   root.bit = 1;
   root.mask = 1;
@@ -52,8 +56,8 @@ std::unique_ptr<QVShatter> engineWithClusters(int type) {
 }
 
 bool ownsElement(QVShatter& e, const ShatterElement* p) {
-  for (int i = 0; i < e.lattice.getNumElements(); ++i)
-    if (e.lattice.getElement(i) == p) return true;
+  for (int i = 0; i < latticeOf(e).getNumElements(); ++i)
+    if (latticeOf(e).getElement(i) == p) return true;
   return false;
 }
 
@@ -63,12 +67,12 @@ TEST(EngineClone, ACloneRefersOnlyToItsOwnLatticeAndClusters) {
   for (int type : {0, 1, 2}) {
     auto source = engineWithClusters(type);
     auto clone = std::make_unique<QVShatter>(*source);
-    const int n = source->lattice.getNumElements();
+    const int n = latticeOf(*source).getNumElements();
     source.reset();  // nothing of the clone may point into the freed source
 
-    ASSERT_EQ(clone->lattice.getNumElements(), n) << type;
+    ASSERT_EQ(latticeOf(*clone).getNumElements(), n) << type;
     int sets = 0;
-    clone->rootClusters.forEachSet([&](ClusterSet& set) {
+    clustersOf(*clone).forEachSet([&](ClusterSet& set) {
       ++sets;
       int members = 0;
       for (Cluster& c : set.clusters) {
@@ -82,14 +86,14 @@ TEST(EngineClone, ACloneRefersOnlyToItsOwnLatticeAndClusters) {
       EXPECT_EQ(members, n);
     });
     EXPECT_EQ(sets, 2);
-    ClusterSet& radial = *clone->rootClusters.find(9, false);
+    ClusterSet& radial = *clustersOf(*clone).find(9, false);
     EXPECT_EQ(radial.clusters.back().parent, &radial.clusters.front());
 
     if (type == 0) {
-      for (Tetrahedron& t : clone->lattice.tetrahedra) {
+      for (Tetrahedron& t : latticeOf(*clone).tetrahedra) {
         for (LatticeNode* c : t.corners) {
-          ASSERT_GE(c, clone->lattice.vertices.data());
-          ASSERT_LT(c, clone->lattice.vertices.data() + clone->lattice.vertices.size());
+          ASSERT_GE(c, latticeOf(*clone).vertices.data());
+          ASSERT_LT(c, latticeOf(*clone).vertices.data() + latticeOf(*clone).vertices.size());
         }
         for (int i = 0; i < 4; ++i) {
           ShatterElement* nb = t.getNeighbour(i);
@@ -100,12 +104,12 @@ TEST(EngineClone, ACloneRefersOnlyToItsOwnLatticeAndClusters) {
       }
     }
     if (type == 1) {
-      for (int i = 0; i < n; ++i) EXPECT_EQ(clone->lattice.voroData.getCell(i)->owner(), &clone->lattice.voroData);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(latticeOf(*clone).voroData.getCell(i)->owner(), &latticeOf(*clone).voroData);
     }
     // The clone keeps working on its own: resetting and rebuilding its elements.
     clone->resetElements();
-    for (int i = 0; i < clone->lattice.getNumElements(); ++i)
-      EXPECT_EQ(clone->lattice.getElement(i)->getClusterMask(), 0);
+    for (int i = 0; i < latticeOf(*clone).getNumElements(); ++i)
+      EXPECT_EQ(latticeOf(*clone).getElement(i)->getClusterMask(), 0);
     Interval valid = FOREVER;
     EXPECT_TRUE(clone->buildLattice(0, valid));
   }
@@ -117,14 +121,14 @@ TEST(EngineClone, ResetAndRebuildLeaveNoDanglingMembers) {
   for (int type : {0, 1, 2}) {
     auto e = engineWithClusters(type);
     e->resetElements();
-    EXPECT_TRUE(e->rootClusters.clusters.empty());
-    EXPECT_TRUE(e->rootClusters.children.empty());
+    EXPECT_TRUE(clustersOf(*e).clusters.empty());
+    EXPECT_TRUE(clustersOf(*e).children.empty());
     auto f = engineWithClusters(type);
     // The lattice goes first while the clusters still list its elements.
     f->setParam<int>(Id::fragment_type, (type + 1) % 3, FOREVER, 0);
     Interval valid = FOREVER;
     EXPECT_TRUE(f->buildLattice(0, valid));
-    f->rootClusters.forEachSet([&](ClusterSet& set) {
+    clustersOf(*f).forEachSet([&](ClusterSet& set) {
       for (Cluster& c : set.clusters)
         for (ShatterElement* el : c.elements) EXPECT_TRUE(ownsElement(*f, el));
     });

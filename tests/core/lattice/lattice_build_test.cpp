@@ -38,7 +38,7 @@ bool build(QVShatter& e) {
   return e.buildLattice(0, valid);
 }
 
-std::vector<Point3> points(QVShatter& e) { return e.lattice.voroData.getPoints(); }
+std::vector<Point3> points(QVShatter& e) { return e.fragmentState().lattice.voroData.getPoints(); }
 
 }  // namespace
 
@@ -46,8 +46,8 @@ TEST(LatticeBuild, FrameSizeOffsetAndStretch) {
   auto e = engineFor(qvtest::MakeHostBox(Point3(0, 0, 0), Point3(10, 20, 40)));
   set<int>(*e, Id::fragment_type, 2);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->latticeSize, Point3(10, 20, 40));
-  EXPECT_EQ(e->vertBox.min(), Point3(-5, -10, -20));
+  EXPECT_EQ(e->fragmentState().latticeSize, Point3(10, 20, 40));
+  EXPECT_EQ(e->fragmentState().vertBox.min(), Point3(-5, -10, -20));
 
   struct Case {
     int type;
@@ -70,8 +70,8 @@ TEST(LatticeBuild, FrameSizeOffsetAndStretch) {
     set<Point3>(*e, Id::fragment_stretching, c.stretch);
     ASSERT_TRUE(build(*e)) << c.type;
     for (int a = 0; a < 3; ++a) {
-      EXPECT_NEAR(e->latticeSize[a], c.size[a], 1e-3f) << c.type << " axis " << a;
-      EXPECT_NEAR(e->lattice.stretch[a], c.factors[a], 1e-6f);
+      EXPECT_NEAR(e->fragmentState().latticeSize[a], c.size[a], 1e-3f) << c.type << " axis " << a;
+      EXPECT_NEAR(e->fragmentState().lattice.stretch[a], c.factors[a], 1e-6f);
     }
   }
 }
@@ -81,7 +81,7 @@ TEST(LatticeBuild, DegenerateBoxFailsAndLeavesTheLatticeInvalid) {
   Interval valid(0, 100);
   EXPECT_FALSE(e->buildLattice(0, valid));
   EXPECT_EQ(valid, Interval(0, 100));
-  EXPECT_TRUE(e->vertsValid.Empty());
+  EXPECT_TRUE(e->fragmentState().vertsValid.Empty());
 }
 
 TEST(LatticeBuild, TetrahedralGridFromTheParameters) {
@@ -92,16 +92,16 @@ TEST(LatticeBuild, TetrahedralGridFromTheParameters) {
   set<Point3>(*e, Id::num_cubes, Point3(3.7f, 3.2f, 3.9f));  // truncated to 3
   set<int>(*e, Id::noise_scale, 0);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.cellOrder.size(), 64u);
-  EXPECT_EQ(e->lattice.vertices.size(), 125u);
+  EXPECT_EQ(e->fragmentState().lattice.cellOrder.size(), 64u);
+  EXPECT_EQ(e->fragmentState().lattice.vertices.size(), 125u);
   std::set<std::tuple<float, float, float>> unmoved;
-  for (const LatticeNode& n : e->lattice.vertices) unmoved.insert({n.position.x, n.position.y, n.position.z});
+  for (const LatticeNode& n : e->fragmentState().lattice.vertices) unmoved.insert({n.position.x, n.position.y, n.position.z});
   // A gizmo scaled up keeps the grid as it is.
   QVMatrix4 up(true);
   up.setScale(Point3(2, 3, 4));
   setMatrix(*e, Id::lattice_gizmo_tm, up);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.vertices.size(), 125u);
+  EXPECT_EQ(e->fragmentState().lattice.vertices.size(), 125u);
   // A gizmo moved off the mesh keeps the grid's nodes where they were, the
   // one at the origin first, and walks on until the grid reaches the mesh:
   // (-1.5..1.5) mapped back through the gizmo's translation and scale.
@@ -110,10 +110,10 @@ TEST(LatticeBuild, TetrahedralGridFromTheParameters) {
   g.translate(Point3(5, 6, 7));
   setMatrix(*e, Id::lattice_gizmo_tm, g);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.vertices[0].position, Point3(0, 0, 0));
+  EXPECT_EQ(e->fragmentState().lattice.vertices[0].position, Point3(0, 0, 0));
   QVBBox nodes;
   std::set<std::tuple<float, float, float>> moved;
-  for (const LatticeNode& n : e->lattice.vertices) {
+  for (const LatticeNode& n : e->fragmentState().lattice.vertices) {
     nodes.extend(n.position);
     moved.insert({n.position.x, n.position.y, n.position.z});
   }
@@ -127,7 +127,7 @@ TEST(LatticeBuild, TetrahedralGridFromTheParameters) {
   set<Point3>(*e, Id::num_cubes, Point3(0, 3, 3));
   Interval valid = FOREVER;
   EXPECT_FALSE(e->buildLattice(0, valid));
-  EXPECT_TRUE(e->vertsValid.Empty());
+  EXPECT_TRUE(e->fragmentState().vertsValid.Empty());
 }
 
 TEST(PointCloudLattice, RandomPointsGrowShrinkAndRegrowTheSameWay) {
@@ -162,7 +162,7 @@ TEST(PointCloudLattice, RandomPointsGrowShrinkAndRegrowTheSameWay) {
     // Another lattice type in between gives back the same cloud.
     set<int>(*e, Id::fragment_type, 0);
     ASSERT_TRUE(build(*e));
-    EXPECT_EQ(e->lattice.voroData.getNumPoints(), 0);
+    EXPECT_EQ(e->fragmentState().lattice.voroData.getNumPoints(), 0);
     set<int>(*e, Id::fragment_type, 1);
     ASSERT_TRUE(build(*e));
     EXPECT_EQ(points(*e), p150);
@@ -195,7 +195,7 @@ TEST(PointCloudLattice, BiasPullsPointsTowardsTheCentre) {
     ASSERT_TRUE(build(*e));
     double sum = 0.0;
     for (const Point3& p : points(*e)) sum += p.Length();
-    (bias == 0.0f ? plain : biased) = sum / e->lattice.voroData.getNumPoints();
+    (bias == 0.0f ? plain : biased) = sum / e->fragmentState().lattice.voroData.getNumPoints();
   }
   EXPECT_LT(biased, plain * 0.9);
 }
@@ -212,14 +212,14 @@ TEST(PointCloudLattice, NoiseFilterThatAcceptsNothingDropsThePoints) {
   set<float>(*e, Id::voronoi_irr_bias, 0.0f);
   set<int>(*e, Id::voronoi_irr_num, 20);
   ASSERT_TRUE(build(*e));
-  EXPECT_TRUE(e->lattice.voroData.faceList.empty());
-  EXPECT_EQ(e->lattice.voroData.getNumPoints(), 0);
+  EXPECT_TRUE(e->fragmentState().lattice.voroData.faceList.empty());
+  EXPECT_EQ(e->fragmentState().lattice.voroData.getNumPoints(), 0);
   // A window that accepts every value keeps every face as a candidate.
   set<float>(*e, Id::voronoi_irr_noise_low, -10.0f);
   set<float>(*e, Id::voronoi_irr_noise_high, 10.0f);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.voroData.faceList.size(), 12u);
-  EXPECT_EQ(e->lattice.voroData.getNumPoints(), 20);
+  EXPECT_EQ(e->fragmentState().lattice.voroData.faceList.size(), 12u);
+  EXPECT_EQ(e->fragmentState().lattice.voroData.getNumPoints(), 20);
 }
 
 TEST(PointCloudLattice, UserPointsKeepTheirPlaceAndGrowTheBox) {
@@ -231,11 +231,11 @@ TEST(PointCloudLattice, UserPointsKeepTheirPlaceAndGrowTheBox) {
   set<Point3>(*e, Id::voronoi_custom_points, Point3(1, 1, 1), 0);
   set<Point3>(*e, Id::voronoi_custom_points, Point3(5, 1, 1), 1);
   ASSERT_TRUE(build(*e));
-  ASSERT_EQ(e->lattice.voroData.getNumPoints(), 2);
+  ASSERT_EQ(e->fragmentState().lattice.voroData.getNumPoints(), 2);
   // World (1,1,1) is the cube's centre: the origin of input space.
   EXPECT_EQ(points(*e)[0], Point3(0, 0, 0));
   EXPECT_EQ(points(*e)[1], Point3(4, 0, 0));
-  EXPECT_EQ(e->lattice.voroData.getBounds().max().x, 4.0f);
+  EXPECT_EQ(e->fragmentState().lattice.voroData.getBounds().max().x, 4.0f);
 }
 
 TEST(PointCloudLattice, RadialRingsAndRays) {
@@ -252,7 +252,7 @@ TEST(PointCloudLattice, RadialRingsAndRays) {
   set<float>(*e, Id::voronoi_rad_rings_focus, 0.0f);
   set<float>(*e, Id::voronoi_rad_rings_streght, 0.0f);
   ASSERT_TRUE(build(*e));
-  EXPECT_EQ(e->lattice.voroData.getNumPoints(), 4);  // 2 rings x 2 rays
+  EXPECT_EQ(e->fragmentState().lattice.voroData.getNumPoints(), 4);  // 2 rings x 2 rays
 
   set<int>(*e, Id::voronoi_rad_rings_count, 4);
   set<int>(*e, Id::voronoi_rad_rays_count, 3);

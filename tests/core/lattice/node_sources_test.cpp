@@ -133,7 +133,7 @@ TEST_F(Scene, SceneNodePointsOfTheLattice) {
   e.setParam<float>(Id::voronoi_object_divergence, 0.0f, FOREVER, 0);
   Interval valid = FOREVER;
   ASSERT_TRUE(e.buildLattice(0, valid));
-  std::vector<Point3>& pts = e.lattice.voroData.getPoints();
+  const std::vector<Point3>& pts = e.fragmentState().lattice.voroData.getPoints();
   const int vertsOfBox = target.getNumVerts();
   ASSERT_EQ(static_cast<int>(pts.size()), vertsOfBox + 5);
   // Input space is centred on the target box: world (5,5,5) is the origin.
@@ -149,7 +149,7 @@ TEST_F(Scene, SceneNodePointsOfTheLattice) {
   const std::vector<Point3> still = pts;
   e.setParam<float>(Id::voronoi_object_divergence, 0.25f, FOREVER, 0);
   ASSERT_TRUE(e.buildLattice(0, valid));
-  const std::vector<Point3> moved = e.lattice.voroData.getPoints();
+  const std::vector<Point3> moved = e.fragmentState().lattice.voroData.getPoints();
   ASSERT_EQ(moved.size(), still.size());
   bool any = false;
   for (std::size_t i = 0; i < moved.size(); ++i)
@@ -159,5 +159,5 @@ TEST_F(Scene, SceneNodePointsOfTheLattice) {
     }
   EXPECT_TRUE(any);
   ASSERT_TRUE(e.buildLattice(0, valid));
-  EXPECT_EQ(e.lattice.voroData.getPoints(), moved);
+  EXPECT_EQ(e.fragmentState().lattice.voroData.getPoints(), moved);
 }

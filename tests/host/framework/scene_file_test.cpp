@@ -150,6 +150,13 @@ TEST(SceneFile, EveryCutOfAFileIsRefusedAndLeavesTheSceneAlone) {
     const auto r = host::LoadSceneFromBytes(bytes.data(), n);
     ASSERT_FALSE(r.ok) << "a file cut to " << n << " bytes loaded";
     ASSERT_FALSE(r.error.isNull());
+    // Past the first chunk header the file is known for a scene, cut short.
+    if (n >= 6) {
+      ASSERT_NE(r.error.str().find(L"the file is cut short: it holds " + std::to_wstring(n) + L" of its " +
+                                   std::to_wstring(bytes.size()) + L" bytes"),
+                std::wstring::npos)
+          << r.error.str();
+    }
   }
   EXPECT_EQ(describe(), before);
 }

@@ -205,6 +205,15 @@ TEST_F(ModifyPass, AnyExceptionIsReportedAndLeavesTheCallbackOn) {
          throw std::out_of_range("invalid map<K, T> key");
        },
        L"invalid map<K, T> key"},
+      // UTF-8 text reaches the prompt line as its characters, from both kinds.
+      {[](FakeEngine&) { throw Quarvex::Shatter::InputMeshException("Maillage d'entr\xc3\xa9" "e invalide"); },
+       L"Maillage d'entr\u00e9e invalide"},
+      {[](FakeEngine&) {
+         throw Quarvex::Shatter::CancelFragmentException("\xe7\xa2\x8e\xe8\xa3\x82\xe4\xb8\xad\xe6\xad\xa2");
+       },
+       L"\u788e\u88c2\u4e2d\u6b62"},
+      {[](FakeEngine&) { throw std::runtime_error("contr\xc3\xb4leur cass\xc3\xa9 \xe4\xb8\xad"); },
+       L"contr\u00f4leur cass\u00e9 \u4e2d"},
   };
   for (const Case& c : cases) {
     EngineOf(a)->onModify = c.thrower;

@@ -1,0 +1,58 @@
+// State of the fragmenting stage: the lattice and its validity, the cut mesh
+// with the element lists and counts, and the working data of one pass.
+#pragma once
+
+#include <vector>
+
+#include "host/geom.h"
+#include "host/interval.h"
+#include "lattice/lattice.h"
+#include "math/qvbbox.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex::Shatter {
+
+struct FragmentState {
+  FragmentState() = default;
+  // Copies the results; the working data of the last pass stays behind.
+  FragmentState(const FragmentState& o)
+      : vertBox(o.vertBox),
+        cellWidth(o.cellWidth),
+        lattice(o.lattice),
+        latticeSize(o.latticeSize),
+        sliceValid(o.sliceValid),
+        vertsValid(o.vertsValid),
+        elementsValid(o.elementsValid),
+        fragMaterialValid(o.fragMaterialValid),
+        fragmentMesh(o.fragmentMesh),
+        elementMeshes(o.elementMeshes),
+        volumeMeasure(o.volumeMeasure),
+        fragmentCount(o.fragmentCount),
+        emptyElements(o.emptyElements),
+        surfaceElements(o.surfaceElements),
+        innerElements(o.innerElements) {}
+  FragmentState& operator=(const FragmentState&) = delete;
+
+  QVBBox vertBox;
+  Point3 cellWidth{0.0f, 0.0f, 0.0f};
+  Lattice lattice;
+  Point3 latticeSize{0.0f, 0.0f, 0.0f};  // the lattice's full size per axis
+  Interval sliceValid;
+  Interval vertsValid;
+  Interval elementsValid;
+  Interval fragMaterialValid;
+  QVMesh fragmentMesh;
+  std::vector<QVMesh> elementMeshes;
+  float volumeMeasure = 0.0f;
+  int fragmentCount = 0;
+  std::vector<int> emptyElements, surfaceElements, innerElements;
+
+  // Working data of the last pass, not copied.
+  // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
+  QVMesh squeezedMesh;
+  // Element times of the last pass, when a benchmark asks for them.
+  std::vector<double>* elementTimes = nullptr;
+  std::vector<int> chunkEnds;  // end element of every chunk of the last pass
+};
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,21 @@
+// State of the modify pass as a whole: which stage it reached and which mesh
+// it hands out.
+#pragma once
+
+#include <cstdint>
+
+#include "host/interval.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex::Shatter {
+
+struct PassState {
+  Interval passValid;
+  int mode = 0;
+  int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
+  uint32_t chainBits = 0;  // the stages that ran in the last pass, one bit each
+  // The last stage's mesh; points into the engine's own states.
+  QVMesh* finalMesh = nullptr;
+};
+
+}  // namespace Quarvex::Shatter

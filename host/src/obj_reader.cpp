@@ -1,0 +1,552 @@
+// The OBJ reader: one pass over the text, line by line, straight into the
+// mesh's own arrays. Files come from anywhere, so every number and index is
+// checked and a refusal names the line; the text itself is never held whole.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/obj_io.h"
+
+namespace host {
+namespace {
+
+constexpr DWORD kNoIndex = 0xFFFFFFFFu;
+
+std::string Quoted(std::string_view s) {
+  constexpr std::size_t kShown = 40;
+  std::string out = "\"" + std::string(s.substr(0, kShown));
+  if (s.size() > kShown) out += "...";
+  return out + "\"";
+}
+
+// Splits a line into words separated by blanks.
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  std::optional<std::string_view> Next() {
+    const auto b = rest_.find_first_not_of(" \t\r\f\v");
+    if (b == std::string_view::npos) {
+      rest_ = {};
+      return std::nullopt;
+    }
+    rest_.remove_prefix(b);
+    const auto e = std::min(rest_.find_first_of(" \t\r\f\v"), rest_.size());
+    const std::string_view word = rest_.substr(0, e);
+    rest_.remove_prefix(e);
+    return word;
+  }
+  // What follows the words taken so far, without the blanks around it.
+  std::string_view Rest() const {
+    const auto b = rest_.find_first_not_of(" \t\r\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = rest_.find_last_not_of(" \t\r\f\v");
+    return rest_.substr(b, e - b + 1);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Triangulates polygon `poly` (positions of its corners) by ear clipping in
+// the plane of its Newell normal. Always n - 2 triangles, each three corner
+// numbers of poly.
+std::vector<std::array<int, 3>> Triangulate(const std::vector<Point3>& poly) {
+  const int n = static_cast<int>(poly.size());
+  std::vector<std::array<int, 3>> tris;
+  Point3 normal;
+  for (int i = 0; i < n; ++i) {
+    const Point3& a = poly[i];
+    const Point3& b = poly[(i + 1) % n];
+    normal += Point3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+  }
+  const int drop = normal.MaxComponent();
+  const int ax = drop == 0 ? 1 : 0, ay = drop == 2 ? 1 : 2;
+  auto p2 = [&](int i) { return Point2(poly[i][ax], poly[i][ay]); };
+  auto cross = [](const Point2& o, const Point2& a, const Point2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  // The outline's turning sense in the projection decides which corners are convex.
+  float area = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const Point2 a = p2(i), b = p2((i + 1) % n);
+    area += a.x * b.y - b.x * a.y;
+  }
+  const float orient = area < 0.0f ? -1.0f : 1.0f;
+  std::vector<int> ring(n);
+  for (int i = 0; i < n; ++i) ring[i] = i;
+  while (ring.size() > 3) {
+    bool clipped = false;
+    const int m = static_cast<int>(ring.size());
+    for (int i = 0; i < m; ++i) {
+      const int a = ring[(i + m - 1) % m], b = ring[i], c = ring[(i + 1) % m];
+      const Point2 pa = p2(a), pb = p2(b), pc = p2(c);
+      if (orient * cross(pa, pb, pc) <= 0.0f) continue;  // reflex or flat
+      bool inside = false;
+      for (int j = 0; j < m && !inside; ++j) {
+        const int q = ring[j];
+        if (q == a || q == b || q == c) continue;
+        const Point2 pq = p2(q);
+        inside = orient * cross(pa, pb, pq) >= 0.0f && orient * cross(pb, pc, pq) >= 0.0f &&
+                 orient * cross(pc, pa, pq) >= 0.0f;
+      }
+      if (inside) continue;
+      tris.push_back({a, b, c});
+      ring.erase(ring.begin() + i);
+      clipped = true;
+      break;
+    }
+    if (!clipped) break;
+  }
+  // What is left (a triangle, or a degenerate remainder) is fanned.
+  for (std::size_t i = 1; i + 1 < ring.size(); ++i) tris.push_back({ring[0], ring[i], ring[i + 1]});
+  return tris;
+}
+
+// One corner of an `f` line: 0-based indices, kNoIndex where absent.
+struct Corner {
+  DWORD v = kNoIndex, t = kNoIndex, n = kNoIndex;
+};
+
+// A polygon whose corners name vertices later in the file: its triangles
+// keep their place and are cut once every position is known.
+struct LatePolygon {
+  std::size_t firstTri;
+  std::vector<Corner> corners;
+};
+
+class ObjParser {
+ public:
+  // Takes the next bytes of the text; lines may span calls.
+  void Feed(std::string_view bytes) {
+    if (lineNo_ == 0 && pending_.empty()) bytes = SkipByteOrderMark(bytes);
+    while (!bytes.empty()) {
+      const auto end = bytes.find('\n');
+      if (end == std::string_view::npos) {
+        pending_.append(bytes);
+        return;
+      }
+      if (pending_.empty()) {
+        Line(bytes.substr(0, end));
+      } else {
+        pending_.append(bytes.substr(0, end));
+        Line(pending_);
+        pending_.clear();
+      }
+      bytes.remove_prefix(end + 1);
+    }
+  }
+
+  ObjScene Finish() {
+    if (!pending_.empty()) {
+      Line(pending_);
+      pending_.clear();
+    }
+    CheckLateIndex(lateV_, positions_.size(), "vertex");
+    CheckLateIndex(lateT_, texVerts_.size(), "texture vertex");
+    CheckLateIndex(lateN_, normals_.size(), "normal");
+    if (faces_.empty())
+      throw ObjError("the file holds no faces (" + std::to_string(positions_.size()) +
+                     " vertices, no \"f\" lines): there is no mesh to read");
+    for (const LatePolygon& p : late_) PlaceTriangles(p.firstTri, p.corners);
+    return Build();
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw ObjError("line " + std::to_string(lineNo_) + ": " + what);
+  }
+
+  std::string_view SkipByteOrderMark(std::string_view bytes) {
+    if (bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
+      lineNo_ = 1;
+      Fail("the file is UTF-16 text; OBJ files are read as UTF-8 or ASCII");
+    }
+    if (bytes.starts_with("\xef\xbb\xbf")) bytes.remove_prefix(3);
+    return bytes;
+  }
+
+  void Line(std::string_view line) {
+    ++lineNo_;
+    for (const char c : line) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", u);
+        Fail(std::string("byte ") + hex + " is not text: this is not an OBJ file");
+      }
+    }
+    Words words(line);
+    const std::optional<std::string_view> key = words.Next();
+    if (!key || key->starts_with('#')) return;
+    if (*key == "v") Position(words);
+    else if (*key == "vt") TexVert(words);
+    else if (*key == "vn") Normal(words);
+    else if (*key == "f") Polygon(words);
+    else if (*key == "g") Group(words);
+    else if (*key == "o") NameGroup(words.Rest());
+    else if (*key == "usemtl") Material(words);
+    else if (*key == "s") Smoothing(words);
+    // Other statements (mtllib, l, p, curves, ...) carry nothing a mesh keeps.
+  }
+
+  float Number(std::string_view word, const char* what) const {
+    std::string_view digits = word;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (end != digits.data() + digits.size() || digits.empty() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range))
+      Fail(std::string(what) + " " + Quoted(word) + " is not a number");
+    if (ec == std::errc::result_out_of_range) {
+      // Too small for a double reads as zero; too large is refused below.
+      const std::string copy(digits);
+      value = std::strtod(copy.c_str(), nullptr);
+    }
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+      Fail(std::string(what) + " " + Quoted(word) + " is not a finite single-precision number");
+    return static_cast<float>(value);
+  }
+
+  // Between min and max numbers: the first three of them, missing ones 0.
+  std::array<float, 3> Numbers(Words& words, std::size_t min, std::size_t max, const char* what) const {
+    std::array<float, 3> out{};
+    std::size_t count = 0;
+    while (const std::optional<std::string_view> w = words.Next()) {
+      if (w->starts_with('#')) break;
+      const float f = Number(*w, what);
+      if (count < out.size()) out[count] = f;
+      ++count;
+    }
+    if (count < min || count > max)
+      Fail(std::string(what) + " line has " + std::to_string(count) + " numbers; it takes " + std::to_string(min) +
+           (min == max ? "" : " to " + std::to_string(max)));
+    return out;
+  }
+
+  void Position(Words& words) {
+    // x y z, then an optional w or a colour (r g b), which a mesh does not keep.
+    const auto p = Numbers(words, 3, 7, "vertex coordinate");
+    positions_.emplace_back(p[0], p[1], p[2]);
+  }
+  void TexVert(Words& words) {
+    const auto t = Numbers(words, 1, 3, "texture coordinate");
+    texVerts_.emplace_back(t[0], t[1], t[2]);
+  }
+  void Normal(Words& words) {
+    const auto n = Numbers(words, 3, 3, "normal coordinate");
+    normals_.emplace_back(n[0], n[1], n[2]);
+  }
+
+  // An index as the file writes it (1-based, or negative counting back
+  // from the last one so far), 0-based. One past the known count is noted
+  // as late, with its line, and checked at the end.
+  DWORD Index(std::string_view word, std::size_t known, const char* what, std::pair<std::uint64_t, std::size_t>& late) {
+    long long k = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), k);
+    if (word.empty() || end != word.data() + word.size() || ec != std::errc())
+      Fail(std::string(what) + " index " + Quoted(word) + " is not a whole number");
+    if (k == 0) Fail(std::string(what) + " index 0: indices count from 1");
+    if (k < 0) {
+      if (static_cast<unsigned long long>(-(k + 1)) >= known)
+        Fail(std::string(what) + " index " + std::to_string(k) + " counts back past the first of the " +
+             std::to_string(known) + " so far");
+      return static_cast<DWORD>(static_cast<long long>(known) + k);
+    }
+    if (static_cast<unsigned long long>(k) >= kNoIndex)
+      Fail("face refers to " + std::string(what) + " " + std::to_string(k) + ", beyond what a mesh can hold");
+    if (static_cast<std::size_t>(k) > known && static_cast<std::uint64_t>(k) > late.first) late = {k, lineNo_};
+    return static_cast<DWORD>(k - 1);
+  }
+
+  void CheckLateIndex(const std::pair<std::uint64_t, std::size_t>& late, std::size_t count, const char* what) {
+    if (late.first <= count) return;
+    lineNo_ = late.second;
+    Fail("face refers to " + std::string(what) + " " + std::to_string(late.first) + ", but the file has " +
+         std::to_string(count));
+  }
+
+  void Polygon(Words& words) {
+    std::vector<Corner>& corners = cornerScratch_;
+    corners.clear();
+    bool late = false;
+    while (const std::optional<std::string_view> w = words.Next()) {
+      if (w->starts_with('#')) break;
+      const std::string_view word = *w;
+      const auto s1 = word.find('/');
+      const auto s2 = s1 == std::string_view::npos ? s1 : word.find('/', s1 + 1);
+      if (s2 != std::string_view::npos && word.find('/', s2 + 1) != std::string_view::npos)
+        Fail("face corner " + Quoted(word) + " has more than three parts");
+      Corner c;
+      c.v = Index(word.substr(0, s1), positions_.size(), "vertex", lateV_);
+      late = late || c.v >= positions_.size();
+      if (s1 != std::string_view::npos) {
+        const std::string_view t = word.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
+        if (!t.empty()) c.t = Index(t, texVerts_.size(), "texture vertex", lateT_);
+        if (s2 != std::string_view::npos) c.n = Index(word.substr(s2 + 1), normals_.size(), "normal", lateN_);
+      }
+      corners.push_back(c);
+    }
+    if (corners.size() < 3) {
+      warnings_ += "line " + std::to_string(lineNo_) + ": Degenerated face found (fewer than three corners), skipped\n";
+      return;
+    }
+    const std::size_t first = faces_.size();
+    const std::size_t count = corners.size() - 2;
+    if (faces_.size() + count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      Fail("more faces than a mesh can hold");
+    Face f;
+    f.smGroup = smoothing_;
+    f.setMatID(material_);
+    faces_.resize(first + count, f);
+    groups_.resize(first + count, CurrentGroup());
+    const bool anyT = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.t != kNoIndex; });
+    const bool anyN = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.n != kNoIndex; });
+    if (anyT && !hasUV_) uvFaces_.resize(first, TVFace(kNoIndex, kNoIndex, kNoIndex));
+    if (anyN && !hasNormals_) normalFaces_.resize(first, {kNoIndex, kNoIndex, kNoIndex});
+    hasUV_ = hasUV_ || anyT;
+    hasNormals_ = hasNormals_ || anyN;
+    if (hasUV_) uvFaces_.resize(first + count);
+    if (hasNormals_) normalFaces_.resize(first + count);
+    if (late && corners.size() > 3) late_.push_back({first, corners});
+    else PlaceTriangles(first, corners);
+  }
+
+  // Fills the n - 2 triangles of a polygon from `first` on.
+  void PlaceTriangles(std::size_t first, const std::vector<Corner>& corners) {
+    const int count = static_cast<int>(corners.size());
+    std::vector<std::array<int, 3>> tris;
+    if (count == 3) {
+      tris.push_back({0, 1, 2});
+    } else {
+      std::vector<Point3> outline(corners.size());
+      for (std::size_t k = 0; k < corners.size(); ++k) outline[k] = positions_[corners[k].v];
+      tris = Triangulate(outline);
+    }
+    for (std::size_t i = 0; i < tris.size(); ++i) {
+      Face& f = faces_[first + i];
+      const std::array<int, 3>& t = tris[i];
+      DWORD vis = 0;
+      for (int k = 0; k < 3; ++k) {
+        f.v[k] = corners[t[k]].v;
+        if (hasUV_) uvFaces_[first + i].t[k] = corners[t[k]].t;
+        if (hasNormals_) normalFaces_[first + i][k] = corners[t[k]].n;
+        // A side on the polygon's outline stays visible; a diagonal does not.
+        const int a = t[k], b = t[(k + 1) % 3];
+        if ((a + 1) % count == b || (b + 1) % count == a) vis |= EDGE_A << k;
+      }
+      f.flags = (f.flags & ~EDGE_ALL) | vis;
+    }
+  }
+
+  void Group(Words& words) {
+    // Several names make one group, named by all of them.
+    std::string name;
+    while (const std::optional<std::string_view> w = words.Next()) {
+      if (!name.empty()) name += ' ';
+      name.append(*w);
+    }
+    NameGroup(name);
+  }
+
+  void NameGroup(std::string_view name) {
+    groupName_ = name;
+    group_ = -1;
+  }
+
+  // Groups count from their first face, so a name without faces makes none.
+  int CurrentGroup() {
+    if (group_ < 0) {
+      auto [it, fresh] = groupIndex_.emplace(groupName_, static_cast<int>(groupNames_.size()));
+      if (fresh) groupNames_.push_back(groupName_);
+      group_ = it->second;
+    }
+    return group_;
+  }
+
+  void Material(Words& words) {
+    // Only the first word names the material.
+    const std::string_view name = words.Next().value_or(std::string_view());
+    if (name.empty()) {
+      material_ = 0;
+      return;
+    }
+    auto [it, fresh] = materialIndex_.emplace(std::string(name), static_cast<int>(materialNames_.size()));
+    if (fresh) {
+      if (materialNames_.size() >= 0xFFFF) Fail("more than 65535 material names");
+      materialNames_.emplace_back(name);
+    }
+    // 0 stands for no material until the names are known.
+    material_ = static_cast<MtlID>(it->second + 1);
+  }
+
+  void Smoothing(Words& words) {
+    const std::string_view w = words.Next().value_or(std::string_view("off"));
+    if (w == "off") {
+      smoothing_ = 0;
+      return;
+    }
+    unsigned long long group = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), group);
+    if (end != w.data() + w.size() || ec != std::errc())
+      Fail("smoothing group " + Quoted(w) + " is not \"off\" or a whole number from 0");
+    // Group N is bit N - 1, wrapping after 32.
+    smoothing_ = group == 0 ? 0 : DWORD{1} << ((group - 1) % 32);
+  }
+
+  // Material ids: the names' own numbers when all are numbers, else the order of first use.
+  std::vector<MtlID> MaterialIds(ObjScene& scene) const {
+    std::vector<MtlID> id(materialNames_.size() + 1, 0);
+    bool numeric = !materialNames_.empty();
+    for (std::size_t i = 0; i < materialNames_.size() && numeric; ++i) {
+      const std::string& s = materialNames_[i];
+      unsigned v = 0;
+      const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+      numeric = s.size() <= 5 && ec == std::errc() && p == s.data() + s.size() && v <= 0xFFFF;
+      id[i + 1] = static_cast<MtlID>(v);
+    }
+    if (!numeric)
+      for (std::size_t i = 0; i < materialNames_.size(); ++i) id[i + 1] = static_cast<MtlID>(i);
+    for (std::size_t i = 0; i < materialNames_.size(); ++i) {
+      if (id[i + 1] >= scene.materialNames.size()) scene.materialNames.resize(id[i + 1] + std::size_t{1});
+      scene.materialNames[id[i + 1]] = materialNames_[i];
+    }
+    return id;
+  }
+
+  // Moves a chunked array into a contiguous one, freeing the chunks as it goes.
+  template <class T, class U>
+  static void Drain(std::deque<T>& from, std::vector<U>& to) {
+    to.resize(from.size());
+    for (std::size_t i = 0; !from.empty(); ++i) {
+      to[i] = U(from.front());
+      from.pop_front();
+    }
+  }
+
+  ObjScene Build() {
+    ObjScene scene;
+    scene.warnings = std::move(warnings_);
+    scene.groupNames = std::move(groupNames_);
+    const std::vector<MtlID> materialId = MaterialIds(scene);
+    for (Face& f : faces_) f.setMatID(materialId[f.getMatID()]);
+
+    Mesh& mesh = scene.mesh;
+    const int nf = static_cast<int>(faces_.size());
+    const std::size_t nt = texVerts_.size();
+    mesh.setNumVerts(0);
+    Drain(positions_, mesh.verts);
+    mesh.setNumVerts(static_cast<int>(mesh.verts.size()), true);
+    mesh.setNumFaces(0);
+    Drain(faces_, mesh.faces);
+    mesh.setNumFaces(nf, true);
+    Drain(groups_, scene.faceGroups);
+
+    if (hasUV_) {
+      mesh.setMapSupport(1);
+      MeshMap& map = mesh.Map(1);
+      // Corners without a texture vertex point at one extra vertex at the origin.
+      const bool missing = std::any_of(uvFaces_.begin(), uvFaces_.end(), [](const TVFace& t) {
+        return t.t[0] == kNoIndex || t.t[1] == kNoIndex || t.t[2] == kNoIndex;
+      });
+      Drain(texVerts_, map.tv);
+      if (missing) map.tv.emplace_back(0.0f, 0.0f, 0.0f);
+      map.setNumVerts(static_cast<int>(map.tv.size()), true);
+      map.setNumFaces(0);
+      Drain(uvFaces_, map.tf);
+      map.setNumFaces(nf, true);
+      for (TVFace& t : map.tf)
+        for (DWORD& k : t.t)
+          if (k == kNoIndex) k = static_cast<DWORD>(nt);
+    }
+
+    if (hasNormals_) {
+      mesh.SpecifyNormals();
+      MeshNormalSpec& spec = *mesh.GetSpecifiedNormals();
+      spec.SetNumFaces(nf);
+      spec.SetNumNormals(static_cast<int>(normals_.size()));
+      for (int i = 0; !normals_.empty(); ++i) {
+        spec.Normal(i) = normals_.front();
+        normals_.pop_front();
+      }
+      spec.SetAllExplicit(true);
+      for (int i = 0; !normalFaces_.empty(); ++i) {
+        for (int k = 0; k < 3; ++k)
+          if (normalFaces_.front()[k] != kNoIndex) spec.Face(i).SpecifyNormalID(k, static_cast<int>(normalFaces_.front()[k]));
+        normalFaces_.pop_front();
+      }
+      spec.CheckNormals();
+    }
+    return scene;
+  }
+
+  std::size_t lineNo_ = 0;
+  std::string pending_;
+  std::string warnings_;
+  // Chunked, so that growing never holds an old and a new copy at once.
+  std::deque<Point3> positions_;
+  std::deque<UVVert> texVerts_;
+  std::deque<Point3> normals_;
+  std::deque<Face> faces_;
+  std::deque<int> groups_;
+  // Per face, only once some face has them.
+  bool hasUV_ = false, hasNormals_ = false;
+  std::deque<TVFace> uvFaces_;
+  std::deque<std::array<DWORD, 3>> normalFaces_;
+  std::vector<LatePolygon> late_;
+  std::vector<Corner> cornerScratch_;
+  // The largest index past what was known on its line, and that line.
+  std::pair<std::uint64_t, std::size_t> lateV_{0, 0}, lateT_{0, 0}, lateN_{0, 0};
+
+  std::vector<std::string> groupNames_;
+  std::map<std::string, int, std::less<>> groupIndex_;
+  std::string groupName_;
+  int group_ = -1;
+  std::vector<std::string> materialNames_;
+  std::map<std::string, int, std::less<>> materialIndex_;
+  MtlID material_ = 0;
+  DWORD smoothing_ = 0;
+};
+
+}  // namespace
+
+ObjScene ReadObjText(const std::string& text) {
+  ObjParser parser;
+  parser.Feed(text);
+  return parser.Finish();
+}
+
+ObjScene ReadObj(const std::string& path) {
+  const auto fail = [&](const std::string& what) { return ObjError("\"" + path + "\": " + what); };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw fail("is a folder, not an OBJ file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ObjError("cannot open OBJ file \"" + path + "\"");
+  ObjParser parser;
+  std::vector<char> chunk(std::size_t{1} << 20);
+  try {
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      if (in.bad()) throw ObjError("the file cannot be read");
+      parser.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    return parser.Finish();
+  } catch (const ObjError& e) {
+    throw fail(e.what());
+  } catch (const std::bad_alloc&) {
+    throw fail("not enough memory to read the mesh");
+  }
+}
+
+}  // namespace host
