@@ -15,15 +15,19 @@ function(qv_add_test_program name)
   qv_warnings(${name})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" label "${rel}")
-  set(labels ${label})
-  if(ARG_SANITIZED OR label STREQUAL "host" OR label STREQUAL "core")
-    list(APPEND labels sanitized)
-    set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
+  if(ARG_SANITIZED OR label STREQUAL "host" OR label STREQUAL "core")
+    set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
+    # Discovered tests take one value per property, so the label "sanitized"
+    # is added by a script that CTest reads after the discovered tests.
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitized_label.cmake)
+    file(WRITE ${labels_script}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${label};sanitized\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  endif()
 endfunction()
 
 # A Google Benchmark program from one source file.
