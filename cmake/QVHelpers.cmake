@@ -4,11 +4,10 @@ function(qv_warnings target)
 endfunction()
 
 # One test program per folder: every *.cpp in the calling folder, linked with
-# GoogleTest and the given libraries. The label (first folder under tests/)
-# lets the sanitizer configuration pick the host and core programs; SANITIZED
-# adds another program that needs no plug-in build to that selection.
+# GoogleTest and the given libraries, labelled by the first folder under
+# tests/ (host, core, plugins, app), so that a failing area shows at a glance.
 function(qv_add_test_program name)
-  cmake_parse_arguments(ARG "SANITIZED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -19,15 +18,7 @@ function(qv_add_test_program name)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
-  if(ARG_SANITIZED OR label STREQUAL "host" OR label STREQUAL "core")
-    set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
-    # Discovered tests take one value per property, so the label "sanitized"
-    # is added by a script that CTest reads after the discovered tests.
-    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitized_label.cmake)
-    file(WRITE ${labels_script}
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${label};sanitized\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
 endfunction()
 
 # A Google Benchmark program from one source file.

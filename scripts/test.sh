@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then
-# builds the host, core and Rigid simulation tests again with ASan and UBSan
-# and runs them.
+# builds every test program again with ASan and UBSan and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,11 +10,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# Every test program, the plug-ins and qvhost included; the interpreter's own
+# leaks are suppressed (scripts/lsan_python.supp), quietly, since the qvhost
+# tests compare its whole output.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
-  -DQV_BUILD_BENCH=OFF -DQV_BUILD_PLUGINS=OFF >/dev/null
+  -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs" --target qv_sanitized_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L sanitized --output-on-failure -j"$jobs" --timeout 1200
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_python.supp:print_suppressions=0" \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200
 
 # Fuzzing, short: the readers of outside input under libFuzzer (clang), each
 # for a bounded time over its seed corpus; a crash fails the run. New inputs
