@@ -7,6 +7,12 @@
 // with quaternion matrices from Quat::MakeMatrix: the stretch k acts along
 // the axes of the rotation u, then the rotation q, the sign f and the
 // translation t follow.
+//
+// The core has its own decomposition (QVMatrix4::decompose): this one is the
+// host's, which plug-ins call and which host/ provides without the core; the
+// core's applies its stretch after the rotation, and its lattice gizmos read
+// the factors in that frame. Both give the same rotation, sign, translation
+// and set of stretch factors (tests/core/math/decompositions_test.cpp).
 #include "host/geom.h"
 #include "host/matrix3.h"
 #include "host/quat.h"
