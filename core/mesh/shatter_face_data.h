@@ -43,6 +43,15 @@ inline const QVShatterFaceData* shatterData(const QVFace& f) {
 inline QVShatterFaceData* shatterData(QVFace& f) {
   return f.data ? f.data->get<QVShatterFaceData>(kShatterFaceDataKind) : nullptr;
 }
+// The element and the side of a face, -1 for a face without a record.
+inline int faceElement(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->element : -1;
+}
+inline int faceSide(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->side : -1;
+}
 // The face's data map, created empty when the face has none.
 inline QVFaceDataMap& faceDataMap(QVFace& f) {
   if (!f.data) f.data = std::make_unique<QVFaceDataMap>();
