@@ -88,6 +88,8 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
     if (lattice.cellOrder.empty()) return fail();
   } else if (type == 1) {
     if (!buildPointCloudLattice(t)) return fail();
+  } else if (type == 2) {
+    if (!buildBrickLattice(t)) return fail();
   }
   narrowInterval(valid, vertsValid);
   return true;
@@ -240,6 +242,21 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
       if (!removed[r]) pts[w++] = pts[r];
     }
     pts.resize(w);
+  }
+  return true;
+}
+
+bool QVShatter::buildBrickLattice(TimeValue t) {
+  BrickData& bricks = lattice.brickData;
+  bricks.clear();
+  const int n = getCount<Point3>(Id::brick_centres);
+  // A centre without its size (or the reverse) names no brick: nothing is cut.
+  if (getCount<Point3>(Id::brick_sizes) != n) return false;
+  bricks.setBounds(vertBox);
+  bricks.setNumPoints(static_cast<unsigned>(n));
+  for (int i = 0; i < n; ++i) {
+    bricks.setPointAndGrow(static_cast<unsigned>(i), getParamValue<Point3>(Id::brick_centres, t, vertsValid, i));
+    bricks.getSize(i) = getParamValue<Point3>(Id::brick_sizes, t, vertsValid, i);
   }
   return true;
 }

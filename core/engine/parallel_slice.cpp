@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "lattice/element_planes.h"
+#include "lattice/point_inside.h"
+#include "mesh/convex_clip.h"
 #include "mesh/shatter_face_data.h"
 #include "mesh/qvrecords.h"
 
@@ -45,6 +47,24 @@ bool sharedInputEdgeVisible(const QVMesh& src, int o0, int o1) {
   return false;
 }
 
+// An edge between two faces of one side is visible only where the input
+// faces they stem from share a visible edge; every other edge is visible.
+void setCutEdgeVisibility(QVMesh& piece, const QVMesh& sliceMesh) {
+  for (QVEdge& e : piece.edges) {
+    e.clearSel(piece);
+    bool vis = true;
+    if (e.face1 >= 0) {
+      const QVFace& a = piece.faces[static_cast<std::size_t>(e.face0)];
+      const QVFace& b = piece.faces[static_cast<std::size_t>(e.face1)];
+      if (sideOf(a) == sideOf(b)) vis = sharedInputEdgeVisible(sliceMesh, originOf(a), originOf(b));
+    }
+    if (vis)
+      e.setVis(piece);
+    else
+      e.clearVis(piece);
+  }
+}
+
 // Inner faces left dangling by the cuts: a face with two or more open edges,
 // or a face folded onto one neighbour that borders it on all three edges.
 void pruneDanglingInnerFaces(QVMesh& m) {
@@ -85,11 +105,12 @@ void pruneDanglingInnerFaces(QVMesh& m) {
   }
 }
 
-// The part of the mesh the cuts need: vertices, faces and, when built, edges;
-// the channel maps and the spatial indices stay behind (the piece's channels
-// are rebuilt from the input after fragmenting). Faces wholly on the discarded
-// side of the first plane (n, d) are left out too: that cut would delete them
-// and nothing else sees them first, so the piece it cuts is the same.
+}  // namespace
+
+// The channel maps stay behind because the piece's channels are rebuilt from
+// the input after cutting. Faces wholly on the discarded side of the first
+// plane would go with that cut and nothing else sees them first, so leaving
+// them out gives the same piece.
 QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
   auto discarded = [&](const Point3& p) { return d - ((n.x * p.x + n.y * p.y) + n.z * p.z) > tol; };
   std::vector<char> gone(src.verts.size());
@@ -124,66 +145,89 @@ QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
   return out;
 }
 
-// A face the cut left lying in the plane (all corners on it) and facing the
-// kept side has the piece's solid behind it, on the discarded side: it is part
-// of what the cut removes, and the cap covers that opening. Kept, it would be
-// a flap on the piece, or a second layer over the cap.
-void dropFacesInPlaneFacingKeptSide(QVMesh& m, const Point3& n) {
-  for (QVFace& f : m.faces) {
-    if (f.isDeleted()) continue;
-    const QVVertex& a = m.verts[static_cast<std::size_t>(f.v[0])];
-    const QVVertex& b = m.verts[static_cast<std::size_t>(f.v[1])];
-    const QVVertex& c = m.verts[static_cast<std::size_t>(f.v[2])];
-    if (!(a.flags & b.flags & c.flags & kVertOnPlane)) continue;
-    const Point3 u = b.pos - a.pos, w = c.pos - a.pos;
-    const Point3 normal(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
-    if ((n.x * normal.x + n.y * normal.y) + n.z * normal.z > 0.0f) f.flags |= kFaceDeleted;
+namespace {
+
+// The element cut locally (from the faces near it); false when that cut
+// failed its check and the element needs the cut from a copy of the mesh.
+bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::vector<ElementPlane>& planes, int element,
+                float absTol, float relTol, CutTagging tagging, QVMesh& piece) {
+  const bool tagged = tagging == CutTagging::ElementSides;
+  const QVShatterFaceKinship byFaceData;
+  const QVSmGroupKinship bySmGroup;
+  QVConvexClipSettings settings;
+  settings.absTol = absTol;
+  settings.relTol = relTol;
+  settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
+  settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  std::vector<int> capSide;
+  if (!clipByConvexCell(sliceMesh, cell, settings, piece, capSide)) return false;
+  const std::size_t first = piece.faces.size() - capSide.size();
+  for (std::size_t i = 0; i < capSide.size(); ++i) {
+    QVFace& face = piece.faces[first + i];
+    face.flags |= kFaceInner | kFaceSelected;
+    if (tagged) {
+      setShatterData(face, QVShatterFaceData(element, planes[static_cast<std::size_t>(capSide[i])].side));
+      face.smGroup = 0;
+    } else {
+      face.smGroup = -1;
+    }
   }
+  return true;
 }
 
 }  // namespace
 
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
-                     float relTol) {
+                     float relTol, CutTagging tagging) {
+  const bool tagged = tagging == CutTagging::ElementSides;
   piece.buildEdges(false, true);
   int added = 0;
   if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
-  dropFacesInPlaneFacingKeptSide(piece, n);
+  dropFacesInPlaneFacing(piece, n);
   piece.buildVertFaces(true);
-  piece.removeRedundantVerts(0, absTol, relTol, false, false);
+  piece.removeRedundantVerts(0, absTol, relTol, false, !tagged);
   piece.buildEdges(true, true);
   const int first = piece.getNumFaces();
   piece.capSlicePlane(n, d, absTol, relTol, addEdges, false, false, static_cast<int>(kFaceInner | kFaceSelected), 0,
                       kVertOnPlane, false, false);
   for (int f = first; f < piece.getNumFaces(); ++f) {
     QVFace& face = piece.faces[static_cast<std::size_t>(f)];
-    setShatterData(face, QVShatterFaceData(element, side));
-    face.smGroup = 0;
+    if (tagged) {
+      setShatterData(face, QVShatterFaceData(element, side));
+      face.smGroup = 0;
+    } else {
+      face.smGroup = -1;
+    }
   }
 }
 
+QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
+                    CutTagging tagging) {
+  const std::vector<ElementPlane> planes = cellPlanes(cell, tm, absTol * absTol);
+  QVMesh piece;
+  if (!planes.empty() &&
+      cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol, tagging, piece))
+    return piece;
+  piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
+                         : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
+  for (std::size_t j = 0; j < planes.size(); ++j) {
+    const ElementPlane& pl = planes[j];
+    cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging);
+  }
+  return piece;
+}
+
 PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
-                         float absTol, float relTol) {
+                         float absTol, float relTol, CutTagging tagging) {
+  const bool tagged = tagging == CutTagging::ElementSides;
   piece.purgeDeleted();
   piece.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps);
   if (piece.getNumFaces() < 3) return PieceOutcome::Empty;
   piece.buildEdges(true, false);
-  for (QVEdge& e : piece.edges) {
-    e.clearSel(piece);
-    bool vis = true;
-    if (e.face1 >= 0) {
-      const QVFace& a = piece.faces[static_cast<std::size_t>(e.face0)];
-      const QVFace& b = piece.faces[static_cast<std::size_t>(e.face1)];
-      if (sideOf(a) == sideOf(b)) vis = sharedInputEdgeVisible(sliceMesh, originOf(a), originOf(b));
-    }
-    if (vis)
-      e.setVis(piece);
-    else
-      e.clearVis(piece);
-  }
+  if (tagged) setCutEdgeVisibility(piece, sliceMesh);
   piece.buildVertFaces(true);
   if (deleteCollinear) {
-    piece.removeRedundantVerts(0, absTol, relTol, true, false);
+    piece.removeRedundantVerts(0, absTol, relTol, true, !tagged);
     piece.flags &= ~kMeshVertFaces;
   }
   piece.buildVertFaces(false);
@@ -195,7 +239,7 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   piece.buildEdges(true, false);
   bool hasSurface = false;
   for (QVFace& f : piece.faces) {
-    ensureShatterData(f).element = element;
+    if (tagged) ensureShatterData(f).element = element;
     if (f.flags & kFaceInner)
       f.setMatID(static_cast<std::uint32_t>(material));
     else
@@ -290,10 +334,13 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       return;
     }
     const std::vector<ElementPlane> planes = tetraPlanes(t);
-    QVMesh piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
-    for (int i = 0; i < 4; ++i) {
-      const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
-      cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
+    QVMesh piece;
+    if (!cutLocally(*sliceMesh, convexCellOf(t, planes), planes, e, absTol, relTol, CutTagging::ElementSides, piece)) {
+      piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
+      for (int i = 0; i < 4; ++i) {
+        const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
+        cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
+      }
     }
     const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
     if (out == PieceOutcome::Empty) {
@@ -322,15 +369,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       cell.buildMesh(piece, material, cellTransform, false);
       innerList.push_back(e);
     } else {
-      const std::vector<ElementPlane> planes = cellPlanes(cell, cellTransform, absTol * absTol);
-      if (planes.empty())
-        piece = copyForCut(*sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f);
-      else
-        piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
-      for (std::size_t j = 0; j < planes.size(); ++j) {
-        const ElementPlane& pl = planes[j];
-        cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), e, pl.side, absTol, relTol);
-      }
+      piece = cutCellPiece(cell, *sliceMesh, cellTransform, absTol, relTol, CutTagging::ElementSides);
       const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
       if (out == PieceOutcome::Empty) {
         cell.setEmpty();

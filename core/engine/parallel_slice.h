@@ -85,13 +85,28 @@ private:
 // Outcome of cutting one element's piece: what the clean-up left.
 enum class PieceOutcome { Empty, Surface, Inner };
 
+// How a cut names what it makes. The fragmenting stage tags every face with
+// its element and side and tells faces apart by their shatter data; the
+// simple slice leaves faces untagged (caps get smoothing group -1, so no
+// input face is taken as their source) and tells them apart by smoothing group.
+enum class CutTagging { ElementSides, SmoothingGroups };
+
+// The part of src a cut by (n, d) needs: vertices, live faces and edges; the
+// maps and spatial indices stay behind, and faces wholly on the discarded
+// side (beyond tol) are left out.
+QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol);
 // Cuts piece by the plane n . p = d, keeping n . p >= d, caps the opening and
 // tags the cap faces with the element and side. Needs nothing built.
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
-                     float relTol);
+                     float relTol, CutTagging tagging = CutTagging::ElementSides);
+// A copy of sliceMesh cut by every side of cell whose area exceeds absTol²,
+// placed by tm (lattice to mesh space), keeping the part inside the cell.
+QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
+                    CutTagging tagging);
 // The clean-up after the cuts: purging, edge visibility, collinear-vertex
-// removal, element tags and material, dangling inner faces.
+// removal, element tags and material, dangling inner faces. With smoothing
+// groups there is no edge-visibility step and no tag.
 PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
-                         float absTol, float relTol);
+                         float absTol, float relTol, CutTagging tagging = CutTagging::ElementSides);
 
 }  // namespace Quarvex::Shatter

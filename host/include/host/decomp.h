@@ -8,11 +8,10 @@
 // the axes of the rotation u, then the rotation q, the sign f and the
 // translation t follow.
 //
-// The core has its own decomposition (QVMatrix4::decompose): this one is the
-// host's, which plug-ins call and which host/ provides without the core; the
-// core's applies its stretch after the rotation, and its lattice gizmos read
-// the factors in that frame. Both give the same rotation, sign, translation
-// and set of stretch factors (tests/core/math/decompositions_test.cpp).
+// The core library decomposes its own 4 x 4 transforms with a routine of its
+// own (the same rotation, the stretch on the other side): the host stays free
+// of the core, and the core's results do not depend on the host's routine. A
+// core test holds the two against each other.
 #include "host/geom.h"
 #include "host/matrix3.h"
 #include "host/quat.h"

@@ -401,17 +401,10 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
 }
 
 TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
-  // A cube with texture coordinates and specified normals.
-  const std::string obj =
-      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-      "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n"
-      "f 1/1/1 4/4/1 3/3/1 2/2/1\nf 5/1/2 6/2/2 7/3/2 8/4/2\nf 1/1/3 2/2/3 6/3/3 5/4/3\n"
-      "f 2/1/4 3/2/4 7/3/4 6/4/4\nf 3/1/5 4/2/5 8/3/5 7/4/5\nf 4/1/6 1/2/6 5/3/6 8/4/6\n";
-  host::ObjScene scene = host::ReadObjText(obj);
+  Mesh mapped = qvtest::MakeHostMappedCube();
   Config s;
   s.count = 6;
-  Api::Handle h = makeEngine(scene.mesh, s);
+  Api::Handle h = makeEngine(mapped, s);
   ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshUVWMaps);
   ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshVNormalMaps);
   Interval valid = FOREVER;
@@ -574,4 +567,14 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
       ASSERT_TRUE(sameMesh(m, serial)) << at;
     }
   }
+}
+
+TEST(Fracture, ExplodeBeforeAnyPassLeavesTheCallersMeshWithoutFaces) {
+  Mesh cube = MakeHostUnitCube();
+  Api::Handle h = Api::New(cube, 0, true);
+  Mesh out = MakeHostUnitCube();
+  std::vector<BitArray> groups(1, BitArray(3));
+  EXPECT_FALSE(Api::Explode(h, 0, true, true, out, groups));
+  EXPECT_EQ(out.getNumFaces(), 0);
+  EXPECT_EQ(groups.size(), 1u);
 }
