@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ namespace py = pybind11;
 
 namespace qvhost {
 namespace {
+
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 INode* node_of(const py::handle& o, const char* what) {
   if (o.is_none()) return nullptr;
@@ -115,10 +118,12 @@ py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index)
       return py::bool_(pb->GetInt(id, t, index) != 0);
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
     case TYPE_COLOR_CHANNEL:
       return py::float_(pb->GetFloat(id, t, index));
+    case TYPE_ANGLE:
+      // Blocks keep radians; scripts see degrees, as function calls do.
+      return py::float_(pb->GetFloat(id, t, index) / kDegToRad);
     case TYPE_POINT3:
     case TYPE_RGBA:
     case TYPE_COLOR: {
@@ -211,6 +216,17 @@ class ParamValue {
   py::handle value_;
 };
 
+// The block keeps a value outside a parameter's range at the nearest end, as
+// the host does; the script is told with a warning, which it may make an error.
+template <class T>
+void warn_if_kept_otherwise(const ScriptAnim& owner, const ParamDef& d, T given, T kept) {
+  if (given == kept) return;
+  const std::string text = "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " +
+                           host::wide_to_utf8(owner.ClassName()) + ": " + std::string(py::repr(py::cast(given))) +
+                           " is outside its range; it holds " + std::string(py::repr(py::cast(kept)));
+  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+}
+
 void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, TimeValue t, int index,
                const py::handle& v) {
   const ParamID id = d.ID;
@@ -220,19 +236,27 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_INT:
     case TYPE_INDEX:
     case TYPE_RADIOBTN_INDEX:
-    case TYPE_TIMEVALUE:
-      ok = pb->SetValue(id, t, value.Int(), index);
+    case TYPE_TIMEVALUE: {
+      const int given = value.Int();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetInt(id, t, index));
       break;
+    }
     case TYPE_BOOL:
     case TYPE_bool:
       ok = pb->SetValue(id, t, value.Bool(), index);
       break;
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
-    case TYPE_COLOR_CHANNEL:
-      ok = pb->SetValue(id, t, value.Float(), index);
+    case TYPE_COLOR_CHANNEL: {
+      const float given = value.Float();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetFloat(id, t, index));
+      break;
+    }
+    case TYPE_ANGLE:
+      ok = pb->SetValue(id, t, value.Float() * kDegToRad, index);
       break;
     case TYPE_POINT3:
     case TYPE_RGBA:
@@ -459,6 +483,9 @@ void bind_time(py::module_& m) {
   m.def("ticks_per_frame", [] { return GetTicksPerFrame(); });
   m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
         "Runs the message loop: the host clock advances by ms and due timers fire.");
+  m.def("set_animate", [](bool on) { on ? AnimateOn() : AnimateOff(); }, py::arg("on"),
+        "Auto key: while on, setting an animatable parameter makes a key at the time given.");
+  m.def("animating", [] { return Animating() != FALSE; });
 }
 
 constexpr const char* kHoldContext = R"PY(
@@ -474,6 +501,16 @@ def hold(name):
         cancel_hold()
         raise
     accept_hold(name)
+
+@_contextlib.contextmanager
+def animate():
+    """Sets inside it make keys, as with animate on."""
+    was = animating()
+    set_animate(True)
+    try:
+        yield
+    finally:
+        set_animate(was)
 )PY";
 
 // Undo, and `with hold(name):` on top of the hold calls.

@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "host/decomp.h"
 #include "math/barycentric.h"
+#include "math/matrix_convert.h"
 #include "mesh/box_mapping.h"
 #include "mesh/calc_bbox.h"
 #include "math/qvbbox.h"
@@ -302,6 +304,44 @@ TEST(Decompose, MirrorAndFlatMatrices) {
   EXPECT_NEAR(k[0], 0, 1e-5f);
   EXPECT_NEAR(k[1], 1, 1e-5f);
   EXPECT_NEAR(k[2], 2, 1e-5f);
+}
+
+// The core's decomposition and the host's split the same polar rotation out of
+// a matrix; the core keeps the stretch on the right (M = R S'), the host on
+// the left (M = S R), so S' = R^T S R.
+TEST(Decompose, AgreesWithTheHostDecomposition) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> e(-2.0f, 2.0f);
+  std::uniform_real_distribution<float> shift(-50.0f, 50.0f);
+  int compared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Matrix3 m(P(e(rng), e(rng), e(rng)), P(e(rng), e(rng), e(rng)), P(e(rng), e(rng), e(rng)),
+                    P(shift(rng), shift(rng), shift(rng)));
+    const QVMatrix4 core = Shatter::matrixFromHost(m);
+    // Near-singular matrices leave the rotation ill-defined.
+    if (std::fabs(DotProd(CrossProd(m.GetRow(0), m.GetRow(1)), m.GetRow(2))) < 0.05f) continue;
+    ++compared;
+    AffineParts host;
+    decomp_affine(m, &host);
+    QVAffineParts parts;
+    core.decompose(parts);
+    expectNear(parts.t, host.t, 0);
+    EXPECT_EQ(parts.f, host.f) << i;
+    const QVMatrix4 r = Shatter::matrixFromHost(host.q.ToMatrix());
+    EXPECT_LT(maxDiff(parts.q.toMatrix(), r, 3), 2e-3f) << i;
+    const Matrix3 hu = host.u.ToMatrix();
+    const QVMatrix4 hostStretch = Shatter::matrixFromHost(Inverse(hu) * ScaleMatrix(host.k) * hu);
+    const QVMatrix4 cu = parts.u.toMatrix();
+    const QVMatrix4 coreStretch(QVMatrix4::Storage(cu.storage() * QVMatrix4().setScale(parts.k).storage() *
+                                                   cu.storage().transpose()));
+    const QVMatrix4 expected(QVMatrix4::Storage(r.storage().transpose() * hostStretch.storage() * r.storage()));
+    EXPECT_LT(maxDiff(coreStretch, expected, 3), 2e-3f) << i;
+    std::vector<float> a{parts.k.x, parts.k.y, parts.k.z}, b{host.k.x, host.k.y, host.k.z};
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-3f) << i;
+  }
+  EXPECT_GT(compared, 300);
 }
 
 TEST(BoxMapping, AxisOfANormal) {

@@ -1,0 +1,107 @@
+#include "qvBomb_obj.h"
+
+#include "bomb_classdesc.h"
+#include "bomb_icon.h"
+#include "bomb_param_ids.h"
+#include "bomb_strings.h"
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/paramblock.h"
+
+qvBomb_obj::qvBomb_obj() { GetQVBombObjDesc()->MakeAutoParamBlocks(this); }
+
+qvBomb_obj::~qvBomb_obj() = default;
+
+void qvBomb_obj::DeleteThis() { delete this; }
+
+void qvBomb_obj::GetClassName(MSTR& s, bool localized) const { s = localized ? GetString(3) : L"QV_Bmb"; }
+
+Class_ID qvBomb_obj::ClassID() { return QVBOMB_CLASS_ID; }
+
+void qvBomb_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
+  GetQVBombObjDesc()->BeginEditParams(ip, this, flags, prev);
+  SetAFlag(A_OBJ_BEING_EDITED);
+  const TimeValue t = GetCOREInterface()->GetTime();
+  NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
+}
+
+void qvBomb_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
+  GetQVBombObjDesc()->EndEditParams(ip, this, flags, next);
+  ClearAFlag(A_OBJ_BEING_EDITED);
+  const TimeValue t = GetCOREInterface()->GetTime();
+  NotifyDependents(Interval(t, t), PART_ALL, REFMSG_END_EDIT);
+}
+
+int qvBomb_obj::NumSubs() { return 1; }
+Animatable* qvBomb_obj::SubAnim(int) { return pblock; }
+MSTR qvBomb_obj::SubAnimName(int, bool localized) { return localized ? MSTR(GetString(6)) : MSTR(L"Parameters"); }
+int qvBomb_obj::NumParamBlocks() { return 1; }
+IParamBlock2* qvBomb_obj::GetParamBlock(int) { return pblock; }
+IParamBlock2* qvBomb_obj::GetParamBlockByID(short id) { return pblock && pblock->ID() == id ? pblock : nullptr; }
+int qvBomb_obj::NumRefs() { return 1; }
+RefTargetHandle qvBomb_obj::GetReference(int i) { return i == 0 ? pblock : nullptr; }
+
+void qvBomb_obj::SetReference(int i, RefTargetHandle rtarg) {
+  if (i == 0) pblock = dynamic_cast<IParamBlock2*>(rtarg);
+}
+
+// The block is all the state, saved and loaded by the host as reference 0.
+IOResult qvBomb_obj::Save(ISave*) { return IO_OK; }
+IOResult qvBomb_obj::Load(ILoad*) { return IO_OK; }
+
+// Nothing is cached: every user of the icon rebuilds it.
+RefResult qvBomb_obj::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
+  return REF_SUCCEED;
+}
+
+RefTargetHandle qvBomb_obj::Clone(RemapDir& remap) {
+  auto* copy = new qvBomb_obj;
+  copy->ReplaceReference(0, remap.CloneRef(pblock));
+  BaseClone(this, copy, remap);
+  return copy;
+}
+
+void qvBomb_obj::BuildIconMesh(TimeValue t) {
+  if (!pblock) {
+    iconMesh.FreeAll();
+    return;
+  }
+  BombIconParams p;
+  p.iconSize = pblock->GetFloat(kBombIconSize, t);
+  p.range = pblock->GetFloat(kBombRange, t);
+  p.rangeType = pblock->GetInt(kBombRangeType, t);
+  p.iconType = pblock->GetInt(kBombIconType, t);
+  p.angle = pblock->GetFloat(kBombAngle, t);
+  BuildBombDisplayMesh(iconMesh, p);
+}
+
+void qvBomb_obj::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {
+  if (!inode) return;
+  BuildIconMesh(t);
+  const Matrix3 tm = inode->GetObjTMAfterWSM(t);
+  box = iconMesh.getBoundingBox(&tm);
+}
+
+void qvBomb_obj::GetLocalBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {
+  if (!inode) return;
+  BuildIconMesh(t);
+  box = iconMesh.getBoundingBox();
+}
+
+void qvBomb_obj::GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm, BOOL) {
+  BuildIconMesh(t);
+  box = iconMesh.getBoundingBox(tm);
+}
+
+CreateMouseCallBack* qvBomb_obj::GetCreateMouseCallBack() { return nullptr; }
+
+const MCHAR* qvBomb_obj::GetObjectName(bool localized) const {
+  if (!localized) return L"QV_Bmb";
+  const MCHAR* name = GetString(3);
+  return name ? name : L"";
+}
+
+void qvBomb_obj::InitNodeName(MSTR& s) { s = GetString(5); }
+
+// The bomb has no geometry of its own.
+void qvBomb_obj::BuildMesh(TimeValue) {}
