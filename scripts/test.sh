@@ -28,7 +28,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
 fuzz_time=${QV_FUZZ_SECONDS:-20}
 fuzz_pids=()
-for target in obj_reader scene_file mesh_convert; do
+for target in obj_reader scene_file mesh_convert settings_map; do
   work=build-fuzz/fuzz-run/$target
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/$target/* "$work/corpus/"
@@ -60,5 +60,5 @@ for entry in "${fuzz_pids[@]}"; do
     fuzz_failed=1
   fi
 done
-[ "$fuzz_failed" = 0 ] && echo "fuzzing: 3 targets ran ${fuzz_time}s each without a crash"
+[ "$fuzz_failed" = 0 ] && echo "fuzzing: ${#fuzz_pids[@]} targets ran ${fuzz_time}s each without a crash"
 exit "$fuzz_failed"

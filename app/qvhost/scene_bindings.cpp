@@ -237,6 +237,17 @@ class ParamValue {
   py::handle value_;
 };
 
+// The block keeps a value outside a parameter's range at the nearest end, as
+// the host does; the script is told with a warning, which it may make an error.
+template <class T>
+void warn_if_kept_otherwise(const ScriptAnim& owner, const ParamDef& d, T given, T kept) {
+  if (given == kept) return;
+  const std::string text = "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " +
+                           host::wide_to_utf8(owner.ClassName()) + ": " + std::string(py::repr(py::cast(given))) +
+                           " is outside its range; it holds " + std::string(py::repr(py::cast(kept)));
+  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+}
+
 void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, TimeValue t, int index,
                const py::handle& v) {
   const ParamID id = d.ID;
@@ -246,9 +257,12 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_INT:
     case TYPE_INDEX:
     case TYPE_RADIOBTN_INDEX:
-    case TYPE_TIMEVALUE:
-      ok = pb->SetValue(id, t, value.Int(), index);
+    case TYPE_TIMEVALUE: {
+      const int given = value.Int();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetInt(id, t, index));
       break;
+    }
     case TYPE_BOOL:
     case TYPE_bool:
       ok = pb->SetValue(id, t, value.Bool(), index);
@@ -256,9 +270,12 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_FLOAT:
     case TYPE_WORLD:
     case TYPE_PCNT_FRAC:
-    case TYPE_COLOR_CHANNEL:
-      ok = pb->SetValue(id, t, value.Float(), index);
+    case TYPE_COLOR_CHANNEL: {
+      const float given = value.Float();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetFloat(id, t, index));
       break;
+    }
     case TYPE_ANGLE:
       ok = pb->SetValue(id, t, value.Float() * kDegToRad, index);
       break;

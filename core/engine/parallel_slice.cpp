@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "lattice/element_planes.h"
+#include "lattice/point_inside.h"
+#include "mesh/convex_clip.h"
 #include "mesh/shatter_face_data.h"
 #include "mesh/qvrecords.h"
 
@@ -145,21 +147,32 @@ QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
 
 namespace {
 
-// A face the cut left lying in the plane (all corners on it) and facing the
-// kept side has the piece's solid behind it, on the discarded side: it is part
-// of what the cut removes, and the cap covers that opening. Kept, it would be
-// a flap on the piece, or a second layer over the cap.
-void dropFacesInPlaneFacingKeptSide(QVMesh& m, const Point3& n) {
-  for (QVFace& f : m.faces) {
-    if (f.isDeleted()) continue;
-    const QVVertex& a = m.verts[static_cast<std::size_t>(f.v[0])];
-    const QVVertex& b = m.verts[static_cast<std::size_t>(f.v[1])];
-    const QVVertex& c = m.verts[static_cast<std::size_t>(f.v[2])];
-    if (!(a.flags & b.flags & c.flags & kVertOnPlane)) continue;
-    const Point3 u = b.pos - a.pos, w = c.pos - a.pos;
-    const Point3 normal(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
-    if ((n.x * normal.x + n.y * normal.y) + n.z * normal.z > 0.0f) f.flags |= kFaceDeleted;
+// The element cut locally (from the faces near it); false when that cut
+// failed its check and the element needs the cut from a copy of the mesh.
+bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::vector<ElementPlane>& planes, int element,
+                float absTol, float relTol, CutTagging tagging, QVMesh& piece) {
+  const bool tagged = tagging == CutTagging::ElementSides;
+  const QVShatterFaceKinship byFaceData;
+  const QVSmGroupKinship bySmGroup;
+  QVConvexClipSettings settings;
+  settings.absTol = absTol;
+  settings.relTol = relTol;
+  settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
+  settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  std::vector<int> capSide;
+  if (!clipByConvexCell(sliceMesh, cell, settings, piece, capSide)) return false;
+  const std::size_t first = piece.faces.size() - capSide.size();
+  for (std::size_t i = 0; i < capSide.size(); ++i) {
+    QVFace& face = piece.faces[first + i];
+    face.flags |= kFaceInner | kFaceSelected;
+    if (tagged) {
+      setShatterData(face, QVShatterFaceData(element, planes[static_cast<std::size_t>(capSide[i])].side));
+      face.smGroup = 0;
+    } else {
+      face.smGroup = -1;
+    }
   }
+  return true;
 }
 
 }  // namespace
@@ -170,7 +183,7 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
   piece.buildEdges(false, true);
   int added = 0;
   if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
-  dropFacesInPlaneFacingKeptSide(piece, n);
+  dropFacesInPlaneFacing(piece, n);
   piece.buildVertFaces(true);
   piece.removeRedundantVerts(0, absTol, relTol, false, !tagged);
   piece.buildEdges(true, true);
@@ -191,8 +204,12 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
 QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
                     CutTagging tagging) {
   const std::vector<ElementPlane> planes = cellPlanes(cell, tm, absTol * absTol);
-  QVMesh piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
-                                : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
+  QVMesh piece;
+  if (!planes.empty() &&
+      cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol, tagging, piece))
+    return piece;
+  piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
+                         : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
   for (std::size_t j = 0; j < planes.size(); ++j) {
     const ElementPlane& pl = planes[j];
     cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging);
@@ -317,10 +334,13 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       return;
     }
     const std::vector<ElementPlane> planes = tetraPlanes(t);
-    QVMesh piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
-    for (int i = 0; i < 4; ++i) {
-      const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
-      cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
+    QVMesh piece;
+    if (!cutLocally(*sliceMesh, convexCellOf(t, planes), planes, e, absTol, relTol, CutTagging::ElementSides, piece)) {
+      piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
+      for (int i = 0; i < 4; ++i) {
+        const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
+        cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
+      }
     }
     const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
     if (out == PieceOutcome::Empty) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mesh/face_data.h"
+#include "mesh/qvmesh.h"
 #include "mesh/qvrecords.h"
 
 namespace Quarvex::Shatter {
@@ -66,5 +67,25 @@ inline QVShatterFaceData& ensureShatterData(QVFace& f) {
   m.set(QVShatterFaceData());
   return *m.get<QVShatterFaceData>(kShatterFaceDataKind);
 }
+
+// Kinship of fragment faces for QVMesh::removeRedundantVerts: the key is
+// the source face, the same attributes are all six ints of the face data (a
+// face without one reads as all -1), and new faces get a copy of the data.
+class QVShatterFaceKinship final : public QVFaceKinship {
+public:
+  int key(const QVFace& f) const override {
+    const QVShatterFaceData* d = shatterData(f);
+    return d ? d->originalFace : -1;
+  }
+  bool sameAttributes(const QVFace& a, const QVFace& b) const override {
+    const QVShatterFaceData none;
+    const QVShatterFaceData* da = shatterData(a);
+    const QVShatterFaceData* db = shatterData(b);
+    return (da ? *da : none) == (db ? *db : none);
+  }
+  void copyData(const QVFace& from, QVFace& to) const override {
+    if (from.data) to.data = std::make_unique<QVFaceDataMap>(*from.data);
+  }
+};
 
 }  // namespace Quarvex::Shatter
