@@ -12,6 +12,7 @@
 
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/create_mode.h"
 #include "host/fp_interface.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -65,6 +66,26 @@ py::object create(const std::wstring& name) {
   auto* t = dynamic_cast<ReferenceTarget*>(a);
   if (!t) throw RuntimeError((L"Class " + name + L" cannot be created").c_str());
   return anim_object(t);
+}
+
+// A new object placed in the active viewport by scripted screen points: the
+// first is the press, the last the release, those between moves; one point
+// is a click. None when the creation did not finish.
+py::object create_with_mouse(const std::wstring& name, const std::vector<std::pair<int, int>>& points) {
+  ClassDesc* cd = find_class(name);
+  if (!cd) throw RuntimeError((L"No class named " + name).c_str());
+  if (points.empty()) throw RuntimeError(L"create_with_mouse needs at least one screen point");
+  std::vector<host::MouseEvent> events;
+  if (points.size() == 1) {
+    events = host::ClickAt(IPoint2(points[0].first, points[0].second));
+  } else {
+    for (size_t i = 0; i < points.size(); ++i)
+      events.push_back({i == 0 || i + 1 == points.size() ? MOUSE_POINT : MOUSE_MOVE,
+                        IPoint2(points[i].first, points[i].second), 0});
+  }
+  const host::CreationResult r = host::CreateWithMouse(cd, events, GetCOREInterface()->GetActiveViewExp());
+  if (!r.object && !r.aborted) throw RuntimeError((L"Class " + name + L" cannot be created with the mouse").c_str());
+  return NodeObject(r.node);
 }
 
 // ---- parameters by name ----------------------------------------------------
@@ -216,6 +237,17 @@ class ParamValue {
   py::handle value_;
 };
 
+// The block keeps a value outside a parameter's range at the nearest end, as
+// the host does; the script is told with a warning, which it may make an error.
+template <class T>
+void warn_if_kept_otherwise(const ScriptAnim& owner, const ParamDef& d, T given, T kept) {
+  if (given == kept) return;
+  const std::string text = "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " +
+                           host::wide_to_utf8(owner.ClassName()) + ": " + std::string(py::repr(py::cast(given))) +
+                           " is outside its range; it holds " + std::string(py::repr(py::cast(kept)));
+  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+}
+
 void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, TimeValue t, int index,
                const py::handle& v) {
   const ParamID id = d.ID;
@@ -225,9 +257,12 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_INT:
     case TYPE_INDEX:
     case TYPE_RADIOBTN_INDEX:
-    case TYPE_TIMEVALUE:
-      ok = pb->SetValue(id, t, value.Int(), index);
+    case TYPE_TIMEVALUE: {
+      const int given = value.Int();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetInt(id, t, index));
       break;
+    }
     case TYPE_BOOL:
     case TYPE_bool:
       ok = pb->SetValue(id, t, value.Bool(), index);
@@ -235,9 +270,12 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_FLOAT:
     case TYPE_WORLD:
     case TYPE_PCNT_FRAC:
-    case TYPE_COLOR_CHANNEL:
-      ok = pb->SetValue(id, t, value.Float(), index);
+    case TYPE_COLOR_CHANNEL: {
+      const float given = value.Float();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetFloat(id, t, index));
       break;
+    }
     case TYPE_ANGLE:
       ok = pb->SetValue(id, t, value.Float() * kDegToRad, index);
       break;
@@ -363,6 +401,11 @@ void bind_nodes(py::module_& m) {
       .def_property("name", [](const ScriptNode& s) { return std::wstring(s.Get()->GetName()); },
                     [](const ScriptNode& s, const std::wstring& n) { s.Get()->SetName(n.c_str()); })
       .def_property_readonly("handle", &ScriptNode::Handle)
+      .def_property_readonly("wire_color",
+                             [](const ScriptNode& s) {
+                               const DWORD c = s.Get()->GetWireColor();
+                               return py::make_tuple(GetRValue(c), GetGValue(c), GetBValue(c));
+                             })
       .def_property("transform",
                     [](const ScriptNode& s) {
                       Matrix3Value v(s.Get()->GetNodeTM(CurrentTime()));
@@ -426,6 +469,8 @@ void bind_objects(py::module_& m) {
 
   m.def("create", &create, py::arg("class_name"),
         "An object or modifier by its class's internal name (or class name), without regard to case.");
+  m.def("create_with_mouse", &create_with_mouse, py::arg("class_name"), py::arg("points"),
+        "A new object and node made in the active viewport from screen points (press, moves, release).");
   m.def("create_node", [](const ScriptAnim& obj, const py::object& name) {
     auto* o = dynamic_cast<Object*>(obj.Get());
     if (!o) throw RuntimeError((L"A " + obj.ClassName() + L" is not an object").c_str());

@@ -163,6 +163,9 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
        "wants an integer from -2147483648 to 2147483647, got int 1099511627776\n"},
       {"text_switch", setup + "mod['fragment_go'] = 'yes'\n",
        "qvhost.ScriptTypeError: parameter fragment_go of Quarvex Shatter wants True or False, got str 'yes'\n"},
+      // The block keeps its range, as the host's does, and says so; a script may make that an error.
+      {"clamped_count", setup + "import warnings\nwarnings.simplefilter('error')\nmod['voronoi_irr_num'] = 0\n",
+       "UserWarning: parameter voronoi_irr_num of Quarvex Shatter: 0 is outside its range; it holds 1\n"},
       {"text_time", setup + "node.evaluate(time='x')\n",
        "qvhost.ScriptTypeError: time wants a number of frames or None, got str 'x'\n"},
       {"mixin", setup + "print(mod.interfaces)\nmod.IQVShatter.GetPC(None)\n",

@@ -123,6 +123,15 @@ TEST(MeshPieces, HighQualityDecompositionSplitsAnLShapeIntoClosedConvexHulls) {
   }
   EXPECT_GE(total, 3.0 * 0.95);
 
+  // Corners are welded by their coordinates: a triangle soup of the same
+  // solid decomposes exactly as the indexed mesh does.
+  const FlatMesh soup = rigid_test::Soup(lShape);
+  std::vector<std::vector<float>> soupPoints;
+  std::vector<std::vector<int>> soupTriangles;
+  ConvexDecompose(soup.verts, soup.faces, soup.allFaces(), soupPoints, soupTriangles, kHACDHighQuality);
+  EXPECT_EQ(soupPoints, points);
+  EXPECT_EQ(soupTriangles, triangles);
+
   // Nothing to decompose, nothing appended; earlier entries stay.
   ConvexDecompose(lShape.verts, lShape.faces, {}, points, triangles, kHACDLowQuality);
   EXPECT_EQ(points.size(), triangles.size());

@@ -66,6 +66,15 @@ double Volume(const FlatMesh& mesh, const std::vector<int>& faceList) {
   return sum;
 }
 
+FlatMesh Soup(const FlatMesh& mesh) {
+  FlatMesh soup;
+  for (int index : mesh.faces) {
+    soup.faces.push_back(static_cast<int>(soup.verts.size() / 3));
+    soup.verts.insert(soup.verts.end(), mesh.verts.begin() + 3 * index, mesh.verts.begin() + 3 * index + 3);
+  }
+  return soup;
+}
+
 FlatMesh Flipped(const FlatMesh& mesh) {
   FlatMesh flipped = mesh;
   for (std::size_t i = 0; i + 2 < flipped.faces.size(); i += 3) std::swap(flipped.faces[i], flipped.faces[i + 1]);

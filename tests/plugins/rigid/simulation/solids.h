@@ -26,6 +26,8 @@ FlatMesh LShape(float height);
 FlatMesh DentedBox(float depth);
 // Enclosed volume by the divergence theorem over the listed faces.
 double Volume(const FlatMesh& mesh, const std::vector<int>& faceList);
+// Every face with three vertices of its own at the same coordinates.
+FlatMesh Soup(const FlatMesh& mesh);
 // Faces with the first two corners swapped.
 FlatMesh Flipped(const FlatMesh& mesh);
 
