@@ -1,36 +1,60 @@
-// Fracturing a 20k-face sphere into Voronoi cells, serially and on all cores.
+// Fracturing UV spheres into Voronoi cells: absolute figures per case.
 //
-// BM_Fracture times one modify pass (engine made outside the timing) and
-// reports the time per fragment. BM_FractureSpeedup runs the same pass
-// serially and in parallel and reports the speed-up against the bound that
-// the chunking sets: every chunk ends in a serial collect, so a chunk can
-// finish no sooner than its slowest element; the bound is the sum of all
-// element times over the sum of each chunk's slowest element time. It also
-// checks that both runs give the same mesh.
+// Each case runs one modify pass on all cores and one on a single thread, on
+// the same points, and reports the parallel wall time, the time per fragment,
+// the peak resident memory of the parallel pass (the high-water mark is reset
+// before it), the speed-up over one thread, whether both passes made the same
+// mesh, and the piece check: open pieces, pieces of negative volume and the
+// relative difference of the pieces' volumes from the sphere's.
+//
+// The cases: the 20,224-triangle sphere (128 segments x 80 rings, radius 1)
+// at 100, 1000, 5000 and 20000 cells, and spheres of about 200k and 1M
+// triangles at 1000 cells. QV_BENCH_NO_SERIAL=1 skips the one-thread passes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "IQVShatter.h"
+#include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
-#include "base/parallel.h"
+#include "support/fragment_check.h"
 #include "support/host_fixtures.h"
+#include "support/mesh_checker.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
 
 namespace {
 
-const Mesh& sphere20k() {
-  static const Mesh m = qvtest::MakeHostSphere(101, 100, 1.0f);  // 19800 faces
-  return m;
+// (segments, rings) of the spheres by their triangle count 2 * segments * (rings - 1).
+std::pair<int, int> sphereShape(int triangles) {
+  switch (triangles) {
+    case 20224: return {128, 80};
+    case 199200: return {400, 250};
+    default: return {900, 560};  // 1,006,200
+  }
 }
 
-Api::Handle engineFor(int cells) {
-  Mesh m = sphere20k();
+const Mesh& sphere(int triangles) {
+  static std::map<int, Mesh> cache;
+  auto it = cache.find(triangles);
+  if (it == cache.end()) {
+    const auto [segments, rings] = sphereShape(triangles);
+    it = cache.emplace(triangles, qvtest::MakeHostSphere(rings, segments, 1.0f)).first;
+  }
+  return it->second;
+}
+
+Api::Handle engineFor(int triangles, int cells) {
+  Mesh m = sphere(triangles);
   Api::Handle h = Api::New(m, 0, true);
   Interval v = FOREVER;
   Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
@@ -38,6 +62,16 @@ Api::Handle engineFor(int cells) {
   Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
   Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
   return h;
+}
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double peakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
 }
 
 double runPass(Api::Handle& h, bool serial) {
@@ -59,64 +93,159 @@ bool sameMesh(const Quarvex::QVMesh& a, const Quarvex::QVMesh& b) {
   return true;
 }
 
-void BM_Fracture(benchmark::State& state) {
-  const int cells = static_cast<int>(state.range(0));
-  const bool serial = state.range(1) == 0;
+void BM_FractureSphere(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0));
+  const int cells = static_cast<int>(state.range(1));
+  const char* noSerial = std::getenv("QV_BENCH_NO_SERIAL");
+  const bool withSerial = !(noSerial && std::string(noSerial) == "1");
+  double parallelTime = 0.0, serialTime = 0.0, peak = 0.0;
   int fragments = 0;
-  double total = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Api::Handle h = engineFor(cells);
-    state.ResumeTiming();
-    total += runPass(h, serial);
-    fragments = h->fragmentState().fragmentCount;
-  }
-  state.counters["fragments"] = fragments;
-  state.counters["s_per_fragment"] = total / static_cast<double>(state.iterations()) / std::max(fragments, 1);
-}
-
-void BM_FractureSpeedup(benchmark::State& state) {
-  const int cells = static_cast<int>(state.range(0));
-  double serialTime = 0.0, parallelTime = 0.0, bound = 0.0;
   bool identical = true;
+  qvtest::FragmentReport report;
   for (auto _ : state) {
-    Api::Handle hs = engineFor(cells);
-    std::vector<double> times;
-    hs->setElementTimes(&times);
-    serialTime = runPass(hs, true);
-    hs->setElementTimes(nullptr);
-    double sum = 0.0, sumOfSlowest = 0.0;
-    int begin = 0;
-    for (int end : hs->fragmentState().chunkEnds) {
-      double slowest = 0.0;
-      for (int e = begin; e < end; ++e) {
-        sum += times[static_cast<std::size_t>(e)];
-        slowest = std::max(slowest, times[static_cast<std::size_t>(e)]);
-      }
-      sumOfSlowest += slowest;
-      begin = end;
-    }
-    bound = sumOfSlowest > 0.0 ? sum / sumOfSlowest : 1.0;
-    Api::Handle hp = engineFor(cells);
+    Api::Handle hp = engineFor(triangles, cells);
+    resetPeakMemory();
     parallelTime = runPass(hp, false);
-    identical = identical && sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
+    peak = peakMemoryMB();
+    fragments = hp->fragmentState().fragmentCount;
+    report = qvtest::checkFragments(hp->fragmentState().fragmentMesh);
+    if (withSerial) {
+      Api::Handle hs = engineFor(triangles, cells);
+      serialTime = runPass(hs, true);
+      identical = sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
+    }
+    state.SetIterationTime(parallelTime);
   }
-  const double speedup = serialTime / parallelTime;
-  state.counters["serial_s"] = serialTime;
-  state.counters["parallel_s"] = parallelTime;
-  state.counters["speedup"] = speedup;
-  state.counters["batching_bound"] = bound;
-  state.counters["speedup_over_bound"] = speedup / std::min(bound, static_cast<double>(Quarvex::schedulerInit().maxConcurrency()));
-  state.counters["identical"] = identical ? 1 : 0;
+  Mesh m = sphere(triangles);
+  const double objectVolume = qvtest::HostSignedVolume(m);
+  state.counters["wall_s"] = parallelTime;
+  state.counters["fragments"] = fragments;
+  state.counters["ms_per_fragment"] = 1000.0 * parallelTime / std::max(fragments, 1);
+  state.counters["peak_MB"] = peak;
+  if (withSerial) {
+    state.counters["serial_s"] = serialTime;
+    state.counters["speedup"] = serialTime / parallelTime;
+    state.counters["identical"] = identical ? 1 : 0;
+  }
+  state.counters["open_pieces"] = report.openPieces;
+  state.counters["negative_pieces"] = report.negativePieces;
+  state.counters["volume_rel_err"] = std::fabs(report.volume - objectVolume) / objectVolume;
 }
 
 }  // namespace
 
-BENCHMARK(BM_Fracture)
-    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
-    ->ArgNames({"cells", "parallel"})
+BENCHMARK(BM_FractureSphere)
+    ->ArgNames({"triangles", "cells"})
+    ->Args({20224, 100})
+    ->Args({20224, 1000})
+    ->Args({20224, 5000})
+    ->Args({20224, 20000})
+    ->Args({199200, 1000})
+    ->Args({1006200, 1000})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_FractureSpeedup)->Arg(100)->Arg(1000)->Arg(5000)->ArgName("cells")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The simple slice (engine mode 1) of the 20,224-triangle sphere into 1000
+// cells, serially and in parallel, next to the fragmenting pass of the same
+// sphere and cells in the same run: its speed-up over one thread, the
+// fragmenting pass's, and their ratio (the target is at least 0.9), with the
+// pieces' volume against the sphere's.
+namespace {
+
+std::unique_ptr<Quarvex::Shatter::QVShatter> sliceEngineFor(int triangles, int cells) {
+  Mesh m = sphere(triangles);
+  auto e = std::make_unique<Quarvex::Shatter::QVShatter>(m, 1);
+  e->setDefaultParams(true, false, false);
+  Quarvex::QVMesh input(m, 2022);
+  e->setMesh(input, true);
+  e->setParam<int>(Id::fragment_type, 1, FOREVER, 0);
+  e->setParam<int>(Id::voronoi_type, 0, FOREVER, 0);
+  e->setParam<int>(Id::voronoi_irr_num, cells, FOREVER, 0);
+  e->setParam<int>(Id::fragment_seed, 3, FOREVER, 0);
+  return e;
+}
+
+double runSlice(Quarvex::Shatter::QVShatter& e, bool serial) {
+  Interval valid = FOREVER;
+  if (serial) Quarvex::parallelSectionActive.store(true);
+  const auto t0 = std::chrono::steady_clock::now();
+  e.modify(0, valid);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (serial) Quarvex::parallelSectionActive.store(false);
+  return s;
+}
+
+void BM_SimpleSliceSpeedup(benchmark::State& state) {
+  const int triangles = 20224;
+  const int cells = static_cast<int>(state.range(0));
+  double sliceSerial = 0.0, sliceParallel = 0.0, fragSerial = 0.0, fragParallel = 0.0, volume = 0.0;
+  std::size_t pieces = 0;
+  bool identical = true;
+  for (auto _ : state) {
+    auto hs = sliceEngineFor(triangles, cells);
+    sliceSerial = runSlice(*hs, true);
+    auto hp = sliceEngineFor(triangles, cells);
+    sliceParallel = runSlice(*hp, false);
+    const std::vector<Quarvex::QVMesh>& a = hs->fragmentState().elementMeshes;
+    const std::vector<Quarvex::QVMesh>& b = hp->fragmentState().elementMeshes;
+    identical = a.size() == b.size();
+    for (std::size_t i = 0; identical && i < a.size(); ++i) identical = sameMesh(a[i], b[i]);
+    pieces = b.size();
+    volume = 0.0;
+    for (const Quarvex::QVMesh& m : b) volume += qvtest::signedVolume(m);
+    Api::Handle fs = engineFor(triangles, cells);
+    fragSerial = runPass(fs, true);
+    Api::Handle fp = engineFor(triangles, cells);
+    fragParallel = runPass(fp, false);
+    state.SetIterationTime(sliceParallel);
+  }
+  Mesh m = sphere(triangles);
+  const double objectVolume = qvtest::HostSignedVolume(m);
+  const double sliceSpeedup = sliceSerial / sliceParallel, fragSpeedup = fragSerial / fragParallel;
+  state.counters["serial_s"] = sliceSerial;
+  state.counters["parallel_s"] = sliceParallel;
+  state.counters["ms_per_piece"] = 1000.0 * sliceParallel / static_cast<double>(std::max<std::size_t>(pieces, 1));
+  state.counters["speedup"] = sliceSpeedup;
+  state.counters["fragment_speedup"] = fragSpeedup;
+  state.counters["speedup_vs_fragment"] = sliceSpeedup / fragSpeedup;
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["identical"] = identical ? 1 : 0;
+  state.counters["volume_rel_err"] = std::fabs(volume - objectVolume) / objectVolume;
+}
+
+// Subdividing and relaxing the inner faces of the sphere fractured into 1000
+// cells, on one thread, for reference.
+void BM_InnerFacePostProcess(benchmark::State& state) {
+  Api::Handle h = engineFor(20224, static_cast<int>(state.range(0)));
+  runPass(h, false);
+  Quarvex::QVMesh marked = h->fragmentState().fragmentMesh;
+  h->markInnerFaces(marked);
+  double tessellate = 0.0, relax = 0.0;
+  int faces = 0;
+  for (auto _ : state) {
+    Quarvex::QVMesh m = marked;
+    Quarvex::parallelSectionActive.store(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    h->tessellateInnerFaces(0, m, 1.0f);
+    const auto t1 = std::chrono::steady_clock::now();
+    h->relaxMesh(0, m, 1, 0.3f);
+    const auto t2 = std::chrono::steady_clock::now();
+    Quarvex::parallelSectionActive.store(false);
+    tessellate = std::chrono::duration<double>(t1 - t0).count();
+    relax = std::chrono::duration<double>(t2 - t1).count();
+    faces = m.getNumFaces();
+    state.SetIterationTime(tessellate + relax);
+  }
+  state.counters["input_faces"] = marked.getNumFaces();
+  state.counters["faces_after"] = faces;
+  state.counters["tessellate_s"] = tessellate;
+  state.counters["relax_s"] = relax;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SimpleSliceSpeedup)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InnerFacePostProcess)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

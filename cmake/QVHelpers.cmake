@@ -4,8 +4,8 @@ function(qv_warnings target)
 endfunction()
 
 # One test program per folder: every *.cpp in the calling folder, linked with
-# GoogleTest and the given libraries. The label (first folder under tests/)
-# lets the sanitizer configuration pick the host and core programs.
+# GoogleTest and the given libraries, labelled by the first folder under
+# tests/ (host, core, plugins, app), so that a failing area shows at a glance.
 function(qv_add_test_program name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -18,9 +18,7 @@ function(qv_add_test_program name)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
-  if(label STREQUAL "host" OR label STREQUAL "core")
-    set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY QV_SANITIZED_TESTS ${name})
 endfunction()
 
 # A Google Benchmark program from one source file.

@@ -4,15 +4,24 @@
 //   fracture_demo input.obj output.obj [--count N] [--lattice voronoi|tetra]
 //                 [--cubes N] [--seed S]
 //
-// Prints the fragment count, the time the fracture took and the volume check
-// (the fragments' volumes against the input's).
+// Prints the fragment count, the time the fracture took and its own check:
+// every fragment closed, the fragments' volumes summing to the input's. A
+// result that fails the check exits 1 and is written beside the output as
+// NAME.failed-check.obj, never under the output's name.
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <limits>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "IQVShatter.h"
@@ -24,6 +33,10 @@ namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
 
 namespace {
+
+// Beyond these a run needs more memory than a demo should ask for.
+constexpr int kMaxCount = 1000000;
+constexpr int kMaxCubes = 100;
 
 double signedVolume(const Mesh& m, const std::vector<int>* faces = nullptr) {
   double v = 0.0;
@@ -48,20 +61,20 @@ int findRoot(std::vector<int>& p, int i) {
   return i;
 }
 
-// Splits one face group into its connected pieces (faces sharing a vertex):
-// a group of the tetrahedral lattice can hold several fragments.
-std::vector<std::vector<int>> connectedPieces(const Mesh& m, const std::vector<int>& faces) {
+// The mesh's connected pieces (faces sharing a vertex), each a list of
+// faces in order; one pass over the faces.
+std::vector<std::vector<int>> connectedPieces(const Mesh& m) {
   std::vector<int> parent(static_cast<std::size_t>(m.getNumVerts()));
   std::iota(parent.begin(), parent.end(), 0);
-  for (int f : faces)
+  for (const Face& f : m.faces)
     for (int k = 1; k < 3; ++k) {
-      const int a = findRoot(parent, static_cast<int>(m.faces[f].v[0]));
-      const int b = findRoot(parent, static_cast<int>(m.faces[f].v[k]));
+      const int a = findRoot(parent, static_cast<int>(f.v[0]));
+      const int b = findRoot(parent, static_cast<int>(f.v[k]));
       if (a != b) parent[b] = a;
     }
   std::vector<std::vector<int>> pieces;
   std::vector<int> pieceOfRoot(parent.size(), -1);
-  for (int f : faces) {
+  for (int f = 0; f < m.getNumFaces(); ++f) {
     const int r = findRoot(parent, static_cast<int>(m.faces[f].v[0]));
     if (pieceOfRoot[r] < 0) {
       pieceOfRoot[r] = static_cast<int>(pieces.size());
@@ -72,33 +85,74 @@ std::vector<std::vector<int>> connectedPieces(const Mesh& m, const std::vector<i
   return pieces;
 }
 
-int usage() {
+// Closed: every side of every face meets exactly one other face, running
+// the other way.
+bool isClosed(const Mesh& m, const std::vector<int>& faces) {
+  std::unordered_map<std::uint64_t, int> sides;  // directed side -> uses
+  sides.reserve(faces.size() * 3);
+  for (int f : faces)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t a = m.faces[f].v[k], b = m.faces[f].v[(k + 1) % 3];
+      ++sides[a << 32 | b];
+    }
+  for (const auto& [side, uses] : sides) {
+    const auto back = sides.find(side << 32 | side >> 32);
+    if (uses != 1 || back == sides.end() || back->second != 1) return false;
+  }
+  return true;
+}
+
+int usage(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "fracture_demo: %s\n", why.c_str());
   std::fprintf(stderr,
                "usage: fracture_demo input.obj output.obj [--count N] [--lattice voronoi|tetra] [--cubes N] "
-               "[--seed S]\n");
+               "[--seed S]\n"
+               "  --count 1..%d Voronoi cells (50), --cubes 1..%d cubes per axis (4), --seed any whole number (1)\n",
+               kMaxCount, kMaxCubes);
   return 2;
+}
+
+// Where a result that failed its check goes: beside the output, named so.
+std::string rejectedName(const std::string& outPath) {
+  std::filesystem::path p(outPath);
+  return (p.parent_path() / (p.stem().string() + ".failed-check" + p.extension().string())).string();
+}
+
+// The whole text as a whole number in [low, high], or nothing.
+std::optional<int> wholeNumber(const char* text, long long low, long long high) {
+  long long v = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, v);
+  if (ec != std::errc() || at != end || at == text || v < low || v > high) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 3) return usage("");
   const std::string inPath = argv[1], outPath = argv[2];
   int count = 50, cubes = 4, seed = 1;
   std::string latticeName = "voronoi";
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
-    if (i + 1 >= argc) return usage();
-    if (a == "--count") count = std::atoi(argv[++i]);
-    else if (a == "--lattice") latticeName = argv[++i];
-    else if (a == "--cubes") cubes = std::atoi(argv[++i]);
-    else if (a == "--seed") seed = std::atoi(argv[++i]);
-    else return usage();
-  }
-  if (latticeName != "voronoi" && latticeName != "tetra") return usage();
-  if (count < 1 || cubes < 1) {
-    std::fprintf(stderr, "count and cubes must be at least 1\n");
-    return 2;
+    if (a != "--count" && a != "--lattice" && a != "--cubes" && a != "--seed") return usage("unknown option " + a);
+    if (i + 1 >= argc) return usage(a + " needs a value");
+    const char* value = argv[++i];
+    std::optional<int> number;
+    if (a == "--lattice") {
+      latticeName = value;
+      if (latticeName != "voronoi" && latticeName != "tetra")
+        return usage("--lattice is voronoi or tetra, not \"" + latticeName + "\"");
+      continue;
+    }
+    if (a == "--count" && !(number = wholeNumber(value, 1, kMaxCount)))
+      return usage("--count takes a whole number from 1 to " + std::to_string(kMaxCount) + ", not \"" + value + "\"");
+    if (a == "--cubes" && !(number = wholeNumber(value, 1, kMaxCubes)))
+      return usage("--cubes takes a whole number from 1 to " + std::to_string(kMaxCubes) + ", not \"" + value + "\"");
+    if (a == "--seed" && !(number = wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())))
+      return usage("--seed takes a whole number, not \"" + std::string(value) + "\"");
+    (a == "--count" ? count : a == "--cubes" ? cubes : seed) = *number;
   }
   try {
     host::ObjScene scene = host::ReadObj(inPath);
@@ -119,45 +173,54 @@ int main(int argc, char** argv) {
 
     const auto t0 = std::chrono::steady_clock::now();
     Interval valid = FOREVER;
-    Api::Modify(h, 0, valid);
     Mesh out;
     std::vector<BitArray> groups;
-    if (!Api::Explode(h, 0, false, true, out, groups)) {
-      std::fprintf(stderr, "nothing to explode\n");
+    if (!Api::Modify(h, 0, valid) || !Api::Explode(h, 0, false, true, out, groups) || out.getNumFaces() == 0) {
+      std::fprintf(stderr, "fracture_demo: the fracture gave no fragments; %s was not written\n", outPath.c_str());
       return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
+    // The pieces as a user counts them: connected parts of the result.
     std::vector<int> faceGroups(static_cast<std::size_t>(out.getNumFaces()), -1);
     std::vector<std::string> names;
     double fragmentVolume = 0.0;
-    for (const BitArray& g : groups) {
-      std::vector<int> faces;
-      for (int f = 0; f < g.GetSize(); ++f)
-        if (g[f]) faces.push_back(f);
-      for (const std::vector<int>& piece : connectedPieces(out, faces)) {
-        const int id = static_cast<int>(names.size());
-        names.push_back("fragment_" + std::to_string(id));
-        for (int f : piece) faceGroups[static_cast<std::size_t>(f)] = id;
-        fragmentVolume += signedVolume(out, &piece);
-      }
+    int open = 0;
+    for (const std::vector<int>& piece : connectedPieces(out)) {
+      const int id = static_cast<int>(names.size());
+      names.push_back("fragment_" + std::to_string(id));
+      for (int f : piece) faceGroups[static_cast<std::size_t>(f)] = id;
+      fragmentVolume += signedVolume(out, &piece);
+      if (!isClosed(out, piece)) ++open;
     }
+    const double rel = inputVolume != 0.0 ? std::fabs(fragmentVolume - inputVolume) / std::fabs(inputVolume) : 0.0;
+    const bool good = open == 0 && rel <= 1e-4;
+
+    // A result that fails the check is kept for a look under a name that says so.
+    const std::string written = good ? outPath : rejectedName(outPath);
     host::ObjWriteOptions options;
     options.faceGroups = faceGroups;
     options.groupNames = names;
-    host::WriteObj(out, outPath, options);
+    host::WriteObj(out, written, options);
 
-    const double rel = inputVolume != 0.0 ? std::fabs(fragmentVolume - inputVolume) / std::fabs(inputVolume) : 0.0;
     std::printf("input:     %s (%d faces, volume %.6f)\n", inPath.c_str(), scene.mesh.getNumFaces(), inputVolume);
     std::printf("lattice:   %s, %s %d, seed %d\n", latticeName.c_str(), voronoi ? "cells" : "cubes per axis",
                 voronoi ? count : cubes, seed);
-    std::printf("fragments: %zu (%d faces) written to %s\n", names.size(), out.getNumFaces(), outPath.c_str());
+    std::printf("fragments: %zu (%d faces) written to %s\n", names.size(), out.getNumFaces(), written.c_str());
     std::printf("time:      %.3f s\n", seconds);
+    std::printf("closed:    %zu of %zu fragments (%s)\n", names.size() - static_cast<std::size_t>(open), names.size(),
+                open == 0 ? "ok" : "OPEN FRAGMENTS");
     std::printf("volume:    fragments %.6f, relative difference %.2e (%s)\n", fragmentVolume, rel,
                 rel <= 1e-4 ? "ok" : "MISMATCH");
-    return rel <= 1e-4 ? 0 : 1;
+    if (!good)
+      std::fprintf(stderr, "fracture_demo: the result failed its check; %s was not written, the fragments are in %s\n",
+                   outPath.c_str(), written.c_str());
+    return good ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
+    return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "fracture_demo: %s\n", e.what());
+    std::fprintf(stderr, "fracture_demo: %s; %s was not written\n", e.what(), outPath.c_str());
     return 1;
   }
 }

@@ -4,18 +4,32 @@
 # points and write the fragments as one OBJ with a group per fragment.
 #
 #   qvhost samples/shatter_demo.py [IN.obj] [OUT.obj] [COUNT]
+#
+# A pass that fails leaves the mesh as it was and says why on the prompt
+# line; the script then stops with that message, writes nothing and exits 1.
 import sys
 
 import qvhost
 
+
+def evaluate(node, what):
+    result = node.evaluate()
+    if result["errors"]:
+        sys.exit("shatter_demo: %s failed: %s" % (what, "; ".join(result["errors"])))
+    return result
+
+
 source = sys.argv[1] if len(sys.argv) > 1 else "samples/torus.obj"
 target = sys.argv[2] if len(sys.argv) > 2 else "out/torus_shatter.obj"
-count = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+try:
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+except ValueError:
+    sys.exit("shatter_demo: COUNT must be a whole number, not %r" % sys.argv[3])
 
 node = qvhost.import_obj(source)[0]
 shatter = qvhost.create("QuarvexShatter")
 node.add_modifier(shatter)
-first = node.evaluate()
+first = evaluate(node, "the first pass")
 print("imported", node.name, "with", first["faces"], "faces;", "lattice", shatter["num_cubes_x"],
       shatter["num_cubes_y"], shatter["num_cubes_z"])
 
@@ -23,6 +37,6 @@ shatter["fragment_type"] = 1      # Voronoi point cloud
 shatter["voronoi_type"] = 0       # random points
 shatter["voronoi_irr_num"] = count
 shatter["fragment_go"] = True
-result = node.evaluate()
+result = evaluate(node, "fragmenting")
 qvhost.export_obj(target, node, elements_as_groups=True)
 print("fragments", result["elements"], "of", count, "points ->", target)

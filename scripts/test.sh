@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then
-# builds the host and core tests again with ASan and UBSan and runs them.
+# builds every test program again with ASan and UBSan and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,11 +10,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# Every test program, the plug-ins and qvhost included; the interpreter's own
+# leaks are suppressed (scripts/lsan_python.supp), quietly, since the qvhost
+# tests compare its whole output.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
-  -DQV_BUILD_BENCH=OFF -DQV_BUILD_PLUGINS=OFF >/dev/null
+  -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs" --target qv_sanitized_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L 'host|core' --output-on-failure -j"$jobs" --timeout 1200
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_python.supp:print_suppressions=0" \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200
 
 # Fuzzing, short: the readers of outside input under libFuzzer (clang), each
 # for a bounded time over its seed corpus; a crash fails the run. New inputs
@@ -24,7 +28,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
 fuzz_time=${QV_FUZZ_SECONDS:-20}
 fuzz_pids=()
-for target in obj_reader scene_file mesh_convert; do
+for target in obj_reader scene_file mesh_convert settings_map; do
   work=build-fuzz/fuzz-run/$target
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/$target/* "$work/corpus/"
@@ -56,5 +60,5 @@ for entry in "${fuzz_pids[@]}"; do
     fuzz_failed=1
   fi
 done
-[ "$fuzz_failed" = 0 ] && echo "fuzzing: 3 targets ran ${fuzz_time}s each without a crash"
+[ "$fuzz_failed" = 0 ] && echo "fuzzing: ${#fuzz_pids[@]} targets ran ${fuzz_time}s each without a crash"
 exit "$fuzz_failed"

@@ -3,8 +3,10 @@
 // --plugins DIR (or QVHOST_PLUGINS) names the plug-in folder.
 #include <pybind11/embed.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +52,20 @@ int exit_code_of(py::error_already_set& e) {
   return 1;
 }
 
+// The error as Python prints it: a traceback where there is one, and for a
+// script that does not compile its file, line and the place in the line.
+void print_python_error(py::error_already_set& e) {
+  qvhost::EndLine();
+  try {
+    const py::object trace = e.trace() ? py::reinterpret_borrow<py::object>(e.trace()) : py::none();
+    py::module_ tb = py::module_::import("traceback");
+    py::list lines = tb.attr("format_exception")(e.type(), e.value(), trace);
+    for (py::handle l : lines) qvhost::Write(l.cast<std::string>());
+  } catch (const std::exception&) {
+    qvhost::Write(std::string(e.what()) + "\n");
+  }
+}
+
 // Ends after the scene at shutdown: scene, script handles, interpreter, modules.
 std::optional<py::scoped_interpreter> g_interpreter;
 
@@ -91,10 +107,7 @@ int run_script(const std::string& script, const std::vector<std::string>& args) 
     } catch (py::error_already_set& e) {
       rc = exit_code_of(e);
       if (rc < 0) {
-        py::module_ tb = py::module_::import("traceback");
-        py::list lines = tb.attr("format_exception")(e.type(), e.value(), e.trace());
-        qvhost::EndLine();
-        for (py::handle l : lines) qvhost::Write(l.cast<std::string>());
+        print_python_error(e);
         rc = 1;
       }
     }
@@ -102,9 +115,27 @@ int run_script(const std::string& script, const std::vector<std::string>& args) 
     qvhost::EndLine();
     qvhost::Write(std::string("qvhost: ") + e.what() + "\n");
     rc = 1;
+  } catch (const std::exception& e) {
+    qvhost::EndLine();
+    qvhost::Write(std::string("qvhost: the script stopped: ") + e.what() + "\n");
+    rc = 1;
   }
   qvhost::EndLine();
   return rc;
+}
+
+// Why the script cannot be run, or "".
+std::string unreadable_script(const std::string& script) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(script, ec);
+  if (!std::filesystem::exists(st)) return "no such script: " + script;
+  if (std::filesystem::is_directory(st)) return script + " is a folder, not a script";
+  if (!std::filesystem::is_regular_file(st)) return script + " is not a regular file";
+  if (FILE* f = std::fopen(script.c_str(), "rb")) {
+    std::fclose(f);
+    return "";
+  }
+  return "cannot read the script " + script + ": " + std::strerror(errno);
 }
 
 }  // namespace
@@ -150,8 +181,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (list) {
     qvhost::PrintListing(refused);
-  } else if (!std::filesystem::exists(script)) {
-    qvhost::Write("qvhost: no such script: " + script + "\n");
+  } else if (const std::string why = unreadable_script(script); !why.empty()) {
+    qvhost::Write("qvhost: " + why + "\n");
     rc = 1;
   } else {
     rc = run_script(script, script_args);

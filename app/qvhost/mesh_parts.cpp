@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/mesh_adjacency.h"
 
 namespace qvhost {
 
@@ -17,18 +18,10 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces) {
 }
 
 std::vector<int> FaceElements(const Mesh& mesh, int* count) {
-  std::vector<int> out(mesh.faces.size(), -1);
-  int next = 0;
-  BitArray element(mesh.getNumFaces());
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    if (out[static_cast<size_t>(f)] >= 0) continue;
-    element.ClearAll();
-    mesh.ElementFromFace(f, element);
-    for (int g = f; g < mesh.getNumFaces(); ++g)
-      if (element[g]) out[static_cast<size_t>(g)] = next;
-    ++next;
-  }
-  if (count) *count = next;
+  // One adjacency for the whole mesh: linear in its faces.
+  const FaceElementList elements(mesh, AdjFaceList(mesh, AdjEdgeList(mesh)));
+  std::vector<int> out(elements.elem.begin(), elements.elem.end());
+  if (count) *count = static_cast<int>(elements.count);
   return out;
 }
 

@@ -12,8 +12,8 @@ namespace qvhost {
 // vertices they use (in their order), with their channels and normals.
 Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces);
 
-// The element of every face (Mesh::ElementFromFace), numbered in order of
-// their first face.
+// The element of every face (faces joined by shared edges, as
+// Mesh::ElementFromFace finds them), numbered in order of their first face.
 std::vector<int> FaceElements(const Mesh& mesh, int* count = nullptr);
 
 // Appends src, transformed by tm, to dst: vertices, faces, map channel 1 and

@@ -3,11 +3,16 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/create_mode.h"
 #include "host/fp_interface.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -29,8 +34,11 @@ namespace py = pybind11;
 namespace qvhost {
 namespace {
 
-INode* node_of(const py::handle& o) {
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+
+INode* node_of(const py::handle& o, const char* what) {
   if (o.is_none()) return nullptr;
+  if (!py::isinstance<ScriptNode>(o)) ThrowWrongType(what, "a node or None", o);
   return o.cast<const ScriptNode&>().Get();
 }
 
@@ -58,6 +66,26 @@ py::object create(const std::wstring& name) {
   auto* t = dynamic_cast<ReferenceTarget*>(a);
   if (!t) throw RuntimeError((L"Class " + name + L" cannot be created").c_str());
   return anim_object(t);
+}
+
+// A new object placed in the active viewport by scripted screen points: the
+// first is the press, the last the release, those between moves; one point
+// is a click. None when the creation did not finish.
+py::object create_with_mouse(const std::wstring& name, const std::vector<std::pair<int, int>>& points) {
+  ClassDesc* cd = find_class(name);
+  if (!cd) throw RuntimeError((L"No class named " + name).c_str());
+  if (points.empty()) throw RuntimeError(L"create_with_mouse needs at least one screen point");
+  std::vector<host::MouseEvent> events;
+  if (points.size() == 1) {
+    events = host::ClickAt(IPoint2(points[0].first, points[0].second));
+  } else {
+    for (size_t i = 0; i < points.size(); ++i)
+      events.push_back({i == 0 || i + 1 == points.size() ? MOUSE_POINT : MOUSE_MOVE,
+                        IPoint2(points[i].first, points[i].second), 0});
+  }
+  const host::CreationResult r = host::CreateWithMouse(cd, events, GetCOREInterface()->GetActiveViewExp());
+  if (!r.object && !r.aborted) throw RuntimeError((L"Class " + name + L" cannot be created with the mouse").c_str());
+  return NodeObject(r.node);
 }
 
 // ---- parameters by name ----------------------------------------------------
@@ -111,10 +139,12 @@ py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index)
       return py::bool_(pb->GetInt(id, t, index) != 0);
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
     case TYPE_COLOR_CHANNEL:
       return py::float_(pb->GetFloat(id, t, index));
+    case TYPE_ANGLE:
+      // Blocks keep radians; scripts see degrees, as function calls do.
+      return py::float_(pb->GetFloat(id, t, index) / kDegToRad);
     case TYPE_POINT3:
     case TYPE_RGBA:
     case TYPE_COLOR: {
@@ -138,46 +168,136 @@ py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index)
   }
 }
 
-void write_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index, const py::handle& v) {
+// ---- script values as parameter values ---------------------------------------
+
+// The value a script gave, checked against the parameter's type; errors name
+// the parameter (and the table item) and the kind wanted.
+class ParamValue {
+ public:
+  ParamValue(const ScriptAnim& owner, const ParamDef& def, int item, const py::handle& value)
+      : owner_(owner), def_(def), item_(item), value_(value) {}
+
+  int Int() const {
+    if (!py::isinstance<py::int_>(value_)) wrong("an integer");
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value_.ptr(), &overflow);
+    if (overflow || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      wrong("an integer from -2147483648 to 2147483647");
+    return static_cast<int>(v);
+  }
+  int Bool() const {
+    if (py::isinstance<py::bool_>(value_)) return value_.cast<bool>() ? 1 : 0;
+    if (py::isinstance<py::int_>(value_) && (Int() == 0 || Int() == 1)) return Int();
+    wrong("True or False");
+  }
+  float Float() const {
+    if (!py::isinstance<py::int_>(value_) && !py::isinstance<py::float_>(value_)) wrong("a number");
+    const double v = value_.cast<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) wrong("a finite single-precision number");
+    return static_cast<float>(v);
+  }
+  std::optional<std::wstring> String() const {
+    if (value_.is_none()) return std::nullopt;
+    if (!py::isinstance<py::str>(value_)) wrong("a string or None");
+    return value_.cast<std::wstring>();
+  }
+  INode* Node() const {
+    if (value_.is_none()) return nullptr;
+    if (!py::isinstance<ScriptNode>(value_)) wrong("a node or None");
+    return value_.cast<const ScriptNode&>().Get();
+  }
+  ReferenceTarget* Target() const {
+    if (value_.is_none()) return nullptr;
+    if (!py::isinstance<ScriptAnim>(value_)) wrong("an object, a modifier or None");
+    return value_.cast<const ScriptAnim&>().Get();
+  }
+  // Point3, Matrix3 and the rest: through the script values' own conversions.
+  template <class T>
+  T Converted(T (Value::*to)() const, const char* wanted) const {
+    host::ValueScope scope;
+    try {
+      return (ToValue(value_)->*to)();
+    } catch (const MAXScriptException&) {
+      wrong(wanted);
+    } catch (const py::type_error&) {
+      wrong(wanted);
+    }
+  }
+
+ private:
+  [[noreturn]] void wrong(const std::string& wanted) const {
+    std::string what = "parameter " + host::wide_to_utf8(def_.int_name.str());
+    if (def_.IsTab()) what += " (item " + std::to_string(item_) + ")";
+    ThrowWrongType(what + " of " + host::wide_to_utf8(owner_.ClassName()), wanted, value_);
+  }
+
+  const ScriptAnim& owner_;
+  const ParamDef& def_;
+  int item_;
+  py::handle value_;
+};
+
+// The block keeps a value outside a parameter's range at the nearest end, as
+// the host does; the script is told with a warning, which it may make an error.
+template <class T>
+void warn_if_kept_otherwise(const ScriptAnim& owner, const ParamDef& d, T given, T kept) {
+  if (given == kept) return;
+  const std::string text = "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " +
+                           host::wide_to_utf8(owner.ClassName()) + ": " + std::string(py::repr(py::cast(given))) +
+                           " is outside its range; it holds " + std::string(py::repr(py::cast(kept)));
+  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+}
+
+void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, TimeValue t, int index,
+               const py::handle& v) {
   const ParamID id = d.ID;
+  const ParamValue value(owner, d, index, v);
   BOOL ok = FALSE;
   switch (d.BaseType()) {
     case TYPE_INT:
     case TYPE_INDEX:
     case TYPE_RADIOBTN_INDEX:
-    case TYPE_TIMEVALUE:
+    case TYPE_TIMEVALUE: {
+      const int given = value.Int();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetInt(id, t, index));
+      break;
+    }
     case TYPE_BOOL:
     case TYPE_bool:
-      ok = pb->SetValue(id, t, v.cast<int>(), index);
+      ok = pb->SetValue(id, t, value.Bool(), index);
       break;
     case TYPE_FLOAT:
     case TYPE_WORLD:
-    case TYPE_ANGLE:
     case TYPE_PCNT_FRAC:
-    case TYPE_COLOR_CHANNEL:
-      ok = pb->SetValue(id, t, v.cast<float>(), index);
+    case TYPE_COLOR_CHANNEL: {
+      const float given = value.Float();
+      ok = pb->SetValue(id, t, given, index);
+      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetFloat(id, t, index));
+      break;
+    }
+    case TYPE_ANGLE:
+      ok = pb->SetValue(id, t, value.Float() * kDegToRad, index);
       break;
     case TYPE_POINT3:
     case TYPE_RGBA:
-    case TYPE_COLOR: {
-      host::ValueScope scope;
-      ok = pb->SetValue(id, t, ToValue(v)->to_point3(), index);
+    case TYPE_COLOR:
+      ok = pb->SetValue(id, t, value.Converted(&Value::to_point3, "a Point3"), index);
       break;
-    }
-    case TYPE_MATRIX3: {
-      host::ValueScope scope;
-      ok = pb->SetValue(id, t, ToValue(v)->to_matrix3(), index);
+    case TYPE_MATRIX3:
+      ok = pb->SetValue(id, t, value.Converted(&Value::to_matrix3, "a Matrix3"), index);
       break;
-    }
     case TYPE_STRING:
-    case TYPE_FILENAME:
-      ok = pb->SetValue(id, t, v.is_none() ? static_cast<const MCHAR*>(nullptr) : v.cast<std::wstring>().c_str(), index);
+    case TYPE_FILENAME: {
+      const std::optional<std::wstring> text = value.String();
+      ok = pb->SetValue(id, t, text ? text->c_str() : static_cast<const MCHAR*>(nullptr), index);
       break;
+    }
     case TYPE_INODE:
-      ok = pb->SetValue(id, t, node_of(v), index);
+      ok = pb->SetValue(id, t, value.Node(), index);
       break;
     default:
-      ok = pb->SetValue(id, t, v.is_none() ? static_cast<ReferenceTarget*>(nullptr) : v.cast<const ScriptAnim&>().Get(), index);
+      ok = pb->SetValue(id, t, value.Target(), index);
       break;
   }
   if (!ok) throw RuntimeError((L"Cannot set parameter " + d.int_name.str()).c_str());
@@ -201,12 +321,12 @@ py::object get_param(const ScriptAnim& a, const std::wstring& name, const py::ob
 void set_param(const ScriptAnim& a, const std::wstring& name, const py::object& value, const py::object& frames) {
   ParamRef p = param_or_throw(a, name);
   const TimeValue t = AtTime(frames);
-  if (!p.def->IsTab()) return write_one(p.block, *p.def, t, 0, value);
+  if (!p.def->IsTab()) return write_one(a, p.block, *p.def, t, 0, value);
   if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value))
     throw py::type_error("parameter " + py::cast(name).cast<std::string>() + " is a table: give a list");
   py::sequence items = value;
   p.block->SetCount(p.def->ID, static_cast<int>(items.size()));
-  for (size_t i = 0; i < items.size(); ++i) write_one(p.block, *p.def, t, static_cast<int>(i), items[i]);
+  for (size_t i = 0; i < items.size(); ++i) write_one(a, p.block, *p.def, t, static_cast<int>(i), items[i]);
 }
 
 // ---- mixin interfaces on objects ------------------------------------------
@@ -265,14 +385,27 @@ void add_modifier(INode* n, const ScriptAnim& mod, int before) {
 
 TimeValue AtTime(const py::object& frames) {
   if (frames.is_none()) return CurrentTime();
-  return static_cast<TimeValue>(std::lround(frames.cast<double>() * GetTicksPerFrame()));
+  if (py::isinstance<py::bool_>(frames) || (!py::isinstance<py::int_>(frames) && !py::isinstance<py::float_>(frames)))
+    ThrowWrongType("time", "a number of frames or None", frames);
+  const double ticks = frames.cast<double>() * GetTicksPerFrame();
+  if (!(std::fabs(ticks) < static_cast<double>(std::numeric_limits<TimeValue>::max())))
+    ThrowWrongType("time", "a number of frames that a scene time holds", frames);
+  return static_cast<TimeValue>(std::lround(ticks));
 }
 
-void BindScene(py::module_& m) {
+namespace {
+
+// Nodes: name, transform, hierarchy, object, modifier stack, deletion.
+void bind_nodes(py::module_& m) {
   py::class_<ScriptNode>(m, "Node")
       .def_property("name", [](const ScriptNode& s) { return std::wstring(s.Get()->GetName()); },
                     [](const ScriptNode& s, const std::wstring& n) { s.Get()->SetName(n.c_str()); })
       .def_property_readonly("handle", &ScriptNode::Handle)
+      .def_property_readonly("wire_color",
+                             [](const ScriptNode& s) {
+                               const DWORD c = s.Get()->GetWireColor();
+                               return py::make_tuple(GetRValue(c), GetGValue(c), GetBValue(c));
+                             })
       .def_property("transform",
                     [](const ScriptNode& s) {
                       Matrix3Value v(s.Get()->GetNodeTM(CurrentTime()));
@@ -288,7 +421,7 @@ void BindScene(py::module_& m) {
                       return p && !p->IsRootNode() ? NodeObject(p) : py::none();
                     },
                     [](const ScriptNode& s, const py::object& p) {
-                      INode* parent = p.is_none() ? GetCOREInterface()->GetRootNode() : node_of(p);
+                      INode* parent = p.is_none() ? GetCOREInterface()->GetRootNode() : node_of(p, "parent");
                       parent->AttachChild(s.Get(), 1);
                     })
       .def_property_readonly("children",
@@ -315,7 +448,11 @@ void BindScene(py::module_& m) {
       })
       .def("__hash__", [](const ScriptNode& s) { return s.Handle(); })
       .def("__repr__", [](const ScriptNode& s) { return L"$" + std::wstring(s.Get()->GetName()); });
+}
 
+// Objects and modifiers: parameters by name, mixin interfaces; creating
+// them and their nodes, finding nodes.
+void bind_objects(py::module_& m) {
   py::class_<ScriptAnim>(m, "Anim")
       .def_property_readonly("class_name", &ScriptAnim::ClassName)
       .def("params", [](const ScriptAnim& a) { return param_names(a.Get()); })
@@ -332,6 +469,8 @@ void BindScene(py::module_& m) {
 
   m.def("create", &create, py::arg("class_name"),
         "An object or modifier by its class's internal name (or class name), without regard to case.");
+  m.def("create_with_mouse", &create_with_mouse, py::arg("class_name"), py::arg("points"),
+        "A new object and node made in the active viewport from screen points (press, moves, release).");
   m.def("create_node", [](const ScriptAnim& obj, const py::object& name) {
     auto* o = dynamic_cast<Object*>(obj.Get());
     if (!o) throw RuntimeError((L"A " + obj.ClassName() + L" is not an object").c_str());
@@ -351,7 +490,10 @@ void BindScene(py::module_& m) {
     for (INode* n : host::SceneNodes()) out.append(NodeObject(n));
     return out;
   });
+}
 
+// The time slider, the animation range and the message loop.
+void bind_time(py::module_& m) {
   m.def("time", [] { return TimeObject(CurrentTime()); }, "The time slider, in frames.");
   m.def("set_time", [](double frames) {
     GetCOREInterface()->SetTime(static_cast<TimeValue>(std::lround(frames * GetTicksPerFrame())));
@@ -369,12 +511,48 @@ void BindScene(py::module_& m) {
   m.def("ticks_per_frame", [] { return GetTicksPerFrame(); });
   m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
         "Runs the message loop: the host clock advances by ms and due timers fire.");
+  m.def("set_animate", [](bool on) { on ? AnimateOn() : AnimateOff(); }, py::arg("on"),
+        "Auto key: while on, setting an animatable parameter makes a key at the time given.");
+  m.def("animating", [] { return Animating() != FALSE; });
+}
 
+constexpr const char* kHoldContext = R"PY(
+import contextlib as _contextlib
+
+@_contextlib.contextmanager
+def hold(name):
+    """Makes the changes inside one undo step; an exception cancels them."""
+    begin_hold()
+    try:
+        yield
+    except BaseException:
+        cancel_hold()
+        raise
+    accept_hold(name)
+
+@_contextlib.contextmanager
+def animate():
+    """Sets inside it make keys, as with animate on."""
+    was = animating()
+    set_animate(True)
+    try:
+        yield
+    finally:
+        set_animate(was)
+)PY";
+
+// Undo, and `with hold(name):` on top of the hold calls.
+void bind_undo(py::module_& m) {
   m.def("begin_hold", [] { theHold.Begin(); });
   m.def("accept_hold", [](const std::wstring& name) { theHold.Accept(name.c_str()); });
   m.def("cancel_hold", [] { theHold.Cancel(); });
   m.def("undo", [] { return host::Undo(); });
   m.def("redo", [] { return host::Redo(); });
+  py::exec(kHoldContext, m.attr("__dict__"));
+}
+
+// What the user sees and picks: views, the prompt line, the command panel, the selection.
+void bind_interface(py::module_& m) {
   m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
   m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
   m.def("edit", [](const py::object& what) {
@@ -394,6 +572,10 @@ void BindScene(py::module_& m) {
     for (int i = 0; i < GetCOREInterface()->GetSelNodeCount(); ++i) out.append(NodeObject(GetCOREInterface()->GetSelNode(i)));
     return out;
   });
+}
+
+// Scene files: reset, save, load.
+void bind_scene_files(py::module_& m) {
   m.def("reset_scene", [] { host::ResetScene(); });
   m.def("save_scene", [](const std::string& path) {
     const host::SceneIOResult r = host::SaveScene(host::utf8_to_wide(path));
@@ -403,21 +585,18 @@ void BindScene(py::module_& m) {
     const host::SceneIOResult r = host::LoadScene(host::utf8_to_wide(path));
     if (!r.ok) throw RuntimeError((L"Cannot load the scene: " + r.error.str()).c_str());
   }, py::arg("path"), "Replaces the scene by the file's; a file that cannot be read leaves the scene as it was.");
-  BindMeshes(m);
-  py::exec(R"PY(
-import contextlib as _contextlib
+}
 
-@_contextlib.contextmanager
-def hold(name):
-    """Makes the changes inside one undo step; an exception cancels them."""
-    begin_hold()
-    try:
-        yield
-    except BaseException:
-        cancel_hold()
-        raise
-    accept_hold(name)
-)PY", m.attr("__dict__"));
+}  // namespace
+
+void BindScene(py::module_& m) {
+  bind_nodes(m);
+  bind_objects(m);
+  bind_time(m);
+  bind_undo(m);
+  bind_interface(m);
+  bind_scene_files(m);
+  BindMeshes(m);
 }
 
 Value* SceneObjectToValue(py::handle o) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/modifier.h"
 #include "host/mxs_error.h"
 #include "host/obj_io.h"
 #include "host/strings.h"
@@ -35,9 +36,17 @@ bool evaluate_mesh(INode* n, TimeValue t, Mesh& mesh, Matrix3& tm) {
 
 py::dict mesh_counts(const ScriptNode& s, const py::object& frames) {
   INode* n = s.Get();
+  const TimeValue t = AtTime(frames);
+  // A modifier whose pass fails passes its input on and says why: the
+  // script gets the reasons with the counts.
+  const std::size_t noted = host::PassFailures().size();
   Mesh mesh;
   Matrix3 tm;
-  if (!evaluate_mesh(n, AtTime(frames), mesh, tm))
+  const bool evaluated = evaluate_mesh(n, t, mesh, tm);
+  py::list errors;
+  const auto& failures = host::PassFailures();
+  for (std::size_t i = std::min(noted, failures.size()); i < failures.size(); ++i) errors.append(py::cast(failures[i]));
+  if (!evaluated)
     throw RuntimeError((L"The node " + std::wstring(n->GetName()) + L" does not evaluate to a mesh").c_str());
   int elements = 0;
   FaceElements(mesh, &elements);
@@ -45,6 +54,7 @@ py::dict mesh_counts(const ScriptNode& s, const py::object& frames) {
   out["vertices"] = mesh.getNumVerts();
   out["faces"] = mesh.getNumFaces();
   out["elements"] = elements;
+  out["errors"] = errors;
   return out;
 }
 
@@ -122,7 +132,8 @@ void BindMeshes(py::module_& m) {
   py::class_<ScriptNode> node = py::reinterpret_borrow<py::class_<ScriptNode>>(m.attr("Node"));
   node.def("evaluate", &mesh_counts, py::arg("time") = py::none(),
            "Evaluates the node at a time (frames; the time slider by default): its mesh's vertex, face and "
-           "element counts.");
+           "element counts, and the errors of the modify passes that failed (such a pass passes its input "
+           "on and says why on the prompt line).");
   m.def("import_obj", &import_obj, py::arg("path"), "Imports an OBJ file: one node per group.");
   m.def("export_obj", &export_obj, py::arg("path"), py::arg("nodes"), py::arg("time") = py::none(),
         py::arg("elements_as_groups") = false,

@@ -200,6 +200,8 @@ void register_translators() {
       if (p) std::rethrow_exception(p);
     } catch (const DeletedHandle& e) {
       raise("DeletedObjectError", e.what());
+    } catch (const WrongType& e) {
+      raise("ScriptTypeError", e.what());
     } catch (const MAXException& e) {
       raise("MAXException", e.what());
     } catch (const UnknownPropertyError& e) {
@@ -226,6 +228,15 @@ DeletedHandle::DeletedHandle(const std::wstring& text) : std::runtime_error(py::
 DeletedHandle::~DeletedHandle() = default;
 
 void ThrowDeleted(const std::wstring& text) { throw DeletedHandle(text); }
+
+WrongType::~WrongType() = default;
+
+void ThrowWrongType(const std::string& what, const std::string& wanted, py::handle got) {
+  std::string shown = py::repr(got).cast<std::string>();
+  if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+  throw WrongType(what + " wants " + wanted + ", got " + py::str(got.get_type().attr("__name__")).cast<std::string>() +
+                  " " + shown);
+}
 
 py::dict GlobalInterfaces() {
   py::dict out;

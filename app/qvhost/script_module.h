@@ -29,4 +29,15 @@ class DeletedHandle : public std::runtime_error {
 // Throws DeletedHandle.
 [[noreturn]] void ThrowDeleted(const std::wstring& text);
 
+// A script value of the wrong kind for what it was given to (a parameter, a
+// time); scripts get ScriptTypeError with the text.
+class WrongType : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  ~WrongType() override;
+};
+
+// "<what> wants <wanted>, got <type> <repr>", raised as WrongType.
+[[noreturn]] void ThrowWrongType(const std::string& what, const std::string& wanted, pybind11::handle got);
+
 }  // namespace qvhost

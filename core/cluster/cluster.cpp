@@ -7,6 +7,13 @@
 
 namespace Quarvex::Shatter {
 
+namespace {
+
+// The cluster an element names for mask: only clusters register with elements.
+Cluster* clusterOf(const ShatterElement& e, int mask) { return static_cast<Cluster*>(e.getCluster(mask)); }
+
+}  // namespace
+
 Cluster::Cluster(ClusterSet* o, Cluster* p) : owner(o), parent(p) {}
 
 Cluster::Cluster(const Cluster& o)
@@ -200,7 +207,7 @@ void ClusterSet::smoothBorders(int passes) {
         Cluster* y = nullptr;
         for (int i = 0; i < nn; ++i) {
           ShatterElement* nb = e->getNeighbour(i);
-          Cluster* nc = nb == nullptr ? nullptr : nb->getCluster(mask);
+          Cluster* nc = nb == nullptr ? nullptr : clusterOf(*nb, mask);
           if (nc == nullptr) {
             if (border) break;
             border = true;

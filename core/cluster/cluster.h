@@ -4,7 +4,8 @@
 // (the OR of the method bits on its path).
 //
 // Membership is kept on both sides: a cluster lists its elements and every
-// element names its cluster per set mask. Destroying either side unregisters it
+// element names its cluster per set mask (as the lattice's ElementGroup, so
+// the lattice never includes this layer). Destroying either side unregisters it
 // from the other, so no cluster or element is left pointing at freed memory.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "cluster/cluster_params.h"
+#include "lattice/element_group.h"
 #include "math/qvbbox.h"
 #include "math/qvquat.h"
 
@@ -49,7 +51,7 @@ inline constexpr std::uint32_t CLUSTER_DAMAGED = 0x10000000u;
 inline constexpr std::uint32_t CLUSTER_TINY_DEBRIS = 0x20000000u;
 inline constexpr std::uint32_t CLUSTER_ABSORBED = 0x40000000u;
 
-class Cluster {
+class Cluster : public ElementGroup {
 public:
   explicit Cluster(ClusterSet* owner = nullptr, Cluster* parent = nullptr);
   // Copies every field and registers the copy with each of its elements.
@@ -58,7 +60,7 @@ public:
   // Unregisters this cluster from every element that still names it.
   virtual ~Cluster();
 
-  int getMask() const;
+  int getMask() const final;
   int size() const { return static_cast<int>(elements.size()); }
   bool hasFlags(std::uint32_t bits) const { return (flags & bits) != 0; }
 
@@ -81,8 +83,8 @@ public:
                       boost::dynamic_bitset<>& verts) const;
 
   // Membership bookkeeping used by the elements themselves.
-  void forgetElement(const ShatterElement* e) noexcept;
-  void replaceElement(const ShatterElement* from, ShatterElement* to) noexcept;
+  void forgetElement(const ShatterElement* e) noexcept final;
+  void replaceElement(const ShatterElement* from, ShatterElement* to) noexcept final;
   // Unregisters this cluster from all members and empties the list.
   void clearElements();
 

@@ -14,7 +14,7 @@ void BaryCoordsBody::operator()(const QVRange& r) const {
   const int inputFaces = input->getNumFaces();
   for (int i = r.begin(); i < r.end(); ++i) {
     QVFace& f = *result->getFace(i);
-    const int o = originalFaceOf(f);
+    const int o = sourceFaceOf(f, fromFaceRecord);
     if (o < 0 || o >= inputFaces) continue;
     const QVFace& src = *input->getFace(o);
     const Point3 a = input->getVert(src.v[0])->pos, b = input->getVert(src.v[1])->pos,
@@ -56,7 +56,8 @@ void boxMapFaces(QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizmo, st
   });
 }
 
-void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table) {
+void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table,
+                     bool fromFaceRecord) {
   if ((result.flags & kMeshUVWMaps) != 0 || (input.flags & kMeshUVWMaps) == 0) return;
   const int F = result.getNumFaces();
   const int inputFaces = input.getNumFaces();
@@ -71,7 +72,7 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
     parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = *result.getFace(i);
-        const int o = originalFaceOf(f);
+        const int o = sourceFaceOf(f, fromFaceRecord);
         if (o < 0 || o >= inputFaces || o >= in.getNumFaces()) continue;
         const QVTriple& k = *in.getFace(o);
         auto value = [&](int idx) {

@@ -24,6 +24,9 @@ using BaryTable = std::vector<std::map<int, Point3>>;
 // Original face index of a result face (-1 without shatter data). A face
 // without a data map is given an empty one.
 int originalFaceOf(QVFace& f);
+// The input face a result face stems from: its shatter data's original face,
+// or, fromFaceRecord, the input numbering kept in its smoothing-group field.
+inline int sourceFaceOf(QVFace& f, bool fromFaceRecord) { return fromFaceRecord ? f.smGroup : originalFaceOf(f); }
 
 // Fills table (sized to result's vertex count beforehand) for the faces of the
 // range. Shared vertices are written by several faces, so drivers run it once
@@ -32,12 +35,14 @@ struct BaryCoordsBody {
   QVMesh* result;
   const QVMesh* input;
   BaryTable* table;
+  bool fromFaceRecord = false;
   void operator()(const QVRange& r) const;
 };
 
 // Rebuilds every texture channel of result from input; nothing when result is
 // already mapped or input is not. Afterwards result is marked mapped.
-void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table);
+void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table,
+                     bool fromFaceRecord = false);
 
 // Box-maps every face of mesh whose flags share a bit with mask, writing the
 // face's own three values 3i..3i+2 of map.

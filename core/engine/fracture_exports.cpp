@@ -39,7 +39,9 @@ bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vect
       b.Set(static_cast<int>(i));
     groups.push_back(b);
   }
-  e.explodeMeshToHost(mesh);
+  // toMesh leaves a mesh alone when there is nothing to write; the caller
+  // must not take its old faces for the result.
+  if (!e.explodeMeshToHost(mesh)) mesh = Mesh();
   return ok;
 }
 

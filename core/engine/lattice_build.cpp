@@ -88,6 +88,8 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
     if (lattice.cellOrder.empty()) return fail();
   } else if (type == 1) {
     if (!buildPointCloudLattice(t)) return fail();
+  } else if (type == 2) {
+    if (!buildBrickLattice(t)) return fail();
   }
   narrowInterval(valid, vertsValid);
   return true;
@@ -127,7 +129,10 @@ bool QVShatter::buildPointCloudLattice(TimeValue t) {
     case 0:
     case 4: return buildRandomPoints(t, lattice.subType);
     case 1: return buildUserPoints(t);
-    case 2: cloud.makeRadialPoints(t, *this, vertBox, vertsValid); return true;
+    case 2:
+      cloud.clear();
+      cloud.makeRadialPoints(radialPoints(t, vertsValid), vertBox);
+      return true;
     case 3: return buildNodePoints(t);
     default: return true;
   }
@@ -241,6 +246,21 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   return true;
 }
 
+bool QVShatter::buildBrickLattice(TimeValue t) {
+  BrickData& bricks = lattice.brickData;
+  bricks.clear();
+  const int n = getCount<Point3>(Id::brick_centres);
+  // A centre without its size (or the reverse) names no brick: nothing is cut.
+  if (getCount<Point3>(Id::brick_sizes) != n) return false;
+  bricks.setBounds(vertBox);
+  bricks.setNumPoints(static_cast<unsigned>(n));
+  for (int i = 0; i < n; ++i) {
+    bricks.setPointAndGrow(static_cast<unsigned>(i), getParamValue<Point3>(Id::brick_centres, t, vertsValid, i));
+    bricks.getSize(i) = getParamValue<Point3>(Id::brick_sizes, t, vertsValid, i);
+  }
+  return true;
+}
+
 bool QVShatter::buildUserPoints(TimeValue t) {
   VoroData& cloud = lattice.voroData;
   QVMatrix4 MnInv = getParamValue<Matrix3>(Id::node_tm, t, vertsValid, 0);
@@ -268,79 +288,20 @@ bool QVShatter::buildUserPoints(TimeValue t) {
   return true;
 }
 
-void VoroData::makeRadialPoints(TimeValue t, QVShatter& engine, const QVBBox& bounds,
-                                Interval& valid) {
-  clear();
-  setBounds(bounds);
-  float R = engine.getParamValue<float>(Id::voronoi_rad_radius, t, valid, 0);
-  const float v = engine.getParamValue<float>(Id::voronoi_rad_divergence, t, valid, 0);
-  const int plane = engine.getParamValue<int>(Id::voronoi_rad_restrict_to_plane, t, valid, 0);
-  int nR = engine.getParamValue<int>(Id::voronoi_rad_rings_count, t, valid, 0);
-  float focus = engine.getParamValue<float>(Id::voronoi_rad_rings_focus, t, valid, 0);
-  float strength = engine.getParamValue<float>(Id::voronoi_rad_rings_streght, t, valid, 0);
-  float rr = engine.getParamValue<float>(Id::voronoi_rad_rings_random, t, valid, 0);
-  int nA = engine.getParamValue<int>(Id::voronoi_rad_rays_count, t, valid, 0);
-  float ar = engine.getParamValue<float>(Id::voronoi_rad_rays_random, t, valid, 0);
-  float twist = engine.getParamValue<float>(Id::voronoi_rad_rays_twist, t, valid, 0);
-
-  R = std::clamp(R, 1.1920929e-7f, FLT_MAX);
-  nR = std::max(nR, 2);
-  nA = std::max(nA, 2);
-  focus = std::clamp(focus, 0.0f, 100.0f) * 0.01f;
-  strength = std::clamp(strength, 0.0f, 100.0f) * 0.01f;
-  rr = std::clamp(rr, 0.0f, 100.0f) * 0.01f;
-  ar = std::clamp(ar, 0.0f, 100.0f) * 0.01f;
-  twist = std::clamp(twist, -180.0f, 180.0f) * 0.017453292f;
-
-  setNumPoints(static_cast<unsigned>(nA) * static_cast<unsigned>(nR));
-  RandomGen gen(static_cast<std::uint32_t>(engine.getParamValue<int>(Id::fragment_seed, t, valid, 0)));
-
-  std::vector<float> radius(static_cast<std::size_t>(nR));
-  const float F = focus * R;
-  for (int j = 1; j <= nR; ++j) {
-    const float I = static_cast<float>(j) / static_cast<float>(nR) * R;
-    float J;
-    if (I > F) {
-      float N = R - F;
-      if (N == 0.0f) N = 1.0f;
-      J = std::pow(R - F + 1.0f, (I - F) / N) - 1.0f + F;
-    } else if (I < F) {
-      const float E = F == 0.0f ? 1.0f : F;
-      J = F * std::exp(1.0f / E - 1.0f / I);
-    } else {
-      J = F;
-    }
-    radius[static_cast<std::size_t>(j - 1)] = I + strength * (J - I);
-  }
-  if (rr > 0.0f) {
-    for (int j = 0; j < nR; ++j) {
-      const float prev = j == 0 ? 0.0f : radius[static_cast<std::size_t>(j - 1)];
-      const float next = j == nR - 1 ? R : radius[static_cast<std::size_t>(j + 1)];
-      const float U = gen.nextFloat(1, 0);
-      float& r = radius[static_cast<std::size_t>(j)];
-      r = r + rr * ((prev - r) + U * (next - prev));
-    }
-  }
-  constexpr float kTwoPi = 6.2831855f;
-  const float step = kTwoPi / static_cast<float>(nA);
-  for (int a = 0; a < nA; ++a) {
-    float theta = static_cast<float>(a) / static_cast<float>(nA) * kTwoPi;
-    const float U = gen.nextFloat(1, 0);
-    if (ar > 0.0f) theta += ar * (U * 2.0f * step - step);
-    for (int k = 0; k < nR; ++k) {
-      const float r = radius[static_cast<std::size_t>(k)];
-      const float phi = theta - (r / R) * twist;
-      Point3 p(r * std::cos(phi), r * std::sin(phi), 0.0f);
-      if (v != 0.0f) {
-        const float q = (r / R) * v;
-        const float dz = plane ? gen.nextFloat(0.0f, 0.0f) : gen.nextFloat(q, -q);
-        const float dy = gen.nextFloat(q, -q);
-        const float dx = gen.nextFloat(q, -q);
-        p += Point3(dx, dy, dz);
-      }
-      setPoint(static_cast<unsigned>(a + k * nA), p);
-    }
-  }
+RadialPoints QVShatter::radialPoints(TimeValue t, Interval& valid) {
+  RadialPoints r;
+  r.radius = getParamValue<float>(Id::voronoi_rad_radius, t, valid, 0);
+  r.divergence = getParamValue<float>(Id::voronoi_rad_divergence, t, valid, 0);
+  r.flat = getParamValue<int>(Id::voronoi_rad_restrict_to_plane, t, valid, 0) != 0;
+  r.rings = getParamValue<int>(Id::voronoi_rad_rings_count, t, valid, 0);
+  r.focus = getParamValue<float>(Id::voronoi_rad_rings_focus, t, valid, 0);
+  r.strength = getParamValue<float>(Id::voronoi_rad_rings_streght, t, valid, 0);
+  r.ringRandom = getParamValue<float>(Id::voronoi_rad_rings_random, t, valid, 0);
+  r.rays = getParamValue<int>(Id::voronoi_rad_rays_count, t, valid, 0);
+  r.rayRandom = getParamValue<float>(Id::voronoi_rad_rays_random, t, valid, 0);
+  r.twist = getParamValue<float>(Id::voronoi_rad_rays_twist, t, valid, 0);
+  r.seed = getParamValue<int>(Id::fragment_seed, t, valid, 0);
+  return r;
 }
 
 }  // namespace Quarvex::Shatter

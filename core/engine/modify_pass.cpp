@@ -213,7 +213,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       replacePrompt(L"Fragment is done.");
     }
   } else if (mode == 1 || mode == 2) {
-    return false;
+    result = simpleSlicePass(t);
   }
   valid &= passValid;
   return result;

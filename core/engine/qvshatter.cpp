@@ -8,8 +8,9 @@ namespace Quarvex::Shatter {
 
 namespace {
 
-// Faces, edges, box, texture maps, vertex normals, per-vertex faces, triangle index, colours.
-constexpr int kInputBuildFlags = 2022;
+// The parts the input mesh is converted with.
+constexpr int kInputBuildFlags = kMeshFaces | kMeshEdges | kMeshBox | kMeshUVWMaps | kMeshVNormalMaps |
+                                 kMeshVertFaces | kMeshTriIndex | kMeshColorMaps;
 
 bool escapePressed() { return escapeCheck().pressed(); }
 

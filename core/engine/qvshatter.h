@@ -17,6 +17,7 @@
 #include "engine/input_state.h"
 #include "engine/param_store.h"
 #include "engine/pass_state.h"
+#include "engine/vertex_neighbours.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "math/qvbbox.h"
@@ -97,6 +98,20 @@ class QVShatter : public ParamStore,
   void transferVNormals(const QVMesh& input, QVMesh& result, const std::vector<std::map<int, Point3>>& bary,
                         bool fromFaceRecord);
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
+  // Post-processing of a glued stage mesh's inner faces (post_process.cpp).
+  // Flags inner faces 0x8000 and selects them; selects the vertices on no surface face.
+  void markInnerFaces(QVMesh& mesh);
+  // One conforming midpoint subdivision of the selected inner faces away from
+  // the surface; false (nothing done) for amount 0 or a mesh without vertices.
+  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount);
+  // Smooths the selected vertices, weighted by the size of their fragment's
+  // cluster in set setMask; nothing for amount 0 or above 1.
+  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount);
+  // Subdivides and smooths the inner faces of the debris pieces of set setMask.
+  void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
+  // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
+  // true when at least one piece results (simple_slice.cpp).
+  bool simpleSlice(TimeValue t, int mode);
 
   // Stage invalidation: what the exported Invalidate functions make stale.
   void invalidateInput();
@@ -124,7 +139,6 @@ class QVShatter : public ParamStore,
 
   // When set, the fragment stage writes each element's cut time to *times
   // (benchmarks).
-  void setElementTimes(std::vector<double>* times) { elementTimes = times; }
 
   // Read-only views of each stage's state.
   const PassState& passState() const { return *this; }
@@ -139,6 +153,12 @@ class QVShatter : public ParamStore,
   friend struct EngineStateAccess;
 
   Cancellation cancel_;
+  // Shared by relaxing and debris smoothing; rebuilt on demand.
+  VertexNeighbours vertexNeighbours;
+
+  // The modify pass of modes 1 and 2: lattice, simple slice, then texture
+  // channels and normals of every piece from the input.
+  bool simpleSlicePass(TimeValue t);
 
   void copyLatticeAndClusters(const QVShatter& o);
   void buildTetraLattice(TimeValue t);
@@ -146,6 +166,8 @@ class QVShatter : public ParamStore,
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);
   bool buildNodePoints(TimeValue t);
+  bool buildBrickLattice(TimeValue t);
+  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

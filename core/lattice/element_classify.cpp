@@ -8,6 +8,7 @@
 #include "lattice/element_planes.h"
 #include "lattice/lattice_cell.h"
 #include "lattice/pcloud_data.h"
+#include "lattice/point_inside.h"
 #include "mesh/shatter_face_data.h"
 #include "lattice/tetrahedron.h"
 #include "mesh/kdtree_triangles_index.h"
@@ -76,6 +77,27 @@ bool searchNode(const KDTreeTrianglesIndex& index, const KDTreeTrianglesIndex::N
   return false;
 }
 
+// True when a corner of a live face in box (widened by tol) lies within tol
+// of every plane's inner side.
+bool meshVertexWithin(const QVMesh& mesh, const std::vector<ElementPlane>& planes, const QVBBox& box, float tol) {
+  const QVBBox wide(box.min() - Point3(tol, tol, tol), box.max() + Point3(tol, tol, tol));
+  std::vector<int> candidates;
+  mesh.facesInBox(wide, candidates);
+  for (int f : candidates) {
+    for (int k = 0; k < 3; ++k) {
+      const Point3& p = mesh.verts[static_cast<std::size_t>(mesh.faces[static_cast<std::size_t>(f)].v[k])].pos;
+      bool inside = true;
+      for (const ElementPlane& pl : planes)
+        if (DotProd(pl.n, p) - pl.d > tol) {
+          inside = false;
+          break;
+        }
+      if (inside) return true;
+    }
+  }
+  return false;
+}
+
 Point3 worldOf(const VoroCell& c, int i, const QVMatrix4& tm) {
   return tm.transformPoint(c.getSeed() + c.vertices()[static_cast<std::size_t>(i)]);
 }
@@ -125,6 +147,27 @@ std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t) {
   return planes;
 }
 
+QVConvexCell convexCellOf(const VoroCell& cell, const QVMatrix4& tm, const std::vector<ElementPlane>& planes) {
+  QVConvexCell out;
+  out.corners.reserve(cell.vertices().size());
+  for (std::size_t i = 0; i < cell.vertices().size(); ++i) out.corners.push_back(worldOf(cell, static_cast<int>(i), tm));
+  for (const ElementPlane& pl : planes) {
+    const VoroSide& side = cell.sides()[static_cast<std::size_t>(pl.side)];
+    out.sides.push_back({pl.n, pl.d, std::vector<int>(side.vertices.begin(), side.vertices.end())});
+  }
+  return out;
+}
+
+QVConvexCell convexCellOf(const Tetrahedron& t, const std::vector<ElementPlane>& planes) {
+  QVConvexCell out;
+  for (int i = 0; i < 4; ++i) out.corners.push_back(t.getCorner(i));
+  for (const ElementPlane& pl : planes) {
+    const int* c = kTetraSideCorners[pl.side];
+    out.sides.push_back({pl.n, pl.d, {c[0], c[1], c[2]}});
+  }
+  return out;
+}
+
 bool surfaceMeetsElement(const QVMesh& mesh, const std::vector<ElementPlane>& planes, const QVBBox& box, float tol) {
   if (planes.empty() || box.isEmpty()) return false;
   if ((mesh.flags & kMeshBox) && !mesh.box.isEmpty()) {
@@ -144,49 +187,25 @@ void VoroCell::classify(const QVMesh& mesh, const QVMatrix4& tm, float tol) {
     setEmpty();
     return;
   }
-  std::vector<Point3> world(static_cast<std::size_t>(n));
   QVBBox box;
+  Point3 centre(0.0f, 0.0f, 0.0f);
   for (int i = 0; i < n; ++i) {
-    world[static_cast<std::size_t>(i)] = worldOf(*this, i, tm);
-    box.extend(world[static_cast<std::size_t>(i)]);
+    const Point3 p = worldOf(*this, i, tm);
+    box.extend(p);
+    centre += p;
   }
-  int state = 0;
-  bool anyPair = false;
-  std::list<std::pair<int, float>> hits;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      Point3 d = world[static_cast<std::size_t>(j)] - world[static_cast<std::size_t>(i)];
-      const float w = d.Length();
-      if (!(w > kEps)) continue;
-      d /= w;
-      hits.clear();
-      const bool hit = mesh.intersectRay(QVRay{world[static_cast<std::size_t>(i)], d}, hits, tol, false);
-      if (hit && hits.front().second < w) {
-        removeFlags(static_cast<int>(kElementEmpty));
-        addFlags(static_cast<int>(kElementCut));
-        return;
-      }
-      const int s = (hits.size() % 2 == 1) ? 1 : -1;
-      if (state != 0 && s != state) {
-        removeFlags(static_cast<int>(kElementEmpty));
-        addFlags(static_cast<int>(kElementCut));
-        return;
-      }
-      state = s;
-      anyPair = true;
-    }
-  }
-  // The segments between cell vertices can miss a small part of the mesh that
-  // lies within the cell, or a sliver of surface that passes through it: any
-  // face reaching into the cell makes it a cut cell, so no geometry is lost
-  // and no cavity is filled.
-  if (surfaceMeetsElement(mesh, cellPlanes(*this, tm, 0.0f), box, tol)) {
+  centre /= static_cast<float>(n);
+  // Any face reaching into the cell makes it a cut cell, so no geometry is
+  // lost and no cavity is filled; the exact test needs only the faces the
+  // triangle index finds in the cell's box.
+  if (surfaceMeetsElement(mesh, cellPlanes(*this, tm, 0.0f), box, 0.0f)) {
     removeFlags(static_cast<int>(kElementEmpty));
     addFlags(static_cast<int>(kElementCut));
     return;
   }
-  // A cell without any usable pair has no volume: empty.
-  if (!anyPair || state == -1) setEmpty();
+  // No surface in the cell: it lies wholly on one side, and one point of it
+  // tells which. A cell without volume is empty.
+  if (!((box.max() - box.min()).Length() > kEps) || !isPointInsideMesh(centre, mesh, tol)) setEmpty();
 }
 
 void VoroCell::buildMesh(QVMesh& out, int material, const QVMatrix4& tm, bool noFaceData) const {
@@ -229,17 +248,9 @@ int Tetrahedron::classify(const QVMesh& mesh, float tol) const {
   // or a sliver of surface sit within the tetrahedron: it is cut then.
   if (surfaceMeetsElement(mesh, planes, box, tol)) return 0;
   if (state != -1) return state;
-  // Vertices within the planes (a mesh wholly inside the tetrahedron) are
-  // found by the face test above unless the mesh has no faces.
-  for (const QVVertex& v : mesh.verts) {
-    bool inside = true;
-    for (const ElementPlane& pl : planes)
-      if (DotProd(pl.n, v.pos) - pl.d > tol) {
-        inside = false;
-        break;
-      }
-    if (inside) return 0;
-  }
+  // A mesh part wholly inside the tetrahedron was found above unless its faces
+  // lie within tol of the sides; their corners still make the tetrahedron cut.
+  if (meshVertexWithin(mesh, planes, box, tol)) return 0;
   return -1;
 }
 

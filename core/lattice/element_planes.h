@@ -6,6 +6,7 @@
 
 #include "host/geom.h"
 #include "math/qvbbox.h"
+#include "mesh/convex_clip.h"
 
 namespace Quarvex {
 class QVMatrix4;
@@ -35,6 +36,12 @@ std::vector<ElementPlane> cellPlanes(const VoroCell& cell, const QVMatrix4& tm, 
 // The four side planes of the tetrahedron through its corners' mesh positions,
 // oriented away from the opposite corner.
 std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t);
+
+// The element as a convex cell in mesh space with the given planes as its
+// sides (in their order): the outline of each plane's side through the
+// element's corners. Cut with these, a piece's cap i lies on planes[i].
+QVConvexCell convexCellOf(const VoroCell& cell, const QVMatrix4& tm, const std::vector<ElementPlane>& planes);
+QVConvexCell convexCellOf(const Tetrahedron& t, const std::vector<ElementPlane>& planes);
 
 // True when some live face of mesh has a part strictly inside the element
 // (deeper than tol behind every plane). box bounds the element; the mesh's

@@ -21,7 +21,22 @@ class QVMesh;
 
 namespace Quarvex::Shatter {
 
-class QVShatter;
+// The radial point cloud's settings as the parameters hold them; out-of-range
+// values are clamped (percentages to 0..100, the twist to +-180 degrees, at
+// least two rings and two rays).
+struct RadialPoints {
+  float radius = 0.0f;
+  float divergence = 0.0f;  // random offset per point, growing with the radius
+  bool flat = false;        // the offsets stay in the plane z = 0
+  int rings = 2;
+  float focus = 0.0f;       // percent of the radius where rings crowd
+  float strength = 0.0f;    // percent pull of the rings towards the focus
+  float ringRandom = 0.0f;  // percent
+  int rays = 2;
+  float rayRandom = 0.0f;   // percent
+  float twist = 0.0f;       // degrees at the outer ring
+  int seed = 0;
+};
 
 template <class TCell>
 class PCloudData {
@@ -118,9 +133,8 @@ public:
                         const QVMatrix4& m, int noiseType, float frequency, float roughness,
                         float low, float high);
 
-  // Replaces the points by rings and rays around the origin, read from the
-  // engine's radial parameters at t (each narrowing valid).
-  void makeRadialPoints(TimeValue t, QVShatter& engine, const QVBBox& bounds, Interval& valid);
+  // Replaces the points by rings and rays around the origin.
+  void makeRadialPoints(const RadialPoints& settings, const QVBBox& bounds);
 
   const QVMesh* mesh = nullptr;  // not owned
   float bias = 0.0f;

@@ -1,7 +1,5 @@
 #include "lattice/shatter_element.h"
 
-#include "cluster/cluster.h"
-
 namespace Quarvex::Shatter {
 
 ShatterElement::ShatterElement(int id) : id_(id) {
@@ -26,7 +24,7 @@ ShatterElement::ShatterElement(ShatterElement&& o) noexcept
       clusterMask_(o.clusterMask_),
       group_(o.group_),
       box_(o.box_) {
-  for (Cluster* c : clusters_) {
+  for (ElementGroup* c : clusters_) {
     if (c != nullptr) c->replaceElement(&o, this);
   }
   o.clusters_.fill(nullptr);
@@ -48,7 +46,7 @@ ShatterElement& ShatterElement::operator=(const ShatterElement& o) {
 ShatterElement::~ShatterElement() { detachFromClusters(); }
 
 void ShatterElement::detachFromClusters() noexcept {
-  for (Cluster*& c : clusters_) {
+  for (ElementGroup*& c : clusters_) {
     if (c != nullptr) c->forgetElement(this);
     c = nullptr;
   }
@@ -60,7 +58,7 @@ float ShatterElement::getVolume() const {
          (box_.max().z - box_.min().z);
 }
 
-bool ShatterElement::isInCluster(const Cluster* x) const {
+bool ShatterElement::isInCluster(const ElementGroup* x) const {
   return x != nullptr && clusters_[x->getMask() - 1] == x;
 }
 
@@ -72,24 +70,24 @@ void ShatterElement::setCut(bool cut) {
   }
 }
 
-void ShatterElement::setCluster(Cluster* x) {
+void ShatterElement::setCluster(ElementGroup* x) {
   const int m = x->getMask();
   clusters_[m - 1] = x;
   clusterMask_ |= m;
 }
 
-void ShatterElement::removeCluster(const Cluster* x) {
+void ShatterElement::removeCluster(const ElementGroup* x) {
   const int m = x->getMask();
   if (clusters_[m - 1] == x) {
     clusters_[m - 1] = nullptr;
     clusterMask_ &= ~m;
     // The cluster no longer lists an element that does not name it.
-    const_cast<Cluster*>(x)->forgetElement(this);
+    const_cast<ElementGroup*>(x)->forgetElement(this);
   }
 }
 
 void ShatterElement::clearCluster(int mask) {
-  if (Cluster* c = clusters_[mask - 1]) c->forgetElement(this);
+  if (ElementGroup* c = clusters_[mask - 1]) c->forgetElement(this);
   clusters_[mask - 1] = nullptr;
   clusterMask_ &= ~mask;
 }

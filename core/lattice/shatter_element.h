@@ -1,7 +1,8 @@
 // ShatterElement: one cell of the fracture lattice (a tetrahedron, a Voronoi
 // cell or a brick). After fragmenting it owns, by side, the faces of the
 // fragment mesh that lie in it, its box in mesh space, a state word and one
-// non-owning cluster pointer per cluster-set mask.
+// non-owning pointer per cluster-set mask to the cluster that lists it, seen
+// only as an ElementGroup: the lattice knows nothing of the cluster types.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lattice/element_group.h"
 #include "math/qvbbox.h"
 
 namespace Quarvex {
@@ -16,8 +18,6 @@ class QVMesh;
 }
 
 namespace Quarvex::Shatter {
-
-class Cluster;
 
 // State word bits.
 inline constexpr std::uint32_t kElementEmpty = 0x40000000u;
@@ -63,8 +63,8 @@ public:
   virtual ConstFaceRange getFacesOfSide(int side) const { return faces_.equal_range(side); }
   virtual FaceRange getFacesOfSide(int side) { return faces_.equal_range(side); }
   virtual FaceMap& getFaces() { return faces_; }
-  virtual bool isInCluster(const Cluster* x) const;
-  virtual Cluster* getCluster(int mask) const { return clusters_[mask - 1]; }
+  virtual bool isInCluster(const ElementGroup* x) const;
+  virtual ElementGroup* getCluster(int mask) const { return clusters_[mask - 1]; }
   virtual void setId(int id) { id_ = id; }
   virtual void setGroup(int g) { group_ = g; }
   virtual void addFlags(int mask) { flags_ |= static_cast<std::uint32_t>(mask); }
@@ -75,8 +75,8 @@ public:
   virtual void clearFaces() { faces_.clear(); }
   virtual void removeFlags(int mask) { flags_ &= ~static_cast<std::uint32_t>(mask); }
   virtual void clearFlags() { flags_ = 0; }
-  virtual void setCluster(Cluster* x);
-  virtual void removeCluster(const Cluster* x);
+  virtual void setCluster(ElementGroup* x);
+  virtual void removeCluster(const ElementGroup* x);
   virtual void clearCluster(int mask);
   virtual void clearClusters();
 
@@ -94,7 +94,7 @@ private:
   std::int32_t id_;
   std::uint32_t flags_ = 0;
   FaceMap faces_;
-  std::array<Cluster*, kClusterSlots> clusters_{};
+  std::array<ElementGroup*, kClusterSlots> clusters_{};
   std::int32_t clusterMask_ = 0;
   std::int32_t group_ = -1;
   QVBBox box_;

@@ -75,7 +75,10 @@ public:
 
   // Polar decomposition of the matrix into translation, rotation and stretch.
   // The rotation q is returned with w >= 0 so that QVQuat::toMatrix gives it
-  // back the right way round; u likewise.
+  // back the right way round; u likewise. The stretch stands on the right of
+  // the rotation (M = R S). The host's decomp_affine splits out the same
+  // rotation with the stretch on the left; the engine keeps its own routine
+  // because the fracture's numbers rest on it, whatever the host provides.
   void decompose(QVAffineParts& out) const;
 
   QVMatrix4 operator*(const QVMatrix4& o) const { return QVMatrix4(Storage(m_ * o.m_)); }

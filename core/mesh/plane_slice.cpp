@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/geom.h"
+#include "base/capacity.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -152,7 +153,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
 
     QVCheckSplitFaces bound(faces, edges);
     parallelReduce(0, F, kGrainCheap, bound);
-    faces.reserve(F + bound.count);
+    reserveGrowing(faces, std::size_t(F) + std::size_t(bound.count));
 
     QVLoopLock lock;
     parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {

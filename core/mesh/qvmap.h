@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/capacity.h"
 #include "host/geom.h"
 #include "math/qvquat.h"
 #include "mesh/qvrecords.h"
@@ -80,8 +81,9 @@ public:
   virtual std::vector<T>& getVerts() { return verts; }
   virtual void setFace(int i, const QVTriple& f) { faces[i] = f; }
   virtual void setVert(int i, const T& value) { verts[i] = value; }
-  virtual void reserveFaces(std::size_t n) { faces.reserve(n); }
-  virtual void reserveVerts(std::size_t n) { verts.reserve(n); }
+  // Geometric: callers reserve before every small batch they append.
+  virtual void reserveFaces(std::size_t n) { reserveGrowing(faces, n); }
+  virtual void reserveVerts(std::size_t n) { reserveGrowing(verts, n); }
   virtual int addFace(const QVTriple& f) {
     faces.push_back(f);
     return static_cast<int>(faces.size()) - 1;

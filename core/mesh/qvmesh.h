@@ -76,6 +76,27 @@ struct QVMeshElement {
   QVMeshElement& operator=(const QVMeshElement& o);
 };
 
+// How removeRedundantVerts tells faces apart, so the mesh needs no knowledge
+// of what callers store on faces: key is shared by the faces that stem from
+// one input face (negative for faces a cut or cap made), sameAttributes says
+// whether two faces may merge, copyData gives a new face the data of the face
+// it replaces.
+class QVFaceKinship {
+public:
+  virtual ~QVFaceKinship() = default;
+  virtual int key(const QVFace& f) const = 0;
+  virtual bool sameAttributes(const QVFace& a, const QVFace& b) const = 0;
+  virtual void copyData(const QVFace& from, QVFace& to) const = 0;
+};
+
+// Kinship by smoothing group; new faces get no face data.
+class QVSmGroupKinship final : public QVFaceKinship {
+public:
+  int key(const QVFace& f) const override { return f.smGroup; }
+  bool sameAttributes(const QVFace& a, const QVFace& b) const override;
+  void copyData(const QVFace&, QVFace&) const override {}
+};
+
 class QVMesh {
 public:
   using VertFaceList = std::vector<std::pair<int, int>>;  // (face, corner)
@@ -240,6 +261,12 @@ public:
   // re-triangulates around them. Needs the per-vertex face lists. Removed
   // vertices get 0x10, removed faces 0x4; new faces are appended. Never opens
   // a hole: a vertex whose surroundings cannot be closed again stays.
+  // kin tells faces of one input face apart from others: without all, faces
+  // merge only when kin finds their attributes the same, and a vertex where
+  // three keys meet stays.
+  void removeRedundantVerts(int first, float lenTol, float planeTol, bool all, const QVFaceKinship& kin);
+  // The same by smoothing group (bySmGroup) or by the fracture's face data,
+  // whose key is the source face (QVShatterFaceKinship).
   void removeRedundantVerts(int first, float lenTol, float planeTol, bool all, bool bySmGroup);
 
   // Ray queries. They need the triangle index and the box (bits 0x200 and
@@ -255,6 +282,10 @@ public:
                     bool cullBack) const;
   // True when some face is hit within tol (barycentric slack).
   bool hitsRay(const QVRay& ray, float tol, bool cullBack) const;
+  // Appends, in ascending order, the live faces whose bounding box meets box.
+  // Walks the triangle index when it is built and current, else every face;
+  // only reads the mesh.
+  void facesInBox(const QVBBox& box, std::vector<int>& out) const;
   // Marks the vertices and edges of open borders; true when there are none.
   // Needs the edges (bit 0x4); throws std::logic_error without them.
   bool isClosed(boost::dynamic_bitset<>& openVerts, boost::dynamic_bitset<>& openEdges, bool stopAtFirst) const;

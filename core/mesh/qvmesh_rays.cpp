@@ -100,7 +100,6 @@ bool QVMesh::getRayCandidates(const QVRay& ray, float tol, std::vector<int>& out
 bool QVMesh::intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hits, float mergeDist,
                           bool cullBack) const {
   std::vector<int> candidates;
-  if (getNumFaces() / 50 >= 1) candidates.reserve(std::size_t(getNumFaces() / 50));
   getRayCandidates(ray, mergeDist, candidates);
   for (int fi : candidates) {
     float t;
@@ -119,7 +118,6 @@ bool QVMesh::intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hi
 
 bool QVMesh::hitsRay(const QVRay& ray, float tol, bool cullBack) const {
   std::vector<int> candidates;
-  if (getNumFaces() / 50 >= 1) candidates.reserve(std::size_t(getNumFaces() / 50));
   getRayCandidates(ray, tol, candidates);
   for (int fi : candidates) {
     float t;

@@ -6,17 +6,15 @@
 #include <set>
 #include <vector>
 
-#include "mesh/shatter_face_data.h"
 #include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
 #include "mesh/triangulate.h"
 
 namespace Quarvex {
 
-namespace {
+bool QVSmGroupKinship::sameAttributes(const QVFace& a, const QVFace& b) const { return a.smGroup == b.smGroup; }
 
-using Shatter::QVShatterFaceData;
-using Shatter::shatterData;
+namespace {
 
 struct RingEntry {
   Point3 dir;
@@ -28,23 +26,9 @@ struct RingEntry {
   bool farVis = false;  // visibility of the following face's far edge
 };
 
-bool sameAttributes(const QVFace& a, const QVFace& b, bool bySmGroup) {
-  if (bySmGroup) return a.smGroup == b.smGroup;
-  const QVShatterFaceData* da = shatterData(a);
-  const QVShatterFaceData* db = shatterData(b);
-  const QVShatterFaceData none;
-  return (da ? *da : none) == (db ? *db : none);
-}
-
-int keyOf(const QVFace& f, bool bySmGroup) {
-  if (bySmGroup) return f.smGroup;
-  const QVShatterFaceData* d = shatterData(f);
-  return d ? d->originalFace : -1;
-}
-
 }  // namespace
 
-void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool all, bool bySmGroup) {
+void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool all, const QVFaceKinship& kin) {
   if (first < 0) first = 0;
   bool deletedAny = true;
   while (deletedAny) {
@@ -66,7 +50,7 @@ void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool 
       if (!all) {
         std::set<int> keys;
         for (const auto& fc : live) {
-          const int k = keyOf(faces[static_cast<std::size_t>(fc.first)], bySmGroup);
+          const int k = kin.key(faces[static_cast<std::size_t>(fc.first)]);
           if (k >= 0) keys.insert(k);
         }
         if (keys.size() >= 3) continue;
@@ -212,8 +196,8 @@ void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool 
             if (ring[s[i]].normalClass >= 0) lead = ring[s[i]].nextFace;
           if (!all && lead >= 0) {
             for (std::size_t i = 0; i + 1 < s.size() && ok; ++i)
-              ok = sameAttributes(faces[static_cast<std::size_t>(ring[s[i]].nextFace)],
-                                  faces[static_cast<std::size_t>(lead)], bySmGroup);
+              ok = kin.sameAttributes(faces[static_cast<std::size_t>(ring[s[i]].nextFace)],
+                                      faces[static_cast<std::size_t>(lead)]);
           }
           leading.push_back(lead);
         }
@@ -278,14 +262,14 @@ void QVMesh::removeRedundantVerts(int first, float lenTol, float planeTol, bool 
         for (int f = firstNew; f < getNumFaces(); ++f) {
           QVFace& nf = faces[static_cast<std::size_t>(f)];
           const QVFace& src = faces[static_cast<std::size_t>(sourceOf[static_cast<std::size_t>(f - firstNew)])];
-          const int key = keyOf(src, bySmGroup);
+          const int key = kin.key(src);
           nf.flags = src.flags & ~(kFaceDeleted | kFaceEdgeVisMask | kFaceEdgeSelMask);
           if (key < 0)
             nf.flags |= kFaceInner;
           else
             nf.flags &= ~kFaceInner;
           nf.smGroup = src.smGroup;
-          if (!bySmGroup && src.data) nf.data = std::make_unique<QVFaceDataMap>(*src.data);
+          kin.copyData(src, nf);
           for (int e = 0; e < 3; ++e) {
             const int a = nf.v[e], b = nf.v[(e + 1) % 3];
             bool vis = false;

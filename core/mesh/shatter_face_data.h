@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mesh/face_data.h"
+#include "mesh/qvmesh.h"
 #include "mesh/qvrecords.h"
 
 namespace Quarvex::Shatter {
@@ -43,6 +44,15 @@ inline const QVShatterFaceData* shatterData(const QVFace& f) {
 inline QVShatterFaceData* shatterData(QVFace& f) {
   return f.data ? f.data->get<QVShatterFaceData>(kShatterFaceDataKind) : nullptr;
 }
+// The element and the side of a face, -1 for a face without a record.
+inline int faceElement(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->element : -1;
+}
+inline int faceSide(const QVFace& f) {
+  const QVShatterFaceData* d = shatterData(f);
+  return d ? d->side : -1;
+}
 // The face's data map, created empty when the face has none.
 inline QVFaceDataMap& faceDataMap(QVFace& f) {
   if (!f.data) f.data = std::make_unique<QVFaceDataMap>();
@@ -57,5 +67,25 @@ inline QVShatterFaceData& ensureShatterData(QVFace& f) {
   m.set(QVShatterFaceData());
   return *m.get<QVShatterFaceData>(kShatterFaceDataKind);
 }
+
+// Kinship of fragment faces for QVMesh::removeRedundantVerts: the key is
+// the source face, the same attributes are all six ints of the face data (a
+// face without one reads as all -1), and new faces get a copy of the data.
+class QVShatterFaceKinship final : public QVFaceKinship {
+public:
+  int key(const QVFace& f) const override {
+    const QVShatterFaceData* d = shatterData(f);
+    return d ? d->originalFace : -1;
+  }
+  bool sameAttributes(const QVFace& a, const QVFace& b) const override {
+    const QVShatterFaceData none;
+    const QVShatterFaceData* da = shatterData(a);
+    const QVShatterFaceData* db = shatterData(b);
+    return (da ? *da : none) == (db ? *db : none);
+  }
+  void copyData(const QVFace& from, QVFace& to) const override {
+    if (from.data) to.data = std::make_unique<QVFaceDataMap>(*from.data);
+  }
+};
 
 }  // namespace Quarvex::Shatter

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/capacity.h"
 #include "host/geom.h"
 #include "math/barycentric.h"
 
@@ -269,7 +270,7 @@ bool earClipPolygon(std::vector<QVPolygon2DPoint>& polygon, float tolAngle, floa
 int QVMesh::addCapFaces(const std::vector<QVCornerTriple>& triangles) {
   if (triangles.empty()) return -1;
   const int before = static_cast<int>(faces.size());
-  faces.reserve(faces.size() + triangles.size());
+  reserveGrowing(faces, faces.size() + triangles.size());
   for (const QVCornerTriple& t : triangles) {
     if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
     faces.emplace_back(QVTriple{t[0], t[1], t[2]});

@@ -161,3 +161,88 @@ void MeshDelta::Apply(Mesh& m) {
   m = std::move(*result_);
   result_.reset();
 }
+
+namespace {
+
+// Gives `to` the channels, vertex data and normal spec that `like` has and it lacks.
+void AddMissingChannels(Mesh& to, const Mesh& like) {
+  if (like.getNumMaps() > to.getNumMaps()) to.setNumMaps(like.getNumMaps(), true);
+  for (int ch = -NUM_HIDDENMAPS; ch < like.getNumMaps(); ++ch)
+    if (like.mapSupport(ch) && !to.mapSupport(ch)) to.setMapSupport(ch);
+  for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
+    if (like.vDataSupport(ch) && !to.vDataSupport(ch)) to.setVDataSupport(ch);
+  if (like.GetSpecifiedNormals() && !to.GetSpecifiedNormals()) {
+    to.SpecifyNormals();
+    to.GetSpecifiedNormals()->SetNumFaces(to.getNumFaces());
+  }
+}
+
+}  // namespace
+
+void MeshDelta::AttachMesh(const Mesh& m, const Mesh& attachment, const Matrix3& relativeTransform, int matOffset) {
+  Mesh r;
+  if (result_) r = std::move(*result_);
+  else r = m;
+  Mesh a = attachment;
+  AddMissingChannels(r, a);
+  AddMissingChannels(a, r);
+
+  const int nv = r.getNumVerts(), nf = r.getNumFaces();
+  const int av = a.getNumVerts(), af = a.getNumFaces();
+  r.setNumVerts(nv + av, true);
+  r.setNumFaces(nf + af, true);
+  for (int v = 0; v < av; ++v) {
+    r.verts[nv + v] = a.verts[v] * relativeTransform;
+    if (a.vertSel[v]) r.vertSel.Set(nv + v);
+  }
+  for (int f = 0; f < af; ++f) {
+    Face fc = a.faces[f];
+    for (DWORD& v : fc.v) v += static_cast<DWORD>(nv);
+    if (matOffset != 0) fc.setMatID(static_cast<MtlID>(fc.getMatID() + matOffset));
+    r.faces[nf + f] = fc;
+    if (a.faceSel[f]) r.faceSel.Set(nf + f);
+    for (int k = 0; k < 3; ++k)
+      if (a.edgeSel[3 * f + k]) r.edgeSel.Set(3 * (nf + f) + k);
+  }
+
+  for (int ch = -NUM_HIDDENMAPS; ch < r.getNumMaps(); ++ch) {
+    if (!r.mapSupport(ch)) continue;
+    MeshMap& dst = r.Map(ch);
+    const MeshMap& src = a.Map(ch);
+    const DWORD base = static_cast<DWORD>(dst.getNumVerts());
+    dst.tv.insert(dst.tv.end(), src.tv.begin(), src.tv.end());
+    dst.tf.resize(static_cast<std::size_t>(nf));
+    for (TVFace t : src.tf) {
+      for (DWORD& i : t.t) i += base;
+      dst.tf.push_back(t);
+    }
+    dst.tf.resize(static_cast<std::size_t>(nf + af));
+  }
+
+  for (int ch = 0; ch < Mesh::kMaxVData; ++ch) {
+    if (!r.vDataSupport(ch)) continue;
+    float* dst = r.vertexFloat(ch);
+    const float* src = a.vertexFloat(ch);
+    if (dst && src)
+      for (int v = 0; v < av; ++v) dst[nv + v] = src[v];
+  }
+
+  if (MeshNormalSpec* dst = r.GetSpecifiedNormals()) {
+    const MeshNormalSpec& src = *a.GetSpecifiedNormals();
+    const int nn = dst->GetNumNormals();
+    dst->SetNumNormals(nn + src.GetNumNormals());
+    for (int i = 0; i < src.GetNumNormals(); ++i) {
+      dst->Normal(nn + i) = relativeTransform.VectorTransform(src.Normal(i)).Normalize();
+      dst->SetNormalExplicit(nn + i, src.GetNormalExplicit(i));
+    }
+    dst->SetNumFaces(nf + af);
+    for (int f = 0; f < af && f < src.GetNumFaces(); ++f) {
+      const MeshNormalFace& s = src.Face(f);
+      MeshNormalFace& d = dst->Face(nf + f);
+      for (int k = 0; k < 3; ++k) d.SetNormalID(k, s.GetNormalID(k) >= 0 ? s.GetNormalID(k) + nn : -1);
+      d.SetSpecifiedBits(s.GetSpecifiedBits());
+    }
+  }
+  r.InvalidateGeomCache();
+  result_ = std::move(r);
+}

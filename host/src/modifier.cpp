@@ -546,6 +546,15 @@ IDerivedObject* CreateDerivedObject(Object* pob) {
 }
 
 namespace host {
+namespace {
+std::vector<std::wstring>& pass_failures() {
+  static std::vector<std::wstring> failures;
+  return failures;
+}
+}  // namespace
+
+void NotePassFailure(const std::wstring& text) { pass_failures().push_back(text); }
+const std::vector<std::wstring>& PassFailures() { return pass_failures(); }
 
 IDerivedObject* GetDerivedObject(INode* node) {
   if (!node) return nullptr;

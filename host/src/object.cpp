@@ -1,5 +1,7 @@
 #include "host/object.h"
 
+#include "host/create_callback.h"
+
 ChannelMask ChannelNumToMask(int n) {
   static constexpr ChannelMask masks[NUM_OBJ_CHANS] = {
       TOPO_CHANNEL,        GEOM_CHANNEL,      TEXMAP_CHANNEL,   MTL_CHANNEL,
@@ -27,6 +29,9 @@ void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.
 int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*) { return 0; }
 void BaseObject::Snap(TimeValue, INode*, SnapInfo*, IPoint2*, ViewExp*) {}
 void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
+CreateMouseCallBack* BaseObject::GetCreateMouseCallBack() { return nullptr; }
+
+CreateMouseCallBack::~CreateMouseCallBack() = default;
 
 // -------------------------------------------------------------------- Object
 

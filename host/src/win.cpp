@@ -468,6 +468,8 @@ HWND GetDesktopWindow() {
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+void InitCommonControls() {}
+void MaxSDK::Util::UseLanguagePackLocale(HINSTANCE) {}
 
 SHORT GetAsyncKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;

@@ -26,7 +26,11 @@ namespace {
 
 const wchar_t* const kNotGeometric = L"The object is not geometric!";
 
-void Prompt(const std::wstring& text) { GetCOREInterface()->ReplacePrompt(text.c_str()); }
+// A failed pass says why on the prompt line and lets the host know.
+void PassFailed(const std::wstring& text) {
+  GetCOREInterface()->ReplacePrompt(text.c_str());
+  host::NotePassFailure(text);
+}
 
 void Trace(const wchar_t* text) {
   if (!the_listener || !the_listener->edit_stream) return;
@@ -54,6 +58,16 @@ bool Usable(const Box3& b) {
 }
 
 }  // namespace
+
+// --- the script interface --------------------------------------------------------
+
+FPInterfaceDesc* FPQuarvexShatter::GetDesc() { return &ShatterMixinDesc(); }
+
+BaseInterface* QuarvexShatter::GetInterface(Interface_ID id) {
+  if (id == kShatterMixinID) return static_cast<FPQuarvexShatter*>(this);
+  if (BaseInterface* i = FPQuarvexShatter::GetInterface(id)) return i;
+  return Modifier::GetInterface(id);
+}
 
 // --- per mod-context data ----------------------------------------------------
 
@@ -126,12 +140,12 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   Object* obj = os->obj;
   if (!obj->IsSubClassOf(triObjectClassID)) {
     if (!obj->CanConvertToType(triObjectClassID)) {
-      Prompt(kNotGeometric);
+      PassFailed(kNotGeometric);
       return;
     }
     Object* converted = obj->ConvertToType(t, triObjectClassID);
     if (!converted) {
-      Prompt(kNotGeometric);
+      PassFailed(kNotGeometric);
       return;
     }
     if (converted != os->obj) {
@@ -142,7 +156,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   }
   auto* tri = dynamic_cast<TriObject*>(obj);
   if (!tri) {
-    Prompt(kNotGeometric);
+    PassFailed(kNotGeometric);
     return;
   }
   Mesh& mesh = tri->GetMesh();
@@ -189,7 +203,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       delete mc.localData;
       mc.localData = nullptr;
       const auto* qe = dynamic_cast<const Quarvex::QuarvexException*>(&e);
-      Prompt(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
+      PassFailed(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
       return;
     }
   }
@@ -204,18 +218,18 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
     }
     if (IQ::Modify(data->engine, t, valid) && IQ::GetFinalMesh(data->engine, mesh)) UpdateStatistics(t, mc, mesh);
   } catch (const Quarvex::Shatter::ElementsRestrictException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
   } catch (const Quarvex::Shatter::CancelFragmentException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
   } catch (const Quarvex::Shatter::CancelClusteringException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
     UncheckStageButton(rolloutClusters, P::clusters_go);
   } catch (const Quarvex::QuarvexException& e) {
-    Prompt(e.wideMessage);
+    PassFailed(e.wideMessage);
   } catch (const std::exception& e) {
-    Prompt(host::utf8_to_wide(e.what()));
+    PassFailed(host::utf8_to_wide(e.what()));
   }
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);

@@ -6,6 +6,7 @@
 
 #include "IQVShatter.h"
 #include "host/class_id.h"
+#include "host/fp_interface.h"
 #include "host/ids.h"
 #include "host/interface.h"
 #include "host/modifier.h"
@@ -49,7 +50,15 @@ class QVShatterModData : public LocalModData {
 // The local data of mc when it is the Shatter modifier's, else null.
 QVShatterModData* ShatterData(ModContext* mc);
 
-class QuarvexShatter : public Modifier {
+// The modifier's script interface IQVShatter (SetPC, GetPC), mixed into the
+// modifier. Its functions are not built: every call answers that there is
+// no such function.
+class FPQuarvexShatter : public FPMixinInterface {
+ public:
+  FPInterfaceDesc* GetDesc() override;
+};
+
+class QuarvexShatter : public Modifier, public FPQuarvexShatter {
  public:
   explicit QuarvexShatter(bool createdAsCopy = false);
   ~QuarvexShatter() override;
@@ -59,6 +68,10 @@ class QuarvexShatter : public Modifier {
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
   Class_ID ClassID() override { return kQuarvexShatterClassID; }
   const MCHAR* GetObjectName(bool localized = true) const override;
+
+  // The IQVShatter mixin for its id; else the mixin's and the modifier's answers.
+  using Modifier::GetInterface;
+  BaseInterface* GetInterface(Interface_ID id) override;
 
   // Sub-anims and parameter blocks.
   int NumSubs() override { return kShatterNumRefs; }

@@ -95,3 +95,65 @@ TEST(MeshDelta, DetachAsElementSplitsSharedVerticesAndKeepsFaceIndices) {
   none.Detach(m, nullptr, BitArray(12), true, true, true);
   EXPECT_TRUE(none.IsEmpty());
 }
+
+// Attaching appends a transformed copy; channels one side lacks are filled
+// with their defaults on that side, so both keep one map face per face.
+TEST(MeshDelta, AttachMeshAppendsATransformedCopy) {
+  const Mesh base = CubeWithChannels();
+  Mesh part = qvtest::MakeHostTwoCubes();
+  part.faces[0].setMatID(3);
+  part.faces[5].setEdgeVisFlags(0, 1, 0);
+  part.VertSel().Set(2);
+  const Matrix3 tm = RotateZMatrix(1.5707964f) * TransMatrix(Point3(10, 0, 0));
+
+  Mesh m = base;
+  MeshDelta md(m);
+  md.AttachMesh(m, part, tm, 2);
+  md.Apply(m);
+  const int nv = base.getNumVerts(), nf = base.getNumFaces();
+  ASSERT_EQ(m.getNumVerts(), nv + part.getNumVerts());
+  ASSERT_EQ(m.getNumFaces(), nf + part.getNumFaces());
+  for (int v = 0; v < nv; ++v) EXPECT_EQ(m.verts[v], base.verts[v]);
+  for (int v = 0; v < part.getNumVerts(); ++v) {
+    const Point3 want = part.verts[v] * tm;
+    EXPECT_NEAR(Length(m.verts[nv + v] - want), 0.0f, 1e-5f) << v;
+  }
+  for (int f = 0; f < part.getNumFaces(); ++f) {
+    const Face& got = m.faces[nf + f];
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got.v[k], part.faces[f].v[k] + nv);
+    EXPECT_EQ(got.getMatID(), part.faces[f].getMatID() + 2);
+    EXPECT_EQ(got.flags & EDGE_ALL, part.faces[f].flags & EDGE_ALL);
+    EXPECT_EQ(got.smGroup, part.faces[f].smGroup);
+  }
+  EXPECT_TRUE(m.VertSel()[nv + 2]);
+  EXPECT_TRUE(m.FaceSel()[23]);
+  EXPECT_FALSE(m.FaceSel()[nf + 23]);
+  ASSERT_TRUE(m.mapSupport(1));
+  EXPECT_EQ(m.Map(1).getNumFaces(), m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f)
+    for (DWORD t : m.Map(1).tf[f].t) EXPECT_LT(t, static_cast<DWORD>(m.Map(1).getNumVerts()));
+  ASSERT_NE(m.GetSpecifiedNormals(), nullptr);
+  EXPECT_EQ(m.GetSpecifiedNormals()->GetNumFaces(), m.getNumFaces());
+  ASSERT_TRUE(m.vDataSupport(0));
+  EXPECT_EQ(m.vertexFloat(0)[5], 5.0f);
+  EXPECT_EQ(m.vertexFloat(0)[nv + 5], 0.0f);
+}
+
+TEST(MeshDelta, AttachMeshesOneAfterAnother) {
+  Mesh m;
+  Mesh tri;
+  tri.setNumVerts(3);
+  tri.setNumFaces(1);
+  tri.setVert(1, 1, 0, 0);
+  tri.setVert(2, 0, 1, 0);
+  tri.faces[0].setVerts(0, 1, 2);
+  MeshDelta md(m);
+  md.AttachMesh(m, tri, Matrix3());
+  md.AttachMesh(m, tri, TransMatrix(Point3(0, 0, 5)));
+  md.Apply(m);
+  ASSERT_EQ(m.getNumVerts(), 6);
+  ASSERT_EQ(m.getNumFaces(), 2);
+  EXPECT_EQ(m.verts[4], Point3(1, 0, 5));
+  EXPECT_EQ(m.faces[1].v[0], 3u);
+  EXPECT_EQ(m.FaceSel().GetSize(), 2);
+}

@@ -1,5 +1,7 @@
 #include "support/host_fixtures.h"
 
+#include "host/obj_io.h"
+
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -178,6 +180,16 @@ bool HostMeshIsClosed(const Mesh& m, std::string* why) {
       return fail("edge " + std::to_string(e.first) + "-" + std::to_string(e.second) + " is open");
   }
   return true;
+}
+
+Mesh MakeHostMappedCube() {
+  const std::string obj =
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n"
+      "f 1/1/1 4/4/1 3/3/1 2/2/1\nf 5/1/2 6/2/2 7/3/2 8/4/2\nf 1/1/3 2/2/3 6/3/3 5/4/3\n"
+      "f 2/1/4 3/2/4 7/3/4 6/4/4\nf 3/1/5 4/2/5 8/3/5 7/4/5\nf 4/1/6 1/2/6 5/3/6 8/4/6\n";
+  return host::ReadObjText(obj).mesh;
 }
 
 }  // namespace qvtest

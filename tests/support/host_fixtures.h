@@ -28,6 +28,9 @@ Mesh MakeHostLShape();
 // UV sphere of radius r at the origin: poles on the z axis, rings >= 2 bands
 // from pole to pole, segments >= 3 around; smoothing group 1, material 0.
 Mesh MakeHostSphere(int rings, int segments, float radius = 1.0f);
+// The unit cube read from OBJ text with texture coordinates (channel 1, one
+// square per side) and one specified normal per side.
+Mesh MakeHostMappedCube();
 
 // Signed volume (positive for a closed mesh wound outward).
 double HostSignedVolume(const Mesh& m);

@@ -7,6 +7,11 @@
 // with quaternion matrices from Quat::MakeMatrix: the stretch k acts along
 // the axes of the rotation u, then the rotation q, the sign f and the
 // translation t follow.
+//
+// The core library decomposes its own 4 x 4 transforms with a routine of its
+// own (the same rotation, the stretch on the other side): the host stays free
+// of the core, and the core's results do not depend on the host's routine. A
+// core test holds the two against each other.
 #include "host/geom.h"
 #include "host/matrix3.h"
 #include "host/quat.h"

@@ -27,6 +27,13 @@ class MeshDelta {
   //   (appended after the existing ones) and the faces keep their indices.
   void Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces, bool del, bool elem);
 
+  // Records appending attachment to m: its vertices (and specified normals)
+  // through relativeTransform, its faces after m's with their corner order,
+  // edge visibility, smoothing groups and selections, and their material ids
+  // raised by matOffset. A map channel, vertex data channel or normal spec
+  // that only one side has is given to the other with its defaults first.
+  void AttachMesh(const Mesh& m, const Mesh& attachment, const Matrix3& relativeTransform, int matOffset = 0);
+
   // Applies what was recorded to m and clears the delta. Record one
   // operation per delta: a later Detach reads its set against the mesh as
   // it was before the first.

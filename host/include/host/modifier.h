@@ -9,6 +9,7 @@
 // the modifiers as NotifyInputChanged with the part ids of the change, and a
 // change of a modifier reaches the modifiers above it.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/box3.h"
@@ -224,4 +225,11 @@ namespace host {
 ModContext* ApplyModifier(INode* node, Modifier* mod);
 // The derived object at the top of node's object reference, or null.
 IDerivedObject* GetDerivedObject(INode* node);
+
+// A modify pass that fails passes its input on and says why on the prompt
+// line, where progress messages go too; it also notes the failure here, so
+// the headless host can tell scripts which evaluations failed and why.
+void NotePassFailure(const std::wstring& text);
+// Every failure noted so far, oldest first (host main thread only).
+const std::vector<std::wstring>& PassFailures();
 }  // namespace host

@@ -19,6 +19,14 @@
 // - `g` / `o` -> groups: every face knows its group, faces under the same
 //   name form one group, so the headless host can make a node per group.
 //
+// The text may come from anywhere: every coordinate must be a finite number
+// that fits a float, every index must name an element the file has (indices
+// may also count back from the last one so far, or name one the file gives
+// later), and a file that is binary, UTF-16 or has no faces is refused. The
+// error names the line ("line 12: ..."); ReadObj puts the file's name in
+// front. The reader makes one pass and never holds the text whole: its peak
+// memory is about the mesh it builds.
+//
 // What OBJ cannot carry: edge visibility (every triangle edge of a polygon
 // outline reads back visible), selections, smoothing-group masks with more
 // than one bit (the lowest bit is written), map channels other than 1,
@@ -51,6 +59,7 @@ struct ObjScene {
   std::string warnings;
 };
 
+// Both throw ObjError for a file or text they refuse.
 ObjScene ReadObj(const std::string& path);
 ObjScene ReadObjText(const std::string& text);
 
@@ -66,7 +75,8 @@ struct ObjWriteOptions {
 };
 
 // Writes to a temporary file beside path and renames it on success, so a
-// failed write leaves no partial file.
+// failed write leaves no partial file. Both refuse a mesh with a coordinate
+// that is not finite, which the reader would refuse.
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options = {});
 std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options = {});
 

@@ -13,6 +13,7 @@ class INode;
 class ViewExp;
 class Object;
 class XFormModes;
+class CreateMouseCallBack;
 class SnapInfo;
 struct IPoint2;
 
@@ -88,6 +89,9 @@ class BaseObject : public ReferenceTarget {
   virtual void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
   // Fills the command modes of sub-object level (0: the object itself).
   virtual void ActivateSubobjSel(int level, XFormModes& modes);
+  // How the create mode places a new object with the mouse (null: the class
+  // cannot be created in a viewport).
+  virtual CreateMouseCallBack* GetCreateMouseCallBack();
 
  private:
   mutable MSTR name_cache_;

@@ -213,6 +213,8 @@ HWND GetDesktopWindow();
 // Process and module.
 DWORD GetCurrentProcessId();
 BOOL DisableThreadLibraryCalls(HMODULE module);
+// The common controls need no registration in memory; kept for modules that call it.
+void InitCommonControls();
 DWORD GetModuleFileName(HMODULE module, wchar_t* buf, DWORD size);
 // Copies string id of the module's string table into buf (at most max - 1
 // characters, terminated) and returns its length; 0 when the module has no
@@ -232,6 +234,12 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
 void Sleep(DWORD ms);
+
+namespace MaxSDK::Util {
+// Points a module's resources at the host's language pack; the stand-in has
+// one language, so there is nothing to switch.
+void UseLanguagePackLocale(HINSTANCE module);
+}  // namespace MaxSDK::Util
 
 namespace host {
 

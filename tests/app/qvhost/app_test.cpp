@@ -1,33 +1,20 @@
 // Runs qvhost on the scripts next to this file and checks what it prints,
 // its exit status and the files it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/program_run.h"
+
 namespace {
 
-struct HostRun {
-  std::string output;
-  int status = -1;
-};
+using HostRun = qvtest::ProgramRun;
 
 HostRun qvhost(const std::string& args, const std::string& plugins = QVHOST_TEST_PLUGINS) {
-  const std::string cmd = std::string(QVHOST_EXE) + " --plugins '" + plugins + "' " + args + " 2>&1";
-  HostRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
+  return qvtest::RunProgram(std::string(QVHOST_EXE) + " --plugins '" + plugins + "' " + args);
 }
 
 std::string script(const char* name) { return std::string(QVHOST_TEST_SCRIPTS) + "/" + name; }
@@ -40,6 +27,9 @@ std::string output_dir(const char* test) {
   std::filesystem::create_directories(dir);
   return dir.string();
 }
+
+// A path as a Python string literal.
+std::string python_literal(const std::string& path) { return "r'" + path + "'"; }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -173,7 +163,7 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
             "IQVHostLift.scaleOffset)\n"
             "mixin error -> MAXException: The factor must not be negative.\n"
             "no such mixin -> AttributeError: Unknown property: \"INoSuch\" in Lift Test\n"
-            "counts [('elements', 1), ('faces', 4), ('vertices', 4)]\n"
+            "counts [('elements', 1), ('errors', []), ('faces', 4), ('vertices', 4)]\n"
             "edited True Lift Test\n"
             "selection [$cube, $tetra]\n"
             "cleared []\n"
@@ -198,11 +188,11 @@ TEST(QvhostScene, ImportEditSaveLoadAndExportTheSameMesh) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(script_output(r.output),
             "imported ['cube', 'tetra']\n"
-            "cube [('elements', 2), ('faces', 16), ('vertices', 12)]\n"
+            "cube [('elements', 2), ('errors', []), ('faces', 16), ('vertices', 12)]\n"
             "after reset []\n"
             "loaded ['Part Gr\xc3\xbcn', 'tetra']\n"
             "moved Point3(10.0, 0.0, 0.0)\n"
-            "tetra [('elements', 1), ('faces', 4), ('vertices', 4)] [<Lift Test>] 2.0\n"
+            "tetra [('elements', 1), ('errors', []), ('faces', 4), ('vertices', 4)] [<Lift Test>] 2.0\n"
             "mixin after load 2.0\n"
             "bad file -> Runtime error: Cannot load the scene ['Part Gr\xc3\xbcn', 'tetra']\n");
   const std::string before = read_file(dir + "/before.obj");
@@ -224,8 +214,8 @@ TEST(QvhostScene, ChannelsSurviveImportAndExport) {
   HostRun r = qvhost(script("channels.py") + " " + QVHOST_TEST_DATA + " " + dir);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(script_output(r.output),
-            "[('tetra001', [('elements', 1), ('faces', 4), ('vertices', 4)]), "
-            "('bottom001', [('elements', 1), ('faces', 2), ('vertices', 4)])]\n");  // names made unique
+            "[('tetra001', [('elements', 1), ('errors', []), ('faces', 4), ('vertices', 4)]), "
+            "('bottom001', [('elements', 1), ('errors', []), ('faces', 2), ('vertices', 4)])]\n");  // names made unique
   const std::string both = read_file(dir + "/channels.obj");
   EXPECT_NE(both.find("vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 0 -1\ng top\n"
                       "usemtl 3\ns 1\nf 4/4/1 1/1/1 2/2/1\nf 2/2/1 3/3/1 4/4/1\ng bottom\nusemtl 5\n"
@@ -237,6 +227,78 @@ TEST(QvhostScene, ChannelsSurviveImportAndExport) {
   EXPECT_NE(mixed.find("vt 0 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 -1\n"), std::string::npos) << mixed;
   EXPECT_NE(mixed.find("f 1/1 3/1 2/1\n"), std::string::npos) << mixed;
   EXPECT_NE(mixed.find("f 6/3/1 5/2/1 8/5/1\n"), std::string::npos) << mixed;
+}
+
+TEST(QvhostBadInput, EveryMistakeGivesItsMessageAFailingStatusAndNoOutput) {
+  const std::string dir = output_dir("bad_input");
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    return dir + "/" + name;
+  };
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  write("nan.obj", tri + "v nan 0 0\nf 1 2 3\n");
+  write("index.obj", tri + "f 1 2 4294967298\n");
+  write("no_faces.obj", tri);
+  write("binary.obj", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+  write("utf16.obj", std::string("\xff\xfev\0 \0" "0\0", 8));
+  std::filesystem::create_directories(dir + "/adir");
+  const std::string cut = dir + "/cut.qvs";
+
+  struct Case {
+    const char* name;
+    std::string script;  // written to NAME.py; "" runs NAME itself
+    std::string message;
+  };
+  const std::string lift = "import qvhost\nlift = qvhost.create('QVHostLift')\n";
+  const std::string node = "import qvhost\nnode = qvhost.import_obj(" + python_literal(data("two_parts.obj")) + ")[0]\n";
+  const Case cases[] = {
+      {"unclosed_call", "print(\"x\"\n", "line 1\n    print(\"x\"\n         ^\nSyntaxError: '(' was never closed\n"},
+      {"double_equals", "x = = 1\n", "line 1\n    x = = 1\n        ^\nSyntaxError: invalid syntax\n"},
+      {"bad_indent", "if True:\nprint(2)\n", "line 2\n    print(2)\n    ^^^^^\nIndentationError: expected an indented block"},
+      {"unclosed_bracket", "x = [1,\n", "SyntaxError: '[' was never closed\n"},
+      {"not_utf8", "print('\xff\xfe')\n", "SyntaxError: Non-UTF-8 code starting with '\\xff' in file " + dir +
+                                              "/not_utf8.py on line 1"},
+      {"adir", "", "qvhost: " + dir + "/adir is a folder, not a script\n"},
+      {"string_for_number", lift + "lift['Lift Amount'] = 'abc'\n",
+       "qvhost.ScriptTypeError: parameter Lift Amount of Lift Test wants a number, got str 'abc'\n"},
+      {"too_large_number", lift + "lift['Lift Amount'] = 1e39\n",
+       "qvhost.ScriptTypeError: parameter Lift Amount of Lift Test wants a finite single-precision number, got float 1e+39\n"},
+      {"none_for_number", lift + "lift.set('lift_amount', None)\n",
+       "qvhost.ScriptTypeError: parameter Lift Amount of Lift Test wants a number, got NoneType None\n"},
+      {"bad_table_item", lift + "lift['weights'] = [1, 'x']\n",
+       "qvhost.ScriptTypeError: parameter weights (item 1) of Lift Test wants a number, got str 'x'\n"},
+      {"text_time", node + "node.evaluate(time='x')\n",
+       "qvhost.ScriptTypeError: time wants a number of frames or None, got str 'x'\n"},
+      {"number_parent", node + "node.parent = 5\n", "qvhost.ScriptTypeError: parent wants a node or None, got int 5\n"},
+      {"nan_obj", "import qvhost\nqvhost.import_obj(" + python_literal(dir + "/nan.obj") + ")\n",
+       "qvhost.ScriptRuntimeError: Runtime error: \"" + dir +
+           "/nan.obj\": line 4: vertex coordinate \"nan\" is not a finite single-precision number\n"},
+      {"huge_index_obj", "import qvhost\nqvhost.import_obj(" + python_literal(dir + "/index.obj") + ")\n",
+       "/index.obj\": line 4: face refers to vertex 4294967298, beyond what a mesh can hold\n"},
+      {"no_faces_obj", "import qvhost\nqvhost.import_obj(" + python_literal(dir + "/no_faces.obj") + ")\n",
+       "/no_faces.obj\": the file holds no faces (3 vertices, no \"f\" lines): there is no mesh to read\n"},
+      {"binary_obj", "import qvhost\nqvhost.import_obj(" + python_literal(dir + "/binary.obj") + ")\n",
+       "/binary.obj\": line 1: byte 0x02 is not text: this is not an OBJ file\n"},
+      {"utf16_obj", "import qvhost\nqvhost.import_obj(" + python_literal(dir + "/utf16.obj") + ")\n",
+       "/utf16.obj\": line 1: the file is UTF-16 text; OBJ files are read as UTF-8 or ASCII\n"},
+      {"export_over_folder", node + "qvhost.export_obj(" + python_literal(dir + "/adir") + ", node)\n",
+       "qvhost.ScriptRuntimeError: Runtime error: cannot write OBJ file \"" + dir + "/adir\": Is a directory\n"},
+      {"cut_scene", node + "qvhost.save_scene(" + python_literal(cut) + ")\nb = open(" + python_literal(cut) +
+                        ", 'rb').read()\nopen(" + python_literal(cut) + ", 'wb').write(b[:-1])\nqvhost.load_scene(" +
+                        python_literal(cut) + ")\n",
+       "Cannot load the scene: The scene could not be loaded: the file is cut short: it holds "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.script.empty() ? dir + "/" + c.name : write(std::string(c.name) + ".py", c.script);
+    const HostRun r = qvhost("'" + path + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos) << r.output;
+  }
+  // Nothing was written under the names the scripts asked for.
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/adir"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/adir.tmp"));
 }
 
 }  // namespace

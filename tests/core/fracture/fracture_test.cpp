@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -178,19 +180,11 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
   Api::Handle h2 = makeEngine(a, s);
   Interval v1 = FOREVER, v2 = FOREVER;
   ASSERT_TRUE(Api::Modify(h1, 0, v1));
-  parallelSectionActive.store(true);  // every loop of the pass runs serially
-  const bool ok = Api::Modify(h2, 0, v2);
-  parallelSectionActive.store(false);
-  ASSERT_TRUE(ok);
-  const QVMesh& m1 = h1->fragmentState().fragmentMesh;
-  const QVMesh& m2 = h2->fragmentState().fragmentMesh;
-  ASSERT_EQ(m1.verts.size(), m2.verts.size());
-  ASSERT_EQ(m1.faces.size(), m2.faces.size());
-  for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
-  for (std::size_t i = 0; i < m1.faces.size(); ++i) {
-    ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
-    ASSERT_EQ(m1.faces[i].flags, m2.faces[i].flags);
+  {
+    SerialLoops serial;
+    ASSERT_TRUE(Api::Modify(h2, 0, v2));
   }
+  ASSERT_TRUE(sameMesh(h1->fragmentState().fragmentMesh, h2->fragmentState().fragmentMesh, true));
   EXPECT_EQ(h1->fragmentState().emptyElements, h2->fragmentState().emptyElements);
   EXPECT_EQ(h1->fragmentState().surfaceElements, h2->fragmentState().surfaceElements);
   EXPECT_EQ(h1->fragmentState().innerElements, h2->fragmentState().innerElements);
@@ -407,17 +401,10 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
 }
 
 TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
-  // A cube with texture coordinates and specified normals.
-  const std::string obj =
-      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-      "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\n"
-      "f 1/1/1 4/4/1 3/3/1 2/2/1\nf 5/1/2 6/2/2 7/3/2 8/4/2\nf 1/1/3 2/2/3 6/3/3 5/4/3\n"
-      "f 2/1/4 3/2/4 7/3/4 6/4/4\nf 3/1/5 4/2/5 8/3/5 7/4/5\nf 4/1/6 1/2/6 5/3/6 8/4/6\n";
-  host::ObjScene scene = host::ReadObjText(obj);
+  Mesh mapped = qvtest::MakeHostMappedCube();
   Config s;
   s.count = 6;
-  Api::Handle h = makeEngine(scene.mesh, s);
+  Api::Handle h = makeEngine(mapped, s);
   ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshUVWMaps);
   ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshVNormalMaps);
   Interval valid = FOREVER;
@@ -538,16 +525,11 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
     Api::Handle serial = makeEngine(input, s);
     Api::IQVParams::setParam<Point3>(serial, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
     Interval again = FOREVER;
-    parallelSectionActive.store(true);  // every loop of the pass runs serially
-    const bool ok = Api::Modify(serial, 0, again);
-    parallelSectionActive.store(false);
-    ASSERT_TRUE(ok);
-    const QVMesh& m1 = h->fragmentState().fragmentMesh;
-    const QVMesh& m2 = serial->fragmentState().fragmentMesh;
-    ASSERT_EQ(m1.verts.size(), m2.verts.size());
-    ASSERT_EQ(m1.faces.size(), m2.faces.size());
-    for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
-    for (std::size_t i = 0; i < m1.faces.size(); ++i) ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
+    {
+      SerialLoops loops;
+      ASSERT_TRUE(Api::Modify(serial, 0, again));
+    }
+    ASSERT_TRUE(sameMesh(h->fragmentState().fragmentMesh, serial->fragmentState().fragmentMesh)) << "shape " << shape;
   }
 }
 
@@ -568,10 +550,9 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
         Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
         Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, 1e-4f, v, 0);
         Interval valid = FOREVER;
-        parallelSectionActive.store(serial);
-        const bool ok = Api::Modify(h, 0, valid) && h->explode(0, true, false);
-        parallelSectionActive.store(false);
-        ASSERT_TRUE(ok);
+        std::optional<SerialLoops> loops;
+        if (serial) loops.emplace();
+        ASSERT_TRUE(Api::Modify(h, 0, valid) && h->explode(0, true, false));
         ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
         out = h->explodeState().explodeMesh;
       };
@@ -583,10 +564,17 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
       EXPECT_TRUE(problems.empty()) << at << ": " << problems.size() << " problems, first: "
                                     << (problems.empty() ? "" : problems.front());
       EXPECT_NEAR(qvtest::signedVolume(m), vol, 1e-4 * vol) << at;
-      ASSERT_EQ(m.verts.size(), serial.verts.size()) << at;
-      ASSERT_EQ(m.faces.size(), serial.faces.size()) << at;
-      for (std::size_t i = 0; i < m.verts.size(); ++i) ASSERT_EQ(m.verts[i].pos, serial.verts[i].pos) << at;
-      for (std::size_t i = 0; i < m.faces.size(); ++i) ASSERT_EQ(m.faces[i].v, serial.faces[i].v) << at;
+      ASSERT_TRUE(sameMesh(m, serial)) << at;
     }
   }
+}
+
+TEST(Fracture, ExplodeBeforeAnyPassLeavesTheCallersMeshWithoutFaces) {
+  Mesh cube = MakeHostUnitCube();
+  Api::Handle h = Api::New(cube, 0, true);
+  Mesh out = MakeHostUnitCube();
+  std::vector<BitArray> groups(1, BitArray(3));
+  EXPECT_FALSE(Api::Explode(h, 0, true, true, out, groups));
+  EXPECT_EQ(out.getNumFaces(), 0);
+  EXPECT_EQ(groups.size(), 1u);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "shatter_classdesc.h"
 #include "shatter_param_ids.h"
 #include "support/host_fixtures.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -95,14 +98,10 @@ TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragmen
 }
 
 #ifdef QVHOST_EXE
-std::string RunHost(const std::string& args) {
-  const std::string cmd = std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
+std::string RunHost(const std::string& args, int* status = nullptr) {
+  const qvtest::ProgramRun r = qvtest::RunProgram(std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " " + args);
+  if (status) *status = r.status;
+  return r.output;
 }
 
 TEST(ShatterModule, HeadlessHostListsTheModifier) {
@@ -132,6 +131,64 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
     EXPECT_EQ(static_cast<int>(written.groupNames.size()), fragments);
   }
   std::remove(obj.c_str());
+}
+
+// Scripts that hand the modifier wrong values, meshes it cannot fracture or
+// calls it does not answer: each stops with a message naming the cause and a
+// failing status, and the demo writes nothing.
+TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
+  const std::string dir = ::testing::TempDir() + "shatter_bad_input";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+  };
+  const std::string open = write("open.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\n");
+  const std::string empty = write("empty.obj", "v 0 0 0\n");
+  const std::string setup = "import qvhost\nnode = qvhost.import_obj('samples/torus.obj')[0]\n"
+                            "mod = qvhost.create('QuarvexShatter')\nnode.add_modifier(mod)\n";
+  struct Case {
+    const char* name;
+    std::string args;  // a script written to NAME.py when it starts with "import"
+    std::string message;
+  };
+  const std::string out = dir + "/out.obj";
+  const Case cases[] = {
+      {"text_count", setup + "mod['voronoi_irr_num'] = 'abc'\n",
+       "qvhost.ScriptTypeError: parameter voronoi_irr_num of Quarvex Shatter wants an integer, got str 'abc'\n"},
+      {"fraction_count", setup + "mod['voronoi_irr_num'] = 2.7\n", "wants an integer, got float 2.7\n"},
+      {"none_count", setup + "mod['voronoi_irr_num'] = None\n", "wants an integer, got NoneType None\n"},
+      {"huge_count", setup + "mod['voronoi_irr_num'] = 2**40\n",
+       "wants an integer from -2147483648 to 2147483647, got int 1099511627776\n"},
+      {"text_switch", setup + "mod['fragment_go'] = 'yes'\n",
+       "qvhost.ScriptTypeError: parameter fragment_go of Quarvex Shatter wants True or False, got str 'yes'\n"},
+      // The block keeps its range, as the host's does, and says so; a script may make that an error.
+      {"clamped_count", setup + "import warnings\nwarnings.simplefilter('error')\nmod['voronoi_irr_num'] = 0\n",
+       "UserWarning: parameter voronoi_irr_num of Quarvex Shatter: 0 is outside its range; it holds 1\n"},
+      {"text_time", setup + "node.evaluate(time='x')\n",
+       "qvhost.ScriptTypeError: time wants a number of frames or None, got str 'x'\n"},
+      {"mixin", setup + "print(mod.interfaces)\nmod.IQVShatter.GetPC(None)\n",
+       "['IQVShatter']\n" /* reachable; its functions are not built */},
+      {"mixin_call", setup + "mod.IQVShatter.GetPC(None)\n",
+       "qvhost.ScriptRuntimeError: Runtime error: IQVShatter.GetPC is not implemented (function id 1)\n"},
+      {"demo_open_mesh", "samples/shatter_demo.py " + open + " " + out + " 10",
+       "prompt: PreShatter: Input mesh invalid\nshatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
+      {"demo_no_faces", "samples/shatter_demo.py " + empty + " " + out + " 10",
+       "qvhost.ScriptRuntimeError: Runtime error: \"" + empty +
+           "\": the file holds no faces (1 vertices, no \"f\" lines): there is no mesh to read\n"},
+      {"demo_text_count", "samples/shatter_demo.py samples/torus.obj " + out + " many",
+       "shatter_demo: COUNT must be a whole number, not 'many'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string args = c.args.starts_with("import") ? write(std::string(c.name) + ".py", c.args) : c.args;
+    int status = 0;
+    const std::string output = RunHost(args, &status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
 }
 #endif
 

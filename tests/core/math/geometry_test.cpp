@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "host/decomp.h"
 #include "math/barycentric.h"
-#include "mesh/box_mapping.h"
-#include "mesh/calc_bbox.h"
+#include "math/matrix_convert.h"
 #include "math/qvbbox.h"
 #include "math/qvmatrix4.h"
-#include "support/qvmesh_fixtures.h"
+#include "math/qvquat.h"
 
 namespace Quarvex {
 namespace {
@@ -95,17 +95,6 @@ TEST(BBox, RaySlabTest) {
   EXPECT_EQ(tNear, -1);
   EXPECT_EQ(tFar, 2);
   EXPECT_FALSE(unit.intersectRay(QVRay(P(5, 0.5f, 0.5f), P(0, 0, 0)), tNear, tFar));
-}
-
-TEST(BBox, ParallelReductionEqualsSerial) {
-  const QVMesh sphere = qvtest::makeUVSphere(64, 48, 2.0f);
-  QVCalcBBox parallel(sphere);
-  parallelReduce(0, sphere.getNumVerts(), kGrainCheap, parallel);
-  QVBBox serial;
-  for (const QVVertex& v : sphere.verts) serial.extend(v.pos);
-  expectNear(parallel.box.min(), serial.min(), 0);
-  expectNear(parallel.box.max(), serial.max(), 0);
-  expectNear(parallel.box.max(), P(2, 2, 2), 1e-6f);
 }
 
 TEST(Matrix4, BuildersFollowTheRowVectorConvention) {
@@ -304,43 +293,42 @@ TEST(Decompose, MirrorAndFlatMatrices) {
   EXPECT_NEAR(k[2], 2, 1e-5f);
 }
 
-TEST(BoxMapping, AxisOfANormal) {
-  QVMapGizmo g;
-  struct Case {
-    std::array<float, 3> dir;
-    int axis;
-  };
-  const Case cases[] = {{{1, 1, 0}, 0}, {{0, 0, -2}, 5}, {{0, 0, 0}, 4},  {{-3, 1, 1}, 1},
-                        {{0, 2, 2}, 2}, {{0, -1, 0}, 3}, {{0.1f, 0, 1}, 4}};
-  for (const Case& c : cases) {
-    Point3 dir = P(c.dir);
-    EXPECT_EQ(getBoxMapAxis(g, dir), c.axis) << c.dir[0] << " " << c.dir[1] << " " << c.dir[2];
+// The core's decomposition and the host's split the same polar rotation out of
+// a matrix; the core keeps the stretch on the right (M = R S'), the host on
+// the left (M = S R), so S' = R^T S R.
+TEST(Decompose, AgreesWithTheHostDecomposition) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> e(-2.0f, 2.0f);
+  std::uniform_real_distribution<float> shift(-50.0f, 50.0f);
+  int compared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Matrix3 m(P(e(rng), e(rng), e(rng)), P(e(rng), e(rng), e(rng)), P(e(rng), e(rng), e(rng)),
+                    P(shift(rng), shift(rng), shift(rng)));
+    const QVMatrix4 core = Shatter::matrixFromHost(m);
+    // Near-singular matrices leave the rotation ill-defined.
+    if (std::fabs(DotProd(CrossProd(m.GetRow(0), m.GetRow(1)), m.GetRow(2))) < 0.05f) continue;
+    ++compared;
+    AffineParts host;
+    decomp_affine(m, &host);
+    QVAffineParts parts;
+    core.decompose(parts);
+    expectNear(parts.t, host.t, 0);
+    EXPECT_EQ(parts.f, host.f) << i;
+    const QVMatrix4 r = Shatter::matrixFromHost(host.q.ToMatrix());
+    EXPECT_LT(maxDiff(parts.q.toMatrix(), r, 3), 2e-3f) << i;
+    const Matrix3 hu = host.u.ToMatrix();
+    const QVMatrix4 hostStretch = Shatter::matrixFromHost(Inverse(hu) * ScaleMatrix(host.k) * hu);
+    const QVMatrix4 cu = parts.u.toMatrix();
+    const QVMatrix4 coreStretch(QVMatrix4::Storage(cu.storage() * QVMatrix4().setScale(parts.k).storage() *
+                                                   cu.storage().transpose()));
+    const QVMatrix4 expected(QVMatrix4::Storage(r.storage().transpose() * hostStretch.storage() * r.storage()));
+    EXPECT_LT(maxDiff(coreStretch, expected, 3), 2e-3f) << i;
+    std::vector<float> a{parts.k.x, parts.k.y, parts.k.z}, b{host.k.x, host.k.y, host.k.z};
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-3f) << i;
   }
-  // The normal is read in the gizmo's space.
-  g.tm.setRotationZ(kPi / 2);
-  Point3 dir = P(0, 1, 0);
-  EXPECT_EQ(getBoxMapAxis(g, dir), 0);
-}
-
-TEST(BoxMapping, SixProjectionsAreInversesOfTheFaceFrames) {
-  QVMapGizmo g;
-  g.tm.setScale(P(2, 2, 2)).translate(P(1, 2, 3));
-  std::vector<QVMatrix4> m(6);
-  EXPECT_TRUE(makeBoxMapMatrices(g, m));
-  // +Z projects the gizmo's own frame: a point maps to its gizmo coordinates.
-  expectNear(m[4].transformPoint(P(3, 4, 5)), P(1, 1, 1), 1e-6f);
-  const QVMatrix4 rotations[6] = {QVMatrix4().rotateY(kPi / 2).rotateX(kPi / 2),
-                                  QVMatrix4().rotateY(-kPi / 2).rotateX(kPi / 2),
-                                  QVMatrix4().rotateX(-kPi / 2).rotateY(kPi), QVMatrix4().rotateX(kPi / 2),
-                                  QVMatrix4(), QVMatrix4().rotateY(kPi)};
-  for (int i = 0; i < 6; ++i) EXPECT_LT(maxDiff(m[i] * (rotations[i] * g.tm), QVMatrix4()), 1e-5f) << i;
-
-  QVMapGizmo flat;
-  flat.tm.setScale(P(1, 1, 0));
-  std::vector<QVMatrix4> n(6);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(makeBoxMapMatrices(flat, n));
-  testing::internal::GetCapturedStdout();
+  EXPECT_GT(compared, 300);
 }
 
 TEST(Barycentric, WeightsAndDegenerateCases) {

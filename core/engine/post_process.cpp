@@ -1,0 +1,142 @@
+// Post-processing of the inner faces of a glued stage mesh: marking them,
+// subdividing them once, relaxing their vertices and smoothing debris pieces.
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "engine/qvshatter.h"
+#include "mesh/shatter_face_data.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+constexpr int kLargeCluster = 20;  // clusters this big relax twice at full strength
+
+// Every vertex and every face's edges selected, then surface faces give
+// theirs up: what stays selected lies on no surface face.
+void selectAwayFromSurface(QVMesh& mesh, bool markInner) {
+  for (QVVertex& v : mesh.verts) v.flags |= kVertSelected;
+  for (QVFace& f : mesh.faces) f.flags |= kFaceEdgeSelMask;
+  for (QVFace& f : mesh.faces) {
+    if (faceSide(f) < 0) {
+      f.flags &= ~kFaceEdgeSelMask;
+      if (markInner) f.flags &= ~kFaceInner;
+      for (int k = 0; k < 3; ++k) mesh.verts[static_cast<std::size_t>(f.v[k])].flags &= ~kVertSelected;
+    } else if (markInner) {
+      f.flags |= kFaceInner | kFaceSelected;
+    }
+  }
+}
+
+// Two Jacobi passes over the movable vertices: each moves towards the plain
+// average of its visibly joined neighbours by its weight of that pass (0 for
+// no move), reading only the positions the pass started from.
+template <class Weight>
+void smoothTwice(QVMesh& mesh, const VertexNeighbours& table, const Weight& weight) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Point3> pos(mesh.verts.size());
+    for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = mesh.verts[i].pos;
+    for (int v = 0; v < mesh.getNumVerts(); ++v) {
+      if (!table.selected.test(static_cast<std::size_t>(v)) || !table.isInterior(v)) continue;
+      const float w = weight(v, pass);
+      Point3 avg;
+      if (w == 0.0f || !table.visibleAverage(v, pos, avg)) continue;
+      const Point3& p = pos[static_cast<std::size_t>(v)];
+      mesh.verts[static_cast<std::size_t>(v)].pos = p * (1.0f - w) + avg * w;
+    }
+  }
+}
+
+}  // namespace
+
+void QVShatter::markInnerFaces(QVMesh& mesh) {
+  if (mesh.faces.empty()) return;
+  selectAwayFromSurface(mesh, true);
+}
+
+bool QVShatter::tessellateInnerFaces(TimeValue, QVMesh& mesh, float amount) {
+  // The amount only switches the subdivision on; it has no strength.
+  if (amount == 0.0f || mesh.verts.empty()) return false;
+  mesh.flags &= ~kMeshVNormalMaps;
+  boost::dynamic_bitset<> set(mesh.faces.size());
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    const QVFace& face = mesh.faces[f];
+    if (!(face.flags & kFaceSelected)) continue;
+    bool allSelected = true;
+    for (int k = 0; k < 3; ++k)
+      allSelected = allSelected && (mesh.verts[static_cast<std::size_t>(face.v[k])].flags & kVertSelected);
+    if (allSelected) set.set(f);
+  }
+  mesh.tessellateFaces(set);
+  selectAwayFromSurface(mesh, false);
+  return true;
+}
+
+void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
+  if (amount == 0.0f || amount > 1.0f || mesh.verts.empty()) return;
+  mesh.flags &= ~kMeshVNormalMaps;
+  boost::dynamic_bitset<> fixed(mesh.verts.size()), halved(mesh.verts.size());
+  const int ne = lattice.getNumElements();
+  const bool maskUsable = setMask >= 1 && setMask <= kClusterSlots;
+  for (const QVFace& f : mesh.faces) {
+    if (!(f.flags & kFaceSelected)) continue;
+    const int id = faceElement(f);
+    // A face that names no element of the lattice, or one outside the set,
+    // has no cluster to weigh it by: its vertices stay where they are.
+    // Every group an element names is a cluster of the engine's tree.
+    const auto* c = static_cast<const Cluster*>(
+        maskUsable && id >= 0 && id < ne ? lattice.getElement(id)->getCluster(setMask) : nullptr);
+    boost::dynamic_bitset<>* into = nullptr;
+    if (!c || c->size() <= 1)
+      into = &fixed;
+    else if (c->size() < kLargeCluster)
+      into = &halved;
+    if (into)
+      for (int k = 0; k < 3; ++k) into->set(static_cast<std::size_t>(f.v[k]));
+  }
+  vertexNeighbours.build(mesh);
+  smoothTwice(mesh, vertexNeighbours, [&](int v, int pass) {
+    const std::size_t i = static_cast<std::size_t>(v);
+    if (fixed.test(i)) return 0.0f;
+    if (halved.test(i)) return pass == 0 ? amount * 0.5f : 0.0f;
+    return amount;
+  });
+}
+
+void QVShatter::tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue) {
+  ClusterSet* set = rootClusters.find(setMask, false);
+  if (!set) return;
+  mesh.flags &= ~kMeshVNormalMaps;
+  const int ne = lattice.getNumElements();
+  boost::dynamic_bitset<> debris(static_cast<std::size_t>(std::max(ne, 0)));
+  for (const Cluster& c : set->clusters) {
+    if (!c.hasFlags(CLUSTER_DEBRIS) || c.elements.empty() || !(glue || c.size() == 1)) continue;
+    // Only the first element of a larger debris cluster is marked.
+    const int id = c.elements.front()->getId();
+    if (id >= 0 && id < ne) debris.set(static_cast<std::size_t>(id));
+  }
+  const auto ofDebris = [&](const QVFace& f) {
+    const int id = faceElement(f);
+    return (f.flags & kFaceSelected) && id >= 0 && id < ne && debris.test(static_cast<std::size_t>(id));
+  };
+  boost::dynamic_bitset<> faces(mesh.faces.size());
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f)
+    if (ofDebris(mesh.faces[f])) faces.set(f);
+  mesh.tessellateFaces(faces);
+
+  boost::dynamic_bitset<> movable(mesh.verts.size()), pinned(mesh.verts.size());
+  for (const QVFace& f : mesh.faces) {
+    boost::dynamic_bitset<>* into = !(f.flags & kFaceSelected) ? &pinned : ofDebris(f) ? &movable : nullptr;
+    if (into)
+      for (int k = 0; k < 3; ++k) into->set(static_cast<std::size_t>(f.v[k]));
+  }
+  movable -= pinned;
+  if (!vertexNeighbours.valid.InInterval(t) || vertexNeighbours.numVerts != mesh.getNumVerts())
+    vertexNeighbours.build(mesh);
+  smoothTwice(mesh, vertexNeighbours, [&](int v, int) {
+    return v < static_cast<int>(movable.size()) && movable.test(static_cast<std::size_t>(v)) ? 0.3f : 0.0f;
+  });
+}
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,97 @@
+#pragma once
+// A simulated body: a Bullet rigid body over one compound shape, with the
+// record the simulation keeps beyond Bullet (life window, start state, marks
+// of demolition and activation, impulses of the step, transform track).
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "simulation/shapes.h"
+#include "simulation/transform_track.h"
+
+namespace Quarvex {
+
+class QV_BT_MeshController;
+
+enum class QV_BT_RigidType : int { Static = 0, Dynamic = 1, Kinematic = 2, Inactive = 3 };
+
+struct QV_BT_LifeWindow {
+  float lifeStart = -FLT_MAX;
+  float lifeEnd = FLT_MAX;
+  int stateBefore = 0;
+  int stateAfter = 0;
+};
+
+struct QV_BT_Body_Data {
+  float lifeStart = -FLT_MAX;  // the body exists from here
+  float lifeEnd = FLT_MAX;     // and no longer from here
+  int stateBefore = 0;         // presence code before lifeStart
+  int stateAfter = 0;          // presence code from lifeEnd on
+  bool noStartKey = true;
+  QV_BT_TrackKey startKey;
+  QV_BT_LifeWindow savedLife;  // the life fields when the start key was captured
+  int ownsPieceShapes = 0;     // 1: the piece shapes in the compound go with the body
+  int demolitionDepth = 0;
+  float variation = 0.0f;      // 0.00 to 1.00 in steps of 0.01
+  bool isNew = false;          // made by a demolition, no key recorded yet
+  int age = 0;                 // frame steps in a world
+  int fragmented = -1;         // 1 demolished into fragments, 0 other kinds, -1 not demolished
+  glm::vec3 forceVelocity{0.0f};
+  bool continuityFlag = false;
+  QV_BT_MeshController* controller = nullptr;  // the owner
+  int parentIndex = -1;        // filled when the blob is written
+  int shapeIndex = -1;
+  QV_BT_TransformTrack track;
+  glm::vec4 previousPosition{0.0f};
+  QV_BT_RigidType rigidType = QV_BT_RigidType::Dynamic;
+  float impulseTotal = 0.0f;
+  glm::vec4 impactPoint{0.0f};
+
+  // stateBefore before lifeStart, stateAfter from lifeEnd on, else 0 (present).
+  int presenceAt(float t) const { return t < lifeStart ? stateBefore : t >= lifeEnd ? stateAfter : 0; }
+};
+
+// Bodies constructed since the plug-in was loaded; each body's variation is
+// drawn from the count before it. Main thread only.
+extern int bodyCounter;
+
+// (r mod 101) x 0.01 for the first 32-bit output r of the generator with
+// r / 101 < 42524428: the rejected top of the range would favour small
+// remainders.
+template <typename Generator>
+float DrawVariation(Generator& generator) {
+  std::uint32_t r = static_cast<std::uint32_t>(generator());
+  while (r / 101u >= 42524428u) r = static_cast<std::uint32_t>(generator());
+  return static_cast<float>((r % 101u) * 0.01);
+}
+
+// The variation of the body constructed as number counter, drawn from a
+// Mersenne Twister seeded with counter.
+float DrawBodyVariation(int counter);
+
+// Neither the collision shape nor the motion state belongs to the body: the
+// controller deletes them with it.
+class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
+ public:
+  // Mass and inertia from the compound's volume (0 without a shape), a new
+  // motion state at the start transform, the next variation.
+  QV_BT_Body(QV_BT_CompoundShape* shape, const glm::mat4& startTransform, QV_BT_MeshController* owner);
+  ~QV_BT_Body() override;
+
+  // 0 static, 1 dynamic, 2 kinematic, 3 inactive; another value is stored
+  // and changes nothing else. Any type but kinematic clears what an earlier
+  // kinematic setting left (the kinematic flag, the no-deactivation state).
+  void setRigidType(int type);
+
+  // The faceIds of every child of the compound, child after child.
+  std::vector<int> getShapeFaceIds() const;
+
+  QV_BT_Body* parent = nullptr;  // the body this one was demolished or split from
+};
+
+}  // namespace Quarvex
