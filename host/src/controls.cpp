@@ -6,6 +6,8 @@
 
 #include "window_internal.h"
 
+#include "host/main_thread.h"
+
 namespace {
 
 using host::detail::FindWindowRecord;
@@ -374,6 +376,7 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
 namespace host {
 
 bool ClickButton(HWND button) {
+  QV_HOST_UI_CALL();
   if (!takes_input(button)) return false;
   {
     Lock g(WindowLock());
@@ -384,6 +387,7 @@ bool ClickButton(HWND button) {
 }
 
 bool SelectListItems(HWND list, const std::vector<int>& items) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ListBoxModel>(list);
   if (!m || !takes_input(list)) return false;
   m->UserSelect(items);
@@ -398,6 +402,7 @@ bool DoubleClickListItem(HWND list, int item) {
 }
 
 bool SelectComboItem(HWND combo, int item) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ComboBoxModel>(combo);
   if (!m || !takes_input(combo) || !m->UserSelect(combo, item)) return false;
   detail::NotifyParent(combo, CBN_SELCHANGE);
@@ -405,6 +410,7 @@ bool SelectComboItem(HWND combo, int item) {
 }
 
 bool FocusEdit(HWND edit, bool gained) {
+  QV_HOST_UI_CALL();
   if (!takes_input(edit)) return false;
   detail::NotifyParent(edit, gained ? EN_SETFOCUS : EN_KILLFOCUS);
   return true;
