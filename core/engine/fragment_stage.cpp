@@ -143,7 +143,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
     }
     valid &= (sliceValid & fragMaterialValid);
-    chainBits |= 0x1;
+    chainBits |= CLUSTER_SET_ROOT;
     return true;
   }
 
@@ -356,7 +356,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   root->extendBox(box);
 
   valid &= (sliceValid & fragMaterialValid);
-  chainBits |= 0x1;
+  chainBits |= CLUSTER_SET_ROOT;
   return true;
 }
 

@@ -269,7 +269,7 @@ ParallelSlice<TElement>::ParallelSlice(QVMesh* tMesh, std::vector<int>* tEmpty, 
       targetSurface(tSurface),
       targetInner(tInner),
       targetCount(tCount),
-      pieces(0x462),
+      pieces(kMeshFaces | kMeshBox | kMeshUVWMaps | kMeshColorMaps),
       sliceMesh(slice),
       absTol(aTol),
       relTol(rTol),
@@ -280,7 +280,7 @@ ParallelSlice<TElement>::ParallelSlice(QVMesh* tMesh, std::vector<int>* tEmpty, 
 
 template <class TElement>
 ParallelSlice<TElement>::ParallelSlice(ParallelSlice& o, tbb::split)
-    : pieces(0x2),
+    : pieces(kMeshFaces),
       sliceMesh(o.sliceMesh),
       absTol(o.absTol),
       relTol(o.relTol),
@@ -364,7 +364,7 @@ void ParallelSlice<TElement>::sliceOne(int e) {
       emptyList.push_back(e);
       return;
     }
-    QVMesh piece(0x22);
+    QVMesh piece(kMeshFaces | kMeshBox);
     if (!cell.isCut()) {
       cell.buildMesh(piece, material, cellTransform, false);
       innerList.push_back(e);
