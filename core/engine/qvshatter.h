@@ -139,7 +139,6 @@ class QVShatter : public ParamStore,
 
   // When set, the fragment stage writes each element's cut time to *times
   // (benchmarks).
-  void setElementTimes(std::vector<double>* times) { elementTimes = times; }
 
   // Read-only views of each stage's state.
   const PassState& passState() const { return *this; }

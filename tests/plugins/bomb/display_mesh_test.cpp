@@ -201,12 +201,7 @@ TEST_F(BombBoxes, DefaultDisplayMeshIsTheIconThenTheGizmo) {
 TEST_F(BombBoxes, AnimatedRangeIsBoxedAtTheAskedTime) {
   qvBomb_obj* bomb = nullptr;
   INode* node = AddBombNode(&bomb);
-  const TimeValue f10 = 10 * GetTicksPerFrame();
-  AnimateOn();
-  bomb->pblock->SetValue(kBombRange, 0, 20.0f);
-  bomb->pblock->SetValue(kBombRange, f10, 60.0f);
-  bomb->pblock->SetValue(kBombIconSize, f10, 40.0f);
-  AnimateOff();
+  const TimeValue f10 = KeyRange(bomb, 60.0f);
   ExpectBox(LocalBox(bomb, node, 0), P(-20, -23.6828f, -20), P(20, 20, 20));
   ExpectBox(LocalBox(bomb, node, f10 / 2), P(-40, -40, -40), P(40, 40, 40));
   ExpectBox(LocalBox(bomb, node, f10), P(-60, -60, -60), P(60, 60, 60));
