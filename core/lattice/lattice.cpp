@@ -397,8 +397,8 @@ void Lattice::writeTetrahedron(const Tetrahedron& t, QVMesh& mesh, int vertBase,
     QVFace& f = *mesh.getFace(fb + k);
     const int* c = kTetraSideCorners[k];
     f.v = {vb + c[0], vb + c[1], vb + c[2]};
-    f.flags = (f.flags & 0xFFFFu) | ((static_cast<std::uint32_t>(material) & 0xFFFFu) << 16);
-    f.flags |= 0x8002u | 0x38u;
+    f.setMatID(static_cast<std::uint32_t>(material) & kFaceMatIDMax);
+    f.flags |= kFaceInner | kFaceSelected | kFaceEdgeVisMask;
     QVShatterFaceData d(t.getId(), k, -1);
     for (int j = 0; j < 3; ++j) d.aux[j] = t.corners[c[j]]->id;
     setShatterData(f, d);
