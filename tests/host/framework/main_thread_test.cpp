@@ -46,15 +46,17 @@ TEST_F(ThreadCheckTest, APromptPushedFromAWorkerFailsTheCheck) {
 
 TEST_F(ThreadCheckTest, WindowAndTimerCallsFailKeyQueriesDoNot) {
   HWND w = host::CreateWindowStandIn(nullptr, 1, L"w");
-  OnWorker([w] {
+  UINT_PTR timer = 0;
+  OnWorker([w, &timer] {
     SendMessage(w, WM_USER, 0, 0);
-    SetTimer(nullptr, 0, 1, nullptr);
+    timer = SetTimer(nullptr, 0, 1, nullptr);
     (void)GetAsyncKeyState(VK_ESCAPE);
     (void)GetKeyState(VK_SHIFT);
     DWORD pid = 0;
     GetWindowThreadProcessId(GetForegroundWindow(), &pid);
   });
   EXPECT_EQ(failures, (std::vector<std::string>{"SendMessage", "SetTimer"}));
+  KillTimer(nullptr, timer);
   DestroyWindow(w);
   // Switched off, nothing is checked.
   failures.clear();
