@@ -136,7 +136,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
     }
     valid &= (sliceValid & fragMaterialValid);
-    chainBits |= 0x1;
+    chainBits |= CLUSTER_SET_ROOT;
     return true;
   }
 
@@ -350,7 +350,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   root->extendBox(box);
 
   valid &= (sliceValid & fragMaterialValid);
-  chainBits |= 0x1;
+  chainBits |= CLUSTER_SET_ROOT;
   return true;
 }
 
