@@ -100,7 +100,8 @@ Lattice::Lattice(const Lattice& o)
       triangles(o.triangles),
       tetrahedra(o.tetrahedra),
       voroData(o.voroData),
-      brickData(o.brickData) {
+      brickData(o.brickData),
+      refusedElements(o.refusedElements) {
   repointFrom(o);
 }
 
@@ -422,7 +423,17 @@ int Lattice::getNumElements() const {
   }
 }
 
+std::int64_t Lattice::leastTetraElements(const TetraGridSettings& s) {
+  std::int64_t n = tetrahedraPerCell(s.subType);
+  for (int a = 0; a < 3; ++a) {
+    n *= std::max(s.counts[a], 0);
+    if (n > (std::int64_t(1) << 40)) return std::int64_t(1) << 40;  // beyond any limit
+  }
+  return n;
+}
+
 int Lattice::getNumCells() const {
+  if (refusedElements > 0) return static_cast<int>(std::min<std::int64_t>(refusedElements, 2147483647));
   switch (type) {
     case 0: return static_cast<int>(cellOrder.size()) * tetrahedraPerCell(subType);
     case 1: return voroData.getNumPoints();

@@ -26,6 +26,9 @@ bool is_int_param(const ParamDef& d) {
   return t == TYPE_INT || t == TYPE_BOOL || t == TYPE_TIMEVALUE || t == TYPE_RADIOBTN_INDEX;
 }
 
+// Spinner units per block unit: angles are kept in radians and shown in degrees.
+float spinner_units(const ParamDef& d) { return d.BaseType() == TYPE_ANGLE ? 180.0f / 3.14159265358979f : 1.0f; }
+
 class ParamMap;
 
 // Picks a node for a pick-node button's parameter.
@@ -175,7 +178,7 @@ class ParamMap : public IParamMap2 {
               if (is_int_param(p))
                 s->SetLimits(p.range_low_i, p.range_high_i, FALSE);
               else
-                s->SetLimits(p.range_low_f, p.range_high_f, FALSE);
+                s->SetLimits(p.range_low_f * spinner_units(p), p.range_high_f * spinner_units(p), FALSE);
             }
             if (p.spin_scale == SPIN_AUTOSCALE)
               s->SetAutoScale(TRUE);
@@ -230,7 +233,7 @@ class ParamMap : public IParamMap2 {
           } else {
             float v = 0.0f;
             pb_->GetValue(p.ID, t, v, iv);
-            s->SetValue(v, FALSE);
+            s->SetValue(v * spinner_units(p), FALSE);
           }
           ReleaseISpinner(s);
         }
@@ -311,7 +314,7 @@ class ParamMap : public IParamMap2 {
             if (is_int_param(*p))
               pb_->SetValue(p->ID, t, s->GetIVal());
             else
-              pb_->SetValue(p->ID, t, s->GetFVal());
+              pb_->SetValue(p->ID, t, s->GetFVal() / spinner_units(*p));
             ReleaseISpinner(s);
           }
         break;

@@ -6,6 +6,7 @@
 #include "bomb_icon.h"
 #include "bomb_param_ids.h"
 #include "host/control.h"
+#include "host/render_view.h"
 #include "host/triobj.h"
 
 namespace {
@@ -225,7 +226,7 @@ TEST_F(BombBoxes, WorldBoxFollowsTheNodeAndNeedsOne) {
   EXPECT_EQ(box, untouched);
 }
 
-TEST_F(BombBoxes, ConvertingABombGivesNoFaces) {
+TEST_F(BombBoxes, ConvertingOrRenderingABombGivesNoFaces) {
   qvBomb_obj* bomb = nullptr;
   INode* node = AddBombNode(&bomb);
   LocalBox(bomb, node);
@@ -239,6 +240,15 @@ TEST_F(BombBoxes, ConvertingABombGivesNoFaces) {
   EXPECT_EQ(tri->GetMesh().getNumVerts(), 0);
   EXPECT_EQ(bomb->mesh.getNumFaces(), 0);
   tri->DeleteThis();
+
+  struct Camera : View {
+    Point2 ViewToScreen(Point3 p) override { return Point2(p.x, p.y); }
+  } camera;
+  BOOL needDelete = TRUE;
+  Mesh* rendered = bomb->GetRenderMesh(0, node, camera, needDelete);
+  ASSERT_NE(rendered, nullptr);
+  EXPECT_EQ(rendered->getNumFaces(), 0);
+  EXPECT_FALSE(needDelete);
 }
 
 }  // namespace
