@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "IQVShatter.h"
 #include "base/parallel.h"
@@ -25,6 +27,7 @@
 #include "host/mesh.h"
 #include "support/fragment_check.h"
 #include "support/host_fixtures.h"
+#include "support/mesh_checker.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -142,5 +145,107 @@ BENCHMARK(BM_FractureSphere)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The simple slice (engine mode 1) of the 20,224-triangle sphere into 1000
+// cells, serially and in parallel, next to the fragmenting pass of the same
+// sphere and cells in the same run: its speed-up over one thread, the
+// fragmenting pass's, and their ratio (the target is at least 0.9), with the
+// pieces' volume against the sphere's.
+namespace {
+
+std::unique_ptr<Quarvex::Shatter::QVShatter> sliceEngineFor(int triangles, int cells) {
+  Mesh m = sphere(triangles);
+  auto e = std::make_unique<Quarvex::Shatter::QVShatter>(m, 1);
+  e->setDefaultParams(true, false, false);
+  Quarvex::QVMesh input(m, 2022);
+  e->setMesh(input, true);
+  e->setParam<int>(Id::fragment_type, 1, FOREVER, 0);
+  e->setParam<int>(Id::voronoi_type, 0, FOREVER, 0);
+  e->setParam<int>(Id::voronoi_irr_num, cells, FOREVER, 0);
+  e->setParam<int>(Id::fragment_seed, 3, FOREVER, 0);
+  return e;
+}
+
+double runSlice(Quarvex::Shatter::QVShatter& e, bool serial) {
+  Interval valid = FOREVER;
+  if (serial) Quarvex::parallelSectionActive.store(true);
+  const auto t0 = std::chrono::steady_clock::now();
+  e.modify(0, valid);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (serial) Quarvex::parallelSectionActive.store(false);
+  return s;
+}
+
+void BM_SimpleSliceSpeedup(benchmark::State& state) {
+  const int triangles = 20224;
+  const int cells = static_cast<int>(state.range(0));
+  double sliceSerial = 0.0, sliceParallel = 0.0, fragSerial = 0.0, fragParallel = 0.0, volume = 0.0;
+  std::size_t pieces = 0;
+  bool identical = true;
+  for (auto _ : state) {
+    auto hs = sliceEngineFor(triangles, cells);
+    sliceSerial = runSlice(*hs, true);
+    auto hp = sliceEngineFor(triangles, cells);
+    sliceParallel = runSlice(*hp, false);
+    const std::vector<Quarvex::QVMesh>& a = hs->fragmentState().elementMeshes;
+    const std::vector<Quarvex::QVMesh>& b = hp->fragmentState().elementMeshes;
+    identical = a.size() == b.size();
+    for (std::size_t i = 0; identical && i < a.size(); ++i) identical = sameMesh(a[i], b[i]);
+    pieces = b.size();
+    volume = 0.0;
+    for (const Quarvex::QVMesh& m : b) volume += qvtest::signedVolume(m);
+    Api::Handle fs = engineFor(triangles, cells);
+    fragSerial = runPass(fs, true);
+    Api::Handle fp = engineFor(triangles, cells);
+    fragParallel = runPass(fp, false);
+    state.SetIterationTime(sliceParallel);
+  }
+  Mesh m = sphere(triangles);
+  const double objectVolume = qvtest::HostSignedVolume(m);
+  const double sliceSpeedup = sliceSerial / sliceParallel, fragSpeedup = fragSerial / fragParallel;
+  state.counters["serial_s"] = sliceSerial;
+  state.counters["parallel_s"] = sliceParallel;
+  state.counters["ms_per_piece"] = 1000.0 * sliceParallel / static_cast<double>(std::max<std::size_t>(pieces, 1));
+  state.counters["speedup"] = sliceSpeedup;
+  state.counters["fragment_speedup"] = fragSpeedup;
+  state.counters["speedup_vs_fragment"] = sliceSpeedup / fragSpeedup;
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["identical"] = identical ? 1 : 0;
+  state.counters["volume_rel_err"] = std::fabs(volume - objectVolume) / objectVolume;
+}
+
+// Subdividing and relaxing the inner faces of the sphere fractured into 1000
+// cells, on one thread, for reference.
+void BM_InnerFacePostProcess(benchmark::State& state) {
+  Api::Handle h = engineFor(20224, static_cast<int>(state.range(0)));
+  runPass(h, false);
+  Quarvex::QVMesh marked = h->fragmentState().fragmentMesh;
+  h->markInnerFaces(marked);
+  double tessellate = 0.0, relax = 0.0;
+  int faces = 0;
+  for (auto _ : state) {
+    Quarvex::QVMesh m = marked;
+    Quarvex::parallelSectionActive.store(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    h->tessellateInnerFaces(0, m, 1.0f);
+    const auto t1 = std::chrono::steady_clock::now();
+    h->relaxMesh(0, m, 1, 0.3f);
+    const auto t2 = std::chrono::steady_clock::now();
+    Quarvex::parallelSectionActive.store(false);
+    tessellate = std::chrono::duration<double>(t1 - t0).count();
+    relax = std::chrono::duration<double>(t2 - t1).count();
+    faces = m.getNumFaces();
+    state.SetIterationTime(tessellate + relax);
+  }
+  state.counters["input_faces"] = marked.getNumFaces();
+  state.counters["faces_after"] = faces;
+  state.counters["tessellate_s"] = tessellate;
+  state.counters["relax_s"] = relax;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SimpleSliceSpeedup)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InnerFacePostProcess)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -32,6 +32,18 @@ class ShatterPBAccessor : public PBAccessor {
   }
 };
 
+// Refuses values outside the range of rows whose values name choices (a
+// lattice type 99 would leave the pass with nothing to cut).
+class ShatterRangeValidator : public PBValidator {
+ public:
+  BOOL Validate(PB2Value& v) override { return Validate(v, nullptr, 0, -1); }
+  BOOL Validate(PB2Value& v, ReferenceMaker*, ParamID id, int) override {
+    const ShatterParamRow* row = FindShatterParam(id);
+    if (!row || row->clamp != ShatterClamp::Refuse) return TRUE;
+    return v.i >= row->rangeLow && v.i <= row->rangeHigh;
+  }
+};
+
 // Accepts a node for the Voronoi object list when it does not depend on the
 // modifier, is not listed yet and evaluates to something the lattice can use.
 class QVVoronoiNodeValidator : public PBValidator {
@@ -87,6 +99,10 @@ ShatterPBAccessor& Accessor() {
   static ShatterPBAccessor a;
   return a;
 }
+ShatterRangeValidator& RangeValidator() {
+  static ShatterRangeValidator v;
+  return v;
+}
 QVVoronoiNodeValidator& Validator() {
   static QVVoronoiNodeValidator v;
   return v;
@@ -121,7 +137,10 @@ void AddRow(ParamBlockDesc2& d, const ShatterParamRow& r) {
   }
   if (r.tooltip) b.Tooltip(r.tooltip);
   if (r.prompt) b.Prompt(r.prompt);
-  if (r.clamp != ShatterClamp::None) b.Accessor(&Accessor());
+  if (r.clamp == ShatterClamp::Refuse)
+    b.Validator(&RangeValidator());
+  else if (r.clamp != ShatterClamp::None)
+    b.Accessor(&Accessor());
   if (r.id == QVShatterParamID::voronoi_object_obj_list) b.Validator(&Validator());
 }
 

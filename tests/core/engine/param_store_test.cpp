@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/param_store.h"
+#include "support/error_text.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -40,16 +41,6 @@ struct Recorder {
   void attach(ParamStore& s) { s.setExternalHandler(&Recorder::call, this); }
 };
 
-template <class F>
-std::string outOfRangeText(F&& f) {
-  try {
-    f();
-  } catch (const std::out_of_range& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
-
 }  // namespace
 
 TEST(ParamStore, RegistrationFillsCountCopiesAndResetsOnRepeat) {
@@ -66,7 +57,7 @@ TEST(ParamStore, RegistrationFillsCountCopiesAndResetsOnRepeat) {
   EXPECT_EQ(s.getCount<Point3>(8), 0);
   Interval valid = kForever;
   Point3 out(0, 0, 0);
-  EXPECT_EQ(outOfRangeText([&] { s.getParam<Point3>(8, 0, out, valid, 0); }), "invalid vector subscript");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.getParam<Point3>(8, 0, out, valid, 0); }), "invalid vector subscript");
 }
 
 TEST(ParamStore, LookupIsPerKindAndUnknownIdsThrowTheQuotedText) {
@@ -74,10 +65,10 @@ TEST(ParamStore, LookupIsPerKindAndUnknownIdsThrowTheQuotedText) {
   s.registerParam<float>(20005, 0.1f, kForever, 1);
   Interval valid = kForever;
   int i = 0;
-  EXPECT_EQ(outOfRangeText([&] { s.getParam<int>(20005, 0, i, valid, 0); }), "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { s.setParam<int>(1, 1, kForever, 0); }), "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { s.setValidInterval<Matrix3>(1, kForever); }), "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { s.getCount<INode*>(1); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.getParam<int>(20005, 0, i, valid, 0); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.setParam<int>(1, 1, kForever, 0); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.setValidInterval<Matrix3>(1, kForever); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.getCount<INode*>(1); }), "invalid map<K, T> key");
   EXPECT_TRUE(s.intParams.empty());  // a failed lookup inserts nothing
 }
 
@@ -191,7 +182,7 @@ TEST(ParamStore, IntSetterEventsAndIntervalRule) {
   EXPECT_EQ(s.findParam<int>(16).values[0], 3);
 
   rec.calls.clear();
-  EXPECT_EQ(outOfRangeText([&] { s.setParam<int>(16, 9, Interval(5, 6), 1); }), "invalid vector subscript");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { s.setParam<int>(16, 9, Interval(5, 6), 1); }), "invalid vector subscript");
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(s.findParam<int>(16).values[0], 3);
   expectInterval(s.findParam<int>(16).valid, 0, 0);

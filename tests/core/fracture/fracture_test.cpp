@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/win.h"
 #include "host/mesh.h"
 #include "host/obj_io.h"
@@ -19,6 +21,7 @@
 #include "mesh/qvmesh.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -178,19 +181,11 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
   Api::Handle h2 = makeEngine(a, s);
   Interval v1 = FOREVER, v2 = FOREVER;
   ASSERT_TRUE(Api::Modify(h1, 0, v1));
-  parallelSectionActive.store(true);  // every loop of the pass runs serially
-  const bool ok = Api::Modify(h2, 0, v2);
-  parallelSectionActive.store(false);
-  ASSERT_TRUE(ok);
-  const QVMesh& m1 = h1->fragmentState().fragmentMesh;
-  const QVMesh& m2 = h2->fragmentState().fragmentMesh;
-  ASSERT_EQ(m1.verts.size(), m2.verts.size());
-  ASSERT_EQ(m1.faces.size(), m2.faces.size());
-  for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
-  for (std::size_t i = 0; i < m1.faces.size(); ++i) {
-    ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
-    ASSERT_EQ(m1.faces[i].flags, m2.faces[i].flags);
+  {
+    SerialLoops serial;
+    ASSERT_TRUE(Api::Modify(h2, 0, v2));
   }
+  ASSERT_TRUE(sameMesh(h1->fragmentState().fragmentMesh, h2->fragmentState().fragmentMesh, true));
   EXPECT_EQ(h1->fragmentState().emptyElements, h2->fragmentState().emptyElements);
   EXPECT_EQ(h1->fragmentState().surfaceElements, h2->fragmentState().surfaceElements);
   EXPECT_EQ(h1->fragmentState().innerElements, h2->fragmentState().innerElements);
@@ -301,6 +296,10 @@ TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
   std::once_flag once;
   // The other engine's whole pass runs, and is cancelled, in the middle of
   // this one's cut.
+  // The nested pass runs on a worker, which the host never does: its
+  // prompts are off the main thread by design here.
+  const bool check_was_on = host::ThreadCheckEnabled();
+  host::EnableThreadCheck(false);
   running->cancellation().setPoll([&] {
     std::call_once(once, [&] {
       Interval v = FOREVER;
@@ -313,7 +312,9 @@ TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
     return false;
   });
   Interval valid = FOREVER;
-  ASSERT_TRUE(Api::Modify(running, 0, valid));
+  const bool ran = Api::Modify(running, 0, valid);
+  host::EnableThreadCheck(check_was_on);
+  ASSERT_TRUE(ran);
   EXPECT_TRUE(stoppedThrew);
   EXPECT_EQ(stopped->passState().stage, 0);
   Interval refValid = FOREVER;
@@ -531,16 +532,11 @@ TEST(Fracture, UnjitteredTetraLatticeOnMeshFacesKeepsPiecesClosed) {
     Api::Handle serial = makeEngine(input, s);
     Api::IQVParams::setParam<Point3>(serial, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
     Interval again = FOREVER;
-    parallelSectionActive.store(true);  // every loop of the pass runs serially
-    const bool ok = Api::Modify(serial, 0, again);
-    parallelSectionActive.store(false);
-    ASSERT_TRUE(ok);
-    const QVMesh& m1 = h->fragmentState().fragmentMesh;
-    const QVMesh& m2 = serial->fragmentState().fragmentMesh;
-    ASSERT_EQ(m1.verts.size(), m2.verts.size());
-    ASSERT_EQ(m1.faces.size(), m2.faces.size());
-    for (std::size_t i = 0; i < m1.verts.size(); ++i) ASSERT_EQ(m1.verts[i].pos, m2.verts[i].pos);
-    for (std::size_t i = 0; i < m1.faces.size(); ++i) ASSERT_EQ(m1.faces[i].v, m2.faces[i].v);
+    {
+      SerialLoops loops;
+      ASSERT_TRUE(Api::Modify(serial, 0, again));
+    }
+    ASSERT_TRUE(sameMesh(h->fragmentState().fragmentMesh, serial->fragmentState().fragmentMesh)) << "shape " << shape;
   }
 }
 
@@ -561,10 +557,9 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
         Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(3.0f, 3.0f, 3.0f), v, 0);
         Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, 1e-4f, v, 0);
         Interval valid = FOREVER;
-        parallelSectionActive.store(serial);
-        const bool ok = Api::Modify(h, 0, valid) && h->explode(0, true, false);
-        parallelSectionActive.store(false);
-        ASSERT_TRUE(ok);
+        std::optional<SerialLoops> loops;
+        if (serial) loops.emplace();
+        ASSERT_TRUE(Api::Modify(h, 0, valid) && h->explode(0, true, false));
         ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
         out = h->explodeState().explodeMesh;
       };
@@ -576,10 +571,7 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
       EXPECT_TRUE(problems.empty()) << at << ": " << problems.size() << " problems, first: "
                                     << (problems.empty() ? "" : problems.front());
       EXPECT_NEAR(qvtest::signedVolume(m), vol, 1e-4 * vol) << at;
-      ASSERT_EQ(m.verts.size(), serial.verts.size()) << at;
-      ASSERT_EQ(m.faces.size(), serial.faces.size()) << at;
-      for (std::size_t i = 0; i < m.verts.size(); ++i) ASSERT_EQ(m.verts[i].pos, serial.verts[i].pos) << at;
-      for (std::size_t i = 0; i < m.faces.size(); ++i) ASSERT_EQ(m.faces[i].v, serial.faces[i].v) << at;
+      ASSERT_TRUE(sameMesh(m, serial)) << at;
     }
   }
 }
@@ -592,4 +584,23 @@ TEST(Fracture, ExplodeBeforeAnyPassLeavesTheCallersMeshWithoutFaces) {
   EXPECT_FALSE(Api::Explode(h, 0, true, true, out, groups));
   EXPECT_EQ(out.getNumFaces(), 0);
   EXPECT_EQ(groups.size(), 1u);
+}
+
+// The pass runs its loops on workers; every host call it makes (prompts, the
+// Esc poll's window queries) must stay on the calling thread.
+TEST(Fracture, ParallelVoronoiPassKeepsHostCallsOnTheMainThread) {
+  const bool was_on = host::ThreadCheckEnabled();
+  host::EnableThreadCheck(true);
+  std::atomic<int> failures{0};
+  host::ThreadCheckHandler old = host::SetThreadCheckHandler([&](const char*) { ++failures; });
+  Mesh sphere = MakeHostSphere(10, 12, 1.0f);
+  Config s;
+  s.count = 60;
+  Api::Handle h = makeEngine(sphere, s);
+  Interval v = FOREVER;
+  const bool ok = Api::Modify(h, 0, v);
+  host::SetThreadCheckHandler(old);
+  host::EnableThreadCheck(was_on);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(failures.load(), 0);
 }

@@ -17,6 +17,7 @@
 #include "host/mesh.h"
 #include "host/triobj.h"
 #include "param_table.h"
+#include "support/error_text.h"
 
 using namespace Quarvex;
 namespace IQV = Quarvex::IQVShatter;
@@ -66,16 +67,6 @@ struct Log {
     return ids;
   }
 };
-
-template <class F>
-std::string outOfRangeText(F&& f) {
-  try {
-    f();
-  } catch (const std::out_of_range& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
 
 bool sameMatrix(const Matrix3& a, const Matrix3& b) {
   for (int r = 0; r < 4; ++r)
@@ -451,12 +442,12 @@ TEST(EngineInterface, UnregisteredIdsThrowTheQuotedText) {
   P::setExternalHandler(h, &Log::call, &log);
   Interval valid = kForever;
   float f = 0;
-  EXPECT_EQ(outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, 0); }),
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, 0); }),
             "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { P::setParam<float>(h, IQV::ParamId::damage_by_size, 0, 0.5f, valid, 0); }),
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::setParam<float>(h, IQV::ParamId::damage_by_size, 0, 0.5f, valid, 0); }),
             "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { P::setCount<Matrix3>(h, 40000, 1); }), "invalid map<K, T> key");
-  EXPECT_EQ(outOfRangeText([&] { P::setValidInterval<Matrix3>(h, 16, kForever); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::setCount<Matrix3>(h, 40000, 1); }), "invalid map<K, T> key");
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::setValidInterval<Matrix3>(h, 16, kForever); }), "invalid map<K, T> key");
   EXPECT_TRUE(log.calls.empty());  // no event for a failed lookup
   EXPECT_EQ(valid.Start(), TIME_NegInfinity);
   EXPECT_EQ(valid.End(), TIME_PosInfinity);
@@ -468,9 +459,9 @@ TEST(EngineInterface, UnregisteredIdsThrowTheQuotedText) {
   P::getParam<int>(h, IQV::ParamId::damage_go, 0, on, valid, 0);
   EXPECT_EQ(on, 1);
 
-  EXPECT_EQ(outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, 1); }),
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, 1); }),
             "invalid vector subscript");
-  EXPECT_EQ(outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, -1); }),
+  EXPECT_EQ(qvtest::outOfRangeText([&] { P::getParam<float>(h, IQV::ParamId::damage_by_size, 0, f, valid, -1); }),
             "invalid vector subscript");
 }
 

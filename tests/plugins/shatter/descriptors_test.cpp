@@ -44,8 +44,8 @@ TEST(ShatterDescriptors, BlockDescriptorCarriesEveryRow) {
         EXPECT_EQ(p.range_high_i, r.rangeHigh >= kIntMax ? INT_MAX : static_cast<int>(r.rangeHigh));
       }
     }
-    EXPECT_EQ(p.accessor != nullptr, r.clamp != ShatterClamp::None);
-    EXPECT_EQ(p.validator != nullptr, r.id == P::voronoi_object_obj_list);
+    EXPECT_EQ(p.accessor != nullptr, r.clamp != ShatterClamp::None && r.clamp != ShatterClamp::Refuse);
+    EXPECT_EQ(p.validator != nullptr, r.id == P::voronoi_object_obj_list || r.clamp == ShatterClamp::Refuse);
   }
   // A lookup by the shared name finds the float first.
   EXPECT_EQ(d.NameToIndex(L"tesselate"), 111);
@@ -54,6 +54,19 @@ TEST(ShatterDescriptors, BlockDescriptorCarriesEveryRow) {
 }
 
 class ShatterBlock : public ShatterScene {};
+
+TEST_F(ShatterBlock, LatticeTypeOutsideItsChoicesIsRefusedAndTheStoredOneStays) {
+  QuarvexShatter* mod = NewModifier();
+  IParamBlock2* pb = mod->pblock;
+  ASSERT_TRUE(pb->SetValue(P::fragment_type, 0, 1));
+  for (int bad : {99, -1, 3}) {
+    EXPECT_FALSE(pb->SetValue(P::fragment_type, 0, bad)) << bad;
+    EXPECT_EQ(pb->GetInt(P::fragment_type), 1) << bad;
+  }
+  EXPECT_TRUE(pb->SetValue(P::fragment_type, 0, 2));
+  EXPECT_EQ(pb->GetInt(P::fragment_type), 2);
+  mod->DeleteThis();
+}
 
 TEST_F(ShatterBlock, NewModifierStartsFromTheDefaultsAndReadsAreClamped) {
   QuarvexShatter* mod = NewModifier();

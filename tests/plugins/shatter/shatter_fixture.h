@@ -10,7 +10,7 @@
 #include "host/listener.h"
 #include "host/node.h"
 #include "host/triobj.h"
-#include "recording_engine.h"
+#include "support/recording_engine.h"
 #include "shatter_classdesc.h"
 
 Mesh MakeBox(const Point3& lo, const Point3& hi);

@@ -1,4 +1,4 @@
-#include "recording_engine.h"
+#include "support/recording_engine.h"
 
 #include <algorithm>
 #include <stdexcept>

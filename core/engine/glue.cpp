@@ -1,0 +1,464 @@
+// Glue: the fragments of each glued cluster become one piece. The faces
+// between its fragments go, the slivers and duplicates left behind collapse,
+// the corners that sat on one lattice node join, and the borders that met are
+// welded and their thin holes closed. Removed clusters lose all their faces.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "QVParamIds.h"
+#include "engine/cluster_pieces.h"
+#include "engine/qvshatter.h"
+#include "mesh/shatter_face_data.h"
+
+namespace Quarvex::Shatter {
+
+namespace Id = IQVShatter::ParamId;
+
+namespace {
+
+using Bits = boost::dynamic_bitset<>;
+
+// Vertices still used by a live face never go, whatever the steps above
+// collected: deleting them would corrupt the mesh.
+void keepUsedVerts(const QVMesh& m, Bits& verts) {
+  verts.resize(m.verts.size());
+  for (const QVFace& f : m.faces)
+    if (!f.isDeleted())
+      for (int k = 0; k < 3; ++k) verts.reset(static_cast<std::size_t>(f.v[k]));
+}
+
+// Elements of a piece as a lookup over the lattice's ids.
+std::vector<char> membersOf(const std::vector<int>& piece, int numElements) {
+  std::vector<char> in(static_cast<std::size_t>(std::max(numElements, 0)), 0);
+  for (int id : piece)
+    if (id >= 0 && id < numElements) in[static_cast<std::size_t>(id)] = 1;
+  return in;
+}
+
+bool inPiece(const std::vector<char>& in, const QVFace& f) {
+  const int e = faceElement(f);
+  return e >= 0 && e < static_cast<int>(in.size()) && in[static_cast<std::size_t>(e)];
+}
+
+// Deletes the faces of the removed clusters and the faces between the
+// fragments of each glued one; selects exactly the vertices of those inner
+// faces. Returns the vertices only deleted faces used.
+Bits deleteJoinedFaces(QVMesh& mesh, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued,
+                       unsigned keep) {
+  Bits faces(mesh.faces.size()), seam(mesh.verts.size()), freed(mesh.verts.size());
+  for (const Cluster* c : removed) c->markFaces(faces);
+  for (const Cluster* c : glued) c->markInnerFaces(mesh, faces, seam);
+  faces.resize(mesh.faces.size());
+  seam.resize(mesh.verts.size());
+  mesh.setVertSel(seam);
+  mesh.deleteFaces(faces, &freed, keep);
+  mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
+  return freed;
+}
+
+// Collapses what deleting left behind: at each face's least used corner,
+// duplicates of the face go, and so does the face itself when it is no
+// larger than g and nothing but duplicates shares that corner. Passes repeat
+// until one deletes nothing. Corners left without faces go to freed.
+void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
+  mesh.buildVertFaces(true);
+  Bits gone(mesh.faces.size()), pass(mesh.faces.size());
+  freed.resize(mesh.verts.size());
+  const auto liveAt = [&](int v) {
+    std::vector<int> l;
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
+      if (!mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted()) l.push_back(fc.first);
+    return l;
+  };
+  // Every corner of face a is a corner of face b.
+  const auto within = [&](int a, int b) {
+    const QVFace& fa = mesh.faces[static_cast<std::size_t>(a)];
+    const QVFace& fb = mesh.faces[static_cast<std::size_t>(b)];
+    for (int k = 0; k < 3; ++k)
+      if (fa.v[k] != fb.v[0] && fa.v[k] != fb.v[1] && fa.v[k] != fb.v[2]) return false;
+    return true;
+  };
+  const auto kill = [&](int f) {
+    mesh.faces[static_cast<std::size_t>(f)].flags |= kFaceDeleted;
+    pass.set(static_cast<std::size_t>(f));
+  };
+  for (;;) {
+    for (int r = 0; r < mesh.getNumFaces(); ++r) {
+      const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
+      if (fr.isDeleted()) continue;
+      // The corner with the fewest live faces; ties keep the earlier corner.
+      int corner = 0;
+      std::vector<int> at = liveAt(fr.v[0]);
+      for (int k = 1; k < 3; ++k) {
+        std::vector<int> l = liveAt(fr.v[k]);
+        if (l.size() < at.size()) {
+          at = std::move(l);
+          corner = k;
+        }
+      }
+      const std::size_t vtx = static_cast<std::size_t>(fr.v[corner]);
+      const bool small = mesh.getFaceArea(fr) <= g;
+      if (at.size() == 1) {
+        if (small) {
+          kill(r);
+          freed.set(vtx);
+        }
+      } else if (at.size() == 2) {
+        if (within(at[0], at[1])) {
+          kill(at[0]);
+          if (small) {
+            kill(at[1]);
+            freed.set(vtx);
+          }
+        }
+      } else {
+        bool onlyDuplicates = true;
+        for (int o : at) {
+          if (o == r) continue;
+          if (within(o, r))
+            kill(o);
+          else
+            onlyDuplicates = false;
+        }
+        if (onlyDuplicates && small) {
+          kill(r);
+          freed.set(vtx);
+        }
+      }
+    }
+    if (pass.none()) break;
+    gone |= pass;
+    pass.reset();
+    mesh.buildVertFaces(true);
+  }
+  if (gone.any()) {
+    mesh.deleteFaces(gone, nullptr, keep);
+    mesh.flags &= ~(kMeshVertIndex | kMeshVertFaces);
+  }
+}
+
+// On a tetrahedral lattice the faces of one glued piece that sit on the same
+// lattice node end on one mesh vertex: the first corner listed under a node
+// wins, every other one is redirected and its old vertex goes to freed.
+void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, Bits& freed) {
+  for (const std::vector<int>& piece : pieces) {
+    const std::vector<char> in = membersOf(piece, numElements);
+    std::map<int, int> winner;  // lattice node -> mesh vertex
+    for (QVFace& f : mesh.faces) {
+      const QVShatterFaceData* d = shatterData(f);
+      if (f.isDeleted() || !d || d->aux[0] < 0 || !inPiece(in, f)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const auto [it, added] = winner.emplace(d->aux[k], f.v[k]);
+        if (!added && it->second != f.v[k]) {
+          freed.set(static_cast<std::size_t>(f.v[k]));
+          f.v[k] = it->second;
+        }
+      }
+    }
+  }
+}
+
+// Welds the selected vertices of every piece of two or more fragments within
+// w and deletes the vertices merged away. Returns the vertices that absorbed
+// others, numbered as after the deletion.
+Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w) {
+  Bits merged(mesh.verts.size());
+  for (const std::vector<int>& piece : pieces) {
+    if (piece.size() < 2) continue;
+    const std::vector<char> in = membersOf(piece, numElements);
+    mesh.buildVertFaces(true);
+    Bits seam(mesh.verts.size());
+    for (const QVFace& f : mesh.faces) {
+      if (f.isDeleted() || !inPiece(in, f)) continue;
+      for (int k = 0; k < 3; ++k)
+        if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) seam.set(static_cast<std::size_t>(f.v[k]));
+    }
+    mesh.weldVertsInPlace(seam, w, merged);
+  }
+  // merged now holds the vertices welded away; each names its survivor.
+  Bits absorbed(mesh.verts.size());
+  for (std::size_t v = merged.find_first(); v != Bits::npos; v = merged.find_next(v)) {
+    const int s = mesh.verts[v].index;
+    if (s >= 0 && s < mesh.getNumVerts()) absorbed.set(static_cast<std::size_t>(s));
+  }
+  mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
+  keepUsedVerts(mesh, merged);
+  Bits kept;
+  for (std::size_t v = 0; v < mesh.verts.size(); ++v)
+    if (!merged.test(v)) kept.push_back(absorbed.test(v));
+  mesh.deleteVerts(merged);
+  mesh.flags &= ~kMeshVertIndex;
+  return kept;
+}
+
+// Neighbouring fragments place the points where their shared side meets the
+// surface independently; along cuts that are nearly parallel the points can
+// lie farther apart than the weld distance, and the glued surface keeps a
+// thin hole there. Every hole whose border runs only through vertices of the
+// deleted inner faces (selected) is closed with a fan of faces copied from a
+// face at its border; open borders of the input itself are left alone.
+void closeGlueSeams(QVMesh& mesh) {
+  std::map<std::pair<int, int>, int> half;  // directed edge -> owning face
+  std::map<std::pair<int, int>, int> count;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) {
+      const std::pair<int, int> e{face.v[k], face.v[(k + 1) % 3]};
+      half.emplace(e, f);
+      ++count[e];
+    }
+  }
+  // Open half-edges by start vertex; where two holes touch at a vertex, the
+  // walk cuts the loop it closed first and goes on with the rest.
+  std::multimap<int, std::pair<int, int>> out;  // start -> (end, owning face)
+  for (const auto& [e, n] : count) {
+    const auto twin = count.find({e.second, e.first});
+    if (n != 1 || (twin != count.end() && twin->second != 0)) continue;
+    out.emplace(e.first, std::make_pair(e.second, half.at(e)));
+  }
+  const auto selected = [&](int v) { return (mesh.verts[static_cast<std::size_t>(v)].flags & kVertSelected) != 0; };
+  std::vector<std::pair<std::vector<int>, std::vector<int>>> loops;  // corners, owning faces
+  while (!out.empty()) {
+    std::vector<int> path, owner;
+    int v = out.begin()->first;
+    for (;;) {
+      const auto it = out.find(v);
+      if (it == out.end()) break;  // a border that does not close
+      path.push_back(v);
+      owner.push_back(it->second.second);
+      v = it->second.first;
+      out.erase(it);
+      const auto seen = std::find(path.begin(), path.end(), v);
+      if (seen == path.end()) continue;
+      const auto at = seen - path.begin();
+      loops.emplace_back(std::vector<int>(seen, path.end()), std::vector<int>(owner.begin() + at, owner.end()));
+      path.erase(seen, path.end());
+      owner.erase(owner.begin() + at, owner.end());
+      if (path.empty()) break;
+      v = loops.back().first.front();
+    }
+  }
+  bool added = false;
+  const auto used = [&](int a, int b) { return count.count({a, b}) || count.count({b, a}); };
+  for (auto& seam : loops) {
+    // Named references, not a structured binding: the lambdas below capture them.
+    auto& loop = seam.first;
+    auto& owner = seam.second;
+    if (loop.size() < 3 || !std::all_of(loop.begin(), loop.end(), selected)) continue;
+    // The fan's apex is a corner whose diagonals are no edges yet; without
+    // one, a vertex at the loop's centre is the apex.
+    std::size_t apex = 0;
+    for (; apex < loop.size(); ++apex) {
+      bool free = true;
+      for (std::size_t i = 2; i + 1 < loop.size() && free; ++i) free = !used(loop[apex], loop[(apex + i) % loop.size()]);
+      if (free) break;
+    }
+    // One corner of a new face: its vertex and the border face whose map
+    // corners it takes (the face starting there).
+    struct Corner {
+      int v, from, at;
+    };
+    const auto emit = [&](const Corner (&c)[3]) {
+      const int f = mesh.addFaces(1, mesh.faces[static_cast<std::size_t>(c[2].from)]);
+      QVFace& nf = mesh.faces[static_cast<std::size_t>(f)];
+      for (int k = 0; k < 3; ++k) {
+        nf.v[k] = c[k].v;
+        ++count[{c[k].v, c[(k + 1) % 3].v}];
+      }
+      nf.e = {-1, -1, -1};
+      nf.poly = -1;
+      if (QVShatterFaceData* d = shatterData(nf)) d->aux[0] = -1;
+      const auto copyMaps = [&](auto& family) {
+        for (auto& entry : family) {
+          auto& map = entry.second;
+          QVTriple t{0, 0, 0};
+          for (int k = 0; k < 3; ++k) {
+            const QVFace& of = mesh.faces[static_cast<std::size_t>(c[k].from)];
+            const int j = of.v[0] == c[k].at ? 0 : of.v[1] == c[k].at ? 1 : 2;
+            t[static_cast<std::size_t>(k)] = (*map.getFace(c[k].from))[static_cast<std::size_t>(j)];
+          }
+          map.setFace(f, t);
+        }
+      };
+      if (mesh.flags & kMeshUVWMaps) copyMaps(mesh.uvwMaps);
+      if (mesh.flags & kMeshVNormalMaps) copyMaps(mesh.vnormalMaps);
+      if (mesh.flags & kMeshColorMaps) copyMaps(mesh.colorMaps);
+    };
+    const std::size_t n = loop.size();
+    const auto at = [&](std::size_t i) { return Corner{loop[i % n], owner[i % n], loop[i % n]}; };
+    // The faces run against the border so every new edge pairs with its twin.
+    if (apex < n) {
+      for (std::size_t i = 1; i + 1 < n; ++i) emit({at(apex), at(apex + i + 1), at(apex + i)});
+    } else {
+      Point3 centre(0.0f, 0.0f, 0.0f);
+      for (int v : loop) centre += mesh.verts[static_cast<std::size_t>(v)].pos;
+      centre /= static_cast<float>(n);
+      const int c = mesh.getNumVerts();
+      mesh.verts.push_back(QVVertex(centre, mesh.verts[static_cast<std::size_t>(loop[0])].flags, -1));
+      for (std::size_t i = 0; i < n; ++i) emit({Corner{c, owner[0], loop[0]}, at(i + 1), at(i)});
+    }
+    added = true;
+  }
+  if (added) mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces);
+}
+
+bool touches(const QVFace& f, const Bits& verts) {
+  for (int k = 0; k < 3; ++k)
+    if (verts.test(static_cast<std::size_t>(f.v[k]))) return true;
+  return false;
+}
+
+// Every edge at a vertex of verts is run once each way by the live faces.
+bool closedAround(const QVMesh& mesh, const Bits& verts) {
+  std::map<std::pair<int, int>, int> runs;
+  for (const QVFace& f : mesh.faces) {
+    if (f.isDeleted() || !touches(f, verts)) continue;
+    for (int k = 0; k < 3; ++k) ++runs[{f.v[k], f.v[(k + 1) % 3]}];
+  }
+  for (const auto& [e, n] : runs) {
+    if (!verts.test(static_cast<std::size_t>(e.first)) && !verts.test(static_cast<std::size_t>(e.second))) continue;
+    const auto twin = runs.find({e.second, e.first});
+    if (n != 1 || twin == runs.end() || twin->second != 1) return false;
+  }
+  return true;
+}
+
+// Faces the weld folded flat: two equal corners, or faces lying on the same
+// three corners (a layer folded back onto its neighbour, or a copy). The
+// copies that balance each other's winding go; what is left keeps the piece
+// closed.
+void deleteFoldedFaces(QVMesh& mesh, const Bits& absorbed) {
+  std::map<std::array<int, 3>, std::vector<int>> byCorners;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted() || !touches(face, absorbed)) continue;
+    if (face.v[0] == face.v[1] || face.v[1] == face.v[2] || face.v[0] == face.v[2]) {
+      face.flags |= kFaceDeleted;
+      continue;
+    }
+    std::array<int, 3> key = face.v;
+    std::sort(key.begin(), key.end());
+    byCorners[key].push_back(f);
+  }
+  for (const auto& [key, list] : byCorners) {
+    if (list.size() < 2) continue;
+    // A face runs its sorted corners forward or backward.
+    const auto forward = [&](int f) {
+      const QVTriple& v = mesh.faces[static_cast<std::size_t>(f)].v;
+      const int at = v[0] == key[0] ? 0 : v[1] == key[0] ? 1 : 2;
+      return v[(at + 1) % 3] == key[1];
+    };
+    int balance = 0;
+    for (int f : list) balance += forward(f) ? 1 : -1;
+    bool keptOne = balance == 0;
+    for (int f : list) {
+      if (!keptOne && forward(f) == (balance > 0)) {
+        keptOne = true;
+        continue;
+      }
+      mesh.faces[static_cast<std::size_t>(f)].flags |= kFaceDeleted;
+    }
+  }
+}
+
+// Thin faces (area at most minArea) at a merged corner, in groups that share
+// a vertex: each group is one place the weld pinched.
+std::vector<std::vector<int>> thinGroups(const QVMesh& mesh, const Bits& absorbed, float minArea) {
+  std::vector<int> thin;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (!face.isDeleted() && touches(face, absorbed) && mesh.getFaceArea(face) <= minArea) thin.push_back(f);
+  }
+  std::vector<int> root(mesh.verts.size());
+  for (std::size_t v = 0; v < root.size(); ++v) root[v] = static_cast<int>(v);
+  const auto find = [&](int v) {
+    while (root[static_cast<std::size_t>(v)] != v) v = root[static_cast<std::size_t>(v)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(v)])];
+    return v;
+  };
+  for (int f : thin) {
+    const QVTriple& v = mesh.faces[static_cast<std::size_t>(f)].v;
+    for (int k = 1; k < 3; ++k) root[static_cast<std::size_t>(find(v[k]))] = find(v[0]);
+  }
+  std::map<int, std::vector<int>> byRoot;
+  for (int f : thin) byRoot[find(mesh.faces[static_cast<std::size_t>(f)].v[0])].push_back(f);
+  std::vector<std::vector<int>> groups;
+  for (auto& [r, g] : byRoot) groups.push_back(std::move(g));
+  return groups;
+}
+
+// Deletes a group of thin faces when the seam fill closes what they leave;
+// otherwise puts everything back as it was.
+void removeThinGroup(QVMesh& mesh, const std::vector<int>& group) {
+  const int faces = mesh.getNumFaces(), verts = mesh.getNumVerts();
+  const std::int32_t flags = mesh.flags;
+  Bits around(mesh.verts.size());
+  for (int f : group) {
+    QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    face.flags |= kFaceDeleted;
+    for (int k = 0; k < 3; ++k) around.set(static_cast<std::size_t>(face.v[k]));
+  }
+  closeGlueSeams(mesh);
+  around.resize(mesh.verts.size());
+  if (closedAround(mesh, around)) return;
+  mesh.addFaces(faces - mesh.getNumFaces(), QVFace());
+  mesh.verts.resize(static_cast<std::size_t>(verts));
+  mesh.flags = flags;
+  for (int f : group) mesh.faces[static_cast<std::size_t>(f)].flags &= ~kFaceDeleted;
+}
+
+// What the weld folded goes, and the seams are closed. Thin faces at a
+// merged corner go too, but only where the seam fill closes what they
+// leave, so that gluing never opens a piece; faces away from the weld are
+// never touched, however small.
+void removeWeldDebris(QVMesh& mesh, Bits absorbed, float w) {
+  deleteFoldedFaces(mesh, absorbed);
+  closeGlueSeams(mesh);
+  absorbed.resize(mesh.verts.size());  // a fill may add a centre vertex
+  for (const std::vector<int>& group : thinGroups(mesh, absorbed, w * w)) removeThinGroup(mesh, group);
+  mesh.buildVertFaces(true);
+  mesh.flagIsolatedVerts(kVertDeleted);
+  mesh.purgeDeleted();
+  mesh.flags &= ~kMeshVertFaces;
+}
+
+}  // namespace
+
+bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                             const std::list<Cluster*>& glued) {
+  if (removed.empty() && glued.empty()) return true;
+  // The channels deleting keeps in step with the faces: texture channels
+  // while they are valid, colours and normals.
+  const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | kMeshVNormalMaps | kMeshColorMaps;
+  Bits freed = deleteJoinedFaces(mesh, removed, glued, keep);
+
+  Interval s = FOREVER;
+  float g = 1.1754944e-38f;
+  if (getParamValue<int>(Id::mesh_max_precision, t, s, 0) == 0) {
+    const float a = getParamValue<float>(Id::abs_err, t, s, 0);
+    g = a * a;
+  }
+  collapseSlivers(mesh, g, freed, keep);
+
+  std::vector<std::vector<int>> pieces;
+  for (const Cluster* c : glued)
+    for (std::vector<int>& p : clusterPieces(*c)) pieces.push_back(std::move(p));
+  const int ne = lattice.getNumElements();
+  if (lattice.type == 0) joinLatticeCorners(mesh, pieces, ne, freed);
+  keepUsedVerts(mesh, freed);
+  mesh.deleteVerts(freed);
+  mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshVertFaces);
+
+  if (!glued.empty()) {
+    const float w = getParamValue<float>(Id::glue_weld_threshold, t, s, 0);
+    removeWeldDebris(mesh, weldPieces(mesh, pieces, ne, w), w);
+  }
+  return true;
+}
+
+}  // namespace Quarvex::Shatter

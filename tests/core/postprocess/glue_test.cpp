@@ -1,0 +1,112 @@
+// Glue at the default weld distance: one closed piece, nothing lost away
+// from the seams, and the volume kept where the distance is small for the mesh.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "IQVShatter.h"
+#include "QVParamIds.h"
+#include "engine/qvshatter.h"
+#include "host/mesh.h"
+#include "mesh/shatter_face_data.h"
+#include "support/engine_state_access.h"
+#include "support/host_fixtures.h"
+#include "support/mesh_checker.h"
+
+using namespace Quarvex;
+using namespace Quarvex::Shatter;
+namespace Api = Quarvex::IQVShatter;
+namespace Id = Quarvex::IQVShatter::ParamId;
+
+namespace {
+
+using Corners = std::tuple<float, float, float, float, float, float, float, float, float>;
+
+// A face by its corner positions, starting at the smallest corner so that
+// the same face reads the same whatever its first corner.
+Corners cornersOf(const QVMesh& m, const QVFace& f) {
+  Point3 p[3];
+  for (int k = 0; k < 3; ++k) p[k] = m.verts[static_cast<std::size_t>(f.v[k])].pos;
+  int s = 0;
+  const auto less = [](const Point3& a, const Point3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); };
+  for (int k = 1; k < 3; ++k)
+    if (less(p[k], p[s])) s = k;
+  const Point3& a = p[s];
+  const Point3& b = p[(s + 1) % 3];
+  const Point3& c = p[(s + 2) % 3];
+  return {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+}
+
+class GlueAtDefaultWeld : public ::testing::TestWithParam<std::tuple<float, int, int>> {};
+
+}  // namespace
+
+TEST_P(GlueAtDefaultWeld, OneClosedPieceLosingNothingAwayFromTheSeams) {
+  const auto [size, type, seed] = GetParam();
+  Mesh cube = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(size, size, size));
+  const double volume = qvtest::HostSignedVolume(cube);
+  Api::Handle h = Api::New(cube, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, type, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 12, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, seed, v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  ASSERT_TRUE(h->explode(0, true, false));
+  ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
+  const QVMesh& frag = h->fragmentState().fragmentMesh;
+  const QVMesh& glued = h->explodeState().explodeMesh;
+  const std::string at =
+      "size " + std::to_string(size) + " type " + std::to_string(type) + " seed " + std::to_string(seed);
+
+  const std::vector<std::string> problems = qvtest::checkMesh(glued);
+  EXPECT_TRUE(problems.empty()) << at << ": " << problems.size() << " problems, first: " << problems.front();
+
+  // A face of the surface whose corners all stay where they were has no
+  // corner the weld merged away: it stays, unless it is thin (area at most
+  // w squared) at a cut, where the weld may have merged a corner in place.
+  std::set<std::tuple<float, float, float>> onCut, after;
+  for (const QVFace& f : frag.faces)
+    if (faceSide(f) >= 0)
+      for (int k = 0; k < 3; ++k) {
+        const Point3& p = frag.verts[static_cast<std::size_t>(f.v[k])].pos;
+        onCut.emplace(p.x, p.y, p.z);
+      }
+  for (const QVVertex& p : glued.verts) after.emplace(p.pos.x, p.pos.y, p.pos.z);
+  std::set<Corners> kept;
+  for (const QVFace& f : glued.faces) kept.insert(cornersOf(glued, f));
+  Interval s = FOREVER;
+  const float g = h->getParamValue<float>(Id::abs_err, 0, s, 0);
+  const float w = h->getParamValue<float>(Id::glue_weld_threshold, 0, s, 0);
+  int unmoved = 0, lost = 0;
+  for (const QVFace& f : frag.faces) {
+    const float area = frag.getFaceArea(f);
+    if (faceSide(f) >= 0 || area <= g * g) continue;
+    bool stays = true, cut = false;
+    for (int k = 0; k < 3; ++k) {
+      const Point3& p = frag.verts[static_cast<std::size_t>(f.v[k])].pos;
+      stays = stays && after.count({p.x, p.y, p.z});
+      cut = cut || onCut.count({p.x, p.y, p.z});
+    }
+    if (!stays || (cut && area <= w * w)) continue;
+    ++unmoved;
+    lost += kept.count(cornersOf(frag, f)) ? 0 : 1;
+  }
+  // (On the unit cube's dense tetrahedral seams the weld reaches every face.)
+  if (size > 1.0f || type == 1) {
+    EXPECT_GT(unmoved, 0) << at;
+  }
+  EXPECT_EQ(lost, 0) << at << ": of " << unmoved;
+  // At size 100 the weld distance is small for the mesh: the volume stays.
+  if (size > 1.0f) {
+    EXPECT_NEAR(qvtest::signedVolume(glued), volume, 1e-3 * volume) << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CubesAndLattices, GlueAtDefaultWeld,
+                         ::testing::Combine(::testing::Values(1.0f, 100.0f), ::testing::Values(0, 1),
+                                            ::testing::Values(1, 3, 4)));
