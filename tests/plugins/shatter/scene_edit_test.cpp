@@ -450,7 +450,9 @@ TEST_F(Display, EachLevelDrawsItsPart) {
       const auto dot = std::find_if(r.begin(), r.end(), [](const K& p) { return p.kind == K::kMarker; });
       EXPECT_TRUE(dot->color.Equals(Point3(0, 1, 0)));
     }
-    if (c.level == 6) EXPECT_EQ(r[0].points.size(), 8u);
+    if (c.level == 6) {
+      EXPECT_EQ(r[0].points.size(), 8u);
+    }
   }
   host::SetEditedObject(nullptr);
   Draw(0);
