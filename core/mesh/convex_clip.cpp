@@ -468,7 +468,7 @@ bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConve
   QVBBox box;
   for (const Point3& p : cell.corners) box.extend(p);
   const float size = (box.max() - box.min()).Length();
-  const float onTol = 2.0f * s.absTol + kRelativeSlack * size;
+  const float onTol = 2.0f * s.cutTol + kRelativeSlack * size;
   // Wide enough that every edge where the copy ends lies beyond some side by
   // more than the cut tolerance, so the cuts remove it whole.
   const float margin = 2.0f * onTol;
@@ -488,7 +488,7 @@ bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConve
     piece.buildEdges(false, true);
     int added = 0;
     const Point3 keep = -side.n;
-    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.absTol, added, true)) continue;
+    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.cutTol, added, true)) continue;
     dropFacesInPlaneFacing(piece, keep);
     keepCellEdgeVertices(piece, cell, k, onTol);
     piece.buildVertFaces(true);
