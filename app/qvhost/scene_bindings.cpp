@@ -12,6 +12,7 @@
 
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/create_mode.h"
 #include "host/fp_interface.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -19,6 +20,7 @@
 #include "host/mxs_error.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/parammap.h"
 #include "host/paramblock.h"
 #include "host/ref.h"
 #include "host/scene_file.h"
@@ -65,6 +67,26 @@ py::object create(const std::wstring& name) {
   auto* t = dynamic_cast<ReferenceTarget*>(a);
   if (!t) throw RuntimeError((L"Class " + name + L" cannot be created").c_str());
   return anim_object(t);
+}
+
+// A new object placed in the active viewport by scripted screen points: the
+// first is the press, the last the release, those between moves; one point
+// is a click. None when the creation did not finish.
+py::object create_with_mouse(const std::wstring& name, const std::vector<std::pair<int, int>>& points) {
+  ClassDesc* cd = find_class(name);
+  if (!cd) throw RuntimeError((L"No class named " + name).c_str());
+  if (points.empty()) throw RuntimeError(L"create_with_mouse needs at least one screen point");
+  std::vector<host::MouseEvent> events;
+  if (points.size() == 1) {
+    events = host::ClickAt(IPoint2(points[0].first, points[0].second));
+  } else {
+    for (size_t i = 0; i < points.size(); ++i)
+      events.push_back({i == 0 || i + 1 == points.size() ? MOUSE_POINT : MOUSE_MOVE,
+                        IPoint2(points[i].first, points[i].second), 0});
+  }
+  const host::CreationResult r = host::CreateWithMouse(cd, events, GetCOREInterface()->GetActiveViewExp());
+  if (!r.object && !r.aborted) throw RuntimeError((L"Class " + name + L" cannot be created with the mouse").c_str());
+  return NodeObject(r.node);
 }
 
 // ---- parameters by name ----------------------------------------------------
@@ -380,6 +402,11 @@ void bind_nodes(py::module_& m) {
       .def_property("name", [](const ScriptNode& s) { return std::wstring(s.Get()->GetName()); },
                     [](const ScriptNode& s, const std::wstring& n) { s.Get()->SetName(n.c_str()); })
       .def_property_readonly("handle", &ScriptNode::Handle)
+      .def_property_readonly("wire_color",
+                             [](const ScriptNode& s) {
+                               const DWORD c = s.Get()->GetWireColor();
+                               return py::make_tuple(GetRValue(c), GetGValue(c), GetBValue(c));
+                             })
       .def_property("transform",
                     [](const ScriptNode& s) {
                       Matrix3Value v(s.Get()->GetNodeTM(CurrentTime()));
@@ -443,6 +470,8 @@ void bind_objects(py::module_& m) {
 
   m.def("create", &create, py::arg("class_name"),
         "An object or modifier by its class's internal name (or class name), without regard to case.");
+  m.def("create_with_mouse", &create_with_mouse, py::arg("class_name"), py::arg("points"),
+        "A new object and node made in the active viewport from screen points (press, moves, release).");
   m.def("create_node", [](const ScriptAnim& obj, const py::object& name) {
     auto* o = dynamic_cast<Object*>(obj.Get());
     if (!o) throw RuntimeError((L"A " + obj.ClassName() + L" is not an object").c_str());
@@ -530,6 +559,14 @@ void bind_interface(py::module_& m) {
   m.def("edit", [](const py::object& what) {
     host::SetEditedObject(what.is_none() ? nullptr : what.cast<const ScriptAnim&>().Get());
   }, py::arg("object"), "Opens an object or modifier in the command panel (None closes it), as editing it by hand does.");
+  m.def("rollouts", [] {
+    py::list out;
+    const IRollupWindow& panel = host::CommandPanel();
+    for (int i = 0; i < panel.GetNumPanels(); ++i)
+      out.append(py::make_tuple(std::wstring(panel.GetPanelTitle(i)), panel.GetPageDlgHeight(i),
+                                panel.IsPanelOpen(i) != FALSE));
+    return out;
+  }, "The command panel's rollouts: (title, height, open) in order.");
   m.def("select", [](const py::object& what) {
     GetCOREInterface()->ClearNodeSelection(FALSE);
     if (what.is_none()) return;

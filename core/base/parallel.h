@@ -143,6 +143,28 @@ void parallelFor(int begin, int end, int grain, const Body& body) {
   });
 }
 
+// Runs body(int i) for every i of [begin, end), one item per task, so workers
+// take the next item as they finish: for items of very unequal cost (put the
+// costly ones first). The order of the calls is unspecified.
+template <class Body>
+void parallelForEach(int begin, int end, const Body& body) {
+  detail::checkRange(begin, end);
+  if (!detail::claimParallelSection()) {
+    for (int i = begin; i < end; ++i) body(i);
+    return;
+  }
+  detail::ParallelSectionGuard guard;
+  if (begin == end) return;
+  schedulerInit().execute([&] {
+    tbb::parallel_for(
+        QVRange(begin, end, 1),
+        [&](const QVRange& r) {
+          for (int i = r.begin(); i < r.end(); ++i) body(i);
+        },
+        tbb::simple_partitioner());
+  });
+}
+
 // Runs a reduction body over [begin, end) with the given grain; the result is
 // read from body.
 // Body needs operator()(const QVRange&), Body(Body&, tbb::split) giving an

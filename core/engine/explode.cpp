@@ -26,7 +26,7 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   const bool meshGlue = getParamValue<int>(Id::mesh_glue, t, s, 0) != 0;
   const bool effectiveGlue = !plain && glue && !(meshGlue && (damageOn || clusterOn));
   if (plain) byElements = false;
-  if (!finalMesh || (chainBits & 0x1) == 0) return false;
+  if (!finalMesh || (chainBits & CLUSTER_SET_ROOT) == 0) return false;
   ClusterSet* set = rootClusters.find(static_cast<int>(chainBits), false);
   if (!set) return false;
   explodeMesh = *finalMesh;

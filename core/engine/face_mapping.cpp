@@ -106,9 +106,9 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
 }
 
 void setInnerMaterial(int materialId, QVMesh& mesh) {
-  const std::uint32_t id = static_cast<std::uint32_t>(materialId) & 0xFFFFu;
+  const std::uint32_t id = static_cast<std::uint32_t>(materialId) & kFaceMatIDMax;
   for (QVFace& f : mesh.faces) {
-    if ((f.flags & kFaceInner) != 0) f.flags = (f.flags & 0xFFFFu) | (id << kFaceMatIDShift);
+    if ((f.flags & kFaceInner) != 0) f.flags = (f.flags & kFaceFlagBits) | (id << kFaceMatIDShift);
   }
 }
 

@@ -49,7 +49,7 @@ namespace IQVInput {
 bool IsValid(Handle& h, TimeValue t) { return engineOf(h).inputState().inputValid.InInterval(t); }
 void SetMesh(Handle& h, Mesh& mesh) {
   Shatter::QVShatter& e = engineOf(h);
-  QVMesh tmp(mesh, 230);
+  QVMesh tmp(mesh, kMeshFaces | kMeshEdges | kMeshBox | kMeshUVWMaps | kMeshVNormalMaps);
   e.setMesh(tmp, false);
 }
 void InvalidateInput(Handle& h) { engineOf(h).invalidateInput(); }

@@ -95,13 +95,6 @@ struct InsideTetraPass {
   }
 };
 
-template <class Body>
-void runChunk(Body& chunk, int begin, int end) {
-  chunk.cancel->clear();
-  escapeCheck().reset();
-  parallelReduce(begin, end, kGrainCostly, chunk);
-}
-
 void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
   for (QVVertex& v : m.verts) v.pos = inverse ? o + (v.pos - o) / s : o + (v.pos - o) * s;
 }
@@ -143,7 +136,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
       if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
     }
     valid &= (sliceValid & fragMaterialValid);
-    chainBits |= 0x1;
+    chainBits |= CLUSTER_SET_ROOT;
     return true;
   }
 
@@ -256,62 +249,63 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
 
   Interval scratch = FOREVER;
   const bool deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
-  const int chunks = std::clamp(static_cast<int>(static_cast<float>(V) * 0.25f), 1, 100);
-  const int chunkSize = static_cast<int>(static_cast<float>(V) / static_cast<float>(chunks));
-  chunkEnds.clear();
-  if (elementTimes) elementTimes->assign(static_cast<std::size_t>(std::max(lattice.getNumElements(), 0)), 0.0);
-
   if (lattice.type == 2) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
   bool aborted = false;
-  auto sliceAll = [&](auto& collector, auto* container, int total, bool haveElements) {
-    using Body = std::remove_reference_t<decltype(collector)>;
-    for (int j = 0; j < chunks && !aborted; ++j) {
-      Body chunk(nullptr, nullptr, nullptr, nullptr, nullptr, sliceMesh, absTol, relTol, material, deleteCollinear,
-                 container, cellTransform);
-      chunk.elementTimes = elementTimes;
-      chunk.cancel = &cancel_;
-      const int begin = j * chunkSize;
-      const int end = (j == chunks - 1) ? total : begin + chunkSize;
-      if (!haveElements) {
+  if (lattice.type == 0 || lattice.type == 1) {
+    SliceSettings settings;
+    settings.sliceMesh = sliceMesh;
+    settings.absTol = absTol;
+    settings.relTol = relTol;
+    settings.material = material;
+    settings.deleteCollinear = deleteCollinear;
+    settings.cellTransform = cellTransform;
+    // The prompt steps through at most 100 shares: step j shows the share
+    // finished before it once the first (j + 1) shares' worth of elements is
+    // done, so it never shows 100%.
+    const int total = lattice.type == 0 ? static_cast<int>(lattice.tetrahedra.size()) : V;
+    const int steps = std::clamp(static_cast<int>(static_cast<float>(total) * 0.25f), 1, 100);
+    const int stepSize = static_cast<int>(static_cast<float>(total) / static_cast<float>(steps));
+    int nextStep = 0;
+    auto progress = [&](int done) {
+      while (nextStep < steps && done >= (nextStep == steps - 1 ? total : (nextStep + 1) * stepSize)) {
+        replacePrompt(L"Fragment process..." + std::to_wstring(100 * nextStep / steps) +
+                      L"% [Hold Esc to cancel the process]");
+        ++nextStep;
+      }
+    };
+    SliceResults results;
+    escapeCheck().reset();
+    cancel_.clear();
+    if (lattice.type == 0) {
+      if (lattice.tetrahedra.empty())
         aborted = true;
-        break;
-      }
-      runChunk(chunk, begin, std::max(begin, end));
-      if (chunk.cancelled || cancel_.raised()) {
-        aborted = true;
-        break;
-      }
-      collector.collect(chunk);
-      if constexpr (std::is_same_v<Body, ParallelSlice<Tetrahedron>>) {
-        innerElements.insert(innerElements.end(), chunk.insideList.begin(), chunk.insideList.end());
-        collector.insideList.insert(collector.insideList.end(), chunk.insideList.begin(), chunk.insideList.end());
-      }
-      chunkEnds.push_back(end);
-      replacePrompt(L"Fragment process..." + std::to_wstring(100 * j / chunks) +
-                     L"% [Hold Esc to cancel the process]");
+      else
+        sliceElements(lattice.tetrahedra, settings, cancel_, progress, results);
+    } else if (lattice.voroData.getNumPoints() == 0 || lattice.voroData.getNumCells() == 0) {
+      aborted = true;
+    } else {
+      sliceElements(lattice.voroData, settings, cancel_, progress, results);
     }
-  };
-
-  if (lattice.type == 0) {
-    ParallelSlice<Tetrahedron> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
-                                         &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
-                                         &lattice.tetrahedra);
-    collector.cancel = &cancel_;
-    sliceAll(collector, &lattice.tetrahedra, static_cast<int>(lattice.tetrahedra.size()), !lattice.tetrahedra.empty());
-    const int n = static_cast<int>(collector.insideList.size());
-    if (!aborted && n > 0) {
-      const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
-      fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
-      fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
-      parallelFor(0, n, kGrainModerate, InsideTetraPass{&collector.insideList, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
+    aborted = aborted || results.cancelled;
+    if (!aborted) {
+      progress(total);
+      appendPieces(fragmentMesh, results.pieces);
+      emptyElements = std::move(results.emptyList);
+      surfaceElements = std::move(results.surfaceList);
+      innerElements = std::move(results.innerList);
+      fragmentCount = results.count;
+      // Whole tetrahedra come after every cut piece, and after the cut inner
+      // pieces in the inner list.
+      const std::vector<int>& inside = results.insideList;
+      innerElements.insert(innerElements.end(), inside.begin(), inside.end());
+      const int n = static_cast<int>(inside.size());
+      if (n > 0) {
+        const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
+        fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
+        fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
+        parallelFor(0, n, kGrainModerate, InsideTetraPass{&inside, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
+      }
     }
-  } else if (lattice.type == 1) {
-    ParallelSlice<VoroCell> collector(&fragmentMesh, &emptyElements, &surfaceElements, &innerElements,
-                                      &fragmentCount, sliceMesh, absTol, relTol, material, deleteCollinear,
-                                      &lattice.voroData, cellTransform);
-    collector.cancel = &cancel_;
-    const bool have = lattice.voroData.getNumPoints() > 0 && lattice.voroData.getNumCells() > 0;
-    sliceAll(collector, &lattice.voroData, V, have);
   }
 
   for (int f = 0; f < fragmentMesh.getNumFaces(); ++f) {
@@ -356,7 +350,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   root->extendBox(box);
 
   valid &= (sliceValid & fragMaterialValid);
-  chainBits |= 0x1;
+  chainBits |= CLUSTER_SET_ROOT;
   return true;
 }
 

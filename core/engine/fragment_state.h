@@ -50,9 +50,6 @@ struct FragmentState {
   // Working data of the last pass, not copied.
   // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
   QVMesh squeezedMesh;
-  // Element times of the last pass, when a benchmark asks for them.
-  std::vector<double>* elementTimes = nullptr;
-  std::vector<int> chunkEnds;  // end element of every chunk of the last pass
 };
 
 }  // namespace Quarvex::Shatter

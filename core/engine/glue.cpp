@@ -434,7 +434,7 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
   if (removed.empty() && glued.empty()) return true;
   // The channels deleting keeps in step with the faces: texture channels
   // while they are valid, colours and normals.
-  const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | 0x480u;
+  const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | kMeshVNormalMaps | kMeshColorMaps;
   Bits freed = deleteJoinedFaces(mesh, removed, glued, keep);
 
   Interval s = FOREVER;

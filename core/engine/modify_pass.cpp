@@ -63,7 +63,7 @@ static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float r
     }
     bool capped = false;
     if (cap && !welded) {
-      capped = m.capHoles(1250, 0, 0, tol, rel, true);
+      capped = m.capHoles(kMeshFaces | kMeshBox | kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps, 0, 0, tol, rel, true);
       cap = false;
       if (!capped) return false;
     }

@@ -1,6 +1,8 @@
 #include "engine/parallel_slice.h"
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "lattice/element_planes.h"
 #include "lattice/point_inside.h"
@@ -259,163 +261,158 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   return PieceOutcome::Inner;
 }
 
-template <class TElement>
-ParallelSlice<TElement>::ParallelSlice(QVMesh* tMesh, std::vector<int>* tEmpty, std::vector<int>* tSurface,
-                                       std::vector<int>* tInner, int* tCount, const QVMesh* slice, float aTol,
-                                       float rTol, int mat, bool delCollinear, Container* elems,
-                                       const QVMatrix4& toMesh)
-    : targetMesh(tMesh),
-      targetEmpty(tEmpty),
-      targetSurface(tSurface),
-      targetInner(tInner),
-      targetCount(tCount),
-      pieces(0x462),
-      sliceMesh(slice),
-      absTol(aTol),
-      relTol(rTol),
-      deleteCollinear(delCollinear),
-      material(mat),
-      elements(elems),
-      cellTransform(toMesh) {}
+namespace {
 
-template <class TElement>
-ParallelSlice<TElement>::ParallelSlice(ParallelSlice& o, tbb::split)
-    : pieces(0x2),
-      sliceMesh(o.sliceMesh),
-      absTol(o.absTol),
-      relTol(o.relTol),
-      deleteCollinear(o.deleteCollinear),
-      material(o.material),
-      elements(o.elements),
-      cellTransform(o.cellTransform),
-      elementTimes(o.elementTimes),
-      cancel(o.cancel) {}
+// The outcome of one element, for the lists built after the loop.
+enum class Outcome : unsigned char { Empty, Surface, Inner, WholeTetrahedron };
 
-template <class TElement>
-bool ParallelSlice<TElement>::checkCancel() {
-  if (!cancel) return cancelled;
-  if (!cancelled && cancel->requested()) cancelled = true;
-  if (cancelled)
-    cancel->raise();
-  else if (cancel->raised())
-    cancelled = true;
-  return cancelled;
-}
-
-template <class TElement>
-void ParallelSlice<TElement>::operator()(const QVRange& r) {
-  for (int e = r.begin(); e < r.end(); ++e) {
-    if (checkCancel()) return;
-    if (elementTimes) {
-      const auto t0 = std::chrono::steady_clock::now();
-      sliceOne(e);
-      (*elementTimes)[static_cast<std::size_t>(e)] =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    } else {
-      sliceOne(e);
-    }
+// The element cut from the faces near it, or, when that cut fails its
+// check, from a copy of the mesh by one plane after another.
+QVMesh cutTetrahedronPiece(const Tetrahedron& t, int e, const SliceSettings& s) {
+  const std::vector<ElementPlane> planes = tetraPlanes(t);
+  QVMesh piece;
+  if (cutLocally(*s.sliceMesh, convexCellOf(t, planes), planes, e, s.absTol, s.relTol, CutTagging::ElementSides,
+                 piece))
+    return piece;
+  piece = copyForCut(*s.sliceMesh, -planes[0].n, -planes[0].d, s.absTol);
+  for (int i = 0; i < 4; ++i) {
+    const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
+    cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, s.absTol, s.relTol);
   }
+  return piece;
 }
 
-template <class TElement>
-void ParallelSlice<TElement>::sliceOne(int e) {
-  if constexpr (std::is_same_v<TElement, Tetrahedron>) {
-    Tetrahedron& t = (*elements)[static_cast<std::size_t>(e)];
-    const int r = t.classify(*sliceMesh, absTol);
-    if (r == -1) {
-      t.setEmpty();
-      emptyList.push_back(e);
-      return;
-    }
-    if (r == 1) {
-      insideList.push_back(e);
-      t.clearEmpty();
-      ++count;
-      return;
-    }
-    const std::vector<ElementPlane> planes = tetraPlanes(t);
-    QVMesh piece;
-    if (!cutLocally(*sliceMesh, convexCellOf(t, planes), planes, e, absTol, relTol, CutTagging::ElementSides, piece)) {
-      piece = copyForCut(*sliceMesh, -planes[0].n, -planes[0].d, absTol);
-      for (int i = 0; i < 4; ++i) {
-        const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
-        cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, absTol, relTol);
-      }
-    }
-    const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
-    if (out == PieceOutcome::Empty) {
-      t.setEmpty();
-      emptyList.push_back(e);
-      return;
-    }
-    if (out == PieceOutcome::Surface) {
-      t.setCut(true);
-      surfaceList.push_back(e);
-    } else {
-      t.removeFlags(static_cast<int>(kLowElementBits));
-      innerList.push_back(e);
-    }
-    t.clearEmpty();
-    pieces.append(piece);
-    ++count;
+// The clean-up's verdict on a cut piece, applied to the element's flags.
+Outcome settle(ShatterElement& el, int e, QVMesh& piece, const SliceSettings& s, bool tetrahedron) {
+  const PieceOutcome out = finishPiece(piece, *s.sliceMesh, e, s.material, s.deleteCollinear, s.absTol, s.relTol);
+  if (out == PieceOutcome::Empty) {
+    el.setEmpty();
+    piece = QVMesh(kMeshFaces);
+    return Outcome::Empty;
+  }
+  if (out == PieceOutcome::Surface) {
+    if (tetrahedron) el.setCut(true);
   } else {
-    VoroCell& cell = *elements->getCell(static_cast<unsigned>(e));
-    if (cell.isEmpty()) {
-      emptyList.push_back(e);
+    el.removeFlags(static_cast<int>(kLowElementBits));
+  }
+  el.clearEmpty();
+  return out == PieceOutcome::Surface ? Outcome::Surface : Outcome::Inner;
+}
+
+Outcome sliceOne(Tetrahedron& t, int e, const SliceSettings& s, QVMesh& piece) {
+  const int r = t.classify(*s.sliceMesh, s.absTol);
+  if (r == -1) {
+    t.setEmpty();
+    return Outcome::Empty;
+  }
+  if (r == 1) {
+    t.clearEmpty();
+    return Outcome::WholeTetrahedron;
+  }
+  piece = cutTetrahedronPiece(t, e, s);
+  return settle(t, e, piece, s, true);
+}
+
+Outcome sliceOne(VoroCell& cell, int e, const SliceSettings& s, QVMesh& piece) {
+  if (cell.isEmpty()) return Outcome::Empty;
+  if (!cell.isCut()) {
+    cell.buildMesh(piece, s.material, s.cellTransform, false);
+    cell.clearEmpty();
+    return Outcome::Inner;
+  }
+  piece = cutCellPiece(cell, *s.sliceMesh, s.cellTransform, s.absTol, s.relTol, CutTagging::ElementSides);
+  return settle(cell, e, piece, s, false);
+}
+
+Tetrahedron& elementAt(std::vector<Tetrahedron>& v, int e) { return v[static_cast<std::size_t>(e)]; }
+VoroCell& elementAt(VoroData& d, int e) { return *d.getCell(static_cast<unsigned>(e)); }
+
+// Elements the surface crosses go first: they are the costly ones, and the
+// cheap ones fill the gaps at the end.
+bool likelyCut(const Tetrahedron& t) {
+  for (int i = 0; i < 6; ++i)
+    if ((*t.edgeTable())[static_cast<std::size_t>(t.edges[i])].state == 0) return true;
+  return false;
+}
+bool likelyCut(const VoroCell& c) { return c.isCut(); }
+
+template <class Container>
+void sliceAll(Container& elements, int n, const SliceSettings& s, Cancellation& cancel,
+              const std::function<void(int)>& progress, SliceResults& out) {
+  out = SliceResults();
+  out.pieces.resize(static_cast<std::size_t>(n));
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(n));
+  for (int pass = 0; pass < 2; ++pass)
+    for (int e = 0; e < n; ++e)
+      if (likelyCut(elementAt(elements, e)) == (pass == 0)) order.push_back(e);
+  std::vector<Outcome> outcome(static_cast<std::size_t>(n), Outcome::Empty);
+  std::vector<char> done(static_cast<std::size_t>(n), 0);
+  std::atomic<int> finished{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  parallelForEach(0, n, [&](int i) {
+    if (cancel.raised()) return;
+    if (cancel.requested()) {
+      cancel.raise();
       return;
     }
-    QVMesh piece(0x22);
-    if (!cell.isCut()) {
-      cell.buildMesh(piece, material, cellTransform, false);
-      innerList.push_back(e);
-    } else {
-      piece = cutCellPiece(cell, *sliceMesh, cellTransform, absTol, relTol, CutTagging::ElementSides);
-      const PieceOutcome out = finishPiece(piece, *sliceMesh, e, material, deleteCollinear, absTol, relTol);
-      if (out == PieceOutcome::Empty) {
-        cell.setEmpty();
-        emptyList.push_back(e);
-        return;
-      }
-      if (out == PieceOutcome::Surface) {
-        surfaceList.push_back(e);
-      } else {
-        cell.removeFlags(static_cast<int>(kLowElementBits));
-        innerList.push_back(e);
-      }
+    const int e = order[static_cast<std::size_t>(i)];
+    outcome[static_cast<std::size_t>(e)] = sliceOne(elementAt(elements, e), e, s, out.pieces[static_cast<std::size_t>(e)]);
+    done[static_cast<std::size_t>(e)] = 1;
+    const int f = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress && std::this_thread::get_id() == caller) progress(f);
+  });
+  out.cancelled = cancel.raised();
+  if (out.cancelled) return;
+  for (int e = 0; e < n; ++e) {
+    switch (outcome[static_cast<std::size_t>(e)]) {
+      case Outcome::Empty: out.emptyList.push_back(e); break;
+      case Outcome::Surface: out.surfaceList.push_back(e); break;
+      case Outcome::Inner: out.innerList.push_back(e); break;
+      case Outcome::WholeTetrahedron: out.insideList.push_back(e); break;
     }
-    cell.clearEmpty();
-    pieces.append(piece);
-    ++count;
   }
+  out.count = n - static_cast<int>(out.emptyList.size());
 }
 
-template <class TElement>
-void ParallelSlice<TElement>::join(ParallelSlice& right) {
-  count += right.count;
-  // A stopped half makes the whole stopped: its pieces are incomplete.
-  cancelled = cancelled || right.cancelled;
-  if (cancelled) {
-    if (cancel) cancel->raise();
-    return;
+}  // namespace
+
+void sliceElements(std::vector<Tetrahedron>& elements, const SliceSettings& settings, Cancellation& cancel,
+                   const std::function<void(int)>& progress, SliceResults& out) {
+  sliceAll(elements, static_cast<int>(elements.size()), settings, cancel, progress, out);
+}
+
+void sliceElements(VoroData& elements, const SliceSettings& settings, Cancellation& cancel,
+                   const std::function<void(int)>& progress, SliceResults& out) {
+  sliceAll(elements, elements.getNumCells(), settings, cancel, progress, out);
+}
+
+void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
+  const std::size_t n = pieces.size();
+  std::vector<std::size_t> vertBase(n + 1), faceBase(n + 1);
+  vertBase[0] = mesh.verts.size();
+  faceBase[0] = mesh.faces.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    vertBase[i + 1] = vertBase[i] + pieces[i].verts.size();
+    faceBase[i + 1] = faceBase[i] + pieces[i].faces.size();
   }
-  pieces.append(right.pieces);
-  innerList.insert(innerList.end(), right.innerList.begin(), right.innerList.end());
-  surfaceList.insert(surfaceList.end(), right.surfaceList.begin(), right.surfaceList.end());
-  emptyList.insert(emptyList.end(), right.emptyList.begin(), right.emptyList.end());
-  insideList.insert(insideList.end(), right.insideList.begin(), right.insideList.end());
+  mesh.verts.resize(vertBase[n]);
+  mesh.faces.resize(faceBase[n]);
+  parallelFor(0, static_cast<int>(n), kGrainModerate, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVMesh& p = pieces[static_cast<std::size_t>(i)];
+      std::copy(p.verts.begin(), p.verts.end(), mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
+      const int offset = static_cast<int>(vertBase[i]);
+      for (std::size_t f = 0; f < p.faces.size(); ++f) {
+        QVFace& dst = mesh.faces[faceBase[i] + f];
+        dst = std::move(p.faces[f]);
+        for (int k = 0; k < 3; ++k) dst.v[k] += offset;
+        dst.e = {-1, -1, -1};
+      }
+      p = QVMesh(kMeshFaces);
+    }
+  });
+  mesh.flags &= kMeshFaces;
 }
-
-template <class TElement>
-void ParallelSlice<TElement>::collect(ParallelSlice& chunk) {
-  *targetCount += chunk.count;
-  if ((cancel && cancel->raised()) || cancelled || chunk.cancelled) return;
-  targetMesh->append(chunk.pieces);
-  targetInner->insert(targetInner->end(), chunk.innerList.begin(), chunk.innerList.end());
-  targetSurface->insert(targetSurface->end(), chunk.surfaceList.begin(), chunk.surfaceList.end());
-  targetEmpty->insert(targetEmpty->end(), chunk.emptyList.begin(), chunk.emptyList.end());
-}
-
-template class ParallelSlice<Tetrahedron>;
-template class ParallelSlice<VoroCell>;
 
 }  // namespace Quarvex::Shatter

@@ -1,14 +1,10 @@
-// The fragmenting stage's parallel bodies: ParallelSlice cuts a range of
-// lattice elements out of the mesh, one private copy of the mesh per element,
-// and hands the pieces on through join (inside one reduction) and collect
-// (from a finished chunk to the stage's results). The element reductions
-// gather volumes and non-empty elements.
+// Cutting the fragments of the lattice elements out of the mesh: the loop
+// over all elements, the cut of one element by its sides and the clean-up of
+// its piece.
 #pragma once
 
-#include <type_traits>
+#include <functional>
 #include <vector>
-
-#include <tbb/blocked_range.h>
 
 #include "lattice/lattice_cell.h"
 #include "lattice/pcloud_data.h"
@@ -21,66 +17,42 @@
 
 namespace Quarvex::Shatter {
 
-class Cluster;
-
-template <class TElement>
-struct SliceContainer;
-template <>
-struct SliceContainer<Tetrahedron> {
-  using type = std::vector<Tetrahedron>;
-};
-template <>
-struct SliceContainer<VoroCell> {
-  using type = VoroData;
-};
-
-template <class TElement>
-class ParallelSlice {
-public:
-  using Container = typename SliceContainer<TElement>::type;
-
-  // Full constructor (the stage's collector) when targets are given, else a
-  // chunk body. cellTransform maps lattice space to mesh space (Voronoi cells).
-  ParallelSlice(QVMesh* targetMesh, std::vector<int>* targetEmpty, std::vector<int>* targetSurface,
-                std::vector<int>* targetInner, int* targetCount, const QVMesh* sliceMesh, float absTol, float relTol,
-                int material, bool deleteCollinear, Container* elements, const QVMatrix4& cellTransform = QVMatrix4(true));
-  // Split constructor of the reduction: no targets, nothing cut yet.
-  ParallelSlice(ParallelSlice& o, tbb::split);
-
-  void operator()(const QVRange& r);
-  void join(ParallelSlice& right);
-  // Hands a finished chunk to the targets (the collector only).
-  void collect(ParallelSlice& chunk);
-
-  QVMesh* targetMesh = nullptr;
-  std::vector<int>* targetEmpty = nullptr;
-  std::vector<int>* targetSurface = nullptr;
-  std::vector<int>* targetInner = nullptr;
-  int* targetCount = nullptr;
-  QVMesh pieces;
-  const QVMesh* sliceMesh = nullptr;
-  std::vector<int> innerList, surfaceList, emptyList;
+// What every element's cut reads.
+struct SliceSettings {
+  const QVMesh* sliceMesh = nullptr;  // the mesh to cut, its box and triangle index built
   float absTol = 0.0f;
   float relTol = 0.0f;
-  int count = 0;
+  int material = 0;  // material id of the new inner faces
   bool deleteCollinear = false;
-  bool cancelled = false;
-  int material = 0;
-  Container* elements = nullptr;
-  std::vector<int> insideList;  // tetrahedra wholly inside (unused for cells)
-  QVMatrix4 cellTransform{true};
-
-  // The per-element timing the benchmark reads: when set, each element's
-  // wall time in seconds is written to (*elementTimes)[element].
-  std::vector<double>* elementTimes = nullptr;
-  // The owning engine's cancel state; none means the bodies never stop early.
-  Cancellation* cancel = nullptr;
-
-private:
-  // The cancel check before each element; true when the body must stop.
-  bool checkCancel();
-  void sliceOne(int e);
+  QVMatrix4 cellTransform{true};  // lattice space to mesh space (Voronoi cells)
 };
+
+// What cutting the elements of a lattice gave, by element.
+struct SliceResults {
+  std::vector<QVMesh> pieces;  // element i's piece at i; empty for elements without one
+  // Ascending element indices by outcome; insideList holds the tetrahedra
+  // wholly inside, which get no cut piece and are written whole.
+  std::vector<int> emptyList, surfaceList, innerList, insideList;
+  int count = 0;  // elements that gave a piece, whole tetrahedra included
+  bool cancelled = false;  // the loop stopped on a cancel; the results are partial
+};
+
+// Cuts every element of the lattice's tetrahedra or Voronoi cells, each from
+// its own copy of the part of the mesh it needs, in one parallel loop that
+// takes the elements the surface crosses first and hands the next element to
+// whichever worker is free. Every element writes only its own flags and its
+// own slot, so a serial run gives the same results. Before each element a
+// worker asks cancel and stops when it is raised (a worker that sees the
+// request raises it). progress(done) is called on the calling thread only,
+// after elements it cut itself, with the number of elements finished so far.
+void sliceElements(std::vector<Tetrahedron>& elements, const SliceSettings& settings, Cancellation& cancel,
+                   const std::function<void(int)>& progress, SliceResults& out);
+void sliceElements(VoroData& elements, const SliceSettings& settings, Cancellation& cancel,
+                   const std::function<void(int)>& progress, SliceResults& out);
+
+// Moves the pieces behind mesh's records in element order (the corners
+// offset by the vertices before them); the pieces are left empty.
+void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces);
 
 // Outcome of cutting one element's piece: what the clean-up left.
 enum class PieceOutcome { Empty, Surface, Inner };

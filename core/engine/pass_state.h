@@ -13,7 +13,7 @@ struct PassState {
   Interval passValid;
   int mode = 0;
   int stage = 0;  // 0 input, 1 fragment, 2 damage, 3 clustering
-  uint32_t chainBits = 0;  // the stages that ran in the last pass, one bit each
+  uint32_t chainBits = 0;  // the cluster-set method bits of the stages that ran (CLUSTER_SET_ROOT: fragmenting)
   // The last stage's mesh; points into the engine's own states.
   QVMesh* finalMesh = nullptr;
 };

@@ -139,7 +139,6 @@ class QVShatter : public ParamStore,
 
   // When set, the fragment stage writes each element's cut time to *times
   // (benchmarks).
-  void setElementTimes(std::vector<double>* times) { elementTimes = times; }
 
   // Read-only views of each stage's state.
   const PassState& passState() const { return *this; }
@@ -163,6 +162,9 @@ class QVShatter : public ParamStore,
 
   void copyLatticeAndClusters(const QVShatter& o);
   void buildTetraLattice(TimeValue t);
+  // True, with nothing built, when the lattice would have more elements than
+  // the element limit allows: every point or cell would be made for nothing.
+  bool refusedForLimit(TimeValue t, std::int64_t elements);
   bool buildPointCloudLattice(TimeValue t);
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);

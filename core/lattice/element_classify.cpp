@@ -225,7 +225,7 @@ void VoroCell::buildMesh(QVMesh& out, int material, const QVMatrix4& tm, bool no
     for (int m = 0; m + 2 < k; ++m) {
       QVFace& face = out.faces[static_cast<std::size_t>(f + m)];
       face.v = {sv[0], sv[static_cast<std::size_t>(m + 2)], sv[static_cast<std::size_t>(m + 1)]};
-      face.setMatID(static_cast<std::uint32_t>(material) & 0xFFFFu);
+      face.setMatID(static_cast<std::uint32_t>(material) & kFaceMatIDMax);
       face.flags |= kFaceInner | kFaceSelected;
       face.setEdgesVis(m == k - 3, true, m == 0);
       if (!noFaceData) setShatterData(face, QVShatterFaceData(getId(), static_cast<int>(l)));

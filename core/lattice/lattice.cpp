@@ -100,7 +100,8 @@ Lattice::Lattice(const Lattice& o)
       triangles(o.triangles),
       tetrahedra(o.tetrahedra),
       voroData(o.voroData),
-      brickData(o.brickData) {
+      brickData(o.brickData),
+      refusedElements(o.refusedElements) {
   repointFrom(o);
 }
 
@@ -396,8 +397,8 @@ void Lattice::writeTetrahedron(const Tetrahedron& t, QVMesh& mesh, int vertBase,
     QVFace& f = *mesh.getFace(fb + k);
     const int* c = kTetraSideCorners[k];
     f.v = {vb + c[0], vb + c[1], vb + c[2]};
-    f.flags = (f.flags & 0xFFFFu) | ((static_cast<std::uint32_t>(material) & 0xFFFFu) << 16);
-    f.flags |= 0x8002u | 0x38u;
+    f.setMatID(static_cast<std::uint32_t>(material) & kFaceMatIDMax);
+    f.flags |= kFaceInner | kFaceSelected | kFaceEdgeVisMask;
     QVShatterFaceData d(t.getId(), k, -1);
     for (int j = 0; j < 3; ++j) d.aux[j] = t.corners[c[j]]->id;
     setShatterData(f, d);
@@ -422,7 +423,17 @@ int Lattice::getNumElements() const {
   }
 }
 
+std::int64_t Lattice::leastTetraElements(const TetraGridSettings& s) {
+  std::int64_t n = tetrahedraPerCell(s.subType);
+  for (int a = 0; a < 3; ++a) {
+    n *= std::max(s.counts[a], 0);
+    if (n > (std::int64_t(1) << 40)) return std::int64_t(1) << 40;  // beyond any limit
+  }
+  return n;
+}
+
 int Lattice::getNumCells() const {
+  if (refusedElements > 0) return static_cast<int>(std::min<std::int64_t>(refusedElements, 2147483647));
   switch (type) {
     case 0: return static_cast<int>(cellOrder.size()) * tetrahedraPerCell(subType);
     case 1: return voroData.getNumPoints();

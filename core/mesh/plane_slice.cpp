@@ -213,12 +213,12 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
             piece.v[j] = corner[rule.corner[j]];
             const int side = rule.side[j];
             if (side == kCut) {
-              if (cutEdgesVisible) flags |= 0x8u << j;
-              flags |= 0x80u << j;
+              if (cutEdgesVisible) flags |= kFaceEdgeVis << j;
+              flags |= kFaceEdgeSel << j;
             } else if (side != kNone) {
               // Visibility and selection follow the source side the piece side lies on.
-              if (sourceFlags & (0x8u << side)) flags |= 0x8u << j;
-              if (sourceFlags & (0x80u << side)) flags |= 0x80u << j;
+              if (sourceFlags & (kFaceEdgeVis << side)) flags |= kFaceEdgeVis << j;
+              if (sourceFlags & (kFaceEdgeSel << side)) flags |= kFaceEdgeSel << j;
             }
           }
           piece.flags = (flags | kFaceSplit) & ~(kFaceDeleted | kFaceCrossing);

@@ -179,7 +179,7 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
           continue;
         }
         f.v = {int(a), int(b), int(c)};
-        f.flags = hf.flags & 0xFFFF0000u;
+        f.flags = hf.flags & kFaceMatIDBits;
         f.smGroup = static_cast<int32_t>(hf.smGroup);
         if (fsel[i]) f.flags |= kFaceSelected;
         for (int s = 0; s < 3; ++s)
@@ -335,7 +335,7 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
       const QVFace& f = faces[table.faceSource(i)];
       Face& h = mesh.faces[i];
       h.setVerts(DWORD(table.vertTarget(f.v[0])), DWORD(table.vertTarget(f.v[1])), DWORD(table.vertTarget(f.v[2])));
-      h.flags = f.flags & 0xFFFF0000u;
+      h.flags = f.flags & kFaceMatIDBits;
       h.smGroup = f.smGroup < 0 ? 0 : DWORD(f.smGroup);
     }
   });

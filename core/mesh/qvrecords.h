@@ -45,6 +45,11 @@ inline constexpr uint32_t kFaceEdgeSel = 0x80;  // side 0; kFaceEdgeSel << side
 inline constexpr uint32_t kFaceEdgeSelMask = 0x380;
 inline constexpr uint32_t kFaceInner = 0x8000;  // closes a cut
 inline constexpr int kFaceMatIDShift = 16;
+// The face word's halves: flags below, the material id above.
+inline constexpr uint32_t kFaceFlagBits = 0xFFFFu;
+inline constexpr uint32_t kFaceMatIDBits = 0xFFFF0000u;
+// Material ids keep 16 bits.
+inline constexpr uint32_t kFaceMatIDMax = 0xFFFFu;
 
 struct QVVertex {
   Point3 pos{0.0f, 0.0f, 0.0f};
@@ -94,7 +99,7 @@ struct QVFace {
   ~QVFace() = default;
 
   uint32_t matID() const { return flags >> kFaceMatIDShift; }
-  void setMatID(uint32_t id) { flags = (flags & 0xFFFFu) | (id << kFaceMatIDShift); }
+  void setMatID(uint32_t id) { flags = (flags & kFaceFlagBits) | (id << kFaceMatIDShift); }
   bool isDeleted() const { return (flags & kFaceDeleted) != 0; }
 
   void setEdgeVis(int side, bool visible) {

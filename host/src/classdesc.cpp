@@ -1,5 +1,8 @@
 #include "host/classdesc.h"
 
+#include "host/dialog.h"
+#include "host/parammap.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -53,11 +56,50 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (d->flags & P_AUTO_CONSTRUCT) owner->ReplaceReference(d->ref_no, CreateParameterBlock2(d, owner));
 }
 
-void ClassDesc2::BeginEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) { ++edit_count_; }
-void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker*, ULONG, Animatable*) {
-  if (edit_count_ > 0) --edit_count_;
+void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {
+  ++edit_count_;
+  if (!obj) return;
+  for (ParamBlockDesc2* d : pbdescs_) {
+    if (!(d->flags & P_AUTO_UI)) continue;
+    IParamBlock2* pb = obj->GetParamBlockByID(d->ID);
+    if (!pb) continue;
+    for (const ParamBlockDesc2::Map& m : d->maps) {
+      wchar_t title[256] = L"";
+      if (m.title) LoadStringW(HInstance(), static_cast<UINT>(m.title), title, 256);
+      ParamMap2UserDlgProc* proc = m.proc ? m.proc : d->GetUserDlgProc(m.id);
+      if (IParamMap2* map = CreateCPParamMap2(m.id, pb, ip, HInstance(), MAKEINTRESOURCE(m.dlg_template), title,
+                                              static_cast<DWORD>(m.rollup_flags), proc))
+        open_maps_.push_back({obj, d, map});
+    }
+  }
 }
-void ClassDesc2::InvalidateUI(ParamBlockDesc2*) {}
+
+void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker* obj, ULONG, Animatable*) {
+  if (edit_count_ > 0) --edit_count_;
+  std::vector<OpenMap> closing;
+  std::erase_if(open_maps_, [&](const OpenMap& m) {
+    if (m.obj != obj) return false;
+    closing.push_back(m);
+    return true;
+  });
+  for (const OpenMap& m : closing) {
+    // The descriptor's procedure goes with its rollout (DeleteThis).
+    for (ParamBlockDesc2::Map& entry : m.desc->maps)
+      if (entry.id == m.map->GetMapID() && entry.proc == m.map->GetUserDlgProc()) entry.proc = nullptr;
+    DestroyCPParamMap2(m.map);
+  }
+}
+
+IParamMap2* ClassDesc2::GetParamMap(ParamBlockDesc2* pbd, short map_id) {
+  for (const OpenMap& m : open_maps_)
+    if (m.desc == pbd && m.map->GetMapID() == map_id) return m.map;
+  return nullptr;
+}
+
+void ClassDesc2::InvalidateUI(ParamBlockDesc2* pbd) {
+  for (const OpenMap& m : open_maps_)
+    if (!pbd || m.desc == pbd) m.map->Invalidate();
+}
 
 namespace {
 

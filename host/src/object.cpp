@@ -1,6 +1,8 @@
 #include "host/object.h"
 
 #include "host/create_callback.h"
+#include "host/render_view.h"
+#include "host/triobj.h"
 
 ChannelMask ChannelNumToMask(int n) {
   static constexpr ChannelMask masks[NUM_OBJ_CHANS] = {
@@ -105,6 +107,20 @@ void Object::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) {
 GeomObject::GeomObject() = default;
 GeomObject::~GeomObject() = default;
 SClass_ID GeomObject::SuperClassID() { return GEOMOBJECT_CLASS_ID; }
+
+Mesh* GeomObject::GetRenderMesh(TimeValue t, INode*, View&, BOOL& needDelete) {
+  needDelete = FALSE;
+  if (!CanConvertToType(triObjectClassID)) return nullptr;
+  Object* converted = ConvertToType(t, triObjectClassID);
+  auto* tri = dynamic_cast<TriObject*>(converted);
+  if (!tri) return nullptr;
+  auto* mesh = new Mesh(tri->GetMesh());
+  if (converted != this) converted->DeleteThis();
+  needDelete = TRUE;
+  return mesh;
+}
+
+View::~View() = default;
 
 ShapeObject::ShapeObject() = default;
 ShapeObject::~ShapeObject() = default;

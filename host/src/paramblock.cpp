@@ -1,5 +1,7 @@
 #include "host/paramblock.h"
 
+#include "host/parammap.h"
+
 #include <algorithm>
 #include <cmath>
 #include "host/control.h"
@@ -268,6 +270,15 @@ ParamDefBuilder ParamBlockDesc2::AddParam(ParamID id, const MCHAR* name, ParamTy
 void ParamBlockDesc2::SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc) {
   for (auto& m : maps)
     if (m.id == map) m.proc = proc;
+  // An open rollout takes the procedure at once.
+  if (cd)
+    if (IParamMap2* live = cd->GetParamMap(this, map)) live->SetUserDlgProc(proc);
+}
+
+void ParamBlockDesc2::InvalidateUI(ParamID id) {
+  if (!cd) return;
+  for (const Map& m : maps)
+    if (IParamMap2* live = cd->GetParamMap(this, m.id)) live->Invalidate(id);
 }
 
 ParamMap2UserDlgProc* ParamBlockDesc2::GetUserDlgProc(MapID map) const {
@@ -281,7 +292,6 @@ const ParamBlockDesc2::Map* ParamBlockDesc2::GetMap(MapID map) const {
   return nullptr;
 }
 
-void ParamBlockDesc2::InvalidateUI(ParamID) {}
 
 int ParamBlockDesc2::IDtoIndex(ParamID id) const {
   for (std::size_t i = 0; i < params_.size(); ++i)
@@ -367,7 +377,11 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_
   }
 }
 
-IParamBlock2::~IParamBlock2() = default;
+IParamBlock2::~IParamBlock2() {
+  // Open rollouts outlive a deleted block: they show nothing from now on.
+  for (auto [id, m] : std::map<MapID, IParamMap2*>(maps_))
+    if (m) m->SetParamBlock(nullptr);
+}
 
 Class_ID IParamBlock2::ClassID() { return ParamBlock2ClassID; }
 SClass_ID IParamBlock2::SuperClassID() { return PARAMETER_BLOCK2_CLASS_ID; }
@@ -491,6 +505,7 @@ BOOL IParamBlock2::CanReference(int i, RefTargetHandle rtarg) {
 void IParamBlock2::AnnounceChange(ParamID id, int tabIndex) {
   last_id_ = id;
   last_tab_ = tabIndex;
+  ShowInMaps(id);
   if (notify_) NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
@@ -498,6 +513,7 @@ void IParamBlock2::Changed(int pi, int tabIndex, std::vector<Entry> before) {
   if (theHold.Holding()) theHold.Put(new PBRestore(this, pi, std::move(before)));
   last_id_ = IndextoID(pi);
   last_tab_ = tabIndex;
+  ShowInMaps(last_id_);
   if (notify_) NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
@@ -882,7 +898,22 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL, BOOL) {
 }
 
 Control* IParamBlock2::GetController(ParamID, int) { return nullptr; }
-IParamMap2* IParamBlock2::GetMap(MapID) { return nullptr; }
+IParamMap2* IParamBlock2::GetMap(MapID map) {
+  auto it = maps_.find(map);
+  return it == maps_.end() ? nullptr : it->second;
+}
+
+void IParamBlock2::SetMap(IParamMap2* m, MapID map) {
+  if (m)
+    maps_[map] = m;
+  else
+    maps_.erase(map);
+}
+
+void IParamBlock2::ShowInMaps(ParamID id) {
+  for (auto [map_id, m] : std::map<MapID, IParamMap2*>(maps_))
+    if (m) m->Invalidate(id);
+}
 
 RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message,
                                          BOOL) {

@@ -61,6 +61,12 @@ void SimpleObjectBase::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box
   box = mesh.getBoundingBox(&tm);
 }
 
+Mesh* SimpleObjectBase::GetRenderMesh(TimeValue t, INode*, View&, BOOL& needDelete) {
+  UpdateMesh(t);
+  needDelete = FALSE;
+  return &mesh;
+}
+
 SimpleObject2::SimpleObject2() = default;
 SimpleObject2::~SimpleObject2() = default;
 

@@ -1,5 +1,7 @@
 #include "host/win.h"
 
+#include "window_internal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,17 +12,7 @@
 #include <mutex>
 #include <vector>
 
-struct HWND__ {
-  HWND parent = nullptr;
-  int id = 0;
-  std::wstring text;
-  bool enabled = true;
-  bool visible = true;
-  DLGPROC proc = nullptr;
-  LONG_PTR user_data = 0;
-  DWORD process_id = 0;
-  std::vector<HWND> children;
-};
+#include "host/main_thread.h"
 
 namespace {
 
@@ -45,18 +37,7 @@ HWND__* find(HWND h) {
 }
 
 HWND make_window(HWND parent, int id, const wchar_t* text, DLGPROC proc, DWORD pid) {
-  auto& r = windows();
-  std::lock_guard<std::recursive_mutex> g(r.lock);
-  auto w = std::make_unique<HWND__>();
-  w->parent = find(parent) ? parent : nullptr;
-  w->id = id;
-  w->text = text ? text : L"";
-  w->proc = proc;
-  w->process_id = pid;
-  HWND h = w.get();
-  r.windows.emplace(h, std::move(w));
-  if (HWND__* p = find(parent)) p->children.push_back(h);
-  return h;
+  return host::detail::MakeWindow(parent, id, text, proc, pid);
 }
 
 // Key state: bit 0 down, bit 1 pressed since the last async query.
@@ -86,19 +67,105 @@ std::atomic<std::uint64_t> g_clock{0};
 
 }  // namespace
 
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  DLGPROC proc = nullptr;
+namespace host::detail {
+
+WindowModel::~WindowModel() = default;
+void WindowModel::Clicked(HWND) {}
+
+std::recursive_mutex& WindowLock() { return windows().lock; }
+
+HWND__* FindWindowRecord(HWND h) { return find(h); }
+
+HWND MakeWindow(HWND parent, int id, const wchar_t* text, DLGPROC proc, DWORD pid, const std::wstring& cls,
+                DWORD style, RECT rect) {
+  auto& r = windows();
+  std::lock_guard<std::recursive_mutex> g(r.lock);
+  auto w = std::make_unique<HWND__>();
+  w->parent = find(parent) ? parent : nullptr;
+  w->id = id;
+  w->text = text ? text : L"";
+  w->cls = cls;
+  w->style = style;
+  w->rect = rect;
+  w->visible = cls.empty() || (style & WS_VISIBLE) != 0 || cls == L"#32770";
+  w->proc = proc;
+  w->process_id = pid;
+  w->model = MakeWindowModel(cls, style);
+  HWND h = w.get();
+  r.windows.emplace(h, std::move(w));
+  if (HWND__* p = find(parent)) p->children.push_back(h);
+  return h;
+}
+
+void NotifyParent(HWND ctrl, WORD code) {
+  HWND parent = nullptr;
+  int id = 0;
   {
-    auto& r = windows();
-    std::lock_guard<std::recursive_mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(windows().lock);
+    HWND__* w = find(ctrl);
+    if (!w) return;
+    parent = w->parent;
+    id = w->id;
+  }
+  SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(ctrl));
+}
+
+}  // namespace host::detail
+
+namespace {
+
+// The window class's own procedure: text messages, then the class model,
+// then the dialog procedure.
+LRESULT class_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DLGPROC proc = nullptr;
+  host::detail::WindowModel* model = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(windows().lock);
     HWND__* w = find(hwnd);
     if (!w) return 0;
-    if (msg == WM_SETTEXT) {
-      w->text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+    switch (msg) {
+      case WM_SETTEXT:
+        w->text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+        break;
+      case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<wchar_t*>(lParam);
+        const auto max = static_cast<std::size_t>(wParam);
+        if (!buf || max == 0) return 0;
+        const std::size_t n = std::min(w->text.size(), max - 1);
+        w->text.copy(buf, n);
+        buf[n] = L'\0';
+        return static_cast<LRESULT>(n);
+      }
+      case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
+      default:
+        break;
     }
+    model = w->model.get();
     proc = w->proc;
   }
+  LRESULT result = 0;
+  if (model && model->Handle(hwnd, msg, wParam, lParam, result)) return result;
   return proc ? static_cast<LRESULT>(proc(hwnd, msg, wParam, lParam)) : 0;
+}
+
+}  // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  QV_HOST_UI_CALL();
+  WNDPROC sub = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(windows().lock);
+    HWND__* w = find(hwnd);
+    if (!w) return 0;
+    sub = w->subclass;
+  }
+  return sub ? sub(hwnd, msg, wParam, lParam) : class_proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc || !IsWindow(hwnd)) return 0;
+  return proc(hwnd, msg, wParam, lParam);
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd, msg, wParam, lParam); }
@@ -138,6 +205,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -153,6 +221,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -168,6 +237,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL SetWindowText(HWND hwnd, const wchar_t* text) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -176,6 +246,7 @@ BOOL SetWindowText(HWND hwnd, const wchar_t* text) {
 }
 
 int GetWindowText(HWND hwnd, wchar_t* buf, int max) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!buf || max <= 0) return 0;
@@ -200,21 +271,160 @@ UINT GetDlgItemText(HWND dlg, int id, wchar_t* buf, int max) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
-  if (!w || index != GWLP_USERDATA) return 0;
-  const LONG_PTR old = w->user_data;
-  w->user_data = value;
+  if (!w) return 0;
+  const LONG_PTR old = GetWindowLongPtr(hwnd, index);
+  switch (index) {
+    case GWLP_USERDATA:
+      w->user_data = value;
+      break;
+    case DWLP_USER:
+      w->dlg_user = value;
+      break;
+    case GWL_STYLE:
+      w->style = static_cast<DWORD>(value);
+      break;
+    case GWLP_ID:
+      w->id = static_cast<int>(value);
+      break;
+    case GWLP_WNDPROC: {
+      auto proc = reinterpret_cast<WNDPROC>(value);
+      w->subclass = proc == &class_proc ? nullptr : proc;
+      break;
+    }
+    default:
+      return 0;
+  }
   return old;
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
-  return w && index == GWLP_USERDATA ? w->user_data : 0;
+  if (!w) return 0;
+  switch (index) {
+    case GWLP_USERDATA:
+      return w->user_data;
+    case DWLP_USER:
+      return w->dlg_user;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style);
+    case GWLP_ID:
+      return w->id;
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->subclass ? w->subclass : &class_proc);
+    default:
+      return 0;
+  }
 }
 
+BOOL SetProp(HWND hwnd, const wchar_t* name, void* data) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w || !name) return FALSE;
+  for (auto& [n, d] : w->props)
+    if (n == name) {
+      d = data;
+      return TRUE;
+    }
+  w->props.emplace_back(name, data);
+  return TRUE;
+}
+
+void* GetProp(HWND hwnd, const wchar_t* name) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w || !name) return nullptr;
+  for (auto& [n, d] : w->props)
+    if (n == name) return d;
+  return nullptr;
+}
+
+void* RemoveProp(HWND hwnd, const wchar_t* name) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w || !name) return nullptr;
+  for (auto it = w->props.begin(); it != w->props.end(); ++it)
+    if (it->first == name) {
+      void* d = it->second;
+      w->props.erase(it);
+      return d;
+    }
+  return nullptr;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* r) {
+  if (!r) return FALSE;
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w) return FALSE;
+  // Screen coordinates: the rectangle offset by every parent's origin.
+  RECT out = w->rect;
+  for (HWND__* p = find(w->parent); p; p = find(p->parent)) {
+    out.left += p->rect.left;
+    out.right += p->rect.left;
+    out.top += p->rect.top;
+    out.bottom += p->rect.top;
+  }
+  *r = out;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* r) {
+  if (!r) return FALSE;
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w) return FALSE;
+  *r = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* p) {
+  RECT r;
+  if (!p || !GetWindowRect(hwnd, &r)) return FALSE;
+  p->x -= r.left;
+  p->y -= r.top;
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* p) {
+  RECT r;
+  if (!p || !GetWindowRect(hwnd, &r)) return FALSE;
+  p->x += r.left;
+  p->y += r.top;
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  QV_HOST_UI_CALL();
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w) return FALSE;
+  RECT& r = w->rect;
+  if (!(flags & SWP_NOMOVE)) {
+    const LONG width = r.right - r.left, height = r.bottom - r.top;
+    r = RECT{x, y, x + width, y + height};
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    r.right = r.left + cx;
+    r.bottom = r.top + cy;
+  }
+  if (flags & SWP_SHOWWINDOW) w->visible = true;
+  if (flags & SWP_HIDEWINDOW) w->visible = false;
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, 0);
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+
 BOOL DestroyWindow(HWND hwnd) {
+  QV_HOST_UI_CALL();
   if (!IsWindow(hwnd)) return FALSE;
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
@@ -286,6 +496,7 @@ SHORT GetKeyState(int vk) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  QV_HOST_UI_CALL();
   auto& r = timers();
   std::lock_guard<std::mutex> g(r.lock);
   if (elapse == 0) elapse = 1;
@@ -306,6 +517,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  QV_HOST_UI_CALL();
   auto& r = timers();
   std::lock_guard<std::mutex> g(r.lock);
   for (auto it = r.timers.begin(); it != r.timers.end(); ++it)
@@ -327,6 +539,7 @@ void Sleep(DWORD) {
 namespace host {
 
 HWND CreateWindowStandIn(HWND parent, int id, const wchar_t* text, DLGPROC proc) {
+  QV_HOST_UI_CALL();
   return make_window(parent, id, text, proc, GetCurrentProcessId());
 }
 
@@ -372,6 +585,7 @@ void ResetKeys() {
 DWORD Clock() { return static_cast<DWORD>(g_clock.load()); }
 
 int PumpMessages(DWORD ms) {
+  QV_HOST_UI_CALL();
   g_clock.fetch_add(ms);
   const std::uint64_t now = g_clock.load();
   std::vector<std::shared_ptr<Timer>> due;

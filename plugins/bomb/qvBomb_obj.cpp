@@ -1,16 +1,25 @@
 #include "qvBomb_obj.h"
 
 #include "bomb_classdesc.h"
+#include "bomb_create.h"
 #include "bomb_icon.h"
 #include "bomb_param_ids.h"
+#include "bomb_rollout.h"
 #include "bomb_strings.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "host/ui_color.h"
+#include "host/viewexp.h"
 
 qvBomb_obj::qvBomb_obj() { GetQVBombObjDesc()->MakeAutoParamBlocks(this); }
 
 qvBomb_obj::~qvBomb_obj() = default;
+
+BaseInterface* qvBomb_obj::GetInterface(Interface_ID id) {
+  if (id == MaxSDK::Graphics::IOBJECT_DISPLAY2_INTERFACE_ID) return static_cast<MaxSDK::Graphics::IObjectDisplay2*>(this);
+  return SimpleObject2::GetInterface(id);
+}
 
 void qvBomb_obj::DeleteThis() { delete this; }
 
@@ -20,6 +29,7 @@ Class_ID qvBomb_obj::ClassID() { return QVBOMB_CLASS_ID; }
 
 void qvBomb_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   GetQVBombObjDesc()->BeginEditParams(ip, this, flags, prev);
+  GetQVBombParamBlockDesc()->SetUserDlgProc(0, new QVBombObj_DlgProc(this));
   SetAFlag(A_OBJ_BEING_EDITED);
   const TimeValue t = GetCOREInterface()->GetTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
@@ -93,7 +103,71 @@ void qvBomb_obj::GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm, BOOL) {
   box = iconMesh.getBoundingBox(tm);
 }
 
-CreateMouseCallBack* qvBomb_obj::GetCreateMouseCallBack() { return nullptr; }
+CreateMouseCallBack* qvBomb_obj::GetCreateMouseCallBack() {
+  BombCreateCallBack().SetObj(this);
+  return &BombCreateCallBack();
+}
+
+unsigned long qvBomb_obj::GetObjectDisplayRequirement() const {
+  return MaxSDK::Graphics::ObjectDisplayRequireLegacyDisplayMode;
+}
+
+bool qvBomb_obj::PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) {
+  using namespace MaxSDK::Graphics;
+  GenerateMeshRenderItemsContext generate;
+  generate.GenerateDefaultContext(prepareDisplayContext);
+  if (auto* display = dynamic_cast<IMeshDisplay2*>(iconMesh.GetInterface(IMESH_DISPLAY2_INTERFACE_ID)))
+    display->PrepareDisplay(generate);
+  return true;
+}
+
+bool qvBomb_obj::UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext&, MaxSDK::Graphics::UpdateNodeContext&,
+                                    MaxSDK::Graphics::IRenderItemContainer&) {
+  return true;
+}
+
+int qvBomb_obj::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
+  if (!vpt || !vpt->IsAlive() || !inode) return 0;
+  GraphicsWindow* gw = vpt->getGW();
+  Material* mtl = gw->getMaterial();
+  gw->setTransform(inode->GetObjectTM(t));
+  const DWORD limits = gw->getRndLimits();
+  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
+  if (inode->Selected()) {
+    gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
+  } else if (!inode->IsFrozen() && !inode->Dependent()) {
+    const DWORD c = inode->GetWireColor();
+    gw->setColor(LINE_COLOR, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
+  }
+  BuildIconMesh(t);
+  iconMesh.render(gw, mtl, nullptr, COMP_ALL, 1);
+  gw->setRndLimits(limits);
+  return 0;
+}
+
+int qvBomb_obj::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) {
+  if (!vpt || !vpt->IsAlive() || !inode || !p) return FALSE;
+  GraphicsWindow* gw = vpt->getGW();
+  const DWORD limits = gw->getRndLimits();
+  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
+  Material* mtl = gw->getMaterial();
+  HitRegion hr;
+  MakeHitRegion(hr, type, crossing, 4, p);
+  gw->setTransform(inode->GetObjectTM(t));
+  BuildIconMesh(t);
+  const int hit = iconMesh.select(gw, mtl, &hr, flags & HIT_ABORTONHIT, 1);
+  gw->setRndLimits(limits);
+  return hit;
+}
+
+void qvBomb_obj::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
+  if (!vpt || !vpt->IsAlive() || !inode) return;
+  GraphicsWindow* gw = vpt->getGW();
+  const Matrix3 tm = inode->GetObjectTM(t);
+  gw->setTransform(tm);
+  BuildIconMesh(t);
+  iconMesh.snap(gw, snap, p, tm);
+}
 
 const MCHAR* qvBomb_obj::GetObjectName(bool localized) const {
   if (!localized) return L"QV_Bmb";

@@ -4,9 +4,10 @@
 // own mesh stays empty, so evaluating, converting or rendering a bomb gives
 // no geometry; the icon mesh serves display, picking, snapping and boxes.
 #include "host/mesh.h"
+#include "host/object_display.h"
 #include "host/simpobj.h"
 
-class qvBomb_obj : public SimpleObject2 {
+class qvBomb_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
  public:
   qvBomb_obj();
   ~qvBomb_obj() override;
@@ -15,6 +16,9 @@ class qvBomb_obj : public SimpleObject2 {
   // Icon and range gizmo, rebuilt by every request that uses it.
   Mesh iconMesh;
 
+  // The object-display interface is this object's IObjectDisplay2 part.
+  BaseInterface* GetInterface(Interface_ID id) override;
+  using SimpleObject2::GetInterface;
   void DeleteThis() override;
   void GetClassName(MSTR& s, bool localized = true) const override;
   Class_ID ClassID() override;
@@ -35,6 +39,18 @@ class qvBomb_obj : public SimpleObject2 {
                              RefMessage message, BOOL propagate) override;
   RefTargetHandle Clone(RemapDir& remap) override;
 
+  // Legacy display: the viewports draw the bomb through Display.
+  unsigned long GetObjectDisplayRequirement() const override;
+  // Prepares the render items of iconMesh as last built.
+  bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) override;
+  bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& updateDisplayContext,
+                          MaxSDK::Graphics::UpdateNodeContext& nodeContext,
+                          MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;
+
+  // Icon and gizmo in wireframe, in the selection colour or the node's own.
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) override;
   void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
   void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
   void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;

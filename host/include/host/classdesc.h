@@ -10,6 +10,7 @@
 #include "host/win.h"
 
 class ParamBlockDesc2;
+class IParamMap2;
 class FPInterface;
 class Interface;
 class IObjParam;
@@ -57,15 +58,26 @@ class ClassDesc2 : public ClassDesc {
   // Builds every auto-constructed block of the class and puts each into the
   // owner's reference slot that its descriptor names.
   virtual void MakeAutoParamBlocks(ReferenceMaker* owner);
-  // Opens and closes the auto-UI rollouts of obj (recorded only: the
-  // stand-in has no rollouts of its own).
+  // Opens the rollouts of obj's auto-UI blocks (P_AUTO_UI): one parameter
+  // map per map entry of each block's descriptor, from the class's module,
+  // with the descriptor's user dialog procedure of that map. EndEditParams
+  // closes the rollouts it opened for obj.
   virtual void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
   virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
+  // The open rollout of pbd's map map_id, else null.
+  IParamMap2* GetParamMap(ParamBlockDesc2* pbd, short map_id = 0);
+  // Shows the blocks' values anew in the open rollouts (of pbd, or all).
   virtual void InvalidateUI(ParamBlockDesc2* pbd = nullptr);
   int EditCount() const { return edit_count_; }
 
  private:
+  struct OpenMap {
+    ReferenceMaker* obj;
+    ParamBlockDesc2* desc;
+    IParamMap2* map;
+  };
   std::vector<ParamBlockDesc2*> pbdescs_;
+  std::vector<OpenMap> open_maps_;
   int edit_count_ = 0;
 };
 

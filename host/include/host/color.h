@@ -1,6 +1,8 @@
 #pragma once
 // Colours of the host: Color (r, g, b) and AColor (r, g, b, a), floats with
 // 1 as full intensity; component-wise arithmetic as for points.
+#include <initializer_list>
+
 #include "host/geom.h"
 
 struct Color {

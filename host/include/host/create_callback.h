@@ -5,7 +5,6 @@
 // answers whether creation goes on.
 #include "host/geom.h"
 #include "host/matrix3.h"
-#include "host/win.h"
 
 class ViewExp;
 
@@ -29,10 +28,6 @@ inline constexpr int MOUSE_SHIFT = 1 << 0;
 inline constexpr int MOUSE_CTRL = 1 << 1;
 inline constexpr int MOUSE_ALT = 1 << 2;
 inline constexpr int MOUSE_LBUTTON = 1 << 3;
-
-// Snap flags of ViewExp::SnapPoint.
-inline constexpr DWORD SNAP_IN_PLANE = 1u << 0;
-inline constexpr DWORD SNAP_IN_3D = 0;
 
 class CreateMouseCallBack {
  public:

@@ -95,6 +95,10 @@ class INode : public ReferenceTarget {
   // Shown as dependent of the modifier being edited.
   void FlagForeground(TimeValue t, BOOL notify = TRUE);
   BOOL IsForeground() const { return foreground_ ? TRUE : FALSE; }
+  // Shown as depending on the object being edited (the host's dependency
+  // display); such nodes are drawn in the host's colour, not their own.
+  int Dependent() const { return dependent_ ? 1 : 0; }
+  void SetDependent(bool on) { dependent_ = on; }
   int GetCVertMode() const { return cvert_mode_; }
   void SetCVertMode(int onOff) { cvert_mode_ = onOff; }
   int GetShadeCVerts() const { return shade_cverts_; }
@@ -139,6 +143,7 @@ class INode : public ReferenceTarget {
   bool frozen_ = false;
   bool hidden_ = false;
   bool foreground_ = false;
+  bool dependent_ = false;
   int cvert_mode_ = 0;
   int shade_cverts_ = 0;
   int vertex_color_type_ = 0;

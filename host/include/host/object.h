@@ -144,11 +144,18 @@ class Object : public BaseObject {
   bool locked_ = false;
 };
 
+class Mesh;
+class View;
+
 class GeomObject : public Object {
  public:
   GeomObject();
   ~GeomObject() override;
   SClass_ID SuperClassID() override;
+  // The mesh the renderer draws for inode at t. By default the object's
+  // mesh conversion: a new mesh that the caller deletes (needDelete set), or
+  // null when the object has no mesh form.
+  virtual Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete);
 };
 
 class BezierShape;

@@ -357,7 +357,10 @@ class IParamBlock2 : public ReferenceTarget {
   void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
   void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
   Control* GetController(ParamID id, int tabIndex = 0);
+  // The live parameter map of map id (null while its rollout is closed).
   IParamMap2* GetMap(MapID map = 0);
+  // Parameter maps bind and unbind themselves here.
+  void SetMap(IParamMap2* m, MapID map = 0);
 
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
@@ -401,6 +404,7 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, ParamType2 given);
   BOOL Fetch(ParamID id, TimeValue t, int tabIndex, PB2Value& v, Interval& ivalid, ParamType2 wanted);
   void Changed(int pi, int tabIndex, std::vector<Entry> before);
+  void ShowInMaps(ParamID id);
   int RefSlot(int pi, int tabIndex) const;
   template <class T>
   int AppendT(ParamID id, int num, const T* el);
@@ -414,6 +418,7 @@ class IParamBlock2 : public ReferenceTarget {
   ParamID last_id_ = -1;
   int last_tab_ = 0;
   std::unique_ptr<PostLoad> post_load_;
+  std::map<MapID, IParamMap2*> maps_;
   // Scratch so that GetStr can hand out a pointer to the read value.
   MSTR str_scratch_;
 };

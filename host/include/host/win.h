@@ -45,8 +45,10 @@ using LPVOID = void*;
 struct HWND__;
 struct HINSTANCE__;
 struct HCURSOR__;
+struct HMENU__;
 using HWND = HWND__*;
 using HCURSOR = HCURSOR__*;
+using HMENU = HMENU__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE__*;
 
@@ -82,7 +84,11 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xff
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_SETREDRAW = 0x000B;
 inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_TIMER = 0x0113;
@@ -123,8 +129,45 @@ inline constexpr DWORD DLL_THREAD_ATTACH = 2;
 inline constexpr DWORD DLL_THREAD_DETACH = 3;
 
 inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_SHOWDEFAULT = 10;
+inline constexpr int GWLP_WNDPROC = -4;
+inline constexpr int GWLP_ID = -12;
+inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWLP_USERDATA = -21;
+inline constexpr int DWLP_USER = 16;
+
+// Window styles.
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+
+// SetWindowPos flags.
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// Dialog results and standard command ids.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// The header of every WM_NOTIFY.
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
+
+inline LPCWSTR MAKEINTRESOURCE(int id) { return reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id))); }
+inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<UINT_PTR>(p) >> 16) == 0; }
 
 // Windows.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -145,6 +188,22 @@ BOOL SetDlgItemText(HWND dlg, int id, const wchar_t* text);
 UINT GetDlgItemText(HWND dlg, int id, wchar_t* buf, int max);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+// Subclassing: SetWindowLongPtr(GWLP_WNDPROC) returns the procedure it
+// replaces, which the new one reaches through CallWindowProc.
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL SetProp(HWND hwnd, const wchar_t* name, void* data);
+void* GetProp(HWND hwnd, const wchar_t* name);
+void* RemoveProp(HWND hwnd, const wchar_t* name);
+// Rectangles: a window's rectangle is kept relative to its parent; screen
+// coordinates add up the parents' origins (the main window sits at 0, 0).
+BOOL GetWindowRect(HWND hwnd, RECT* r);
+BOOL GetClientRect(HWND hwnd, RECT* r);
+BOOL ScreenToClient(HWND hwnd, POINT* p);
+BOOL ClientToScreen(HWND hwnd, POINT* p);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);

@@ -5,6 +5,7 @@
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
+#include "host/render_view.h"
 #include "host/simpobj.h"
 #include "host/triobj.h"
 
@@ -90,6 +91,23 @@ TEST(SimpleObject, BuildsOnDemandAndAgainAfterABlockChange) {
   mesh->GetMesh().verts[1] = Point3(9, 9, 9);
   EXPECT_EQ(tri->mesh.verts[1], Point3(5, 0, 0));
   mesh->DeleteThis();
+
+  // The renderer gets the object's own mesh; a plain mesh object gives a copy.
+  struct Camera : View {
+    Point2 ViewToScreen(Point3 p) override { return Point2(p.x, p.y); }
+  } camera;
+  BOOL needDelete = TRUE;
+  EXPECT_EQ(tri->GetRenderMesh(0, nullptr, camera, needDelete), &tri->mesh);
+  EXPECT_FALSE(needDelete);
+  TriObject* plain = CreateNewTriObject();
+  plain->GetMesh() = tri->mesh;
+  Mesh* copy = plain->GetRenderMesh(0, nullptr, camera, needDelete);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(needDelete);
+  EXPECT_NE(copy, &plain->GetMesh());
+  EXPECT_EQ(copy->getNumFaces(), 1);
+  delete copy;
+  plain->DeleteThis();
   tri->DeleteThis();
 }
 

@@ -6,6 +6,7 @@
 #include "bomb_icon.h"
 #include "bomb_param_ids.h"
 #include "host/control.h"
+#include "host/render_view.h"
 #include "host/triobj.h"
 
 namespace {
@@ -201,12 +202,7 @@ TEST_F(BombBoxes, DefaultDisplayMeshIsTheIconThenTheGizmo) {
 TEST_F(BombBoxes, AnimatedRangeIsBoxedAtTheAskedTime) {
   qvBomb_obj* bomb = nullptr;
   INode* node = AddBombNode(&bomb);
-  const TimeValue f10 = 10 * GetTicksPerFrame();
-  AnimateOn();
-  bomb->pblock->SetValue(kBombRange, 0, 20.0f);
-  bomb->pblock->SetValue(kBombRange, f10, 60.0f);
-  bomb->pblock->SetValue(kBombIconSize, f10, 40.0f);
-  AnimateOff();
+  const TimeValue f10 = KeyRange(bomb, 60.0f);
   ExpectBox(LocalBox(bomb, node, 0), P(-20, -23.6828f, -20), P(20, 20, 20));
   ExpectBox(LocalBox(bomb, node, f10 / 2), P(-40, -40, -40), P(40, 40, 40));
   ExpectBox(LocalBox(bomb, node, f10), P(-60, -60, -60), P(60, 60, 60));
@@ -230,7 +226,7 @@ TEST_F(BombBoxes, WorldBoxFollowsTheNodeAndNeedsOne) {
   EXPECT_EQ(box, untouched);
 }
 
-TEST_F(BombBoxes, ConvertingABombGivesNoFaces) {
+TEST_F(BombBoxes, ConvertingOrRenderingABombGivesNoFaces) {
   qvBomb_obj* bomb = nullptr;
   INode* node = AddBombNode(&bomb);
   LocalBox(bomb, node);
@@ -244,6 +240,15 @@ TEST_F(BombBoxes, ConvertingABombGivesNoFaces) {
   EXPECT_EQ(tri->GetMesh().getNumVerts(), 0);
   EXPECT_EQ(bomb->mesh.getNumFaces(), 0);
   tri->DeleteThis();
+
+  struct Camera : View {
+    Point2 ViewToScreen(Point3 p) override { return Point2(p.x, p.y); }
+  } camera;
+  BOOL needDelete = TRUE;
+  Mesh* rendered = bomb->GetRenderMesh(0, node, camera, needDelete);
+  ASSERT_NE(rendered, nullptr);
+  EXPECT_EQ(rendered->getNumFaces(), 0);
+  EXPECT_FALSE(needDelete);
 }
 
 }  // namespace

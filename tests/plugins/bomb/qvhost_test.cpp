@@ -36,7 +36,7 @@ TEST(BombInQvhost, ListsTheModuleAndTheClass) {
       << out;
 }
 
-TEST(BombInQvhost, ScriptEditsSavesAndLoadsABomb) {
+TEST(BombInQvhost, ScriptCreatesEditsSavesAndLoadsBombs) {
   const std::string scene = OutputFile("bomb_scene.qvs");
   const std::string out = RunHost(std::string(QV_BOMB_SCRIPTS) + "/bomb_scene.py " + scene);
   const std::string expected =
@@ -48,9 +48,13 @@ TEST(BombInQvhost, ScriptEditsSavesAndLoadsABomb) {
       "refused strenght AttributeError: Unknown property: \"strenght\" in QV_Bmb\n"
       "refused range ScriptTypeError: parameter range of QV_Bmb wants a number, got str 'far'\n"
       "unchanged 2.5 30.0\n"
+      "by mouse QV_Bmb002 20.0 True\n"
+      "by mouse QV_Bmb003 120.0 True\n"
+      "by name keeps the host's colour (225, 143, 87)\n"
       "second 1.0 360.0 1 20.0\n"
       "after reset 0\n"
-      "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0\n";
+      "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0 False True True\n"
+      "loaded 120.0 True\n";
   EXPECT_EQ(out, expected);
 }
 #endif

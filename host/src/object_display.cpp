@@ -1,0 +1,38 @@
+#include "host/object_display.h"
+
+#include "host/node.h"
+#include "host/viewexp.h"
+
+namespace MaxSDK::Graphics {
+
+IObjectDisplay2::~IObjectDisplay2() = default;
+Interface_ID IObjectDisplay2::GetID() { return IOBJECT_DISPLAY2_INTERFACE_ID; }
+unsigned long IObjectDisplay2::GetObjectDisplayRequirement() const { return 0; }
+bool IObjectDisplay2::PrepareDisplay(const UpdateDisplayContext&) { return true; }
+bool IObjectDisplay2::UpdatePerNodeItems(const UpdateDisplayContext&, UpdateNodeContext&, IRenderItemContainer&) {
+  return true;
+}
+
+}  // namespace MaxSDK::Graphics
+
+namespace host {
+
+NodeDisplayPath DisplayNode(ViewExp& vpt, INode* node, TimeValue t, MaxSDK::Graphics::IRenderItemContainer* items) {
+  using namespace MaxSDK::Graphics;
+  if (!IsLiveNode(node)) return NodeDisplayPath::kNone;
+  Object* obj = node->EvalWorldState(t).obj;
+  if (!obj) return NodeDisplayPath::kNone;
+  auto* display = dynamic_cast<IObjectDisplay2*>(obj->GetInterface(IOBJECT_DISPLAY2_INTERFACE_ID));
+  if (display && !(display->GetObjectDisplayRequirement() & ObjectDisplayRequireLegacyDisplayMode)) {
+    const UpdateDisplayContext ctx(t);
+    UpdateNodeContext nodeCtx(node);
+    IRenderItemContainer scratch;
+    display->PrepareDisplay(ctx);
+    display->UpdatePerNodeItems(ctx, nodeCtx, items ? *items : scratch);
+    return NodeDisplayPath::kRenderItems;
+  }
+  obj->Display(t, node, &vpt, 0);
+  return NodeDisplayPath::kLegacy;
+}
+
+}  // namespace host
