@@ -6,6 +6,8 @@
 
 #include "window_internal.h"
 
+#include "host/main_thread.h"
+
 namespace {
 
 using host::detail::FindWindowRecord;
@@ -328,6 +330,7 @@ std::unique_ptr<WindowModel> MakeWindowModel(const std::wstring& cls, DWORD styl
   if (::wcscasecmp(cls.c_str(), WC_BUTTON) == 0) return std::make_unique<ButtonModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_LISTBOX) == 0) return std::make_unique<ListBoxModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_COMBOBOX) == 0) return std::make_unique<ComboBoxModel>();
+  if (::wcscasecmp(cls.c_str(), L"SysListView32") == 0) return MakeListViewModel();
   return MakeCustomControlModel(cls, style);
 }
 
@@ -374,6 +377,7 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
 namespace host {
 
 bool ClickButton(HWND button) {
+  QV_HOST_UI_CALL();
   if (!takes_input(button)) return false;
   {
     Lock g(WindowLock());
@@ -384,6 +388,7 @@ bool ClickButton(HWND button) {
 }
 
 bool SelectListItems(HWND list, const std::vector<int>& items) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ListBoxModel>(list);
   if (!m || !takes_input(list)) return false;
   m->UserSelect(items);
@@ -398,6 +403,7 @@ bool DoubleClickListItem(HWND list, int item) {
 }
 
 bool SelectComboItem(HWND combo, int item) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ComboBoxModel>(combo);
   if (!m || !takes_input(combo) || !m->UserSelect(combo, item)) return false;
   detail::NotifyParent(combo, CBN_SELCHANGE);
@@ -405,6 +411,7 @@ bool SelectComboItem(HWND combo, int item) {
 }
 
 bool FocusEdit(HWND edit, bool gained) {
+  QV_HOST_UI_CALL();
   if (!takes_input(edit)) return false;
   detail::NotifyParent(edit, gained ? EN_SETFOCUS : EN_KILLFOCUS);
   return true;

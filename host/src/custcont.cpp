@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/controls.h"
+#include "host/main_thread.h"
 #include "host/paramblock.h"
 #include "window_internal.h"
 
@@ -173,6 +174,7 @@ class Handle : public Iface {
  protected:
   template <class F>
   auto With(F f) -> decltype(f(std::declval<Model&>())) {
+  QV_HOST_UI_CALL();
     Lock g(WindowLock());
     Model* m = model_of<Model>(h_);
     if (!m) return decltype(f(std::declval<Model&>()))();
@@ -352,6 +354,7 @@ class SwatchHandle : public Handle<IColorSwatch, SwatchModel> {
 
 template <class H, class M>
 H* get_handle(HWND h) {
+  QV_HOST_UI_CALL();
   Lock g(WindowLock());
   return model_of<M>(h) ? new H(h) : nullptr;
 }
@@ -427,6 +430,7 @@ bool takes_input(HWND h) { return IsWindow(h) && IsWindowEnabled(h) && IsWindowV
 }  // namespace
 
 bool DragSpinner(HWND spinner, float value, bool cancel) {
+  QV_HOST_UI_CALL();
   float start = 0.0f;
   {
     Lock g(WindowLock());
@@ -443,6 +447,7 @@ bool DragSpinner(HWND spinner, float value, bool cancel) {
 }
 
 bool PickSwatchColor(HWND swatch, COLORREF c) {
+  QV_HOST_UI_CALL();
   {
     Lock g(WindowLock());
     SwatchModel* m = model_of<SwatchModel>(swatch);
@@ -455,6 +460,7 @@ bool PickSwatchColor(HWND swatch, COLORREF c) {
 }
 
 bool TypeText(HWND edit, const wchar_t* text, bool enter) {
+  QV_HOST_UI_CALL();
   if (!takes_input(edit)) return false;
   SetWindowText(edit, text);
   detail::NotifyParent(edit, EN_CHANGE);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/main_thread.h"
 #include "host/mesh.h"
 
 namespace {
@@ -138,6 +139,7 @@ BOOL GraphicsWindow::checkHitCode() const {
 void GraphicsWindow::setHitCode(BOOL h) { hit_ = h != FALSE; }
 
 void GraphicsWindow::Record(host::GwPrimitive p, const Topology& topo) {
+  QV_HOST_UI_CALL();
   p.tm = tm_;
   p.color = colors_[LINE_COLOR];
   p.rndLimits = limits_;
@@ -265,6 +267,7 @@ void GraphicsWindow::triangle(Point3* xyz, Point3* rgb) {
 }
 
 void GraphicsWindow::renderMesh(const Mesh& mesh, int numMat) {
+  QV_HOST_UI_CALL();
   host::GwPrimitive p;
   p.kind = host::GwPrimitive::kMesh;
   p.points = mesh.verts;

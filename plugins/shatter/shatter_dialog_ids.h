@@ -96,4 +96,11 @@ enum ShatterControlId : int {
   kDamageNoiseLowLabel = 1105,
   kDamageNoiseHighLabel = 1108,
   kDamageNoiseGainLabel = 1111,
+  kAboutVersion = 999,
+  kStatisticsLattice = 1003,
+  kStatisticsMesh = 1004,
+  kStatisticsDebris = 1005,
+  kObjectList = 1282,
+  kObjectPickButton = 1283,
+  kObjectRemoveButton = 1284,
 };

@@ -20,6 +20,7 @@ Mesh MakeBox(const Point3& lo, const Point3& hi) {
 
 void ShatterScene::SetUp() {
   host::ResetScene();
+  host::ClearPromptHistory();  // a temporary prompt would outlive the scene
   ShatterAllVertsFlag() = true;
   if (the_listener && the_listener->edit_stream) the_listener->edit_stream->Clear();
 }
