@@ -330,6 +330,7 @@ std::unique_ptr<WindowModel> MakeWindowModel(const std::wstring& cls, DWORD styl
   if (::wcscasecmp(cls.c_str(), WC_BUTTON) == 0) return std::make_unique<ButtonModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_LISTBOX) == 0) return std::make_unique<ListBoxModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_COMBOBOX) == 0) return std::make_unique<ComboBoxModel>();
+  if (::wcscasecmp(cls.c_str(), L"SysListView32") == 0) return MakeListViewModel();
   return MakeCustomControlModel(cls, style);
 }
 
