@@ -126,18 +126,21 @@ void QV_BT_MeshController::prepare(float t, float scale) {
                 intSettings[Key::Seed].value);
   if (rebuildBodies) {
     restorePendingBodies();
-    createBodies(intSettings[Key::RigidType].value, t, scale);
+    createBodies(compoundShapes, bodies, intSettings[Key::RigidType].value, t, scale);
   }
 }
 
-void QV_BT_MeshController::createBodies(int rigidType, float t, float scale) {
-  deleteBodies();
-  bodies.reserve(compoundShapes.size());
+void QV_BT_MeshController::createBodies(const std::vector<QV_BT_CompoundShape*>& compounds,
+                                        std::vector<QV_BT_Body*>& out, int rigidType, float t, float scale) {
+  for (QV_BT_Body* body : out)
+    if (body) DeleteBody(body);
+  out.clear();
+  out.reserve(compounds.size());
   const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
-  for (QV_BT_CompoundShape* compound : compoundShapes) {
+  for (QV_BT_CompoundShape* compound : compounds) {
     auto* body = new QV_BT_Body(compound, N * Translation(compound->centre), this);
     body->setRigidType(rigidType);
-    bodies.push_back(body);
+    out.push_back(body);
   }
 }
 

@@ -115,6 +115,12 @@ class QV_BT_MeshController {
   // True when the track changed.
   bool truncateSizesAfter(float t);
 
+  // Replaces the bodies in out (deleting them) by one new body per compound,
+  // of the rigid type, at the node's rest pose at t: its origin at the
+  // compound's centre.
+  void createBodies(const std::vector<QV_BT_CompoundShape*>& compounds, std::vector<QV_BT_Body*>& out, int rigidType,
+                    float t, float scale);
+
   // Deletes body i (its owned piece shapes, its compound, its motion state)
   // and marks the shapes for compactLists; bodies[i] becomes null.
   void removeBody(std::size_t i);
@@ -151,8 +157,6 @@ class QV_BT_MeshController {
 
  private:
   glm::mat4 nodeTransformAt(float frameOffset, float scale) const;
-  // Replaces bodies by one new body per compound shape at the node's rest pose at t.
-  void createBodies(int rigidType, float t, float scale);
   void deleteBodies();
   void deleteCompoundShapes();
   void deletePieceShapes();

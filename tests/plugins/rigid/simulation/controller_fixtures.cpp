@@ -144,7 +144,14 @@ QV_BT_Body* DemolishIntoFragment(QV_BT_MeshController& controller, QV_BT_Body* b
 }
 
 QV_BT_Body* SplitAt(QV_BT_MeshController& controller, QV_BT_Body* body, float s) {
-  QV_BT_Body* part = AddProduct(controller, body, static_cast<QV_BT_CompoundShape*>(body->getCollisionShape()), s, 2);
+  // A cluster of the body's pieces: a new compound over the same piece shapes.
+  auto& whole = static_cast<QV_BT_CompoundShape&>(*body->getCollisionShape());
+  std::vector<btCollisionShape*> pieces;
+  for (int i = 0; i < whole.getNumChildShapes(); ++i) pieces.push_back(whole.getChildShape(i));
+  std::vector<QV_BT_CompoundShape*> compounds;
+  groupPieces(pieces, compounds, 1, 0, 0);
+  controller.compoundShapes.push_back(compounds[0]);
+  QV_BT_Body* part = AddProduct(controller, body, compounds[0], s, 2);
   body->fragmented = 0;
   return part;
 }

@@ -49,8 +49,8 @@ std::vector<int> BodyVertices(const Quarvex::QV_BT_Body& body);
 // and is collapsed after. Returns the fragment body.
 Quarvex::QV_BT_Body* DemolishIntoFragment(Quarvex::QV_BT_MeshController& controller, Quarvex::QV_BT_Body* body,
                                           float s);
-// A split of body at s into a body over the same compound shape (code 2 on
-// both sides). Returns the new body.
+// A split of body at s into one cluster of all its pieces: a new compound
+// over the same piece shapes, code 2 on both sides. Returns the new body.
 Quarvex::QV_BT_Body* SplitAt(Quarvex::QV_BT_MeshController& controller, Quarvex::QV_BT_Body* body, float s);
 
 // The length of every edge of the listed faces, in face order.

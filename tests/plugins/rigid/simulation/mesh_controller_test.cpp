@@ -447,6 +447,26 @@ TEST_F(RewindTest, StartKeysKeepTheFacesThatDemolitionsAdded) {
   EXPECT_EQ(controller.bodies.size(), 11u) << "the fragment holds a start key";
 }
 
+TEST_F(RewindTest, AKeptBodyLosesTheLinkToARemovedParent) {
+  simulate();
+  // The fragment is demolished at 3; a relax at 4 gives its product, not the
+  // fragment (gone by then), a start key.
+  QV_BT_Body* child = DemolishIntoFragment(controller, fragment, 3.0f);
+  controller.recordFrame(3.0f, true, false, 1.0f);
+  controller.recordBodyTransforms(4.0f, 1.0f);
+  ASSERT_TRUE(fragment->noStartKey);
+  ASSERT_FALSE(child->noStartKey);
+  controller.rewindTo(1.0f, false);
+  ASSERT_EQ(controller.bodies.size(), 11u);
+  EXPECT_EQ(controller.bodies.back(), child);
+  EXPECT_EQ(child->parent, nullptr);
+  std::vector<char> blob;
+  controller.serialize(blob);
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  EXPECT_EQ(back.pendingBodies.back().parentIndex, -1);
+}
+
 TEST_F(ControllerTest, SizesAtAndTruncation) {
   auto sizes = [](int vertices) { return QV_BT_MeshSizes{vertices, 3 * vertices, {}}; };
   EXPECT_EQ(controller.sizesAt(3.0f), QV_BT_MeshSizes{});
