@@ -186,6 +186,9 @@ class QuarvexShatter : public Modifier, public FPQuarvexShatter {
   bool createdAsCopy = false;
   bool loaded = false;
   int chunkVersion[2] = {1, 3};
+  // The Lattice rollout's dialog procedure while the rollout is open (it shows
+  // the controls of the current type after each pass).
+  void* latticeDialog = nullptr;
   // Lattice rollout's lock ratios of num_cubes x/y/z and fragment_density x/y/z.
   float lockRatios[6] = {1, 1, 1, 1, 1, 1};
 

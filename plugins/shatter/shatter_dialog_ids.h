@@ -103,4 +103,12 @@ enum ShatterControlId : int {
   kObjectList = 1282,
   kObjectPickButton = 1283,
   kObjectRemoveButton = 1284,
+  kMeshRelaxLabel = 1060,
+  kMeshTessellateLabel = 1063,
+  kTypeTetraButton = 1174,
+  kTypePointCloudButton = 1175,
+  kVoronoiRandomButton = 1202,  // then Custom 1203, Radial 1204, Object 1205
+  kLatticeGroup = 1235,
+  kTetraCubesButton = 1245,
+  kTetraShearButton = 1246,
 };
