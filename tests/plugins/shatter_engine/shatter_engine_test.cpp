@@ -305,6 +305,48 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
   std::remove(obj.c_str());
 }
 
+// The script functions as a scene script calls them: the custom points
+// round-trip through a pass, and a three-element mesh explodes into three nodes.
+TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
+  const std::string dir = ::testing::TempDir() + "shatter_script_calls";
+  std::filesystem::create_directories(dir);
+  std::string cubes;
+  for (int c = 0; c < 3; ++c) {
+    const float x = 10.0f * c;
+    for (int v = 0; v < 8; ++v)
+      cubes += "v " + std::to_string(x + (v & 1 ? 2 : 0)) + " " + std::to_string(v & 2 ? 2 : 0) + " " +
+               std::to_string(v & 4 ? 2 : 0) + "\n";
+  }
+  const int faces[12][3] = {{1, 3, 4}, {1, 4, 2}, {5, 6, 8}, {5, 8, 7}, {1, 2, 6}, {1, 6, 5},
+                            {3, 7, 8}, {3, 8, 4}, {1, 5, 7}, {1, 7, 3}, {2, 4, 8}, {2, 8, 6}};
+  cubes += "g blocks\n";
+  for (int c = 0; c < 3; ++c)
+    for (const auto& f : faces)
+      cubes += "f " + std::to_string(f[0] + 8 * c) + " " + std::to_string(f[1] + 8 * c) + " " +
+               std::to_string(f[2] + 8 * c) + "\n";
+  std::ofstream(dir + "/blocks.obj") << cubes;
+  const std::string script = dir + "/calls.py";
+  std::ofstream(script) << "import qvhost\n"
+                           "box = qvhost.import_obj('" + dir + "/blocks.obj')[0]\n"
+                           "made = qvhost.QVExternal.explodeToElements(box, True, '_el')\n"
+                           "print('exploded', [n.name for n in made])\n"
+                           "node = qvhost.import_obj('samples/torus.obj')[0]\n"
+                           "mod = qvhost.create('QuarvexShatter')\n"
+                           "node.add_modifier(mod)\n"
+                           "node.evaluate()\n"
+                           "mod['fragment_type'] = 1\n"
+                           "mod['voronoi_type'] = 1\n"
+                           "mod.IQVShatter.SetPC([qvhost.Point3(1, 0, 0), qvhost.Point3(-1, 0, 0)], False)\n"
+                           "node.evaluate()\n"
+                           "qvhost.edit(mod)\n"
+                           "print('points', len(mod.IQVShatter.GetPC(None)))\n";
+  int status = 0;
+  const std::string out = RunHost(script, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("exploded ['blocks_el', 'blocks_el001', 'blocks_el002']"), std::string::npos) << out;
+  EXPECT_NE(out.find("points 2"), std::string::npos) << out;
+}
+
 // Scripts that hand the modifier wrong values, meshes it cannot fracture or
 // calls it does not answer: each stops with a message naming the cause and a
 // failing status, and the demo writes nothing.
