@@ -41,6 +41,17 @@ float reachOf(const Point3& c0, const QVBBox& box) {
 
 }  // namespace
 
+bool QVShatter::refusedForLimit(TimeValue t, std::int64_t elements) {
+  Interval scratch = FOREVER;
+  const int limit = getParamValue<int>(Id::max_tet_amount, t, scratch, 0);
+  if (elements <= static_cast<std::int64_t>(static_cast<std::uint32_t>(limit))) return false;
+  // Nothing is made; the fragmenting stage reports the count against the
+  // limit, and the lattice is built again at the next pass.
+  lattice.refusedElements = elements;
+  vertsValid = Interval();
+  return true;
+}
+
 bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
   vertsValid = FOREVER;
   Point3 s = getParamValue<Point3>(Id::input_box_size, t, vertsValid, 0);
@@ -50,6 +61,12 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
   if (type == 1) sub = getParamValue<int>(Id::voronoi_type, t, vertsValid, 0);
   lattice.type = type;
   lattice.subType = sub;
+  lattice.refusedElements = 0;
+  // A type outside the lattice types would leave the pass nothing to cut.
+  if (type < 0 || type > 2) {
+    vertsValid = Interval();
+    return false;
+  }
 
   if (type != 0) lattice.clearTetrahedra();
   if (type != 1) {
@@ -85,7 +102,7 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
 
   if (type == 0) {
     buildTetraLattice(t);
-    if (lattice.cellOrder.empty()) return fail();
+    if (lattice.cellOrder.empty() && lattice.refusedElements == 0) return fail();
   } else if (type == 1) {
     if (!buildPointCloudLattice(t)) return fail();
   } else if (type == 2) {
@@ -107,6 +124,7 @@ void QVShatter::buildTetraLattice(TimeValue t) {
     const float c = std::clamp(counts[a], -1.0f, 1.0e7f);
     g.counts[a] = std::isfinite(c) ? static_cast<int>(c) : 0;
   }
+  if (refusedForLimit(t, Lattice::leastTetraElements(g))) return;
   g.seed = getParamValue<int>(Id::fragment_seed, t, vertsValid, 0);
   g.noiseScale = getParamValue<int>(Id::noise_scale, t, vertsValid, 0);
   const QVMatrix4 gizmo = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
@@ -163,6 +181,10 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   if (n < 1) {
     cloud.clear();
     return false;
+  }
+  if (refusedForLimit(t, n)) {
+    cloud.clear();
+    return true;
   }
   inputMesh.buildBBox(false);
   inputMesh.buildTriangleIndex(false);

@@ -167,6 +167,9 @@ class QVShatter : public ParamStore,
 
   void copyLatticeAndClusters(const QVShatter& o);
   void buildTetraLattice(TimeValue t);
+  // True, with nothing built, when the lattice would have more elements than
+  // the element limit allows: every point or cell would be made for nothing.
+  bool refusedForLimit(TimeValue t, std::int64_t elements);
   bool buildPointCloudLattice(TimeValue t);
   bool buildRandomPoints(TimeValue t, int subtype);
   bool buildUserPoints(TimeValue t);

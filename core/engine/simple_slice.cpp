@@ -89,8 +89,16 @@ void ParallelSimpleSlice::removeSmall(std::vector<QVMesh>& out) {
 
 bool ParallelVoroSimpleSlice::run() {
   if (data->getNumCells() == 0) return false;
-  output->assign(static_cast<std::size_t>(data->getNumCells()), QVMesh(kMeshFaces));
-  parallelFor(0, data->getNumCells(), kGrainCostly, *this);
+  const int n = data->getNumCells();
+  output->assign(static_cast<std::size_t>(n), QVMesh(kMeshFaces));
+  // The cells the surface crosses are the costly ones: they go first, and
+  // the cheap ones fill the gaps at the end.
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(n));
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < n; ++i)
+      if (data->getCell(static_cast<unsigned>(i))->isCut() == (pass == 0)) order.push_back(i);
+  parallelForEach(0, n, [&](int k) { sliceCell(order[static_cast<std::size_t>(k)]); });
   if (splitParts) {
     for (std::size_t i = 0; i < output->size();) {
       std::vector<QVMesh> parts;
@@ -105,10 +113,6 @@ bool ParallelVoroSimpleSlice::run() {
   }
   removeSmall(*output);
   return !output->empty();
-}
-
-void ParallelVoroSimpleSlice::operator()(const QVRange& r) const {
-  for (int i = r.begin(); i < r.end(); ++i) sliceCell(i);
 }
 
 void ParallelVoroSimpleSlice::sliceCell(int i) const {
@@ -258,12 +262,16 @@ bool QVShatter::simpleSlicePass(TimeValue t) {
   QVMapGizmo gizmo;
   gizmo.tm = getParamValue<Matrix3>(Id::mapping_gizmo_tm, t, scratch, 0);
   gizmo.tm.preScale(Point3(scale, scale, scale));
+  // Without texture channels and normals on the input there is nothing to
+  // carry over, and the weights are not worth computing.
+  const bool carry = (inputMesh.flags & (kMeshUVWMaps | kMeshVNormalMaps)) != 0;
   parallelFor(0, static_cast<int>(elementMeshes.size()), kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVMesh& m = elementMeshes[static_cast<std::size_t>(i)];
+      m.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps);
+      if (!carry) continue;
       BaryTable table(static_cast<std::size_t>(m.getNumVerts()));
       BaryCoordsBody{&m, &inputMesh, &table, true}(QVRange(0, m.getNumFaces(), 0));
-      m.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps);
       applyUVWMapping(inputMesh, m, gizmo, table, true);
       transferVNormals(inputMesh, m, table, true);
     }

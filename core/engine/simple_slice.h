@@ -1,7 +1,7 @@
 // The cutting bodies of the simple slice (engine modes 1 and 2): the input
 // is cut into separate meshes, one per piece, without elements, face data or
-// clusters. Voronoi cells are cut one private copy per cell in a parallel
-// loop; bricks cut one shared remainder, plane by plane, serially.
+// clusters. Voronoi cells are cut each into its own mesh in a parallel loop;
+// bricks cut one shared remainder, plane by plane, serially.
 #pragma once
 
 #include <vector>
@@ -54,9 +54,8 @@ public:
         data(data),
         splitParts(splitParts) {}
 
+  // Cuts every classified cell, cell i into (*output)[i], in parallel.
   bool run() override;
-  // Cells of the range, cell i into (*output)[i]; cells already classified.
-  void operator()(const QVRange& r) const;
 
   VoroData* data;
   bool splitParts;

@@ -82,7 +82,14 @@ public:
   ShatterElement* getElement(int i);
   int getNumElements() const;
   // Tetrahedral: grid cells x 5 or 12; point cloud and bricks: their points.
+  // After a build refused for the element limit: the count it asked for
+  // (saturated to the int range).
   int getNumCells() const;
+
+  // The lower bound on the elements a tetrahedral grid of these settings
+  // makes (every cell of the counts, 5 or 12 tetrahedra each), known before
+  // anything is built.
+  static std::int64_t leastTetraElements(const TetraGridSettings& s);
 
   const CellList* findCell(int i, int j, int k) const;
   // Tetrahedra per cell of a subtype (0 for an unknown one).
@@ -101,6 +108,9 @@ public:
   std::vector<Tetrahedron> tetrahedra;
   VoroData voroData;
   BrickData brickData;
+  // Elements the last build was asked for beyond the element limit; nothing
+  // was built then. 0 when the build went ahead.
+  std::int64_t refusedElements = 0;
 
 private:
   void repointFrom(const Lattice& o);

@@ -25,6 +25,7 @@ CreationResult CreateWithMouse(ClassDesc* cd, const std::vector<MouseEvent>& eve
   if (!cd || events.empty() || events.front().msg != MOUSE_POINT) return result;
   auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
   if (!obj) return result;
+  obj->SetAFlag(A_OBJ_CREATING);
   CreateMouseCallBack* cb = obj->GetCreateMouseCallBack();
   if (!cb) {
     obj->DeleteThis();
@@ -32,7 +33,6 @@ CreationResult CreateWithMouse(ClassDesc* cd, const std::vector<MouseEvent>& eve
   }
   Interface* ip = GetCOREInterface();
   INode* node = ip->CreateObjectNode(obj);
-  obj->SetAFlag(A_OBJ_CREATING);
   Matrix3 plane;
   vpt.GetConstructionTM(plane);
   Matrix3 mat;

@@ -8,6 +8,7 @@
 #include "host/custcont.h"
 #include "host/dialog.h"
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/pickmode.h"
 #include "host/viewexp.h"
 
@@ -25,6 +26,9 @@ bool is_int_param(const ParamDef& d) {
   const ParamType2 t = d.BaseType();
   return t == TYPE_INT || t == TYPE_BOOL || t == TYPE_TIMEVALUE || t == TYPE_RADIOBTN_INDEX;
 }
+
+// Spinner units per block unit: angles are kept in radians and shown in degrees.
+float spinner_units(const ParamDef& d) { return d.BaseType() == TYPE_ANGLE ? 180.0f / 3.14159265358979f : 1.0f; }
 
 class ParamMap;
 
@@ -75,6 +79,7 @@ class ParamMap : public IParamMap2 {
   IRollupWindow* GetIRollup() override { return &host::CommandPanel(); }
 
   void Invalidate(ParamID id, int) override {
+  QV_HOST_UI_CALL();
     if (!pb_ || !GetHWnd() || updating_from_ui_) return;
     ParamBlockDesc2* d = pb_->GetDesc();
     for (int i = 0; i < d->Count(); ++i) {
@@ -175,7 +180,7 @@ class ParamMap : public IParamMap2 {
               if (is_int_param(p))
                 s->SetLimits(p.range_low_i, p.range_high_i, FALSE);
               else
-                s->SetLimits(p.range_low_f, p.range_high_f, FALSE);
+                s->SetLimits(p.range_low_f * spinner_units(p), p.range_high_f * spinner_units(p), FALSE);
             }
             if (p.spin_scale == SPIN_AUTOSCALE)
               s->SetAutoScale(TRUE);
@@ -230,7 +235,7 @@ class ParamMap : public IParamMap2 {
           } else {
             float v = 0.0f;
             pb_->GetValue(p.ID, t, v, iv);
-            s->SetValue(v, FALSE);
+            s->SetValue(v * spinner_units(p), FALSE);
           }
           ReleaseISpinner(s);
         }
@@ -311,7 +316,7 @@ class ParamMap : public IParamMap2 {
             if (is_int_param(*p))
               pb_->SetValue(p->ID, t, s->GetIVal());
             else
-              pb_->SetValue(p->ID, t, s->GetFVal());
+              pb_->SetValue(p->ID, t, s->GetFVal() / spinner_units(*p));
             ReleaseISpinner(s);
           }
         break;
@@ -457,6 +462,7 @@ IParamMap2::~IParamMap2() = default;
 IParamMap2* CreateCPParamMap2(MapID map_id, IParamBlock2* pb, IObjParam* ip, HINSTANCE hInst,
                               const MCHAR* dlgTemplate, const MCHAR* title, DWORD flags,
                               ParamMap2UserDlgProc* dlgProc, HWND hOldRollup, int category) {
+  QV_HOST_UI_CALL();
   if (!pb) return nullptr;
   auto map = std::make_unique<ParamMap>(map_id, pb, hInst, dlgProc);
   pb->SetMap(map.get(), map_id);
@@ -477,6 +483,7 @@ IParamMap2* CreateCPParamMap2(IParamBlock2* pb, IObjParam* ip, HINSTANCE hInst, 
 }
 
 void DestroyCPParamMap2(IParamMap2* m) {
+  QV_HOST_UI_CALL();
   auto* map = dynamic_cast<ParamMap*>(m);
   if (!map) return;
   map->Close();

@@ -1,6 +1,7 @@
 // The plug-in file's entry points. There is no LibInitialize or
 // LibShutdown: the host has nothing to start or stop in this module.
 #include "bomb_classdesc.h"
+#include "bomb_rollout.h"
 #include "bomb_strings.h"
 #include "host/plugin.h"
 #include "host/win.h"
@@ -14,6 +15,7 @@ QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     MaxSDK::Util::UseLanguagePackLocale(module);
     SetBombModule(module);
+    RegisterBombDialogs(module);
     DisableThreadLibraryCalls(module);
   }
   return TRUE;

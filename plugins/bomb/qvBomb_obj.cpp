@@ -4,6 +4,7 @@
 #include "bomb_create.h"
 #include "bomb_icon.h"
 #include "bomb_param_ids.h"
+#include "bomb_rollout.h"
 #include "bomb_strings.h"
 #include "host/interface.h"
 #include "host/node.h"
@@ -28,6 +29,7 @@ Class_ID qvBomb_obj::ClassID() { return QVBOMB_CLASS_ID; }
 
 void qvBomb_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   GetQVBombObjDesc()->BeginEditParams(ip, this, flags, prev);
+  GetQVBombParamBlockDesc()->SetUserDlgProc(0, new QVBombObj_DlgProc(this));
   SetAFlag(A_OBJ_BEING_EDITED);
   const TimeValue t = GetCOREInterface()->GetTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);

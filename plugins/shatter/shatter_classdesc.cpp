@@ -5,6 +5,7 @@
 #include "QVShatter3dsMax.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "shatter_explode.h"
 #include "shatter_param_ids.h"
 #include "shatter_param_table.h"
 #include "shatter_strings.h"
@@ -28,6 +29,18 @@ class ShatterPBAccessor : public PBAccessor {
       if (v.i < lo) v.i = static_cast<int>(lo);
       if (v.i > hi) v.i = static_cast<int>(hi);
     }
+  }
+};
+
+// Refuses values outside the range of rows whose values name choices (a
+// lattice type 99 would leave the pass with nothing to cut).
+class ShatterRangeValidator : public PBValidator {
+ public:
+  BOOL Validate(PB2Value& v) override { return Validate(v, nullptr, 0, -1); }
+  BOOL Validate(PB2Value& v, ReferenceMaker*, ParamID id, int) override {
+    const ShatterParamRow* row = FindShatterParam(id);
+    if (!row || row->clamp != ShatterClamp::Refuse) return TRUE;
+    return v.i >= row->rangeLow && v.i <= row->rangeHigh;
   }
 };
 
@@ -63,10 +76,12 @@ class QVVoronoiNodeValidator : public PBValidator {
   ReferenceMaker* owner_ = nullptr;
 };
 
-// Sub-object types are named by the modifier when first asked.
 class QVExternalFuncImp : public FPStaticInterface {
  public:
   using FPStaticInterface::FPStaticInterface;
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
+    return DispatchShatterExternal(fid, t, result, p);
+  }
 };
 
 int HostFlags(int rowFlags) {
@@ -83,6 +98,10 @@ int ToInt(double v) { return v >= kIntMax ? INT_MAX : v <= -kIntMax ? -INT_MAX :
 ShatterPBAccessor& Accessor() {
   static ShatterPBAccessor a;
   return a;
+}
+ShatterRangeValidator& RangeValidator() {
+  static ShatterRangeValidator v;
+  return v;
 }
 QVVoronoiNodeValidator& Validator() {
   static QVVoronoiNodeValidator v;
@@ -118,7 +137,10 @@ void AddRow(ParamBlockDesc2& d, const ShatterParamRow& r) {
   }
   if (r.tooltip) b.Tooltip(r.tooltip);
   if (r.prompt) b.Prompt(r.prompt);
-  if (r.clamp != ShatterClamp::None) b.Accessor(&Accessor());
+  if (r.clamp == ShatterClamp::Refuse)
+    b.Validator(&RangeValidator());
+  else if (r.clamp != ShatterClamp::None)
+    b.Accessor(&Accessor());
   if (r.id == QVShatterParamID::voronoi_object_obj_list) b.Validator(&Validator());
 }
 
@@ -161,6 +183,12 @@ FPInterfaceDesc& g_mixin = BuildMixin();
 FPInterfaceDesc& g_external = BuildExternal();
 
 }  // namespace
+
+bool ShatterObjectListAccepts(QuarvexShatter* mod, INode* node) {
+  PB2Value v;
+  v.r = node;
+  return Validator().Validate(v, mod, QVShatterParamID::voronoi_object_obj_list, -1) != FALSE;
+}
 
 void* QuarvexShatterClassDesc::Create(BOOL) { return new QuarvexShatter(false); }
 const MCHAR* QuarvexShatterClassDesc::ClassName() { return ShatterString(3); }

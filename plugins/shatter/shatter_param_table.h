@@ -22,6 +22,7 @@ enum class ShatterClamp {
   None,      // no accessor
   Attached,  // the accessor is attached and leaves the value alone
   Limits,    // the accessor clamps to [clampLow, clampHigh]
+  Refuse,    // a value outside the range is refused; the stored one stays
 };
 
 enum class ShatterControl { None, Spinner, CheckButton, Combo, EditBox, MapButton };

@@ -8,7 +8,8 @@
 // control. The block's user dialog procedure (ParamMap2UserDlgProc) sees
 // every message of the rollout after the map has handled it.
 //
-// Integer spinners take the nearest integer; a radio group's value is the
+// Integer spinners take the nearest integer; angle spinners show degrees of
+// the radians the block keeps (their ranges too); a radio group's value is the
 // index of its checked button; an int combo box's value is the index of the
 // selected item; an edit box sets its string on Enter and when it loses the
 // focus; a pick-node button starts a pick mode that sets the picked node.

@@ -12,6 +12,7 @@
 #include "mesh/shatter_face_data.h"
 #include "host/interface.h"
 #include "host/mesh.h"
+#include "lattice/lattice.h"
 #include "support/host_fixtures.h"
 
 using namespace Quarvex;
@@ -62,6 +63,52 @@ TEST(ModifyPass, ElementLimitIsComparedWithTheLatticeCount) {
     } else {
       EXPECT_TRUE(Api::Modify(h, 0, valid)) << "limit " << c.limit;
     }
+  }
+}
+
+TEST(ModifyPass, CountsOverTheLimitAreRefusedBeforeAnyPointOrCellIsMade) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  struct Case {
+    const char* name;
+    int type;
+    int count;       // Voronoi points, or cubes along x of the tetrahedral grid
+  };
+  for (const Case c : {Case{"a billion Voronoi points", 1, 1000000000}, Case{"a million cubes", 0, 1000000}}) {
+    SCOPED_TRACE(c.name);
+    Api::Handle h = voronoi(cube, 50);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, c.type, v, 0);
+    if (c.type == 1)
+      Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, c.count, v, 0);
+    else
+      Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(static_cast<float>(c.count), 3.0f, 3.0f), v, 0);
+    Interval valid = FOREVER;
+    EXPECT_THROW(Api::Modify(h, 0, valid), ElementsRestrictException);
+    const Lattice& lattice = h->fragmentState().lattice;
+    EXPECT_EQ(lattice.voroData.getNumPoints(), 0);
+    EXPECT_TRUE(lattice.vertices.empty());
+    EXPECT_TRUE(lattice.tetrahedra.empty());
+    // A count within the limit builds again at the next pass.
+    if (c.type == 1)
+      Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 20, v, 0);
+    else
+      Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(2.0f, 2.0f, 2.0f), v, 0);
+    Api::IQVLattice::InvalidateVerts(h, true);
+    valid = FOREVER;
+    EXPECT_TRUE(Api::Modify(h, 0, valid));
+    EXPECT_GT(h->fragmentState().fragmentCount, 0);
+  }
+}
+
+TEST(ModifyPass, LatticeTypeOutsideTheThreeTypesFailsThePass) {
+  Mesh cube = qvtest::MakeHostUnitCube();
+  for (int type : {99, -1, 3}) {
+    Api::Handle h = voronoi(cube, 10);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, type, v, 0);
+    Interval valid = FOREVER;
+    EXPECT_THROW(Api::Modify(h, 0, valid), InputMeshException) << type;
+    EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh) << type;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "bomb_classdesc.h"
 #include "bomb_param_ids.h"
+#include "bomb_rollout.h"
 #include "bomb_strings.h"
 #include "host/classdesc.h"
 #include "host/control.h"
@@ -11,12 +12,16 @@ void BombScene::SetUp() {
   host::ResetScene();
   // The test program is the module that holds the string table.
   SetBombModule(host::ProcessModule());
+  RegisterBombDialogs(host::ProcessModule());
   host::RegisterClassDesc(GetQVBombObjDesc());
   view.SetView(Matrix3(), 1.0f);
   host::SetSnapSettings({});
 }
 
-void BombScene::TearDown() { host::ResetScene(); }
+void BombScene::TearDown() {
+  host::SetEditedObject(nullptr);
+  host::ResetScene();
+}
 
 qvBomb_obj* BombScene::NewBomb() { return static_cast<qvBomb_obj*>(GetQVBombObjDesc()->Create(FALSE)); }
 

@@ -53,7 +53,7 @@ TEST(BombInQvhost, ScriptCreatesEditsSavesAndLoadsBombs) {
       "by name keeps the host's colour (225, 143, 87)\n"
       "second 1.0 360.0 1 20.0\n"
       "after reset 0\n"
-      "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0\n"
+      "loaded QV_Bmb 2.5 90.0 2 10.0 30.0 50.0 False True True\n"
       "loaded 120.0 True\n";
   EXPECT_EQ(out, expected);
 }

@@ -44,8 +44,8 @@ TEST(ShatterDescriptors, BlockDescriptorCarriesEveryRow) {
         EXPECT_EQ(p.range_high_i, r.rangeHigh >= kIntMax ? INT_MAX : static_cast<int>(r.rangeHigh));
       }
     }
-    EXPECT_EQ(p.accessor != nullptr, r.clamp != ShatterClamp::None);
-    EXPECT_EQ(p.validator != nullptr, r.id == P::voronoi_object_obj_list);
+    EXPECT_EQ(p.accessor != nullptr, r.clamp != ShatterClamp::None && r.clamp != ShatterClamp::Refuse);
+    EXPECT_EQ(p.validator != nullptr, r.id == P::voronoi_object_obj_list || r.clamp == ShatterClamp::Refuse);
   }
   // A lookup by the shared name finds the float first.
   EXPECT_EQ(d.NameToIndex(L"tesselate"), 111);
@@ -54,6 +54,19 @@ TEST(ShatterDescriptors, BlockDescriptorCarriesEveryRow) {
 }
 
 class ShatterBlock : public ShatterScene {};
+
+TEST_F(ShatterBlock, LatticeTypeOutsideItsChoicesIsRefusedAndTheStoredOneStays) {
+  QuarvexShatter* mod = NewModifier();
+  IParamBlock2* pb = mod->pblock;
+  ASSERT_TRUE(pb->SetValue(P::fragment_type, 0, 1));
+  for (int bad : {99, -1, 3}) {
+    EXPECT_FALSE(pb->SetValue(P::fragment_type, 0, bad)) << bad;
+    EXPECT_EQ(pb->GetInt(P::fragment_type), 1) << bad;
+  }
+  EXPECT_TRUE(pb->SetValue(P::fragment_type, 0, 2));
+  EXPECT_EQ(pb->GetInt(P::fragment_type), 2);
+  mod->DeleteThis();
+}
 
 TEST_F(ShatterBlock, NewModifierStartsFromTheDefaultsAndReadsAreClamped) {
   QuarvexShatter* mod = NewModifier();
@@ -139,9 +152,13 @@ TEST(ShatterDescriptors, ClassDescriptorAndInterfaces) {
   ASSERT_EQ(ext.GetFunction(2)->params.size(), 3u);
   EXPECT_EQ(ext.GetFunction(2)->params[2].type, TYPE_STRING);
   EXPECT_EQ(host::FindGlobalInterface(L"QVExternal"), &ext);
-  // Their functions come later: a call answers that the function is missing.
+  // An id that neither interface publishes answers that the function is missing.
   FPValue result;
-  EXPECT_EQ(ext.Invoke(2, 0, result), FPS_NO_SUCH_FUNCTION);
+  FPParams none;
+  EXPECT_EQ(ext.Invoke(3, 0, result, &none), FPS_NO_SUCH_FUNCTION);
+  auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
+  EXPECT_EQ(static_cast<FPQuarvexShatter*>(mod)->Invoke(2, 0, result, &none), FPS_NO_SUCH_FUNCTION);
+  mod->DeleteThis();
   EXPECT_EQ(std::wstring(ShatterSubObjType(1).GetImageFile()), L"SubObjectIcons");
   EXPECT_EQ(ShatterSubObjType(6).GetImageIndex(), 6);
 }

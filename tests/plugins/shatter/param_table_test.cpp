@@ -24,14 +24,15 @@ struct Expected {
   double def;
   bool hasRange;
   double lo, hi;
-  const char* accessor;  // "", "limits" or "attached, no limits"
+  const char* accessor;  // "", "limits", "refuse" (a validator) or "attached, no limits"
   double alo, ahi;
 };
 
 const Expected kExpected[] = {
     {0, 1001, "fragment_go", "BOOL", "", 0, false, 0, 0, "", 0, 0},
     {1, 1002, "fragment_update", "BOOL", "", 0, false, 0, 0, "", 0, 0},
-    {2, 1188, "fragment_type", "int", "", 0, false, 0, 0, "", 0, 0},
+    // The lattice type refuses values outside its three choices.
+    {2, 1188, "fragment_type", "int", "", 0, true, 0, 2, "refuse", 0, 0},
     {3, 1244, "tetra_type", "int", "", 0, false, 0, 0, "", 0, 0},
     {4, 1009, "num_cubes_x", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {5, 1010, "num_cubes_y", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
@@ -197,8 +198,10 @@ TEST(ShatterParamTable, EveryParameterMatchesThePublishedTable) {
     EXPECT_DOUBLE_EQ(r.rangeLow, e.lo);
     EXPECT_DOUBLE_EQ(r.rangeHigh, e.hi);
     const std::string a = e.accessor;
-    EXPECT_EQ(r.clamp, a.empty() ? ShatterClamp::None
-                                 : a == "limits" ? ShatterClamp::Limits : ShatterClamp::Attached);
+    EXPECT_EQ(r.clamp, a.empty()           ? ShatterClamp::None
+                       : a == "limits" ? ShatterClamp::Limits
+                       : a == "refuse" ? ShatterClamp::Refuse
+                                       : ShatterClamp::Attached);
     EXPECT_DOUBLE_EQ(r.clampLow, e.alo);
     EXPECT_DOUBLE_EQ(r.clampHigh, e.ahi);
   }

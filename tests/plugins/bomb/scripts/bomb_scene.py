@@ -12,6 +12,8 @@ print("defaults", [(n, bomb[n]) for n in bomb.params()])
 bomb["strength"] = 2.5
 bomb["angle"] = 90
 bomb["rangeType"] = 2
+bomb["showIcon"] = False
+bomb["constantScreenSize"] = True
 with q.animate():
     bomb.set("range", 10, time=0)
     bomb.set("range", 50, time=10)
@@ -40,5 +42,6 @@ print("after reset", len(q.nodes()))
 q.load_scene(scene)
 loaded = q.find_node(name).object
 print("loaded", loaded.class_name, loaded["strength"], loaded["angle"], loaded["rangeType"],
-      loaded.get("range", 0), loaded.get("range", 5), loaded.get("range", 10))
+      loaded.get("range", 0), loaded.get("range", 5), loaded.get("range", 10),
+      loaded["showIcon"], loaded["showRange"], loaded["constantScreenSize"])
 print("loaded", q.find_node("QV_Bmb003").object["range"], q.find_node("QV_Bmb003").wire_color == dragged_colour)
