@@ -129,8 +129,9 @@ void ComputeBombImpulse(float frame, INode* bomb, int subSteps, const Point3& P,
       // pushes away from its own axis.
       const Point3 local = Inverse(R).VectorTransform(v);
       const Point3 w = R.VectorTransform(Point3(local.x, local.y, 0.0f));
+      // Rounding of the bomb's rotation leaves a body on the axis a trace of offset.
       const float length = Length(w);
-      if (length > 0.0f) dir = w / length * 0.3f;
+      if (length > 1e-5f * Length(v)) dir = w / length * 0.3f;
       break;
     }
     default:
