@@ -312,16 +312,6 @@ M* model_of(HWND h) {
   return w ? dynamic_cast<M*>(w->model.get()) : nullptr;
 }
 
-// Live, enabled and shown, as the platform needs for user input.
-bool takes_input(HWND h) {
-  Lock g(WindowLock());
-  HWND__* w = FindWindowRecord(h);
-  if (!w || !w->enabled || !w->visible) return false;
-  for (HWND__* p = FindWindowRecord(w->parent); p; p = FindWindowRecord(p->parent))
-    if (!p->enabled) return false;
-  return true;
-}
-
 }  // namespace
 
 namespace host::detail {
@@ -378,7 +368,7 @@ namespace host {
 
 bool ClickButton(HWND button) {
   QV_HOST_UI_CALL();
-  if (!takes_input(button)) return false;
+  if (!host::detail::TakesInput(button)) return false;
   {
     Lock g(WindowLock());
     if (HWND__* w = FindWindowRecord(button); w && w->model) w->model->Clicked(button);
@@ -390,7 +380,7 @@ bool ClickButton(HWND button) {
 bool SelectListItems(HWND list, const std::vector<int>& items) {
   QV_HOST_UI_CALL();
   auto* m = model_of<ListBoxModel>(list);
-  if (!m || !takes_input(list)) return false;
+  if (!m || !host::detail::TakesInput(list)) return false;
   m->UserSelect(items);
   if (GetWindowLongPtr(list, GWL_STYLE) & LBS_NOTIFY) detail::NotifyParent(list, LBN_SELCHANGE);
   return true;
@@ -405,14 +395,14 @@ bool DoubleClickListItem(HWND list, int item) {
 bool SelectComboItem(HWND combo, int item) {
   QV_HOST_UI_CALL();
   auto* m = model_of<ComboBoxModel>(combo);
-  if (!m || !takes_input(combo) || !m->UserSelect(combo, item)) return false;
+  if (!m || !host::detail::TakesInput(combo) || !m->UserSelect(combo, item)) return false;
   detail::NotifyParent(combo, CBN_SELCHANGE);
   return true;
 }
 
 bool FocusEdit(HWND edit, bool gained) {
   QV_HOST_UI_CALL();
-  if (!takes_input(edit)) return false;
+  if (!host::detail::TakesInput(edit)) return false;
   detail::NotifyParent(edit, gained ? EN_SETFOCUS : EN_KILLFOCUS);
   return true;
 }

@@ -423,12 +423,6 @@ std::unique_ptr<WindowModel> MakeCustomControlModel(const std::wstring& cls, DWO
 
 namespace host {
 
-namespace {
-
-bool takes_input(HWND h) { return IsWindow(h) && IsWindowEnabled(h) && IsWindowVisible(h); }
-
-}  // namespace
-
 bool DragSpinner(HWND spinner, float value, bool cancel) {
   QV_HOST_UI_CALL();
   float start = 0.0f;
@@ -438,7 +432,7 @@ bool DragSpinner(HWND spinner, float value, bool cancel) {
     if (!m) return false;
     start = m->value;
   }
-  if (!takes_input(spinner)) return false;
+  if (!detail::TakesInput(spinner)) return false;
   send_parent(spinner, CC_SPINNER_BUTTONDOWN, 0);
   set_spinner(spinner, value, true, true);
   if (cancel) set_spinner(spinner, start, true, false);
@@ -454,14 +448,14 @@ bool PickSwatchColor(HWND swatch, COLORREF c) {
     if (!m) return false;
     m->color = to_color(c);
   }
-  if (!takes_input(swatch)) return false;
+  if (!detail::TakesInput(swatch)) return false;
   send_parent(swatch, CC_COLOR_CHANGE, 0);
   return true;
 }
 
 bool TypeText(HWND edit, const wchar_t* text, bool enter) {
   QV_HOST_UI_CALL();
-  if (!takes_input(edit)) return false;
+  if (!detail::TakesInput(edit)) return false;
   SetWindowText(edit, text);
   detail::NotifyParent(edit, EN_CHANGE);
   if (!enter) return true;

@@ -179,7 +179,7 @@ bool SelectListViewItems(HWND list, const std::vector<int>& items) {
     Lock g(detail::WindowLock());
     HWND__* w = detail::FindWindowRecord(list);
     auto* m = w ? dynamic_cast<ListViewModel*>(w->model.get()) : nullptr;
-    if (!m || !w->enabled || !w->visible) return false;
+    if (!m || !detail::TakesInput(list)) return false;
     parent = w->parent;
     for (auto [i, old] : m->Select(items)) {
       NMLISTVIEW n;

@@ -110,6 +110,15 @@ void NotifyParent(HWND ctrl, WORD code) {
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(ctrl));
 }
 
+bool TakesInput(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(h);
+  if (!w || !w->enabled || !w->visible) return false;
+  for (HWND__* p = find(w->parent); p; p = find(p->parent))
+    if (!p->enabled) return false;
+  return true;
+}
+
 }  // namespace host::detail
 
 namespace {

@@ -28,6 +28,9 @@ std::unique_ptr<WindowModel> MakeListViewModel();
 
 // Sends the parent of ctrl WM_COMMAND with the control's id and code.
 void NotifyParent(HWND ctrl, WORD code);
+// Whether a window takes the user's input: live, shown, and enabled with
+// every parent, as the platform requires.
+bool TakesInput(HWND h);
 
 }  // namespace host::detail
 

@@ -129,7 +129,7 @@ class ModDlgProcMain : public ShatterDlgProc {
     this->map = map;
     switch (msg) {
       case WM_INITDIALOG: InitDialog(); return TRUE;
-      case WM_COMMAND: return Command(t, LOWORD(wParam), HIWORD(wParam), lParam);
+      case WM_COMMAND: return Command(t, LOWORD(wParam), lParam);
       case CC_SPINNER_BUTTONDOWN:
       case CC_SPINNER_BUTTONUP:
         if (mod->pblock->GetInt(P::lock_spin, t)) RecordLockRatiosFor(LOWORD(wParam), t);
@@ -297,7 +297,7 @@ class ModDlgProcMain : public ShatterDlgProc {
         if (groups[g][k] == id) RecordLockRatios(g % 2, k, t);
   }
 
-  INT_PTR Command(TimeValue t, int id, int code, LPARAM lParam) {
+  INT_PTR Command(TimeValue t, int id, LPARAM lParam) {
     QVVoronoiNodePicker& picker = TheVoronoiNodePicker();
     picker.mod = mod;
     picker.rollout = window;
@@ -310,7 +310,7 @@ class ModDlgProcMain : public ShatterDlgProc {
       mod->EnumModContexts(&push);
       return FALSE;
     }
-    if (code == EN_CHANGE && pb->GetInt(P::lock_spin, t)) RecordLockRatiosFor(id, t);
+    if (pb->GetInt(P::lock_spin, t)) RecordLockRatiosFor(id, t);
     for (const TypeButton& b : kTypeButtons)
       if (b.button == id) {
         const int before[3] = {pb->GetInt(P::fragment_type, 0), pb->GetInt(P::voronoi_type, 0), pb->GetInt(P::tetra_type, 0)};

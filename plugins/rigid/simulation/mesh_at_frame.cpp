@@ -41,8 +41,7 @@ void placeCompoundPieces(QV_BT_Mesh& mesh, const glm::mat4& M, btCompoundShape& 
     }
     // A piece of faces the mesh no longer has is not drawn.
     if (!SetIsWithin(child->vertexIds, vertexCount) || !SetIsWithin(child->normalIds, normalCount)) continue;
-    const std::set<int> normalIds = child->normalIds;
-    mesh.transformPiece(M, child->vertexIds, normalIds, collapse);
+    mesh.transformPiece(M, child->vertexIds, child->normalIds, collapse);
   }
 }
 

@@ -72,6 +72,7 @@ TEST_F(SceneEdit, VersionChunkRoundTripsAndItsAbsenceMovesTheGizmosOnce) {
     Evaluate(node);
     EXPECT_TRUE(GizmoValue(loaded, kGizmoLattice).GetTrans().Equals(moved));
   }
+  source->DeleteThis();
 }
 
 TEST_F(SceneEdit, AFailedReadKeepsTheDefaultVersion) {
@@ -85,6 +86,7 @@ TEST_F(SceneEdit, AFailedReadKeepsTheDefaultVersion) {
   host::MemoryLoad load(save.Bytes());
   EXPECT_NE(mod->Load(&load), IO_OK);
   EXPECT_EQ(mod->chunkVersion[1], 7);
+  mod->DeleteThis();
 }
 
 TEST_F(SceneEdit, CloneSharesNothingAndSkipsTheReset) {

@@ -230,6 +230,15 @@ TEST_F(ControllerTest, APieceWithoutVolumeStaysOutOfBodiesAndAtRest) {
   for (int v = 80; v < 84; ++v) EXPECT_EQ(Vertex(controller.outputMesh, v), Vertex(controller.inputMesh, v));
   EXPECT_EQ(Vertex(controller.outputMesh, 0), Vertex(controller.inputMesh, 0) + glm::vec3(0, 0, -4));
 
+  // The blob has no record of it either.
+  std::vector<char> blob;
+  controller.serialize(blob);
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  EXPECT_EQ(back.pendingPieces.size(), 10u);
+  back.buildMeshAtFrame(0.0f);
+  EXPECT_EQ(back.outputMesh, controller.outputMesh);
+
   // Grouping all pieces into one body still leaves the flat square out.
   controller.intSettings.set(Key::BodyCount, 1);
   controller.prepare(0.0f, 1.0f);
