@@ -1,6 +1,7 @@
 // The modify pass: input preparation, the stages that are no longer valid at
 // the pass time, and the choice of the final mesh.
 #include <cfloat>
+#include <string>
 
 #include "QVExceptions.h"
 #include "engine/progress.h"
@@ -19,7 +20,6 @@ namespace Id = IQVShatter::ParamId;
 namespace {
 
 constexpr const char* kLatticeFailed = "Fragment: the lattice cannot be built for this input and these settings";
-constexpr const char* kDamageMissing = "Damage: the damage stage is not available in this build";
 constexpr const char* kClusterMissing = "Clustering: the clustering stage is not available in this build";
 constexpr const char* kDebrisMissing = "RemoveDebris: debris removal is not available in this build";
 
@@ -136,7 +136,6 @@ bool QVShatter::prepareInput(TimeValue t) {
   return true;
 }
 
-bool QVShatter::damage(TimeValue, Interval&) { throw QuarvexException(kDamageMissing); }
 bool QVShatter::cluster(TimeValue, Interval&) { throw QuarvexException(kClusterMissing); }
 bool QVShatter::removeDebris(TimeValue, int, QVMesh&) { throw QuarvexException(kDebrisMissing); }
 
@@ -171,18 +170,21 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     const bool fragOn = getParamValue<int>(Id::fragment_go, t, scratch, 0) != 0;
     const bool damageOn = getParamValue<int>(Id::damage_go, t, scratch, 0) != 0;
     const bool clusterOn = getParamValue<int>(Id::clusters_go, t, scratch, 0) != 0;
-    if (fragOn && damageOn) throw QuarvexException(kDamageMissing);
     if (fragOn && clusterOn) throw QuarvexException(kClusterMissing);
-    bool fragDone = false;
+    bool fragDone = false, damDone = false;
     try {
       fragDone = fragOn ? fragment(t, passValid) : false;
+      damDone = fragDone && damageOn ? damage(t, passValid) : false;
     } catch (...) {
       // A failed stage leaves the result on the input, never on half-built data.
       stage = 0;
       finalMesh = &inputMesh;
       throw;
     }
-    if (fragDone) {
+    if (damDone) {
+      stage = 2;
+      finalMesh = &damageMesh;
+    } else if (fragDone) {
       stage = 1;
       finalMesh = &fragmentMesh;
     } else {
@@ -210,7 +212,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         }
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
-      replacePrompt(L"Fragment is done.");
+      replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + L" is done.");
     }
   } else if (mode == 1 || mode == 2) {
     result = simpleSlicePass(t);
