@@ -118,6 +118,13 @@ TEST(DamageMethods, RandomAndBySizeCounts) {
   EXPECT_EQ(lists(h).randomList.size(), 3u);
   EXPECT_EQ(lists(h).bySizeList, surface);
 
+  // Above 100 the share is clamped: every surface element, once.
+  qvtest::setFloat(h, Id::damage_by_size, 250.0f);
+  Api::IQVDamage::InvalidateDmBySize(h);
+  ASSERT_TRUE(qvtest::modifyAt0(h));
+  EXPECT_EQ(lists(h).bySizeList, surface);
+  EXPECT_EQ(bySizeThreshold(250.0f, 2.0f, 0.0f), 2.0f);
+
   // 0 takes nothing, however small an element is.
   qvtest::setFloat(h, Id::damage_by_size, 0.0f);
   Api::IQVDamage::InvalidateDmBySize(h);
@@ -224,7 +231,7 @@ TEST(DamageMethods, NoiseOnAThresholdIsNotDamage) {
   EXPECT_EQ(damageNoise(cells, one, s), one);
 }
 
-TEST(DamageMethods, OctavesBelowOneCountAsOne) {
+TEST(DamageMethods, FractalBoundingStaysFinite) {
   DamageNoiseSettings s;
   s.noiseType = 1;
   const FastNoise lookup(1337);
@@ -236,6 +243,9 @@ TEST(DamageMethods, OctavesBelowOneCountAsOne) {
     EXPECT_EQ(n.fractalBounding, 1.0f) << octaves;
     EXPECT_EQ(n.getNoise(0.3f, 0.7f, 0.1f), one.getNoise(0.3f, 0.7f, 0.1f)) << octaves;
   }
+  s.gain = -1.0f;
+  s.octaves = 2;
+  EXPECT_EQ(configureDamageNoise(s, lookup).fractalBounding, 1.0f);
 }
 
 TEST(DamageMethods, SameSeedSameListsOnOneThreadAndMany) {
