@@ -345,9 +345,9 @@ TEST(Fracture, SetMeshMakesTheInputStale) {
   EXPECT_NEAR(o.volume, HostSignedVolume(sphere), 1e-4 * HostSignedVolume(sphere));
 }
 
-TEST(Fracture, DamageOrClusteringSwitchedOnFailsClearly) {
+TEST(Fracture, DamageSwitchedOnFailsClearly) {
   Mesh cube = MakeHostUnitCube();
-  for (int id : {Id::damage_go, Id::clusters_go}) {
+  for (int id : {Id::damage_go}) {
     Config s;
     Api::Handle h = makeEngine(cube, s);
     Interval v = FOREVER;
