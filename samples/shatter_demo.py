@@ -2,11 +2,15 @@
 # import it, add the modifier, let the first pass fit the lattice to the
 # object, then switch fragmenting on with a Voronoi point cloud of COUNT
 # points and write the fragments as one OBJ with a group per fragment.
+# Then it opens the modifier in the command panel, explodes the fragments
+# into one object each (glue off) and saves the scene next to the OBJ
+# (OUT with the extension .qvscene).
 #
 #   qvhost samples/shatter_demo.py [IN.obj] [OUT.obj] [COUNT]
 #
 # A pass that fails leaves the mesh as it was and says why on the prompt
 # line; the script then stops with that message, writes nothing and exits 1.
+import os
 import sys
 
 import qvhost
@@ -40,3 +44,17 @@ shatter["fragment_go"] = True
 result = evaluate(node, "fragmenting")
 qvhost.export_obj(target, node, elements_as_groups=True)
 print("fragments", result["elements"], "of", count, "points ->", target)
+
+# Explode to objects acts on the objects of the modifier open in the panel,
+# when pressed as an undoable step.
+qvhost.edit(shatter)
+shatter["explode_glue"] = False
+before = len(qvhost.nodes())
+with qvhost.hold("Explode"):
+    shatter["explode_go"] = True
+qvhost.edit(None)
+pieces = len(qvhost.nodes()) - before
+print(qvhost.prompt())
+scene = os.path.splitext(target)[0] + ".qvscene"
+qvhost.save_scene(scene)
+print("exploded into", pieces, "objects; scene saved ->", scene)

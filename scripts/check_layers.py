@@ -35,6 +35,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def folder_of(path: Path, repo: Path):
+    if not path.is_relative_to(repo):
+        return None
     parts = path.relative_to(repo).parts
     if parts[0] == "core" and len(parts) > 2:
         return "core/" + parts[1]
@@ -45,8 +47,9 @@ def included_folder(name: str, includer: Path, own: str, repo: Path):
     first, _, rest = name.partition("/")
     if rest and first in INCLUDE_ROOTS:
         return INCLUDE_ROOTS[first]
-    if (includer.parent / name).exists():
-        return own
+    beside = includer.parent / name
+    if beside.exists():
+        return folder_of(beside.resolve(), repo) or own
     if (repo / "core/include" / name).exists():
         return "core/include"
     return None  # a system or third-party header in quotes

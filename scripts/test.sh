@@ -28,7 +28,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
 fuzz_time=${QV_FUZZ_SECONDS:-20}
 fuzz_pids=()
-for target in obj_reader scene_file mesh_convert settings_map; do
+for target in obj_reader scene_file mesh_convert settings_map controller_blob; do
   work=build-fuzz/fuzz-run/$target
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/$target/* "$work/corpus/"
@@ -36,7 +36,7 @@ for target in obj_reader scene_file mesh_convert settings_map; do
     QV_FUZZ_WRITE_SEED="$work/corpus/current.qvs" build-fuzz/out/bin/fuzz_$target -runs=0 "$work/corpus" \
       >"$work/seed.log" 2>&1
   fi
-  # A smaller quarantine keeps twelve workers' memory low on an 8-core machine.
+  # A smaller quarantine keeps the workers' memory low on an 8-core machine.
   ASAN_OPTIONS=quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/out/bin/fuzz_$target "$work/corpus" \
     -max_total_time="$fuzz_time" -rss_limit_mb=2048 -timeout=25 -fork=4 -ignore_crashes=0 \
     -artifact_prefix="$work/artifacts/" >"$work/fuzz.log" 2>&1 &

@@ -20,6 +20,7 @@
 #include "host/mxs_error.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/parammap.h"
 #include "host/paramblock.h"
 #include "host/ref.h"
 #include "host/scene_file.h"
@@ -558,6 +559,14 @@ void bind_interface(py::module_& m) {
   m.def("edit", [](const py::object& what) {
     host::SetEditedObject(what.is_none() ? nullptr : what.cast<const ScriptAnim&>().Get());
   }, py::arg("object"), "Opens an object or modifier in the command panel (None closes it), as editing it by hand does.");
+  m.def("rollouts", [] {
+    py::list out;
+    const IRollupWindow& panel = host::CommandPanel();
+    for (int i = 0; i < panel.GetNumPanels(); ++i)
+      out.append(py::make_tuple(std::wstring(panel.GetPanelTitle(i)), panel.GetPageDlgHeight(i),
+                                panel.IsPanelOpen(i) != FALSE));
+    return out;
+  }, "The command panel's rollouts: (title, height, open) in order.");
   m.def("select", [](const py::object& what) {
     GetCOREInterface()->ClearNodeSelection(FALSE);
     if (what.is_none()) return;

@@ -256,6 +256,10 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     settings.sliceMesh = sliceMesh;
     settings.absTol = absTol;
     settings.relTol = relTol;
+    // Tetrahedral pieces keep the wider on-plane distance: gluing them welds
+    // their seams within the weld distance, and the slivers a finer cut leaves
+    // along the object's edges would collapse into faces without area there.
+    settings.cutTol = lattice.type == 1 ? cutTolerance(*sliceMesh, absTol) : absTol;
     settings.material = material;
     settings.deleteCollinear = deleteCollinear;
     settings.cellTransform = cellTransform;

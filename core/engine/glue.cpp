@@ -346,7 +346,10 @@ void deleteFoldedFaces(QVMesh& mesh, const Bits& absorbed) {
     std::sort(key.begin(), key.end());
     byCorners[key].push_back(f);
   }
-  for (const auto& [key, list] : byCorners) {
+  for (const auto& entry : byCorners) {
+    // Named, not a structured binding, so the lambda below can capture it.
+    const std::array<int, 3>& key = entry.first;
+    const std::vector<int>& list = entry.second;
     if (list.size() < 2) continue;
     // A face runs its sorted corners forward or backward.
     const auto forward = [&](int f) {

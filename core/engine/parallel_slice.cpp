@@ -1,6 +1,8 @@
 #include "engine/parallel_slice.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <atomic>
 #include <thread>
 
@@ -152,13 +154,14 @@ namespace {
 // The element cut locally (from the faces near it); false when that cut
 // failed its check and the element needs the cut from a copy of the mesh.
 bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::vector<ElementPlane>& planes, int element,
-                float absTol, float relTol, CutTagging tagging, QVMesh& piece) {
+                float absTol, float relTol, float cutTol, CutTagging tagging, QVMesh& piece) {
   const bool tagged = tagging == CutTagging::ElementSides;
   const QVShatterFaceKinship byFaceData;
   const QVSmGroupKinship bySmGroup;
   QVConvexClipSettings settings;
   settings.absTol = absTol;
   settings.relTol = relTol;
+  settings.cutTol = cutTol;
   settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
   settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
   std::vector<int> capSide;
@@ -177,14 +180,55 @@ bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::ve
   return true;
 }
 
+// A cap laid over a face of the object that lies in the cutting plane (within
+// the on-plane distance) runs the same three corners the other way: the two
+// enclose nothing and would make their edges used four times. Both go.
+bool dropCancellingCaps(QVMesh& piece) {
+  bool dropped = false;
+  std::map<std::array<int, 3>, std::vector<int>> byCorners;
+  for (int f = 0; f < piece.getNumFaces(); ++f) {
+    const QVFace& face = piece.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) continue;
+    std::array<int, 3> key{face.v[0], face.v[1], face.v[2]};
+    std::sort(key.begin(), key.end());
+    byCorners[key].push_back(f);
+  }
+  auto reversed = [&](const QVFace& a, const QVFace& b) {
+    for (int k = 0; k < 3; ++k)
+      if (a.v[0] == b.v[k]) return a.v[1] == b.v[(k + 2) % 3] && a.v[2] == b.v[(k + 1) % 3];
+    return false;
+  };
+  for (auto& [key, list] : byCorners) {
+    if (list.size() < 2) continue;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      QVFace& a = piece.faces[static_cast<std::size_t>(list[i])];
+      if (a.isDeleted() || !(a.flags & kFaceInner)) continue;
+      for (std::size_t j = 0; j < list.size(); ++j) {
+        QVFace& b = piece.faces[static_cast<std::size_t>(list[j])];
+        if (j == i || b.isDeleted() || (b.flags & kFaceInner) || !reversed(a, b)) continue;
+        a.flags |= kFaceDeleted;
+        b.flags |= kFaceDeleted;
+        dropped = true;
+        break;
+      }
+    }
+  }
+  return dropped;
+}
+
 }  // namespace
 
+float cutTolerance(const QVMesh& mesh, float absTol) {
+  const float size = mesh.box.isEmpty() ? 0.0f : (mesh.box.max() - mesh.box.min()).Length();
+  return std::min(absTol, 1e-6f * size);
+}
+
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
-                     float relTol, CutTagging tagging) {
+                     float relTol, CutTagging tagging, float cutTol) {
   const bool tagged = tagging == CutTagging::ElementSides;
   piece.buildEdges(false, true);
   int added = 0;
-  if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, absTol, added, true)) return;
+  if (!piece.sliceSimpleRemove(QVPoint3(n.x, n.y, n.z), d, cutTol < 0.0f ? absTol : cutTol, added, true)) return;
   dropFacesInPlaneFacing(piece, n);
   piece.buildVertFaces(true);
   piece.removeRedundantVerts(0, absTol, relTol, false, !tagged);
@@ -204,17 +248,18 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
 }
 
 QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
-                    CutTagging tagging) {
+                    CutTagging tagging, float cutTol) {
   const std::vector<ElementPlane> planes = cellPlanes(cell, tm, absTol * absTol);
   QVMesh piece;
   if (!planes.empty() &&
-      cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol, tagging, piece))
+      cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol,
+                 cutTol < 0.0f ? absTol : cutTol, tagging, piece))
     return piece;
   piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
                          : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
   for (std::size_t j = 0; j < planes.size(); ++j) {
     const ElementPlane& pl = planes[j];
-    cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging);
+    cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging, cutTol);
   }
   return piece;
 }
@@ -234,6 +279,10 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   }
   piece.buildVertFaces(false);
   if (piece.flagIsolatedVerts(kVertDeleted) || deleteCollinear) {
+    piece.purgeDeleted();
+    piece.flags &= ~kMeshVertFaces;
+  }
+  if (dropCancellingCaps(piece)) {
     piece.purgeDeleted();
     piece.flags &= ~kMeshVertFaces;
   }
@@ -271,13 +320,13 @@ enum class Outcome : unsigned char { Empty, Surface, Inner, WholeTetrahedron };
 QVMesh cutTetrahedronPiece(const Tetrahedron& t, int e, const SliceSettings& s) {
   const std::vector<ElementPlane> planes = tetraPlanes(t);
   QVMesh piece;
-  if (cutLocally(*s.sliceMesh, convexCellOf(t, planes), planes, e, s.absTol, s.relTol, CutTagging::ElementSides,
-                 piece))
+  if (cutLocally(*s.sliceMesh, convexCellOf(t, planes), planes, e, s.absTol, s.relTol, s.cutTol,
+                 CutTagging::ElementSides, piece))
     return piece;
   piece = copyForCut(*s.sliceMesh, -planes[0].n, -planes[0].d, s.absTol);
   for (int i = 0; i < 4; ++i) {
     const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
-    cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, s.absTol, s.relTol);
+    cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, s.absTol, s.relTol, CutTagging::ElementSides, s.cutTol);
   }
   return piece;
 }
@@ -320,7 +369,7 @@ Outcome sliceOne(VoroCell& cell, int e, const SliceSettings& s, QVMesh& piece) {
     cell.clearEmpty();
     return Outcome::Inner;
   }
-  piece = cutCellPiece(cell, *s.sliceMesh, s.cellTransform, s.absTol, s.relTol, CutTagging::ElementSides);
+  piece = cutCellPiece(cell, *s.sliceMesh, s.cellTransform, s.absTol, s.relTol, CutTagging::ElementSides, s.cutTol);
   return settle(cell, e, piece, s, false);
 }
 

@@ -22,6 +22,10 @@ struct SliceSettings {
   const QVMesh* sliceMesh = nullptr;  // the mesh to cut, its box and triangle index built
   float absTol = 0.0f;
   float relTol = 0.0f;
+  // Distance within which a vertex lies on a cutting plane: at rounding level,
+  // so that a plane passing close to a vertex still cuts the faces there and
+  // no sliver of volume goes to both sides or to neither (see cutTolerance).
+  float cutTol = 0.0f;
   int material = 0;  // material id of the new inner faces
   bool deleteCollinear = false;
   QVMatrix4 cellTransform{true};  // lattice space to mesh space (Voronoi cells)
@@ -67,14 +71,19 @@ enum class CutTagging { ElementSides, SmoothingGroups };
 // maps and spatial indices stay behind, and faces wholly on the discarded
 // side (beyond tol) are left out.
 QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol);
+// The on-plane distance of the fragment cuts: absTol, but no more than a few
+// float steps of the mesh's size.
+float cutTolerance(const QVMesh& mesh, float absTol);
+
 // Cuts piece by the plane n . p = d, keeping n . p >= d, caps the opening and
-// tags the cap faces with the element and side. Needs nothing built.
+// tags the cap faces with the element and side. Needs nothing built. A vertex
+// within cutTol of the plane lies on it (absTol when cutTol is negative).
 void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int element, int side, float absTol,
-                     float relTol, CutTagging tagging = CutTagging::ElementSides);
+                     float relTol, CutTagging tagging = CutTagging::ElementSides, float cutTol = -1.0f);
 // A copy of sliceMesh cut by every side of cell whose area exceeds absTol²,
 // placed by tm (lattice to mesh space), keeping the part inside the cell.
 QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
-                    CutTagging tagging);
+                    CutTagging tagging, float cutTol = -1.0f);
 // The clean-up after the cuts: purging, edge visibility, collinear-vertex
 // removal, element tags and material, dangling inner faces. With smoothing
 // groups there is no edge-visibility step and no tag.

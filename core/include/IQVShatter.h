@@ -11,6 +11,7 @@
 #include "QVExport.h"
 #include "QVParamIds.h"
 #include "host/bitarray.h"
+#include "host/box3.h"
 #include "host/geom.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
@@ -71,6 +72,12 @@ QV_EXPORT bool GetFinalMesh(Handle& h, Mesh& mesh);
 // every group has exactly as many bits as mesh has faces.
 QV_EXPORT bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vector<BitArray>& groups);
 
+// Read-only views of the last pass, for drawing and for the statistics.
+// cells: the lattice's cell count; fragments: the fragment count of the last
+// fragmenting when fragment_go is on at t, else 0; debris is written only
+// when a clustering with debris ran, otherwise left as the caller gave it.
+QV_EXPORT void GetStatistics(Handle& h, int t, int& cells, int& fragments, int& debris);
+
 namespace IQVInput {
 QV_EXPORT bool IsValid(Handle& h, TimeValue t);
 QV_EXPORT void SetMesh(Handle& h, Mesh& mesh);
@@ -80,6 +87,29 @@ QV_EXPORT void InvalidateInput(Handle& h);
 namespace IQVLattice {
 QV_EXPORT void InvalidateVerts(Handle& h, bool all);
 QV_EXPORT void InvalidateElements(Handle& h);
+// 0 tetrahedral, 1 point cloud, 2 bricks; the subtype within it.
+QV_EXPORT int GetType(Handle& h);
+QV_EXPORT int GetSubType(Handle& h);
+// The lattice's cell size.
+QV_EXPORT Point3 GetWidth(Handle& h);
+// Tetrahedral: the stretch factors; point cloud: their reciprocals; else (1, 1, 1).
+QV_EXPORT Point3 GetStretch(Handle& h);
+QV_EXPORT Box3 GetVertBox(Handle& h);
+QV_EXPORT int GetNumVoroPoints(Handle& h);
+QV_EXPORT int GetNumVoroCells(Handle& h);
+// i must lie below GetNumVoroPoints.
+QV_EXPORT Point3 GetVoroPoint(Handle& h, int i);
+QV_EXPORT bool GetVoroPoints(Handle& h, std::vector<Point3>& points);
+// -1 for a cell out of range or empty.
+QV_EXPORT int GetNumVorocellSides(Handle& h, int cell);
+// One side's polygon in the lattice's squeezed space; false (points
+// untouched) for a cell or side out of range, an empty cell or a side of
+// fewer than two vertices.
+QV_EXPORT bool GetVorocellPoints(Handle& h, int cell, int side, std::vector<Point3>& points);
+// The outer faces of the tetrahedral grid: their number, and one closed
+// outline each (stretched).
+QV_EXPORT int GetNumTetraCells(Handle& h);
+QV_EXPORT bool GetTetracellPoints(Handle& h, int cell, std::vector<Point3>& points);
 }  // namespace IQVLattice
 
 namespace IQVFragment {
@@ -109,6 +139,8 @@ QV_EXPORT void InvalidateClAll(Handle& h);
 QV_EXPORT void InvalidateClColor(Handle& h);
 QV_EXPORT void InvalidateClMaterial(Handle& h);
 QV_EXPORT void InvalidateClSTR(Handle& h);
+// The points of the point-cloud clustering of the last pass; false when it did not run.
+QV_EXPORT bool GetPCloud(Handle& h, std::vector<Point3>& points);
 }  // namespace IQVCluster
 
 namespace IQVMesh {

@@ -65,14 +65,16 @@ Point3 slotOffset(int subType, int parity, int slot) {
 int parityOf(int i, int j, int k) { return ((i + j + k) % 2 + 2) % 2; }
 
 // The box the walk must cover: box, grown on each side where cover sticks out
-// of it. A side that only differs by rounding keeps the box's own bound, so a
-// mesh inside the box gets exactly the grid of the box. Grown sides get reach
-// on top: the jitter may pull the outermost nodes inward by up to that much.
+// of it, and on every side by reach, the most the jitter may pull an
+// outermost node inward: the jittered tetrahedra then still cover all of box
+// and every part of the mesh in it. A cover side that only differs from the
+// box by rounding keeps the box's own bound.
 QVBBox walkRegion(const QVBBox& box, const QVBBox& cover, float reach) {
-  QVBBox r = box;
+  const Point3 grow(reach, reach, reach);
+  QVBBox r(box.min() - grow, box.max() + grow);
   if (cover.isEmpty()) return r;
   for (int a = 0; a < 3; ++a) {
-    if (!std::isfinite(cover.min()[a]) || !std::isfinite(cover.max()[a])) return box;
+    if (!std::isfinite(cover.min()[a]) || !std::isfinite(cover.max()[a])) return r;
   }
   for (int a = 0; a < 3; ++a) {
     const float tol = 1.0e-5f * std::max({std::fabs(box.min()[a]), std::fabs(box.max()[a]),

@@ -161,7 +161,8 @@ private:
 
   // Every open edge (a, b) of a surface face becomes the cap edge (b, a) of
   // the one side both ends lie on. An edge on two sides belongs to the one
-  // its face does not lie in.
+  // its face does not lie in; one that runs along a cell edge, close to both
+  // sides, to the side whose run it continues.
   bool sortBorderBySide() {
     std::unordered_map<int, std::uint64_t> masks;
     auto maskOf = [&](int v) {
@@ -169,21 +170,50 @@ private:
       if (added) it->second = sidesAt(v);
       return it->second;
     };
+    struct Pending {
+      int from, to;
+      std::uint64_t sides;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::unordered_set<int>> starts(cell_.sides.size()), ends(cell_.sides.size());
+    auto assign = [&](int from, int to, std::uint64_t side) {
+      int k = 0;
+      while (!(side & (std::uint64_t(1) << k))) ++k;
+      edges_[static_cast<std::size_t>(k)].emplace_back(from, to);
+      starts[static_cast<std::size_t>(k)].insert(from);
+      ends[static_cast<std::size_t>(k)].insert(to);
+    };
     for (const QVEdge& e : piece_.edges) {
       if (e.face1 >= 0) continue;
       const QVFace& f = piece_.faces[static_cast<std::size_t>(e.face0)];
       const int a = f.v[e.side0], b = f.v[(e.side0 + 1) % 3];
+      border_.insert(a);
+      border_.insert(b);
       std::uint64_t common = maskOf(a) & maskOf(b);
       if (common & (common - 1)) {
         const std::uint64_t lying = maskOf(f.v[0]) & maskOf(f.v[1]) & maskOf(f.v[2]);
         if (common & ~lying) common &= ~lying;
       }
-      if (common == 0 || (common & (common - 1))) return false;
-      int k = 0;
-      while (!(common & (std::uint64_t(1) << k))) ++k;
-      edges_[static_cast<std::size_t>(k)].emplace_back(b, a);
-      border_.insert(a);
-      border_.insert(b);
+      if (common == 0) return false;
+      if (common & (common - 1))
+        pending.push_back({b, a, common});
+      else
+        assign(b, a, common);
+    }
+    while (!pending.empty()) {
+      std::vector<Pending> left;
+      for (const Pending& p : pending) {
+        std::uint64_t joins = 0;
+        for (std::size_t k = 0; k < cell_.sides.size(); ++k)
+          if ((p.sides & (std::uint64_t(1) << k)) && (ends[k].count(p.from) || starts[k].count(p.to)))
+            joins |= std::uint64_t(1) << k;
+        if (joins == 0)
+          left.push_back(p);
+        else
+          assign(p.from, p.to, joins & (~joins + 1));  // the lowest side it joins
+      }
+      if (left.size() == pending.size()) return false;
+      pending.swap(left);
     }
     return true;
   }
@@ -401,6 +431,21 @@ private:
   std::unordered_set<int> border_;
 };
 
+// A cut vertex that lies on an earlier side too marks where the border turns
+// from one side to the next. Without caps it sits on an open border that may
+// look straight there, so the redundant-vertex pass would take it out and
+// leave a border edge on no side: it is kept by dropping its cut mark.
+void keepCellEdgeVertices(QVMesh& piece, const QVConvexCell& cell, std::size_t current, float onTol) {
+  for (QVVertex& v : piece.verts) {
+    if ((v.flags & (kVertDeleted | kVertMadeByCut | kVertOnPlane)) != (kVertMadeByCut | kVertOnPlane)) continue;
+    for (std::size_t k = 0; k < current; ++k)
+      if (std::fabs(dot(cell.sides[k].n, v.pos) - cell.sides[k].d) <= onTol) {
+        v.flags &= ~kVertMadeByCut;
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 void dropFacesInPlaneFacing(QVMesh& m, const Point3& n) {
@@ -423,7 +468,7 @@ bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConve
   QVBBox box;
   for (const Point3& p : cell.corners) box.extend(p);
   const float size = (box.max() - box.min()).Length();
-  const float onTol = 2.0f * s.absTol + kRelativeSlack * size;
+  const float onTol = 2.0f * s.cutTol + kRelativeSlack * size;
   // Wide enough that every edge where the copy ends lies beyond some side by
   // more than the cut tolerance, so the cuts remove it whole.
   const float margin = 2.0f * onTol;
@@ -438,12 +483,14 @@ bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConve
   if (reaching.empty()) return false;
 
   piece = copyFaces(src, reaching);
-  for (const QVConvexCell::Side& side : cell.sides) {
+  for (std::size_t k = 0; k < cell.sides.size(); ++k) {
+    const QVConvexCell::Side& side = cell.sides[k];
     piece.buildEdges(false, true);
     int added = 0;
     const Point3 keep = -side.n;
-    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.absTol, added, true)) continue;
+    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.cutTol, added, true)) continue;
     dropFacesInPlaneFacing(piece, keep);
+    keepCellEdgeVertices(piece, cell, k, onTol);
     piece.buildVertFaces(true);
     piece.removeRedundantVerts(0, s.absTol, s.relTol, false, *s.kinship);
   }

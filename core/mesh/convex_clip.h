@@ -41,7 +41,8 @@ struct QVConvexCell {
 };
 
 struct QVConvexClipSettings {
-  float absTol = 0.0f;  // cut tolerance: a vertex this close to a plane lies on it
+  float absTol = 0.0f;  // length tolerance of the redundant-vertex pass and the caps
+  float cutTol = 0.0f;  // a vertex this close to a side's plane lies on it
   float relTol = 0.0f;  // direction tolerance of the redundant-vertex pass and the caps
   const QVFaceKinship* kinship = nullptr;  // for the redundant-vertex pass after each cut
   // Whether a point lies inside the object (for the sides no border reaches).

@@ -6,6 +6,8 @@
 
 #include "window_internal.h"
 
+#include "host/main_thread.h"
+
 namespace {
 
 using host::detail::FindWindowRecord;
@@ -310,16 +312,6 @@ M* model_of(HWND h) {
   return w ? dynamic_cast<M*>(w->model.get()) : nullptr;
 }
 
-// Live, enabled and shown, as the platform needs for user input.
-bool takes_input(HWND h) {
-  Lock g(WindowLock());
-  HWND__* w = FindWindowRecord(h);
-  if (!w || !w->enabled || !w->visible) return false;
-  for (HWND__* p = FindWindowRecord(w->parent); p; p = FindWindowRecord(p->parent))
-    if (!p->enabled) return false;
-  return true;
-}
-
 }  // namespace
 
 namespace host::detail {
@@ -328,6 +320,7 @@ std::unique_ptr<WindowModel> MakeWindowModel(const std::wstring& cls, DWORD styl
   if (::wcscasecmp(cls.c_str(), WC_BUTTON) == 0) return std::make_unique<ButtonModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_LISTBOX) == 0) return std::make_unique<ListBoxModel>(style);
   if (::wcscasecmp(cls.c_str(), WC_COMBOBOX) == 0) return std::make_unique<ComboBoxModel>();
+  if (::wcscasecmp(cls.c_str(), L"SysListView32") == 0) return MakeListViewModel();
   return MakeCustomControlModel(cls, style);
 }
 
@@ -374,7 +367,8 @@ LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lPa
 namespace host {
 
 bool ClickButton(HWND button) {
-  if (!takes_input(button)) return false;
+  QV_HOST_UI_CALL();
+  if (!host::detail::TakesInput(button)) return false;
   {
     Lock g(WindowLock());
     if (HWND__* w = FindWindowRecord(button); w && w->model) w->model->Clicked(button);
@@ -384,8 +378,9 @@ bool ClickButton(HWND button) {
 }
 
 bool SelectListItems(HWND list, const std::vector<int>& items) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ListBoxModel>(list);
-  if (!m || !takes_input(list)) return false;
+  if (!m || !host::detail::TakesInput(list)) return false;
   m->UserSelect(items);
   if (GetWindowLongPtr(list, GWL_STYLE) & LBS_NOTIFY) detail::NotifyParent(list, LBN_SELCHANGE);
   return true;
@@ -398,14 +393,16 @@ bool DoubleClickListItem(HWND list, int item) {
 }
 
 bool SelectComboItem(HWND combo, int item) {
+  QV_HOST_UI_CALL();
   auto* m = model_of<ComboBoxModel>(combo);
-  if (!m || !takes_input(combo) || !m->UserSelect(combo, item)) return false;
+  if (!m || !host::detail::TakesInput(combo) || !m->UserSelect(combo, item)) return false;
   detail::NotifyParent(combo, CBN_SELCHANGE);
   return true;
 }
 
 bool FocusEdit(HWND edit, bool gained) {
-  if (!takes_input(edit)) return false;
+  QV_HOST_UI_CALL();
+  if (!host::detail::TakesInput(edit)) return false;
   detail::NotifyParent(edit, gained ? EN_SETFOCUS : EN_KILLFOCUS);
   return true;
 }

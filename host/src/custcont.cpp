@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/controls.h"
+#include "host/main_thread.h"
 #include "host/paramblock.h"
 #include "window_internal.h"
 
@@ -173,6 +174,7 @@ class Handle : public Iface {
  protected:
   template <class F>
   auto With(F f) -> decltype(f(std::declval<Model&>())) {
+  QV_HOST_UI_CALL();
     Lock g(WindowLock());
     Model* m = model_of<Model>(h_);
     if (!m) return decltype(f(std::declval<Model&>()))();
@@ -352,6 +354,7 @@ class SwatchHandle : public Handle<IColorSwatch, SwatchModel> {
 
 template <class H, class M>
 H* get_handle(HWND h) {
+  QV_HOST_UI_CALL();
   Lock g(WindowLock());
   return model_of<M>(h) ? new H(h) : nullptr;
 }
@@ -420,13 +423,8 @@ std::unique_ptr<WindowModel> MakeCustomControlModel(const std::wstring& cls, DWO
 
 namespace host {
 
-namespace {
-
-bool takes_input(HWND h) { return IsWindow(h) && IsWindowEnabled(h) && IsWindowVisible(h); }
-
-}  // namespace
-
 bool DragSpinner(HWND spinner, float value, bool cancel) {
+  QV_HOST_UI_CALL();
   float start = 0.0f;
   {
     Lock g(WindowLock());
@@ -434,7 +432,7 @@ bool DragSpinner(HWND spinner, float value, bool cancel) {
     if (!m) return false;
     start = m->value;
   }
-  if (!takes_input(spinner)) return false;
+  if (!detail::TakesInput(spinner)) return false;
   send_parent(spinner, CC_SPINNER_BUTTONDOWN, 0);
   set_spinner(spinner, value, true, true);
   if (cancel) set_spinner(spinner, start, true, false);
@@ -443,19 +441,21 @@ bool DragSpinner(HWND spinner, float value, bool cancel) {
 }
 
 bool PickSwatchColor(HWND swatch, COLORREF c) {
+  QV_HOST_UI_CALL();
   {
     Lock g(WindowLock());
     SwatchModel* m = model_of<SwatchModel>(swatch);
     if (!m) return false;
     m->color = to_color(c);
   }
-  if (!takes_input(swatch)) return false;
+  if (!detail::TakesInput(swatch)) return false;
   send_parent(swatch, CC_COLOR_CHANGE, 0);
   return true;
 }
 
 bool TypeText(HWND edit, const wchar_t* text, bool enter) {
-  if (!takes_input(edit)) return false;
+  QV_HOST_UI_CALL();
+  if (!detail::TakesInput(edit)) return false;
   SetWindowText(edit, text);
   detail::NotifyParent(edit, EN_CHANGE);
   if (!enter) return true;

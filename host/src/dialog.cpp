@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/controls.h"
+#include "host/main_thread.h"
 #include "window_internal.h"
 
 namespace {
@@ -61,6 +62,7 @@ void ClearModalScripts() {
 
 HWND CreateWindowEx(DWORD, LPCWSTR cls, LPCWSTR name, DWORD style, int x, int y, int width, int height,
                     HWND parent, HMENU menu, HINSTANCE, LPVOID) {
+  QV_HOST_UI_CALL();
   const int id = static_cast<int>(reinterpret_cast<INT_PTR>(menu));
   HWND h = host::detail::MakeWindow(parent, id, name, nullptr, GetCurrentProcessId(), cls ? cls : L"", style,
                                     RECT{x, y, x + width, y + height});
@@ -69,6 +71,7 @@ HWND CreateWindowEx(DWORD, LPCWSTR cls, LPCWSTR name, DWORD style, int x, int y,
 }
 
 HWND CreateDialogParam(HINSTANCE module, LPCWSTR templ, HWND parent, DLGPROC proc, LPARAM init) {
+  QV_HOST_UI_CALL();
   int id = 0;
   if (!template_id(templ, id)) return nullptr;
   const host::DialogTemplate* t = host::FindDialogTemplate(module, id);
@@ -92,6 +95,7 @@ HWND CreateDialog(HINSTANCE module, LPCWSTR templ, HWND parent, DLGPROC proc) {
 }
 
 INT_PTR DialogBoxParam(HINSTANCE module, LPCWSTR templ, HWND parent, DLGPROC proc, LPARAM init) {
+  QV_HOST_UI_CALL();
   HWND dlg = CreateDialogParam(module, templ, parent, proc, init);
   if (!dlg) return -1;
   std::function<void(HWND)> answer;
@@ -120,6 +124,7 @@ INT_PTR DialogBoxParam(HINSTANCE module, LPCWSTR templ, HWND parent, DLGPROC pro
 }
 
 BOOL EndDialog(HWND dlg, INT_PTR result) {
+  QV_HOST_UI_CALL();
   Lock g(host::detail::WindowLock());
   HWND__* w = host::detail::FindWindowRecord(dlg);
   if (!w) return FALSE;

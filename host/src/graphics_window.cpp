@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "host/box3.h"
+#include "host/main_thread.h"
 #include "host/mesh.h"
 
 namespace {
@@ -138,6 +140,7 @@ BOOL GraphicsWindow::checkHitCode() const {
 void GraphicsWindow::setHitCode(BOOL h) { hit_ = h != FALSE; }
 
 void GraphicsWindow::Record(host::GwPrimitive p, const Topology& topo) {
+  QV_HOST_UI_CALL();
   p.tm = tm_;
   p.color = colors_[LINE_COLOR];
   p.rndLimits = limits_;
@@ -265,6 +268,7 @@ void GraphicsWindow::triangle(Point3* xyz, Point3* rgb) {
 }
 
 void GraphicsWindow::renderMesh(const Mesh& mesh, int numMat) {
+  QV_HOST_UI_CALL();
   host::GwPrimitive p;
   p.kind = host::GwPrimitive::kMesh;
   p.points = mesh.verts;
@@ -281,4 +285,27 @@ void GraphicsWindow::renderMesh(const Mesh& mesh, int numMat) {
     if (!wire) topo.triangles.insert(topo.triangles.end(), {int(f.v[0]), int(f.v[1]), int(f.v[2])});
   }
   Record(std::move(p), topo);
+}
+
+PolyLineProc::~PolyLineProc() = default;
+void PolyLineProc::SetLineColor(float, float, float) {}
+
+int DrawLineProc::proc(Point3* p, int n) {
+  if (gw) gw->polyline(n, p, nullptr, FALSE, nullptr);
+  return 0;
+}
+
+void DrawLineProc::SetLineColor(float r, float g, float b) {
+  if (gw) gw->setColor(LINE_COLOR, r, g, b);
+}
+
+void DrawCenterMark(PolyLineProc& lp, const Box3& box) {
+  if (box.IsEmpty()) return;
+  const Point3 c = box.Center();
+  for (int axis = 0; axis < 3; ++axis) {
+    Point3 line[2] = {c, c};
+    line[0][axis] = box.pmin[axis];
+    line[1][axis] = box.pmax[axis];
+    lp.proc(line, 2);
+  }
 }

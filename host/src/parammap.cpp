@@ -8,6 +8,7 @@
 #include "host/custcont.h"
 #include "host/dialog.h"
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/pickmode.h"
 #include "host/viewexp.h"
 
@@ -78,6 +79,7 @@ class ParamMap : public IParamMap2 {
   IRollupWindow* GetIRollup() override { return &host::CommandPanel(); }
 
   void Invalidate(ParamID id, int) override {
+  QV_HOST_UI_CALL();
     if (!pb_ || !GetHWnd() || updating_from_ui_) return;
     ParamBlockDesc2* d = pb_->GetDesc();
     for (int i = 0; i < d->Count(); ++i) {
@@ -460,6 +462,7 @@ IParamMap2::~IParamMap2() = default;
 IParamMap2* CreateCPParamMap2(MapID map_id, IParamBlock2* pb, IObjParam* ip, HINSTANCE hInst,
                               const MCHAR* dlgTemplate, const MCHAR* title, DWORD flags,
                               ParamMap2UserDlgProc* dlgProc, HWND hOldRollup, int category) {
+  QV_HOST_UI_CALL();
   if (!pb) return nullptr;
   auto map = std::make_unique<ParamMap>(map_id, pb, hInst, dlgProc);
   pb->SetMap(map.get(), map_id);
@@ -480,6 +483,7 @@ IParamMap2* CreateCPParamMap2(IParamBlock2* pb, IObjParam* ip, HINSTANCE hInst, 
 }
 
 void DestroyCPParamMap2(IParamMap2* m) {
+  QV_HOST_UI_CALL();
   auto* map = dynamic_cast<ParamMap*>(m);
   if (!map) return;
   map->Close();

@@ -1,6 +1,7 @@
 #include "host/pickmode.h"
 
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/viewexp.h"
 
 namespace {
@@ -22,6 +23,7 @@ PickNodeCallback* PickModeCallback::GetFilter() { return nullptr; }
 BOOL PickModeCallback::AllowMultiSelect() { return FALSE; }
 
 void Interface::SetPickMode(PickModeCallback* pc) {
+  QV_HOST_UI_CALL();
   if (g_pick_mode == pc) return;
   ClearPickMode();
   g_pick_mode = pc;
@@ -29,6 +31,7 @@ void Interface::SetPickMode(PickModeCallback* pc) {
 }
 
 void Interface::ClearPickMode() {
+  QV_HOST_UI_CALL();
   PickModeCallback* pc = g_pick_mode;
   g_pick_mode = nullptr;
   if (pc) pc->ExitMode(host::EditingInterface());
@@ -37,6 +40,7 @@ void Interface::ClearPickMode() {
 PickModeCallback* Interface::GetCurPickMode() { return g_pick_mode; }
 
 INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filt) {
+  QV_HOST_UI_CALL();
   ViewExp& v = GetActiveViewExp();
   v.HitTestScene(HITTYPE_POINT, TRUE, 0, &pt, filt);
   return v.GetClosestHit();
@@ -52,6 +56,7 @@ HWND ViewportWindow() {
 }
 
 bool ClickPickMode(IPoint2 m) {
+  QV_HOST_UI_CALL();
   PickModeCallback* pc = g_pick_mode;
   if (!pc) return false;
   IObjParam* ip = EditingInterface();

@@ -4,6 +4,7 @@
 #include "host/classdesc.h"
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/notify.h"
 #include "host/scene_io.h"
 #include "scene_internal.h"
@@ -138,7 +139,6 @@ int INodeTab::IndexOf(const INode* node) const {
     if ((*this)[i] == node) return i;
   return -1;
 }
-
 
 // ------------------------------------------------------------------------ INode
 
@@ -593,6 +593,7 @@ void Interface::GetModContexts(ModContextList& list, INodeTab& nodes) {
 int Interface::GetSubObjectLevel() { return scene().sub_level; }
 
 void Interface::SetSubObjectLevel(int level, BOOL) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   s.sub_level = level;
   auto* obj = dynamic_cast<BaseObject*>(s.edited);
@@ -603,6 +604,7 @@ void Interface::SetSubObjectLevel(int level, BOOL) {
 }
 
 void Interface::PushCommandMode(CommandMode* m) {
+  QV_HOST_UI_CALL();
   if (!m) return;
   auto& v = scene().modes;
   if (!v.empty()) v.back()->ExitMode();
@@ -611,6 +613,7 @@ void Interface::PushCommandMode(CommandMode* m) {
 }
 
 void Interface::PopCommandMode() {
+  QV_HOST_UI_CALL();
   auto& v = scene().modes;
   if (v.empty()) return;
   v.back()->ExitMode();
@@ -619,6 +622,7 @@ void Interface::PopCommandMode() {
 }
 
 void Interface::SetCommandMode(CommandMode* m) {
+  QV_HOST_UI_CALL();
   if (!m) return;
   auto& v = scene().modes;
   if (!v.empty() && v.back() == m) return;
@@ -636,6 +640,7 @@ CommandMode* Interface::GetCommandMode() {
 }
 
 void Interface::DeleteMode(CommandMode* m) {
+  QV_HOST_UI_CALL();
   auto& v = scene().modes;
   const bool top = !v.empty() && v.back() == m;
   std::erase(v, m);
@@ -643,6 +648,7 @@ void Interface::DeleteMode(CommandMode* m) {
 }
 
 void Interface::SetStdCommandMode(int cid) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   for (CommandMode* m : s.modes) m->ExitMode();
   s.modes.clear();
@@ -652,18 +658,21 @@ void Interface::SetStdCommandMode(int cid) {
 int Interface::GetCommandStackSize() { return static_cast<int>(scene().modes.size()); }
 
 void Interface::PushPrompt(const MCHAR* s) {
+  QV_HOST_UI_CALL();
   const std::wstring text = s ? s : L"";
   scene().prompts.push_back(text);
   record(host::PromptEvent::kPush, text);
 }
 
 void Interface::PopPrompt() {
+  QV_HOST_UI_CALL();
   auto& p = scene().prompts;
   if (!p.empty()) p.pop_back();
   record(host::PromptEvent::kPop, p.empty() ? std::wstring() : p.back());
 }
 
 void Interface::ReplacePrompt(const MCHAR* s) {
+  QV_HOST_UI_CALL();
   const std::wstring text = s ? s : L"";
   auto& p = scene().prompts;
   if (p.empty())
@@ -674,6 +683,7 @@ void Interface::ReplacePrompt(const MCHAR* s) {
 }
 
 void Interface::DisplayTempPrompt(const MCHAR* s, int msec) {
+  QV_HOST_UI_CALL();
   auto& st = scene();
   st.temp_prompt = s ? s : L"";
   st.temp_until = host::Clock() + static_cast<DWORD>(msec > 0 ? msec : 0);
@@ -682,6 +692,7 @@ void Interface::DisplayTempPrompt(const MCHAR* s, int msec) {
 }
 
 void Interface::RemoveTempPrompt() {
+  QV_HOST_UI_CALL();
   scene().temp_active = false;
   record(host::PromptEvent::kRemoveTemp, std::wstring());
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/node.h"
 #include "host/pickmode.h"
 
@@ -93,6 +94,7 @@ Point3 plane_point(const Matrix3& view, const Point3& view_origin, const Matrix3
 Point3 ViewExp::GetPointOnCP(const IPoint2& ps) const { return plane_point(view_, MapScreenToView(ps, 0.0f), cp_); }
 
 Point3 ViewExp::SnapPoint(const IPoint2& in, IPoint2& out, Matrix3* plane2d, DWORD flags) {
+  QV_HOST_UI_CALL();
   const Matrix3 plane = plane2d ? *plane2d : cp_;
   Point3 p = plane_point(view_, MapScreenToView(in, 0.0f), plane);
   const host::SnapSettings s = host::GetSnapSettings();
@@ -140,6 +142,7 @@ INode* ViewExp::GetHit(int i) {
 }
 
 int ViewExp::HitTestScene(int type, int crossing, int flags, IPoint2* p, PickNodeCallback* filter) {
+  QV_HOST_UI_CALL();
   node_hits_.Clear();
   if (!alive_ || !p) return 0;
   const TimeValue t = GetCOREInterface()->GetTime();

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "host/main_thread.h"
+
 namespace {
 
 struct WindowRegistry {
@@ -108,6 +110,15 @@ void NotifyParent(HWND ctrl, WORD code) {
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(ctrl));
 }
 
+bool TakesInput(HWND h) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(h);
+  if (!w || !w->enabled || !w->visible) return false;
+  for (HWND__* p = find(w->parent); p; p = find(p->parent))
+    if (!p->enabled) return false;
+  return true;
+}
+
 }  // namespace host::detail
 
 namespace {
@@ -150,6 +161,7 @@ LRESULT class_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  QV_HOST_UI_CALL();
   WNDPROC sub = nullptr;
   {
     std::lock_guard<std::recursive_mutex> g(windows().lock);
@@ -202,6 +214,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -217,6 +230,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -232,6 +246,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL SetWindowText(HWND hwnd, const wchar_t* text) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -240,6 +255,7 @@ BOOL SetWindowText(HWND hwnd, const wchar_t* text) {
 }
 
 int GetWindowText(HWND hwnd, wchar_t* buf, int max) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!buf || max <= 0) return 0;
@@ -264,6 +280,7 @@ UINT GetDlgItemText(HWND dlg, int id, wchar_t* buf, int max) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return 0;
@@ -390,6 +407,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* p) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  QV_HOST_UI_CALL();
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!w) return FALSE;
@@ -415,6 +433,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return IsWindow(hwnd); }
 BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
 
 BOOL DestroyWindow(HWND hwnd) {
+  QV_HOST_UI_CALL();
   if (!IsWindow(hwnd)) return FALSE;
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
@@ -486,6 +505,7 @@ SHORT GetKeyState(int vk) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  QV_HOST_UI_CALL();
   auto& r = timers();
   std::lock_guard<std::mutex> g(r.lock);
   if (elapse == 0) elapse = 1;
@@ -506,6 +526,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  QV_HOST_UI_CALL();
   auto& r = timers();
   std::lock_guard<std::mutex> g(r.lock);
   for (auto it = r.timers.begin(); it != r.timers.end(); ++it)
@@ -527,6 +548,7 @@ void Sleep(DWORD) {
 namespace host {
 
 HWND CreateWindowStandIn(HWND parent, int id, const wchar_t* text, DLGPROC proc) {
+  QV_HOST_UI_CALL();
   return make_window(parent, id, text, proc, GetCurrentProcessId());
 }
 
@@ -572,6 +594,7 @@ void ResetKeys() {
 DWORD Clock() { return static_cast<DWORD>(g_clock.load()); }
 
 int PumpMessages(DWORD ms) {
+  QV_HOST_UI_CALL();
   g_clock.fetch_add(ms);
   const std::uint64_t now = g_clock.load();
   std::vector<std::shared_ptr<Timer>> due;

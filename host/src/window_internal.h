@@ -24,9 +24,13 @@ class WindowModel {
 // The model of a class by name; null for a class without behaviour.
 std::unique_ptr<WindowModel> MakeWindowModel(const std::wstring& cls, DWORD style);
 std::unique_ptr<WindowModel> MakeCustomControlModel(const std::wstring& cls, DWORD style);
+std::unique_ptr<WindowModel> MakeListViewModel();
 
 // Sends the parent of ctrl WM_COMMAND with the control's id and code.
 void NotifyParent(HWND ctrl, WORD code);
+// Whether a window takes the user's input: live, shown, and enabled with
+// every parent, as the platform requires.
+bool TakesInput(HWND h);
 
 }  // namespace host::detail
 

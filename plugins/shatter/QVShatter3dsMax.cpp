@@ -9,7 +9,6 @@
 #include "host/control.h"
 #include "host/hold.h"
 #include "host/listener.h"
-#include "host/mesh_adjacency.h"
 #include "host/node.h"
 #include "host/strings.h"
 #include "host/triobj.h"
@@ -17,6 +16,7 @@
 #include "shatter_enum_procs.h"
 #include "shatter_param_ids.h"
 #include "shatter_push_table.h"
+#include "shatter_rollouts.h"
 #include "shatter_strings.h"
 
 namespace IQ = Quarvex::IQVShatter;
@@ -216,7 +216,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       IQ::IQVParams::setExternalHandler(data->engine, ShatterParamHandler, this);
       if (!IQ::IQVInput::IsValid(data->engine, t)) IQ::IQVInput::SetMesh(data->engine, mesh);
     }
-    if (IQ::Modify(data->engine, t, valid) && IQ::GetFinalMesh(data->engine, mesh)) UpdateStatistics(t, mc, mesh);
+    if (IQ::Modify(data->engine, t, valid)) IQ::GetFinalMesh(data->engine, mesh);
   } catch (const Quarvex::Shatter::ElementsRestrictException& e) {
     PassFailed(e.wideMessage);
     UncheckStageButton(rolloutLattice, P::fragment_go);
@@ -234,29 +234,13 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
   // Whatever was thrown, the engine keeps calling back into this modifier.
   IQ::IQVParams::setExternalFunc(data->engine, ShatterParamHandler);
 
-  for (int ch = TOPO_CHAN_NUM; ch <= VERT_COLOR_CHAN_NUM; ++ch) obj->UpdateValidity(ch, valid);
-}
+  UpdatePreviewColors(t, pblock && pblock->GetInt(P::clusters_preview_color, t));
+  // The counters serve the element limit's check even when nothing is edited.
+  CountStatistics(&mc, t);
+  UpdateStatistics(t);
+  RefreshLatticeLayout(this);
 
-void QuarvexShatter::UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result) {
-  // The preview colours and the statistics rollout come with editing; the
-  // fragment counter is kept for the element limit's check.
-  QVShatterModData* data = ShatterData(&mc);
-  if (!data || !pblock) return;
-  int fragments = 0;
-  if (pblock->GetInt(P::fragment_go, t) && result.getNumFaces() > 0) {
-    const AdjEdgeList edges(result);
-    const AdjFaceList faces(result, edges);
-    BitArray done;
-    done.SetSize(result.getNumFaces());
-    for (int f = 0; f < result.getNumFaces(); ++f) {
-      if (done[f]) continue;
-      BitArray element;
-      result.ElementFromFace(f, element, &faces);
-      done |= element;
-      ++fragments;
-    }
-  }
-  fragmentCounts[data] = fragments;
+  for (int ch = TOPO_CHAN_NUM; ch <= VERT_COLOR_CHAN_NUM; ++ch) obj->UpdateValidity(ch, valid);
 }
 
 void QuarvexShatter::UncheckStageButton(HWND rollout, ParamID id) {

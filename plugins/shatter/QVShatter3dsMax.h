@@ -50,13 +50,27 @@ class QVShatterModData : public LocalModData {
 // The local data of mc when it is the Shatter modifier's, else null.
 QVShatterModData* ShatterData(ModContext* mc);
 
-// The modifier's script interface IQVShatter (SetPC, GetPC), mixed into the
-// modifier. Its functions are not built: every call answers that there is
-// no such function.
+// The modifier's script interface IQVShatter, mixed into the modifier: the
+// custom point cloud of the point-cloud lattice.
 class FPQuarvexShatter : public FPMixinInterface {
  public:
   FPInterfaceDesc* GetDesc() override;
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
+  // Sets (keep false) or extends (keep true) the custom points, unselected,
+  // with one notification for the whole list. Throws MAXException.
+  virtual void SetPC(Tab<Point3>* points, bool keep, TimeValue t) = 0;
+  // The lattice points of node's object (null: of every object) as the
+  // last pass placed them. Throws MAXException.
+  virtual Value* GetPC(INode* node, TimeValue t) = 0;
 };
+
+class Value;
+class ISave;
+class ILoad;
+class RemapDir;
+class ViewExp;
+class GraphicsWindow;
+class SubObjAxisCallback;
 
 class QuarvexShatter : public Modifier, public FPQuarvexShatter {
  public:
@@ -98,6 +112,50 @@ class QuarvexShatter : public Modifier, public FPQuarvexShatter {
   Class_ID InputType() override { return triObjectClassID; }
   void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+  void NotifyPreCollapse(INode* node, IDerivedObject* derObj, int index) override;
+
+  // Scene files and copies.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+  RefTargetHandle Clone(RemapDir& remap) override;
+
+  // Editing in the command panel and the sub-object gizmos.
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+  int NumSubObjTypes() override { return 6; }
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void TransformStart(TimeValue t) override;
+  void TransformFinish(TimeValue t) override;
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc) override;
+
+  // A gizmo's world transform: the gizmo matrix (tmCtrl, or composed of the
+  // translation, rotation and stretch of the other three), then the inverse
+  // of the engine's input_tm, then the node's object transform.
+  Matrix3 GetGizmoTM(TimeValue t, INode* node, ModContext* mc, Control* tmCtrl, Control* posCtrl = nullptr,
+                     Control* rotCtrl = nullptr, Control* scaleCtrl = nullptr);
+
+  // The Snapshot and Explode buttons; both act only while the modifier is edited.
+  void MakeSnapshot(TimeValue t);
+  void ExplodeToObjects(TimeValue t);
+  int GetParamInt(ParamID id, TimeValue t);
+
+  // The script functions of IQVShatter.
+  void SetPC(Tab<Point3>* points, bool keep, TimeValue t) override;
+  Value* GetPC(INode* node, TimeValue t) override;
+
+  // Vertex-colour preview of the edited objects, and the statistics.
+  void UpdatePreviewColors(TimeValue t, bool on);
+  void UpdateStatistics(TimeValue t);
+  // The edited object's mod contexts and nodes, when this modifier is the one edited.
+  bool ListEdited(ModContextList& list, INodeTab& nodes);
+  // Whether the host's current command mode is this modifier's rotate tool.
+  bool Rotating();
 
   // Resets the lattice counts, the Voronoi settings and the gizmos to the box
   // of the objects being edited; fallback is used when that box is empty or flat.
@@ -128,6 +186,9 @@ class QuarvexShatter : public Modifier, public FPQuarvexShatter {
   bool createdAsCopy = false;
   bool loaded = false;
   int chunkVersion[2] = {1, 3};
+  // The Lattice rollout's dialog procedure while the rollout is open (it shows
+  // the controls of the current type after each pass).
+  void* latticeDialog = nullptr;
   // Lattice rollout's lock ratios of num_cubes x/y/z and fragment_density x/y/z.
   float lockRatios[6] = {1, 1, 1, 1, 1, 1};
 
@@ -140,8 +201,20 @@ class QuarvexShatter : public Modifier, public FPQuarvexShatter {
   void RunChangeEffect(ShatterChangeEffect effect, TimeValue t, ParamID id, bool invalidated);
   void LockTriple(TimeValue t, ParamID id);
   RefResult GizmoChanged(TimeValue t, int gizmo);
-  void UpdateStatistics(TimeValue t, ModContext& mc, const Mesh& result);
+  // Counts one mod context into the stores (its debris afresh); returns its cells.
+  int CountStatistics(ModContext* mc, TimeValue t);
+  // Drops the counters of mod contexts that no longer exist.
+  void PruneStatistics();
+  // The gizmo transform of the display and of the sub-object tools at level.
+  Control* LevelGizmo(int level, bool radialUsesCenter);
   Control* gizmos_[kShatterNumRefs] = {};
+  // The gizmo tools while this modifier is edited.
+  CommandMode* moveMode_ = nullptr;
+  CommandMode* rotateMode_ = nullptr;
+  CommandMode* nuscaleMode_ = nullptr;
+  CommandMode* uscaleMode_ = nullptr;
+  CommandMode* squashMode_ = nullptr;
+  CommandMode* selectMode_ = nullptr;
 };
 
 // The engine's parameter callback: supplies missing values, re-pushes the

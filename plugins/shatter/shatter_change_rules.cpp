@@ -16,8 +16,9 @@ constexpr ShatterChangeRule kRules[] = {
     {.ids = {P::fragment_update, P::lock_spin, P::clusters_update, P::update_damage, P::explode_glue,
              P::explode_suffix, P::explode_delete, P::explode_assign_rnd_color, P::explode_by_elements},
      .matters = kNeverMatters},
-    // The snapshot and explode to objects come with the explode operations.
-    {.ids = {P::damage_opt_snapshot, P::explode_go}, .matters = kNeverMatters},
+    // The buttons act when pressed, not when undo or redo restores them.
+    {.ids = {P::damage_opt_snapshot}, .gate = G::Holding, .effect = E::Snapshot, .matters = kNeverMatters},
+    {.ids = {P::explode_go}, .gate = G::Holding, .effect = E::Explode, .matters = kNeverMatters},
 
     // Fragment.
     {.ids = {P::fragment_type, P::voronoi_type, P::tetra_type},
@@ -103,7 +104,7 @@ constexpr ShatterChangeRule kRules[] = {
     {.ids = {P::damage_opt_inv, P::damage_opt_min_tets}, .stages = {S::DamTotal}, .matters = kIfDamageOn},
 
     // Clusters.
-    {.ids = {P::clusters_go}, .matters = kIfFragmentOn},
+    {.ids = {P::clusters_go}, .effect = E::ClustersPreview, .matters = kIfFragmentOn},
     {.ids = {P::clusters_crumb_min, P::clusters_crumb_max},
      .gate = G::ClustersLive,
      .stages = {S::ClClustering},
@@ -130,7 +131,8 @@ constexpr ShatterChangeRule kRules[] = {
      .stages = {S::ClSTR, S::ClMaterial, S::ClRestoreDebris},
      .stagesWhenOn = {S::ClSTR, S::ClMaterial, S::ClRemoveDebris},
      .matters = kIfInvalidated},
-    {.ids = {P::clusters_preview_color}, .stages = {S::ClColor}, .matters = kClusterResult},
+    {.ids = {P::clusters_preview_color}, .stages = {S::ClColor}, .effect = E::PreviewColour,
+     .matters = kClusterResult},
 
     // Mesh.
     {.ids = {P::mesh_glue}, .stages = {S::DamTotal, S::ClClustering}, .matters = kInnerFacesResult},

@@ -76,6 +76,10 @@ enum class ShatterChangeEffect {
   VoronoiNoiseLowBelowHigh,
   CrumbsFollow,              // min above max raises max, max below min lowers min
   RestoreNormals,            // the engine keeps or drops the input normals by the new value
+  Snapshot,                  // when the gate is open: copy every result into a new object
+  Explode,                   // when the gate is open: one new object per fragment group
+  ClustersPreview,           // the colour preview follows clusters_go
+  PreviewColour,             // with fragments and clusters on, the preview follows clusters_preview_color
 };
 
 struct ShatterChangeRule {

@@ -5,6 +5,7 @@
 #include "QVShatter3dsMax.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "shatter_explode.h"
 #include "shatter_param_ids.h"
 #include "shatter_param_table.h"
 #include "shatter_strings.h"
@@ -75,10 +76,12 @@ class QVVoronoiNodeValidator : public PBValidator {
   ReferenceMaker* owner_ = nullptr;
 };
 
-// Sub-object types are named by the modifier when first asked.
 class QVExternalFuncImp : public FPStaticInterface {
  public:
   using FPStaticInterface::FPStaticInterface;
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
+    return DispatchShatterExternal(fid, t, result, p);
+  }
 };
 
 int HostFlags(int rowFlags) {
@@ -180,6 +183,12 @@ FPInterfaceDesc& g_mixin = BuildMixin();
 FPInterfaceDesc& g_external = BuildExternal();
 
 }  // namespace
+
+bool ShatterObjectListAccepts(QuarvexShatter* mod, INode* node) {
+  PB2Value v;
+  v.r = node;
+  return Validator().Validate(v, mod, QVShatterParamID::voronoi_object_obj_list, -1) != FALSE;
+}
 
 void* QuarvexShatterClassDesc::Create(BOOL) { return new QuarvexShatter(false); }
 const MCHAR* QuarvexShatterClassDesc::ClassName() { return ShatterString(3); }

@@ -32,5 +32,11 @@ GenSubObjType& ShatterSubObjType(int k);
 inline const Interface_ID kShatterMixinID(0x3012699e, 0x1542316e);
 inline const Interface_ID kShatterExternalID(0x3042699e, 0x1562316e);
 
+class INode;
+class QuarvexShatter;
+// The object list's rule: node neither depends on mod nor is listed yet, and
+// evaluates to geometry, a shape or particles.
+bool ShatterObjectListAccepts(QuarvexShatter* mod, INode* node);
+
 // The module handle the entry point keeps.
 void SetShatterModule(HINSTANCE h);

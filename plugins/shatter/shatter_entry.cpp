@@ -1,12 +1,16 @@
 // The plug-in file's entry points.
 #include "host/win.h"
 #include "shatter_classdesc.h"
+#include "shatter_dialogs.h"
 #include "shatter_strings.h"
 
 #define QV_ENTRY extern "C" __attribute__((visibility("default")))
 
 QV_ENTRY int DllMain(void* module, unsigned int reason, void*) {
-  if (reason == 1) SetShatterModule(static_cast<HINSTANCE>(module));
+  if (reason == 1) {
+    SetShatterModule(static_cast<HINSTANCE>(module));
+    RegisterShatterDialogs(static_cast<HINSTANCE>(module));
+  }
   return 1;
 }
 

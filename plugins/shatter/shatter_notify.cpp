@@ -6,6 +6,7 @@
 #include "QVShatter3dsMax.h"
 #include "host/hold.h"
 #include "host/interface.h"
+#include "host/strings.h"
 #include "shatter_change_rules.h"
 #include "shatter_dialog_ids.h"
 #include "shatter_enum_procs.h"
@@ -129,7 +130,10 @@ RefResult QuarvexShatter::NotifyRefChanged(const Interval&, RefTargetHandle hTar
     if (hTarget == pblock) pblock = nullptr;
     return REF_SUCCEED;
   }
-  if (message == REFMSG_MODIFIER_ENABLE_CHANGED) return REF_SUCCEED;  // the colour preview comes with editing
+  if (message == REFMSG_MODIFIER_ENABLE_CHANGED) {
+    if (!IsEnabled() || !IsEnabledInViews()) UpdatePreviewColors(t, false);
+    return REF_SUCCEED;
+  }
   if (message != REFMSG_CHANGE) return REF_SUCCEED;
   for (int k = 1; k <= kGizmoMap; ++k)
     if (hTarget == gizmos_[k]) return GizmoChanged(t, k);
@@ -137,7 +141,16 @@ RefResult QuarvexShatter::NotifyRefChanged(const Interval&, RefTargetHandle hTar
   ParamID id = pblock->LastNotifyParamID();
   if (id < 0) id = static_cast<ParamID>(dialogParamId);
   const bool dragging = dialogParamId < 0;
-  const RefResult r = ParamChanged(t, id, dragging);
+  RefResult r = REF_SUCCEED;
+  // An engine that refuses a change says why where a pass would; the
+  // parameter keeps its new value and still reaches every engine.
+  try {
+    r = ParamChanged(t, id, dragging);
+  } catch (const Quarvex::QuarvexException& e) {
+    GetCOREInterface()->ReplacePrompt(e.wideMessage.c_str());
+  } catch (const std::exception& e) {
+    GetCOREInterface()->ReplacePrompt(host::utf8_to_wide(e.what()).c_str());
+  }
   PushParam(this, id, t);
   return r;
 }
@@ -158,8 +171,8 @@ RefResult QuarvexShatter::GizmoChanged(TimeValue t, int gizmo) {
         if (FU || !transforming) {
           PushGizmo(this, kGizmoLattice, t);
           EnumInvalidate(this, ShatterStage::FrSlice);
-          // Rotating a tetrahedral lattice changes its vertices; the rotate
-          // mode exists only while the modifier is edited.
+          // Turning a tetrahedral lattice moves its vertices; moving it only re-slices.
+          if (Rotating()) EnumInvalidate(this, ShatterStage::FrVertices);
         }
       } else if (type == 1) {
         if ((vtype == 0 && irrBias) || (vtype == 1 && customBias)) {
@@ -252,6 +265,19 @@ void QuarvexShatter::RunChangeEffect(ShatterChangeEffect effect, TimeValue t, Pa
         EnableWindow(GetDlgItem(rolloutClusters, kClustersUseDamageLabel), on);
         EnableWindow(GetDlgItem(rolloutClusters, P::clusters_use_damage), on);
       }
+      break;
+    case ShatterChangeEffect::Snapshot:
+      if (invalidated) MakeSnapshot(t);
+      break;
+    case ShatterChangeEffect::Explode:
+      if (invalidated) ExplodeToObjects(t);
+      break;
+    case ShatterChangeEffect::ClustersPreview:
+      UpdatePreviewColors(t, pb->GetInt(P::clusters_preview_color, t) != 0);
+      break;
+    case ShatterChangeEffect::PreviewColour:
+      if (pb->GetInt(P::fragment_go, t) && pb->GetInt(P::clusters_go, t))
+        UpdatePreviewColors(t, pb->GetInt(P::clusters_preview_color, t) != 0);
       break;
     case ShatterChangeEffect::DamageNoiseControls:
       if (invalidated && rolloutDamage) {

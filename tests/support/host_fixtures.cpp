@@ -139,6 +139,29 @@ Mesh MakeHostSphere(int rings, int segments, float radius) {
   return m;
 }
 
+Mesh MakeHostTorus(int segments, int sides, float major, float minor) {
+  if (segments < 3) segments = 3;
+  if (sides < 3) sides = 3;
+  Mesh m;
+  m.setNumVerts(segments * sides);
+  m.setNumFaces(2 * segments * sides);
+  const double pi = std::numbers::pi;
+  auto at = [&](int s, int t) { return (s % segments) * sides + (t % sides); };
+  for (int s = 0; s < segments; ++s) {
+    const double u = 2.0 * pi * s / segments;
+    for (int t = 0; t < sides; ++t) {
+      const double v = 2.0 * pi * t / sides;
+      const double r = major + minor * std::cos(v);
+      m.verts[at(s, t)] = Point3(static_cast<float>(r * std::cos(u)), static_cast<float>(r * std::sin(u)),
+                                 static_cast<float>(minor * std::sin(v)));
+    }
+  }
+  int f = 0;
+  for (int s = 0; s < segments; ++s)
+    for (int t = 0; t < sides; ++t) AddQuad(m, f, at(s, t), at(s + 1, t), at(s + 1, t + 1), at(s, t + 1), 0, 1);
+  return m;
+}
+
 double HostSignedVolume(const Mesh& m) {
   double v = 0.0;
   for (const Face& f : m.faces) {

@@ -28,6 +28,10 @@ Mesh MakeHostLShape();
 // UV sphere of radius r at the origin: poles on the z axis, rings >= 2 bands
 // from pole to pole, segments >= 3 around; smoothing group 1, material 0.
 Mesh MakeHostSphere(int rings, int segments, float radius = 1.0f);
+// Torus about the z axis: tube centre at distance major from the axis, tube
+// radius minor; segments >= 3 around the axis, sides >= 3 around the tube
+// (2 * segments * sides faces); smoothing group 1, material 0.
+Mesh MakeHostTorus(int segments, int sides, float major, float minor);
 // The unit cube read from OBJ text with texture coordinates (channel 1, one
 // square per side) and one specified normal per side.
 Mesh MakeHostMappedCube();

@@ -91,9 +91,17 @@ bool GetFinalMesh(Handle& h, Mesh& mesh) {
   mesh = h->input;
   return true;
 }
-bool Explode(Handle& h, int, bool, bool, Mesh&, std::vector<BitArray>&) {
-  record(h, "Explode");
-  return false;
+bool Explode(Handle& h, int, bool glue, bool, Mesh& mesh, std::vector<BitArray>& groups) {
+  record(h, "Explode", 0, "", 0, glue);
+  mesh = h->explodeMesh;
+  groups.insert(groups.end(), h->explodeGroups.begin(), h->explodeGroups.end());
+  return !h->explodeGroups.empty();
+}
+void GetStatistics(Handle& h, int, int& cells, int& fragments, int& debris) {
+  record(h, "GetStatistics");
+  cells = h->statCells;
+  fragments = h->statFragments;
+  if (h->statDebris >= 0) debris = h->statDebris;
 }
 
 namespace IQVInput {
@@ -113,6 +121,35 @@ void InvalidateInput(Handle& h) {
 namespace IQVLattice {
 void InvalidateVerts(Handle& h, bool all) { record(h, "InvalidateVerts", 0, "", 0, all); }
 void InvalidateElements(Handle& h) { record(h, "InvalidateElements"); }
+int GetType(Handle& h) { return h->latticeType; }
+int GetSubType(Handle&) { return 0; }
+Point3 GetWidth(Handle& h) { return h->width; }
+Point3 GetStretch(Handle& h) { return h->stretch; }
+Box3 GetVertBox(Handle& h) { return h->vertBox; }
+int GetNumVoroPoints(Handle& h) { return static_cast<int>(h->voroPoints.size()); }
+int GetNumVoroCells(Handle& h) { return static_cast<int>(h->voroCells.size()); }
+Point3 GetVoroPoint(Handle& h, int i) { return h->voroPoints.at(static_cast<std::size_t>(i)); }
+bool GetVoroPoints(Handle& h, std::vector<Point3>& points) {
+  points = h->voroPoints;
+  return true;
+}
+int GetNumVorocellSides(Handle& h, int cell) {
+  if (cell < 0 || cell >= static_cast<int>(h->voroCells.size())) return -1;
+  return static_cast<int>(h->voroCells[static_cast<std::size_t>(cell)].size());
+}
+bool GetVorocellPoints(Handle& h, int cell, int side, std::vector<Point3>& points) {
+  if (GetNumVorocellSides(h, cell) <= side || side < 0) return false;
+  const auto& pts = h->voroCells[static_cast<std::size_t>(cell)][static_cast<std::size_t>(side)];
+  if (pts.size() < 2) return false;
+  points = pts;
+  return true;
+}
+int GetNumTetraCells(Handle& h) { return static_cast<int>(h->tetraOutlines.size()); }
+bool GetTetracellPoints(Handle& h, int cell, std::vector<Point3>& points) {
+  if (cell < 0 || cell >= static_cast<int>(h->tetraOutlines.size())) return false;
+  points = h->tetraOutlines[static_cast<std::size_t>(cell)];
+  return true;
+}
 }  // namespace IQVLattice
 
 namespace IQVFragment {
@@ -139,6 +176,12 @@ void InitDamageParams(Handle& h, bool) { record(h, "InitDamageParams"); }
 namespace IQVCluster {
 bool RemoveDebris(Handle& h, TimeValue) {
   record(h, "RemoveDebris");
+  if (h->onRemoveDebris) h->onRemoveDebris();
+  return true;
+}
+bool GetPCloud(Handle& h, std::vector<Point3>& points) {
+  if (!h->hasPCloud) return false;
+  points = h->pcloud;
   return true;
 }
 void RestoreDebris(Handle& h) { record(h, "RestoreDebris"); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IQVShatter.h"
+#include "host/box3.h"
 #include "host/mesh.h"
 
 struct EngineCall {
@@ -46,6 +47,23 @@ class QVShatter {
   int setMeshCount = 0;
   // Runs at the start of Modify (to throw, to ask for a value, ...).
   std::function<void(QVShatter&)> onModify;
+  // What the queries answer.
+  int statCells = 0, statFragments = 0;
+  int statDebris = -1;  // -1: debris left as the caller gave it
+  int latticeType = 1;
+  Point3 stretch{1.0f, 1.0f, 1.0f};
+  Point3 width{1.0f, 1.0f, 1.0f};
+  Box3 vertBox;
+  std::vector<Point3> voroPoints;
+  std::vector<std::vector<std::vector<Point3>>> voroCells;  // cell -> side -> points
+  std::vector<std::vector<Point3>> tetraOutlines;
+  bool hasPCloud = false;
+  std::vector<Point3> pcloud;
+  // What Explode gives: the mesh and its groups (none: no groups).
+  Mesh explodeMesh;
+  std::vector<BitArray> explodeGroups;
+  // Runs inside RemoveDebris (to throw).
+  std::function<void()> onRemoveDebris;
   // Whether the handler was switched on whenever a value was set: recorded per set.
   std::vector<bool> callbackOnAtSet;
 

@@ -1,7 +1,10 @@
 #pragma once
 // Command modes: what the mouse does in the viewports. The stand-in keeps
-// the current mode and the modes an object offers for its sub-object levels;
-// there are no viewports to drive them.
+// the current mode and the modes an object offers for its sub-object levels,
+// and runs recorded drags through the transform modes.
+#include <vector>
+
+#include "host/geom.h"
 #include "host/object.h"
 
 class IObjParam;
@@ -84,3 +87,21 @@ class SelectModBoxCMode : public ModBoxCMode {
  public:
   SelectModBoxCMode(BaseObject* o, IObjParam* i) : ModBoxCMode(o, i, SELECT_COMMAND, CID_OBJSELECT) {}
 };
+
+namespace host {
+
+// A mouse drag in the active viewport along path (at least two screen
+// points) under the current command mode, as the host's transform modes run
+// it on the object being edited, at its current sub-object level and the
+// scene's time: TransformStart, then for each step of the path one Move,
+// Rotate or Scale per mod context of the object (the step's value, in world
+// axes about the level's first sub-object centre), then TransformFinish, all
+// in one undo step ("Move", "Rotate", "Scale", "Squash"); a cancelled drag
+// calls TransformCancel and undoes the steps. Steps: a move is the offset
+// on the construction plane; a rotation turns about the view's axis by one
+// degree per pixel right; a scale grows by 1% per pixel up (along x only for
+// the non-uniform scale; a squash keeps the volume). Returns false when the
+// current mode is no transform mode of the edited object.
+bool DragInViewport(const std::vector<IPoint2>& path, bool cancel = false);
+
+}  // namespace host

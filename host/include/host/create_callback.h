@@ -5,7 +5,6 @@
 // answers whether creation goes on.
 #include "host/geom.h"
 #include "host/matrix3.h"
-#include "host/win.h"
 
 class ViewExp;
 

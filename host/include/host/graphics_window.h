@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/box3.h"
 #include "host/geom.h"
 #include "host/matrix3.h"
 #include "host/strings.h"
@@ -266,3 +267,24 @@ class GraphicsWindow {
   DWORD hit_dist_ = std::numeric_limits<DWORD>::max();
   std::vector<host::GwPrimitive> recorded_;
 };
+
+// Line drawing that helpers such as DrawCenterMark go through.
+class PolyLineProc {
+ public:
+  virtual ~PolyLineProc();
+  virtual int proc(Point3* p, int n) = 0;
+  virtual void SetLineColor(float r, float g, float b);
+};
+
+// Draws each line as an open polyline into a graphics window.
+class DrawLineProc : public PolyLineProc {
+ public:
+  explicit DrawLineProc(GraphicsWindow* g = nullptr) : gw(g) {}
+  int proc(Point3* p, int n) override;
+  void SetLineColor(float r, float g, float b) override;
+  GraphicsWindow* gw;
+};
+
+// The centre mark of a box: three lines through its centre along x, y and
+// z, each as long as the box along that axis (nothing for an empty box).
+void DrawCenterMark(PolyLineProc& lp, const Box3& box);

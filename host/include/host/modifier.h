@@ -74,6 +74,8 @@ class GenSubObjType : public ISubObjType {
   int GetImageIndex() override;
   void SetName(const MCHAR* nm) { name_ = nm ? nm : L""; }
   const MCHAR* GetImageFile() const { return image_file_.data(); }
+  // The string-table id the name came from (0 when given as text).
+  int GetNameResId() const { return name_res_id_; }
 
  private:
   MSTR name_;
@@ -118,6 +120,10 @@ class Modifier : public BaseObject {
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
 
+  // The object-level overloads stay callable beside the per-context ones.
+  using BaseObject::Display;
+  using BaseObject::GetWorldBoundBox;
+  using BaseObject::HitTest;
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc);
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc);
   // Hit-tests the modifier's gizmos and sub-objects on one object; hits are

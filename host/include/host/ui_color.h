@@ -1,7 +1,10 @@
 #pragma once
-// The host's interface colours: the viewport colours (GetUIColor) by index.
-// The values are this host's own; a host may change them (host::SetUIColor).
+// The host's interface colours: the viewport colours (GetUIColor) by index,
+// the colour manager's interface colours and the custom system colours. The
+// values are this host's own; a host may change them (host::SetUIColor,
+// IColorManager::SetColor).
 #include "host/geom.h"
+#include "host/win.h"
 
 inline constexpr int COLOR_SELECTION = 0;
 inline constexpr int COLOR_SUBSELECTION = 1;
@@ -33,6 +36,20 @@ inline constexpr int COLOR_TOTAL = 26;
 
 // Colour which in 0..1 per component; black for an unknown index.
 Point3 GetUIColor(int which);
+
+// The colour manager: interface colours by id (background, text, ...);
+// black for an id it does not know.
+class IColorManager {
+ public:
+  virtual ~IColorManager();
+  virtual COLORREF GetColor(int id);
+  virtual void SetColor(int id, COLORREF c);
+};
+IColorManager* GetColorManager();
+IColorManager* ColorMan();
+
+// Custom system colours (the platform's GetSysColor indices).
+COLORREF GetCustSysColor(int which);
 
 namespace host {
 void SetUIColor(int which, const Point3& c);

@@ -1,8 +1,12 @@
 #pragma once
 // The Windows platform as plug-ins see it, in memory. A window (HWND) is an
-// in-memory record with a control id, text, enable and show state and an
-// optional dialog procedure that messages reach synchronously; SendMessage to
-// a null window does nothing. Key state and the foreground window are set by
+// in-memory record with a control id, text, class, style, rectangle, enable
+// and show state and an optional dialog procedure that messages reach
+// synchronously: a subclass procedure first (SetWindowLongPtr GWLP_WNDPROC),
+// then the window class's behaviour (controls.h, custcont.h, listview.h),
+// then the dialog procedure. As on the platform, a call on a destroyed or
+// unknown window does nothing and returns 0 or FALSE, and text copied into a
+// caller's buffer is cut to the buffer and always terminated. Key state and the foreground window are set by
 // the host (tests inject Esc, Shift, ...). Timers and GetTickCount run on a
 // clock that the host advances when it pumps its message loop.
 #include <cstdint>

@@ -90,4 +90,33 @@ void QV_BT_Mesh::transformPiece(const glm::mat4& M, const std::set<int>& vertexI
   }
 }
 
+std::map<int, QV_BT_ChannelSizes> QV_BT_Mesh::getChannelSizes() const {
+  std::map<int, QV_BT_ChannelSizes> sizes;
+  for (const auto& [key, channel] : channels)
+    sizes.emplace(key, QV_BT_ChannelSizes{static_cast<int>(channel.faces.size()),
+                                          static_cast<int>(channel.verts.size())});
+  return sizes;
+}
+
+namespace {
+
+bool IndicesBelow(const std::vector<int>& indices, std::size_t count) {
+  for (int index : indices)
+    if (index < 0 || static_cast<std::size_t>(index) >= count) return false;
+  return true;
+}
+
+bool IsConsistentData(const QV_BT_MeshData& data) {
+  return data.faces.size() % 3 == 0 && data.verts.size() % 3 == 0 && IndicesBelow(data.faces, data.verts.size() / 3);
+}
+
+}  // namespace
+
+bool QV_BT_Mesh::isConsistent() const {
+  if (!IsConsistentData(geometry) || faceInfo.size() != geometry.faces.size() / 3) return false;
+  for (const auto& entry : channels)
+    if (entry.second.faces.size() != geometry.faces.size() || !IsConsistentData(entry.second)) return false;
+  return true;
+}
+
 }  // namespace Quarvex

@@ -6,6 +6,7 @@
 // Invariants: faces.size() is a multiple of 3 and every index is below
 // verts.size() / 3; faceInfo has one record per face; every channel has the
 // geometry's face count and indices below its value count / 3.
+#include <cstddef>
 #include <map>
 #include <set>
 #include <vector>
@@ -18,6 +19,7 @@ struct QV_BT_FaceInfo {
   int edgeVisibility[3] = {0, 0, 0};  // host flag bits 1, 2 and 4 as stored: non-zero is visible
   int materialId = 0;
   int smoothingGroups = 0;
+  bool operator==(const QV_BT_FaceInfo&) const = default;
 };
 static_assert(sizeof(QV_BT_FaceInfo) == 20);
 
@@ -29,6 +31,7 @@ struct QV_BT_MeshData {
 
   int faceCount() const { return static_cast<int>(faces.size() / 3); }
   int vertexCount() const { return static_cast<int>(verts.size() / 3); }
+  bool operator==(const QV_BT_MeshData&) const = default;
 
   // target = the listed faces of source, its vertices renumbered in order of
   // first use (faces in list order, corners in order).
@@ -40,6 +43,23 @@ struct QV_BT_MeshData {
 };
 
 using QV_BT_MapChannel = QV_BT_MeshData;
+
+// The sizes of one map channel: its face indices (three per face) and its
+// values (three floats per channel vertex).
+struct QV_BT_ChannelSizes {
+  int faceIndexCount = 0;
+  int valueCount = 0;
+  bool operator==(const QV_BT_ChannelSizes&) const = default;
+};
+
+enum class MeshReadResult {
+  Ok,
+  Truncated,         // a count or its items run past the end of the bytes
+  TrailingBytes,     // bytes left after the channels
+  BadChannelNumber,  // outside -1..99, or not ascending
+  Inconsistent,      // counts or indices that break the mesh's invariants
+};
+const char* DescribeMeshRead(MeshReadResult result);
 
 struct QV_BT_Mesh {
   static constexpr int kNormalsChannel = -1;
@@ -61,6 +81,23 @@ struct QV_BT_Mesh {
   void transformPiece(const glm::mat4& M, const std::set<int>& vertexIds, const std::set<int>& normalIds,
                       bool collapse);
   void removeNormalsChannel() { channels.erase(kNormalsChannel); }
+  bool operator==(const QV_BT_Mesh&) const = default;
+
+  // Per channel number: its face-index and value counts.
+  std::map<int, QV_BT_ChannelSizes> getChannelSizes() const;
+
+  // Byte form, little-endian 4-byte numbers: face records (int32 n, then
+  // five int32 each); int32 face-index count and the indices; int32 value
+  // count and the x, y, z floats; int32 channel count and per channel in
+  // ascending number its number, face-index count and indices, value count
+  // and values.
+  void serialize(std::vector<char>& buffer) const;
+  // Replaces the mesh by the form in the size bytes at bytes, which must
+  // hold exactly one form of a mesh that keeps the invariants above. On any
+  // other content the mesh is left as it was.
+  MeshReadResult deserialize(const char* bytes, std::size_t size);
+  // Whether the invariants above hold.
+  bool isConsistent() const;
 };
 
 }  // namespace Quarvex

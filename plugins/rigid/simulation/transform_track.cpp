@@ -43,4 +43,16 @@ QV_BT_TrackKey QV_BT_TransformTrack::sample(float t) const {
   return QV_BT_TrackKey::lerp(lower->second, upper->second, f);
 }
 
+bool QV_BT_TransformTrack::truncate(float t) {
+  if (empty() || !(rbegin()->first > t)) return false;
+  if (begin()->first > t) {
+    clear();
+    return true;
+  }
+  const QV_BT_TrackKey atT = sample(t);
+  erase(upper_bound(t), end());
+  setKey(t, atT);
+  return true;
+}
+
 }  // namespace Quarvex

@@ -28,6 +28,10 @@ class QV_BT_TransformTrack : public std::map<float, QV_BT_TrackKey> {
   QV_BT_TrackKey sample(float t) const;
   // Inserts the key at t or overwrites the one there.
   void setKey(float t, const QV_BT_TrackKey& key) { insert_or_assign(t, key); }
+  // Drops what lies after t: nothing when the last key is at or before t;
+  // everything when the first key is after t; else the keys after t, with
+  // the track's value at t kept as a key at t. True when the track changed.
+  bool truncate(float t);
 };
 
 }  // namespace Quarvex

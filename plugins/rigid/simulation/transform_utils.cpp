@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
 namespace Quarvex {
@@ -46,11 +47,23 @@ glm::mat4 WithoutScale(const glm::mat4& m) {
   return result;
 }
 
+glm::mat4 ScalePart(const glm::mat4& m) { return glm::inverse(WithoutScale(m)) * m; }
+
 btTransform ToBtTransform(const glm::mat4& m) {
   const btMatrix3x3 basis(m[0][0], m[1][0], m[2][0],
                           m[0][1], m[1][1], m[2][1],
                           m[0][2], m[1][2], m[2][2]);
   return btTransform(basis, btVector3(m[3][0], m[3][1], m[3][2]));
+}
+
+glm::mat4 FromBtTransform(const btTransform& transform) {
+  glm::mat4 m(1.0f);
+  const btMatrix3x3& basis = transform.getBasis();
+  for (int column = 0; column < 3; ++column)
+    for (int row = 0; row < 3; ++row) m[column][row] = basis[row][column];
+  const btVector3& origin = transform.getOrigin();
+  m[3] = glm::vec4(origin.x(), origin.y(), origin.z(), 1.0f);
+  return m;
 }
 
 bool SameScale(const glm::mat4& a, const glm::mat4& b, float eps) {

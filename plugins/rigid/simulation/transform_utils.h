@@ -15,8 +15,13 @@ glm::mat4 RotationPart(const glm::mat4& m);
 // perspective dropped.
 glm::mat4 WithoutScale(const glm::mat4& m);
 
+// What m does beyond its rigid part: WithoutScale(m)^-1 * m.
+glm::mat4 ScalePart(const glm::mat4& m);
+
 // The Bullet transform that maps points as m does (m without perspective).
 btTransform ToBtTransform(const glm::mat4& m);
+// The column-major matrix of a Bullet transform.
+glm::mat4 FromBtTransform(const btTransform& transform);
 
 // Whether columns 0 to 2 of a and b have lengths within eps of each other.
 bool SameScale(const glm::mat4& a, const glm::mat4& b, float eps);

@@ -182,6 +182,15 @@ TEST(QvhostScene, ObjectsModifiersParametersMixinsUndoAndTime) {
   EXPECT_NE(obj.find("v 6 0 6\nv 7 0 6\nv 6 1 6\nv 6 0 7\ng tetra\n"), std::string::npos) << obj;
 }
 
+TEST(QvhostScene, EditingAModifierOpensItsRolloutsAndClosingRemovesThem) {
+  HostRun r = qvhost(script("rollouts.py"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "before []\n"
+            "open [('Lift', 64, True), ('More Lift', 32, False)]\n"
+            "closed []\n");
+}
+
 TEST(QvhostScene, ImportEditSaveLoadAndExportTheSameMesh) {
   const std::string dir = output_dir("scene_roundtrip");
   HostRun r = qvhost(script("scene_roundtrip.py") + " " + data("two_parts.obj") + " " + dir);

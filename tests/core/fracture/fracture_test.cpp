@@ -13,6 +13,7 @@
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 #include "host/interface.h"
+#include "host/main_thread.h"
 #include "host/win.h"
 #include "host/mesh.h"
 #include "host/obj_io.h"
@@ -295,6 +296,10 @@ TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
   std::once_flag once;
   // The other engine's whole pass runs, and is cancelled, in the middle of
   // this one's cut.
+  // The nested pass runs on a worker, which the host never does: its
+  // prompts are off the main thread by design here.
+  const bool check_was_on = host::ThreadCheckEnabled();
+  host::EnableThreadCheck(false);
   running->cancellation().setPoll([&] {
     std::call_once(once, [&] {
       Interval v = FOREVER;
@@ -307,7 +312,9 @@ TEST(Fracture, CancelOfOneEngineDoesNotStopAnotherRunningAtTheSameTime) {
     return false;
   });
   Interval valid = FOREVER;
-  ASSERT_TRUE(Api::Modify(running, 0, valid));
+  const bool ran = Api::Modify(running, 0, valid);
+  host::EnableThreadCheck(check_was_on);
+  ASSERT_TRUE(ran);
   EXPECT_TRUE(stoppedThrew);
   EXPECT_EQ(stopped->passState().stage, 0);
   Interval refValid = FOREVER;
@@ -577,4 +584,23 @@ TEST(Fracture, ExplodeBeforeAnyPassLeavesTheCallersMeshWithoutFaces) {
   EXPECT_FALSE(Api::Explode(h, 0, true, true, out, groups));
   EXPECT_EQ(out.getNumFaces(), 0);
   EXPECT_EQ(groups.size(), 1u);
+}
+
+// The pass runs its loops on workers; every host call it makes (prompts, the
+// Esc poll's window queries) must stay on the calling thread.
+TEST(Fracture, ParallelVoronoiPassKeepsHostCallsOnTheMainThread) {
+  const bool was_on = host::ThreadCheckEnabled();
+  host::EnableThreadCheck(true);
+  std::atomic<int> failures{0};
+  host::ThreadCheckHandler old = host::SetThreadCheckHandler([&](const char*) { ++failures; });
+  Mesh sphere = MakeHostSphere(10, 12, 1.0f);
+  Config s;
+  s.count = 60;
+  Api::Handle h = makeEngine(sphere, s);
+  Interval v = FOREVER;
+  const bool ok = Api::Modify(h, 0, v);
+  host::SetThreadCheckHandler(old);
+  host::EnableThreadCheck(was_on);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(failures.load(), 0);
 }

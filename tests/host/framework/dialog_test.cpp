@@ -8,6 +8,7 @@
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/dialog.h"
+#include "host/listview.h"
 #include "host/paramblock.h"
 
 namespace {
@@ -292,4 +293,68 @@ TEST(Timers, FireExactlyOncePerPumpedTickAndNeverAfterKillTimer) {
   for (int i = 0; i < 5; ++i) host::PumpMessages(1);
   EXPECT_EQ(g_ticks.size(), 25u);
   EXPECT_FALSE(KillTimer(nullptr, id));
+}
+
+TEST(ListViews, ItemsDataSelectionAndImages) {
+  HWND parent = host::CreateWindowStandIn(nullptr, 0, L"panel");
+  std::vector<NMLISTVIEW> changes;
+  static std::vector<NMLISTVIEW>* sink = nullptr;
+  sink = &changes;
+  host::SetWindowProc(parent, [](HWND, UINT msg, WPARAM, LPARAM l) -> INT_PTR {
+    if (msg == WM_NOTIFY) sink->push_back(*reinterpret_cast<NMLISTVIEW*>(l));
+    return 0;
+  });
+  HWND lv = CreateWindowEx(0, WC_LISTVIEW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 100, 100, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(1282)), nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::wstring name = L"Node" + std::to_wstring(i);
+    LVITEMW it;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = name.data();
+    it.lParam = 100 + i;
+    EXPECT_EQ(SendMessage(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)), i);
+  }
+  EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), 3);
+  ASSERT_TRUE(host::SelectListViewItems(lv, {0, 2}));
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[1].hdr.code, LVN_ITEMCHANGED);
+  EXPECT_EQ(changes[1].hdr.idFrom, 1282u);
+  EXPECT_EQ(changes[1].lParam, 102);
+  EXPECT_TRUE(changes[1].uNewState & LVIS_SELECTED);
+  // Walking the selection with its item data, as a "remove" button does.
+  std::vector<LPARAM> picked;
+  for (int i = -1; (i = static_cast<int>(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >=
+                   0;) {
+    LVITEMW it;
+    it.mask = LVIF_PARAM;
+    it.iItem = i;
+    SendMessage(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    picked.push_back(it.lParam);
+  }
+  EXPECT_EQ(picked, (std::vector<LPARAM>{100, 102}));
+  wchar_t text[4];
+  LVITEMW get;
+  get.mask = LVIF_TEXT;
+  get.iItem = 1;
+  get.pszText = text;
+  get.cchTextMax = 4;
+  SendMessage(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+  EXPECT_STREQ(text, L"Nod");  // cut and terminated
+  SendMessage(lv, LVM_DELETEITEM, 0, 0);
+  EXPECT_EQ(SendMessage(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_MASK | ILC_COLOR32, 4, 0);
+  host::RegisterBitmap(nullptr, 900, 64, 16);
+  HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(900));
+  EXPECT_EQ(ImageList_Add(images, strip, nullptr), 0);
+  EXPECT_EQ(ImageList_Add(images, strip, nullptr), 4);
+  EXPECT_EQ(ImageList_GetImageCount(images), 8);
+  SendMessage(lv, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(lv, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), images);
+  EXPECT_TRUE(DeleteObject(strip));
+  EXPECT_TRUE(ImageList_Destroy(images));
+  EXPECT_EQ(ImageList_Add(images, strip, nullptr), -1);
+  EXPECT_EQ(ImageList_GetImageCount(images), 0);
+  DestroyWindow(parent);
 }

@@ -273,3 +273,18 @@ TEST_F(ViewportTest, APickModePicksTheNodeUnderThePoint) {
   EXPECT_EQ(ip->GetCurPickMode(), nullptr);
   EXPECT_EQ(second.exited, 1);
 }
+
+TEST_F(ViewportTest, ACentreMarkIsThreeAxisLinesThroughTheBoxCentre) {
+  GraphicsWindow* gw = view.getGW();
+  DrawLineProc lines(gw);
+  lines.SetLineColor(1.0f, 0.0f, 0.0f);
+  DrawCenterMark(lines, Box3(Point3(-1, -2, -3), Point3(3, 2, 1)));
+  const auto& rec = gw->Recorded();
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_EQ(rec[0].points, (std::vector<Point3>{{-1, 0, -1}, {3, 0, -1}}));
+  EXPECT_EQ(rec[2].points, (std::vector<Point3>{{1, 0, -3}, {1, 0, 1}}));
+  EXPECT_EQ(rec[1].color, Point3(1, 0, 0));
+  gw->ClearRecorded();
+  DrawCenterMark(lines, Box3());
+  EXPECT_TRUE(gw->Recorded().empty());
+}

@@ -152,9 +152,13 @@ TEST(ShatterDescriptors, ClassDescriptorAndInterfaces) {
   ASSERT_EQ(ext.GetFunction(2)->params.size(), 3u);
   EXPECT_EQ(ext.GetFunction(2)->params[2].type, TYPE_STRING);
   EXPECT_EQ(host::FindGlobalInterface(L"QVExternal"), &ext);
-  // Their functions come later: a call answers that the function is missing.
+  // An id that neither interface publishes answers that the function is missing.
   FPValue result;
-  EXPECT_EQ(ext.Invoke(2, 0, result), FPS_NO_SUCH_FUNCTION);
+  FPParams none;
+  EXPECT_EQ(ext.Invoke(3, 0, result, &none), FPS_NO_SUCH_FUNCTION);
+  auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
+  EXPECT_EQ(static_cast<FPQuarvexShatter*>(mod)->Invoke(2, 0, result, &none), FPS_NO_SUCH_FUNCTION);
+  mod->DeleteThis();
   EXPECT_EQ(std::wstring(ShatterSubObjType(1).GetImageFile()), L"SubObjectIcons");
   EXPECT_EQ(ShatterSubObjType(6).GetImageIndex(), 6);
 }

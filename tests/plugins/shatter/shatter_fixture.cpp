@@ -1,6 +1,8 @@
 #include "shatter_fixture.h"
 
 #include "host/modifier.h"
+#include "host/plugin.h"
+#include "shatter_dialogs.h"
 #include "shatter_enum_procs.h"
 
 Mesh MakeBox(const Point3& lo, const Point3& hi) {
@@ -20,6 +22,10 @@ Mesh MakeBox(const Point3& lo, const Point3& hi) {
 
 void ShatterScene::SetUp() {
   host::ResetScene();
+  host::ClearPromptHistory();  // a temporary prompt would outlive the scene
+  // The test program is the module that holds the rollouts' templates.
+  SetShatterModule(host::ProcessModule());
+  RegisterShatterDialogs(host::ProcessModule());
   ShatterAllVertsFlag() = true;
   if (the_listener && the_listener->edit_stream) the_listener->edit_stream->Clear();
 }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "QVShatter3dsMax.h"
+#include "host/fp_call.h"
+#include "host/graphics_window.h"
+#include "host/hold.h"
 #include "host/interface.h"
+#include "host/mxs_value.h"
+#include "host/scene_file.h"
+#include "host/viewexp.h"
 #include "host/node.h"
 #include "host/obj_io.h"
 #include "host/triobj.h"
@@ -56,6 +63,13 @@ std::vector<Mesh> Elements(const Mesh& m) {
   return out;
 }
 
+// Scenes read back in this process need the class in the host's directory,
+// as the loader puts it there for the plug-in module.
+const bool kShatterRegistered = [] {
+  host::RegisterClassDesc(GetQuarvexShatterDesc());
+  return true;
+}();
+
 class ShatterEngine : public ::testing::Test {
  protected:
   void SetUp() override { host::ResetScene(); }
@@ -97,6 +111,119 @@ TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragmen
   }
 }
 
+// A box of 20 centred at the origin under a modifier with a random Voronoi
+// cloud of count points, fragmenting on.
+struct Fractured {
+  INode* node;
+  QuarvexShatter* mod;
+};
+
+Fractured FractureBox(int count) {
+  TriObject* tri = CreateNewTriObject();
+  tri->GetMesh() = qvtest::MakeHostBox(Point3(-10, -10, -10), Point3(10, 10, 10));
+  INode* node = GetCOREInterface()->CreateObjectNode(tri);
+  node->SetName(L"Block");
+  auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
+  host::ApplyModifier(node, mod);
+  node->EvalWorldState(0);
+  IParamBlock2* pb = mod->pblock;
+  pb->SetValue(P::fragment_type, 0, 1);
+  pb->SetValue(P::voronoi_type, 0, 0);
+  pb->SetValue(P::voronoi_irr_num, 0, count);
+  pb->SetValue(P::fragment_go, 0, 1);
+  node->EvalWorldState(0);
+  return {node, mod};
+}
+
+const Mesh& ResultOf(INode* node) { return static_cast<TriObject*>(node->EvalWorldState(0).obj)->GetMesh(); }
+
+TEST_F(ShatterEngine, ExplodeWithoutGlueMakesOneNodePerFragmentInPlace) {
+  auto [node, mod] = FractureBox(8);
+  node->SetNodeTM(0, TransMatrix(Point3(50, 0, 0)));
+  const std::vector<Mesh> fragments = Elements(ResultOf(node));
+  ASSERT_GT(fragments.size(), 1u);
+  host::SetEditedObject(mod);
+  mod->pblock->SetValue(P::explode_glue, 0, 0);
+  const std::size_t before = host::SceneNodes().size();
+  theHold.Begin();
+  mod->pblock->SetValue(P::explode_go, 0, 1);
+  theHold.Accept(L"Explode");
+  const std::vector<INode*> all = host::SceneNodes();
+  ASSERT_EQ(all.size() - before, fragments.size()) << std::string(host::CurrentPrompt().begin(), host::CurrentPrompt().end());
+  double volume = 0;
+  for (std::size_t i = before; i < all.size(); ++i) {
+    INode* piece = all[i];
+    EXPECT_EQ(std::wstring(piece->GetName()), i == before ? std::wstring(L"Block_s_") : L"Block_s_" + [&] {
+      wchar_t n[8];
+      std::swprintf(n, 8, L"%03d", static_cast<int>(i - before));
+      return std::wstring(n);
+    }());
+    const Mesh& m = static_cast<TriObject*>(piece->GetObjectRef())->GetMesh();
+    const Box3 local = m.getBoundingBox();
+    EXPECT_TRUE(((local.pmin + local.pmax) * 0.5f).Equals(Point3(), 1e-3f));  // pivot at the centre
+    // In the world the piece lies inside the moved block.
+    const Matrix3 objectTM = piece->GetObjectTM(0);
+    const Box3 world = m.getBoundingBox(&objectTM);
+    EXPECT_GE(world.pmin.x, 40.0f - 1e-3f);
+    EXPECT_LE(world.pmax.x, 60.0f + 1e-3f);
+    volume += qvtest::HostSignedVolume(m);
+  }
+  EXPECT_NEAR(volume, 8000.0, 80.0);
+  const std::wstring summary = L"Explode: success " + std::to_wstring(fragments.size()) + L", failed 0";
+  EXPECT_EQ(host::CurrentPrompt(), summary);
+  ASSERT_TRUE(host::Undo());
+  EXPECT_EQ(host::SceneNodes().size(), before);
+  host::SetEditedObject(nullptr);
+}
+
+TEST_F(ShatterEngine, SavedSceneLoadsToTheSameFragments) {
+  auto [node, mod] = FractureBox(6);
+  const Mesh before = ResultOf(node);
+  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+  ASSERT_FALSE(bytes.empty());
+  const host::SceneIOResult load = host::LoadSceneFromBytes(bytes);
+  ASSERT_TRUE(load.ok) << load.error.ToUTF8().data();
+  INode* loaded = GetCOREInterface()->GetINodeByName(L"Block");
+  ASSERT_NE(loaded, nullptr);
+  const Mesh& after = ResultOf(loaded);
+  EXPECT_EQ(Elements(after).size(), Elements(before).size());
+  EXPECT_EQ(after.getNumFaces(), before.getNumFaces());
+  EXPECT_NEAR(qvtest::HostSignedVolume(after), qvtest::HostSignedVolume(before), 1e-3);
+}
+
+TEST_F(ShatterEngine, CustomPointsSetByScriptAreTheLatticeAfterAPass) {
+  auto [node, mod] = FractureBox(4);
+  mod->pblock->SetValue(P::voronoi_type, 0, 1);
+  host::SetEditedObject(mod);
+  host::ValueScope scope;
+  auto* pts = new Array();
+  const Point3 wanted[] = {{-5, -5, -5}, {5, 5, 5}, {5, -5, 0}};
+  for (const Point3& p : wanted) pts->append(new Point3Value(p));
+  FPInterface& pc = *static_cast<FPQuarvexShatter*>(mod);
+  host::CallFunction(pc, L"SetPC", 0, {pts, &false_value});
+  node->EvalWorldState(0);
+  auto* got = dynamic_cast<Array*>(host::CallFunction(pc, L"GetPC", 0, {&undefined}));
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE((*got)[i]->to_point3().Equals(wanted[i], 1e-3f)) << i;
+  EXPECT_EQ(Elements(ResultOf(node)).size(), 3u);
+  // The viewport shows the same points at the Lattice level.
+  XFormModes modes;
+  mod->ActivateSubobjSel(1, modes);
+  ViewExp& vp = host::ActiveViewport();
+  vp.getGW()->ClearRecorded();
+  IDerivedObject* d = host::GetDerivedObject(node);
+  EXPECT_EQ(mod->Display(0, node, &vp, 0, d->GetModContext(0)), 1);
+  int dots = 0, sides = 0;
+  for (const host::GwPrimitive& p : vp.getGW()->Recorded()) {
+    if (p.kind == host::GwPrimitive::kMarker) ++dots;
+    if (p.kind == host::GwPrimitive::kPolyline) ++sides;
+  }
+  EXPECT_EQ(dots, 3);
+  EXPECT_GE(sides, 3 * 4);  // every cell has at least four sides
+  host::SetEditedObject(nullptr);
+}
+
 #ifdef QVHOST_EXE
 std::string RunHost(const std::string& args, int* status = nullptr) {
   const qvtest::ProgramRun r = qvtest::RunProgram(std::string(QVHOST_EXE) + " --plugins " + QV_PLUGIN_DIR + " " + args);
@@ -129,8 +256,56 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
     EXPECT_NE(out.find("of " + std::to_string(count) + " points"), std::string::npos) << out;
     host::ObjScene written = host::ReadObj(obj);
     EXPECT_EQ(static_cast<int>(written.groupNames.size()), fragments);
+    // The explode made one object per fragment, and the saved scene holds them.
+    EXPECT_NE(out.find("Explode: success " + std::to_string(fragments) + ", failed 0"), std::string::npos) << out;
+    const std::string scene = ::testing::TempDir() + "shatter_demo_test.qvscene";
+    ASSERT_TRUE(host::LoadScene(host::utf8_to_wide(scene)).ok);
+    EXPECT_EQ(static_cast<int>(host::SceneNodes().size()), 1 + fragments);
+    std::remove(scene.c_str());
   }
   std::remove(obj.c_str());
+}
+
+// The script functions as a scene script calls them: the custom points
+// round-trip through a pass, and a three-element mesh explodes into three nodes.
+TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
+  const std::string dir = ::testing::TempDir() + "shatter_script_calls";
+  std::filesystem::create_directories(dir);
+  std::string cubes;
+  for (int c = 0; c < 3; ++c) {
+    const float x = 10.0f * c;
+    for (int v = 0; v < 8; ++v)
+      cubes += "v " + std::to_string(x + (v & 1 ? 2 : 0)) + " " + std::to_string(v & 2 ? 2 : 0) + " " +
+               std::to_string(v & 4 ? 2 : 0) + "\n";
+  }
+  const int faces[12][3] = {{1, 3, 4}, {1, 4, 2}, {5, 6, 8}, {5, 8, 7}, {1, 2, 6}, {1, 6, 5},
+                            {3, 7, 8}, {3, 8, 4}, {1, 5, 7}, {1, 7, 3}, {2, 4, 8}, {2, 8, 6}};
+  cubes += "g blocks\n";
+  for (int c = 0; c < 3; ++c)
+    for (const auto& f : faces)
+      cubes += "f " + std::to_string(f[0] + 8 * c) + " " + std::to_string(f[1] + 8 * c) + " " +
+               std::to_string(f[2] + 8 * c) + "\n";
+  std::ofstream(dir + "/blocks.obj") << cubes;
+  const std::string script = dir + "/calls.py";
+  std::ofstream(script) << "import qvhost\n"
+                           "box = qvhost.import_obj('" + dir + "/blocks.obj')[0]\n"
+                           "made = qvhost.QVExternal.explodeToElements(box, True, '_el')\n"
+                           "print('exploded', [n.name for n in made])\n"
+                           "node = qvhost.import_obj('samples/torus.obj')[0]\n"
+                           "mod = qvhost.create('QuarvexShatter')\n"
+                           "node.add_modifier(mod)\n"
+                           "node.evaluate()\n"
+                           "mod['fragment_type'] = 1\n"
+                           "mod['voronoi_type'] = 1\n"
+                           "mod.IQVShatter.SetPC([qvhost.Point3(1, 0, 0), qvhost.Point3(-1, 0, 0)], False)\n"
+                           "node.evaluate()\n"
+                           "qvhost.edit(mod)\n"
+                           "print('points', len(mod.IQVShatter.GetPC(None)))\n";
+  int status = 0;
+  const std::string out = RunHost(script, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("exploded ['blocks_el', 'blocks_el001', 'blocks_el002']"), std::string::npos) << out;
+  EXPECT_NE(out.find("points 2"), std::string::npos) << out;
 }
 
 // Scripts that hand the modifier wrong values, meshes it cannot fracture or
@@ -169,9 +344,9 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
       {"text_time", setup + "node.evaluate(time='x')\n",
        "qvhost.ScriptTypeError: time wants a number of frames or None, got str 'x'\n"},
       {"mixin", setup + "print(mod.interfaces)\nmod.IQVShatter.GetPC(None)\n",
-       "['IQVShatter']\n" /* reachable; its functions are not built */},
+       "['IQVShatter']\n"},
       {"mixin_call", setup + "mod.IQVShatter.GetPC(None)\n",
-       "qvhost.ScriptRuntimeError: Runtime error: IQVShatter.GetPC is not implemented (function id 1)\n"},
+       "qvhost.MAXException: There is no interface pointer. Reason: shatter is not being edited at this moment.\n"},
       {"demo_open_mesh", "samples/shatter_demo.py " + open + " " + out + " 10",
        "prompt: PreShatter: Input mesh invalid\nshatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
       {"demo_no_faces", "samples/shatter_demo.py " + empty + " " + out + " 10",

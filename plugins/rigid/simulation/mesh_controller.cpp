@@ -1,0 +1,371 @@
+#include "simulation/mesh_controller.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include <LinearMath/btMotionState.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include "simulation/controller_settings.h"
+#include "simulation/mesh_pieces.h"
+#include "simulation/piece_grouping.h"
+#include "simulation/transform_utils.h"
+
+namespace Quarvex {
+
+namespace Key = ControllerKey;
+
+namespace {
+
+struct IntDefault {
+  int key;
+  int value;
+};
+struct FloatDefault {
+  int key;
+  float value;
+};
+
+// Keys 13, 51 and 52 have no default: they read 0 until the owner's first copy.
+constexpr IntDefault kIntDefaults[] = {
+    {2, 1},  {3, 0},  {4, INT_MAX}, {5, 25},  {6, 0},  {7, 10},  {12, 25},   {14, 0},  {15, 0},  {16, 0},
+    {17, 0}, {18, 0}, {19, 0},      {20, 1},  {21, 2}, {22, 100}, {25, 4000}, {26, 5},  {27, 30}, {30, 1},
+    {31, 0}, {32, 0}, {35, 0},      {36, 0},  {37, 0}, {38, 2},   {41, 0},    {45, 1000}, {49, 0}, {50, 100},
+};
+constexpr FloatDefault kFloatDefaults[] = {
+    {8, 4.0f},  {9, 0.82f}, {10, 0.04f}, {11, 22.0f}, {23, 0.0f}, {24, 0.0f}, {28, 0.5f}, {29, 0.0f}, {33, 10.0f},
+    {34, 10.0f}, {39, 0.0f}, {40, 0.0f},  {42, 0.0f},  {43, 0.0f}, {44, 0.2f}, {46, 1.0f}, {47, 1.0f}, {48, 1.0f},
+};
+
+glm::mat4 Translation(const glm::vec3& offset) { return glm::translate(glm::mat4(1.0f), offset); }
+
+glm::vec3 CompoundCentre(const btCollisionShape* shape) {
+  const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(shape);
+  return extension ? extension->centre : glm::vec3(0.0f);
+}
+
+void DeleteBody(QV_BT_Body* body) {
+  delete body->getMotionState();
+  delete body;
+}
+
+}  // namespace
+
+QV_BT_MeshController::QV_BT_MeshController(QV_BT_MeshController_API_Interface* owner) : api(owner) {
+  for (const IntDefault& entry : kIntDefaults) intSettings.set(entry.key, entry.value);
+  for (const FloatDefault& entry : kFloatDefaults) floatSettings.set(entry.key, entry.value);
+  intSettings.setQuiet(Key::InputMatches, 0);
+  intSettings.setQuiet(Key::ScaleMatches, 0);
+}
+
+QV_BT_MeshController::~QV_BT_MeshController() {
+  deleteBodies();
+  deleteCompoundShapes();
+  deletePieceShapes();
+}
+
+glm::mat4 QV_BT_MeshController::nodeTransformAt(float frameOffset, float scale) const {
+  return api ? api->getNodeTransform(frameOffset, scale) : glm::mat4(1.0f);
+}
+
+void QV_BT_MeshController::deleteBodies() {
+  for (QV_BT_Body* body : bodies)
+    if (body) DeleteBody(body);
+  bodies.clear();
+}
+
+void QV_BT_MeshController::deleteCompoundShapes() {
+  for (QV_BT_CompoundShape* compound : compoundShapes) delete compound;
+  compoundShapes.clear();
+}
+
+void QV_BT_MeshController::deletePieceShapes() {
+  for (btCollisionShape* shape : pieceShapes) delete shape;
+  pieceShapes.clear();
+}
+
+void QV_BT_MeshController::prepare(float t, float scale) {
+  const bool hadNoPieceShapes = pieceShapes.empty();
+  const bool hadNoCompounds = compoundShapes.empty();
+  restorePendingBodies();
+  const bool hadNoBodies = bodies.empty();
+
+  const glm::mat4 N0 = nodeTransformAt(0.0f, scale);
+  const bool rebuildPieces = intSettings[Key::InputMatches].value == 0 || intSettings[Key::ScaleMatches].value == 0;
+  if (rebuildPieces) {
+    currentMesh = inputMesh;
+    currentMesh.transformVertices(ScalePart(N0));
+    startSizes = QV_BT_MeshSizes::of(currentMesh);
+    meshSizeTrack.clear();
+    intSettings.setQuiet(Key::InputMatches, 1);
+  }
+  const bool rebuildShapes = rebuildPieces || hadNoPieceShapes || intSettings[Key::MeshType].changed;
+  const bool rebuildCompounds = rebuildShapes || hadNoCompounds || intSettings[Key::BodyCount].changed ||
+                                intSettings[Key::Seed].changed || intSettings[Key::Percentage].changed;
+  const bool rebuildBodies = rebuildCompounds || hadNoBodies || intSettings[Key::RigidType].changed;
+
+  if (rebuildPieces) ConnectedFaceGroups(pieces, currentMesh.geometry.faces);
+  nodeTransform = N0;
+
+  // Bodies stand on compounds and compounds on piece shapes: whatever is
+  // rebuilt takes everything built on it along, also when nothing replaces it.
+  if (rebuildBodies) deleteBodies();
+  if (rebuildCompounds) deleteCompoundShapes();
+  if (rebuildShapes) {
+    deletePieceShapes();
+    buildPieceShapes(pieceShapes, currentMesh.geometry.verts, currentMesh.geometry.faces, pieces,
+                     intSettings[Key::MeshType].value, true);
+    // A piece without volume gets no shape: it stays at rest in the output.
+    std::erase(pieceShapes, nullptr);
+  }
+  if (rebuildCompounds)
+    groupPieces(pieceShapes, compoundShapes, intSettings[Key::BodyCount].value, intSettings[Key::Percentage].value,
+                intSettings[Key::Seed].value);
+  if (rebuildBodies) {
+    restorePendingBodies();
+    createBodies(compoundShapes, bodies, intSettings[Key::RigidType].value, t, scale);
+  }
+}
+
+void QV_BT_MeshController::createBodies(const std::vector<QV_BT_CompoundShape*>& compounds,
+                                        std::vector<QV_BT_Body*>& out, int rigidType, float t, float scale) {
+  for (QV_BT_Body* body : out)
+    if (body) DeleteBody(body);
+  out.clear();
+  out.reserve(compounds.size());
+  const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
+  for (QV_BT_CompoundShape* compound : compounds) {
+    auto* body = new QV_BT_Body(compound, N * Translation(compound->centre), this);
+    body->setRigidType(rigidType);
+    out.push_back(body);
+  }
+}
+
+void QV_BT_MeshController::applyBodySettings(float t, bool fromStartKeys, float scale) {
+  restorePendingBodies();
+  const glm::mat4 nodeAtT = nodeTransformAt(t, scale);
+  const glm::mat4 N = WithoutScale(nodeAtT);
+  // The node's motion over the first frame launches dynamic bodies.
+  glm::vec3 startImpulse(0.0f);
+  if (t == 0.0f) {
+    const glm::vec3 travel = glm::vec3(nodeTransformAt(t + 1.0f, scale)[3]) - glm::vec3(nodeAtT[3]);
+    startImpulse = travel * floatSettings[Key::StartImpulse].value * 50.0f;
+  }
+  const float density = floatSettings[Key::Density].value;
+  const float friction = floatSettings[Key::Friction].value;
+  const float restitution = floatSettings[Key::Restitution].value;
+  const float margin = floatSettings[Key::Margin].value * scale;
+  const int variationPercent = intSettings[Key::Variation].value;
+  for (QV_BT_Body* body : bodies) {
+    if (body->presenceAt(t) != 0) continue;
+    const QV_BT_TrackKey K = fromStartKeys ? body->startKey : body->track.sample(t);
+    const glm::vec3 v = body->rigidType == QV_BT_RigidType::Dynamic ? startImpulse : glm::vec3(0.0f);
+    btCollisionShape* shape = body->getCollisionShape();
+    const glm::mat4 W = N * Translation(CompoundCentre(shape)) * K.transform;
+    const btTransform world = ToBtTransform(W);
+    body->setCenterOfMassTransform(world);
+    if (btMotionState* motion = body->getMotionState()) motion->setWorldTransform(world);
+    const glm::vec3 linear = K.linearVelocity + v;
+    body->setLinearVelocity(btVector3(linear.x, linear.y, linear.z));
+    body->setAngularVelocity(btVector3(K.angularVelocity.x, K.angularVelocity.y, K.angularVelocity.z));
+    body->age = K.age;
+
+    const float f = static_cast<float>(variationPercent) * body->variation * 0.01f + 1.0f;
+    auto* compound = dynamic_cast<QV_BT_CompoundShape*>(shape);
+    const float m = density * (compound ? compound->volume : 0.0f) * f;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    if (shape) shape->calculateLocalInertia(m, inertia);
+    body->setMassProps(body->rigidType == QV_BT_RigidType::Static ? 0.0f : m, inertia);
+    body->updateInertiaTensor();
+    body->setFriction(friction * f);
+    body->setRollingFriction(friction * f);
+    body->setRestitution(restitution * f);
+    if (compound)
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) compound->getChildShape(i)->setMargin(margin);
+    body->setDamping(floatSettings[Key::DampingLinear].value, floatSettings[Key::DampingAngular].value);
+    body->setSleepingThresholds(floatSettings[Key::SleepingLinear].value, floatSettings[Key::SleepingAngular].value);
+  }
+}
+
+void QV_BT_MeshController::collectLiveBodies(std::vector<btRigidBody*>& list, float t) {
+  restorePendingBodies();
+  liveBodyCount = 0;
+  for (QV_BT_Body* body : bodies) {
+    if (body->presenceAt(t) != 0) continue;
+    ++liveBodyCount;
+    const btVector3& origin = body->getWorldTransform().getOrigin();
+    body->previousPosition = glm::vec4(origin.x(), origin.y(), origin.z(), 0.0f);
+    list.push_back(body);
+  }
+}
+
+QV_BT_TrackKey QV_BT_MeshController::currentKey(const QV_BT_Body& body, const glm::mat4& N) const {
+  QV_BT_TrackKey key;
+  const glm::mat4 W = FromBtTransform(body.getWorldTransform());
+  key.transform = glm::inverse(N * Translation(CompoundCentre(body.getCollisionShape()))) * W;
+  const btVector3& linear = body.getLinearVelocity();
+  const btVector3& angular = body.getAngularVelocity();
+  key.linearVelocity = glm::vec3(linear.x(), linear.y(), linear.z());
+  key.angularVelocity = glm::vec3(angular.x(), angular.y(), angular.z());
+  key.age = body.age;
+  return key;
+}
+
+void QV_BT_MeshController::recordFrame(float t, bool onlyNew, bool initial, float scale) {
+  restorePendingBodies();
+  meshSizeTrack.insert_or_assign(t, QV_BT_MeshSizes::of(currentMesh));
+  const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
+  for (QV_BT_Body* body : bodies) {
+    if (onlyNew && !body->isNew) continue;
+    body->isNew = false;
+    if (body->presenceAt(t) != 0) continue;
+    if (initial)
+      body->track.setKey(t, body->noStartKey ? QV_BT_TrackKey{} : body->startKey);
+    else
+      body->track.setKey(t, currentKey(*body, N));
+  }
+}
+
+void QV_BT_MeshController::recordBodyTransforms(float t, float scale) {
+  restorePendingBodies();
+  const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
+  for (QV_BT_Body* body : bodies) {
+    if (body->presenceAt(t) != 0) continue;
+    body->startKey = currentKey(*body, N);
+    body->noStartKey = false;
+    body->savedLife = QV_BT_LifeWindow{body->lifeStart, body->lifeEnd, body->stateBefore, body->stateAfter};
+  }
+}
+
+void QV_BT_MeshController::removeBody(std::size_t i) {
+  QV_BT_Body* body = bodies[i];
+  if (!body) return;
+  if (auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->getCollisionShape())) {
+    if (body->ownsPieceShapes == 1) {
+      for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+        btCollisionShape* piece = compound->getChildShape(c);
+        if (removedShapes_.insert(piece).second) delete piece;
+      }
+    }
+    if (removedShapes_.insert(compound).second) delete compound;
+  }
+  DeleteBody(body);
+  bodies[i] = nullptr;
+}
+
+void QV_BT_MeshController::compactLists() {
+  auto removed = [this](const btCollisionShape* shape) {
+    return removedShapes_.count(const_cast<btCollisionShape*>(shape)) != 0;
+  };
+  std::erase_if(pieceShapes, removed);
+  std::erase_if(compoundShapes, removed);
+  std::erase(bodies, nullptr);
+  removedShapes_.clear();
+}
+
+void QV_BT_MeshController::rewindTo(float t, bool force) {
+  restorePendingBodies();
+  const bool changed = truncateSizesAfter(t);
+  if (!force && !changed) return;
+
+  // Decide every removal first: a product made at t from a product made at t
+  // would otherwise revive a parent that this pass has already deleted.
+  std::vector<char> remove(bodies.size(), 0);
+  std::vector<char> revivesParent(bodies.size(), 0);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const QV_BT_Body& body = *bodies[i];
+    if (!body.noStartKey) continue;
+    const bool madeAtT = t == body.lifeStart && body.rigidType == QV_BT_RigidType::Dynamic && body.parent;
+    if (t < body.lifeStart || madeAtT) remove[i] = 1;
+    revivesParent[i] = madeAtT;
+  }
+  std::set<const QV_BT_Body*> removedBodies;
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (remove[i]) removedBodies.insert(bodies[i]);
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (revivesParent[i] && !removedBodies.count(bodies[i]->parent)) bodies[i]->parent->lifeEnd = FLT_MAX;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (remove[i]) continue;
+    // A body kept while its parent goes (it holds a start key, the parent none) loses the link.
+    if (removedBodies.count(bodies[i]->parent)) bodies[i]->parent = nullptr;
+  }
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (remove[i]) removeBody(i);
+  compactLists();
+
+  for (QV_BT_Body* body : bodies) {
+    if (!body->track.truncate(t)) continue;
+    body->stateAfter = 0;
+    body->lifeEnd = FLT_MAX;
+    body->fragmented = -1;
+  }
+  // After a relax the start keys stand on the faces that demolitions added.
+  for (const QV_BT_Body* body : bodies)
+    if (!body->noStartKey) return;
+  CutMeshToSizes(currentMesh, meshSizeTrack.empty() ? startSizes : sizesAt(t));
+}
+
+void QV_BT_MeshController::validateInputMesh() {
+  intSettings.setQuiet(Key::InputMatches, 1);
+  const QV_BT_MeshData& input = inputMesh.geometry;
+  const QV_BT_MeshData& current = currentMesh.geometry;
+  auto invalidate = [this] { intSettings.setQuiet(Key::InputMatches, 0); };
+  if (input.verts.size() > current.verts.size() || input.faces.size() > current.faces.size()) return invalidate();
+  // An input that lost vertices or faces is no longer the mesh that was simulated.
+  if (input.vertexCount() < startSizes.vertexCount || static_cast<int>(input.faces.size()) < startSizes.faceIndexCount)
+    return invalidate();
+  if (inputMesh.channels.size() != currentMesh.channels.size()) return invalidate();
+  for (auto a = inputMesh.channels.begin(), b = currentMesh.channels.begin(); a != inputMesh.channels.end(); ++a, ++b)
+    if (a->first != b->first) return invalidate();
+  const glm::mat4 unscale = glm::inverse(ScalePart(nodeTransform));
+  for (int i = 0; i < input.vertexCount(); ++i) {
+    const glm::vec4 c = unscale * glm::vec4(current.verts[3 * i], current.verts[3 * i + 1], current.verts[3 * i + 2], 1.0f);
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(c[k] - input.verts[3 * i + k]) > 0.001f) return invalidate();
+  }
+  if (!std::equal(input.faces.begin(), input.faces.end(), current.faces.begin())) return invalidate();
+}
+
+void QV_BT_MeshController::setCapturedMesh(bool capture) { capturedMesh = capture ? inputMesh : QV_BT_Mesh{}; }
+
+std::vector<int> QV_BT_MeshController::faceVertexIds(std::vector<int> faceIds) const {
+  std::vector<int> ids;
+  ids.reserve(3 * faceIds.size());
+  const std::vector<int>& faces = inputMesh.geometry.faces;
+  for (int f : faceIds) {
+    if (f < 0 || f >= inputMesh.geometry.faceCount()) continue;
+    ids.insert(ids.end(), faces.begin() + 3 * f, faces.begin() + 3 * f + 3);
+  }
+  return ids;
+}
+
+void QV_BT_MeshController::restorePendingBodies() {
+  if (pendingBodies.empty()) return;
+  // Rebuilding shapes and bodies from the pending records comes with the
+  // saved-simulation restore; until then they stay pending.
+}
+
+QV_BT_MeshSizes QV_BT_MeshController::sizesAt(float t) const {
+  if (meshSizeTrack.empty()) return {};
+  if (meshSizeTrack.size() == 1) return meshSizeTrack.begin()->second;
+  auto upper = meshSizeTrack.upper_bound(t);
+  if (upper == meshSizeTrack.begin()) return upper->second;
+  return std::prev(upper)->second;
+}
+
+bool QV_BT_MeshController::truncateSizesAfter(float t) {
+  if (meshSizeTrack.empty() || !(t < meshSizeTrack.rbegin()->first)) return false;
+  if (t < meshSizeTrack.begin()->first) {
+    meshSizeTrack.clear();
+    return true;
+  }
+  QV_BT_MeshSizes atT = sizesAt(t);
+  meshSizeTrack.erase(meshSizeTrack.lower_bound(t), meshSizeTrack.end());
+  meshSizeTrack.emplace(t, std::move(atT));
+  return true;
+}
+
+}  // namespace Quarvex
