@@ -1,6 +1,7 @@
 // The modify pass: input preparation, the stages that are no longer valid at
 // the pass time, and the choice of the final mesh.
 #include <cfloat>
+#include <string>
 
 #include "QVExceptions.h"
 #include "engine/progress.h"
@@ -19,7 +20,6 @@ namespace Id = IQVShatter::ParamId;
 namespace {
 
 constexpr const char* kLatticeFailed = "Fragment: the lattice cannot be built for this input and these settings";
-constexpr const char* kDamageMissing = "Damage: the damage stage is not available in this build";
 
 float smallestEdge(const QVMesh& m) {
   float best = FLT_MAX;
@@ -134,8 +134,6 @@ bool QVShatter::prepareInput(TimeValue t) {
   return true;
 }
 
-bool QVShatter::damage(TimeValue, Interval&) { throw QuarvexException(kDamageMissing); }
-
 QVMapGizmo QVShatter::mappingGizmo(TimeValue t, Interval& valid) {
   const float scale = getParamValue<float>(Id::mesh_map_scale, t, valid, 0) * 39.37f;
   QVMapGizmo gizmo;
@@ -175,10 +173,10 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     const bool fragOn = getParamValue<int>(Id::fragment_go, t, scratch, 0) != 0;
     const bool damageOn = getParamValue<int>(Id::damage_go, t, scratch, 0) != 0;
     const bool clusterOn = getParamValue<int>(Id::clusters_go, t, scratch, 0) != 0;
-    if (fragOn && damageOn) throw QuarvexException(kDamageMissing);
-    bool fragDone = false, clDone = false;
+    bool fragDone = false, damDone = false, clDone = false;
     try {
       fragDone = fragOn ? fragment(t, passValid) : false;
+      damDone = fragDone && damageOn ? damage(t, passValid) : false;
       clDone = fragDone && clusterOn ? cluster(t, passValid) : false;
     } catch (...) {
       // A failed stage leaves the result on the input, never on half-built data.
@@ -189,6 +187,9 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     if (clDone) {
       stage = 3;
       finalMesh = &clusterMesh;
+    } else if (damDone) {
+      stage = 2;
+      finalMesh = &damageMesh;
     } else if (fragDone) {
       stage = 1;
       finalMesh = &fragmentMesh;
@@ -211,9 +212,8 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         if (needUVW) applyUVWMapping(inputMesh, *finalMesh, mappingGizmo(t, passValid), table);
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
-      std::wstring done = L"Fragment";
-      if (clDone) done += L" and Clustering";
-      replacePrompt(done + L" is done.");
+      replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + (clDone ? L" and Clustering" : L"") +
+                    L" is done.");
     }
   } else if (mode == 1 || mode == 2) {
     result = simpleSlicePass(t);

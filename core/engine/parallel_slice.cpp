@@ -17,6 +17,8 @@ namespace Quarvex::Shatter {
 namespace {
 
 constexpr std::uint32_t kLowElementBits = 0x3FFFFFFFu;
+// Direction tolerance of the collinear-vertex deletion: about a milliradian.
+constexpr float kCollinearTolerance = 1e-6f;
 
 bool isOpen(const QVMesh& m, int edge) { return edge < 0 || m.edges[static_cast<std::size_t>(edge)].face1 < 0; }
 
@@ -274,7 +276,13 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
   if (tagged) setCutEdgeVisibility(piece, sliceMesh);
   piece.buildVertFaces(true);
   if (deleteCollinear) {
-    piece.removeRedundantVerts(0, absTol, relTol, true, !tagged);
+    // Collinear within rounding only: the direction test accepts angles up to
+    // the square root of twice its tolerance, and a spoke up to the length
+    // tolerance counts as no direction at all, so the relative error (1e-3 by
+    // default) and an absolute error meant for welding would let it flatten
+    // curved borders and lose volume.
+    piece.removeRedundantVerts(0, cutTolerance(sliceMesh, absTol), std::min(relTol, kCollinearTolerance), true,
+                               !tagged);
     piece.flags &= ~kMeshVertFaces;
   }
   piece.buildVertFaces(false);

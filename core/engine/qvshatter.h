@@ -171,6 +171,11 @@ class QVShatter : public ParamStore,
   // The modify pass of modes 1 and 2: lattice, simple slice, then texture
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
+  // The damage stage's two passes (damage_stage.cpp): only the material and
+  // the inner-face post-processing again, or everything over elements.
+  bool damageCachedPass(TimeValue t, Interval& valid);
+  template <class T>
+  bool damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements);
 
   void copyLatticeAndClusters(const QVShatter& o);
   // The clustering stage's full run and its run inside the chain's validity.

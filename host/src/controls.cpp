@@ -227,7 +227,7 @@ class ListBoxModel : public host::detail::WindowModel {
     if (multi_) {
       for (auto& i : list_.items) i.selected = false;
       for (int i : items)
-        if (i >= 0 && i < static_cast<int>(list_.items.size())) list_.items[static_cast<std::size_t>(i)].selected = true;
+        if (list_.Valid(i)) list_.items[static_cast<std::size_t>(i)].selected = true;
       if (!items.empty()) caret_ = items.back();
     } else {
       list_.cur = items.empty() || items[0] < 0 || items[0] >= static_cast<int>(list_.items.size()) ? -1 : items[0];

@@ -79,8 +79,9 @@ class ListViewModel : public host::detail::WindowModel {
         const UINT want = static_cast<UINT>(lParam) & (LVNI_SELECTED | LVNI_FOCUSED);
         for (int i = std::max(index + 1, 0); i < n; ++i) {
           const UINT s = rows_[static_cast<std::size_t>(i)].state;
-          if (((want & LVNI_SELECTED) == 0 || (s & LVIS_SELECTED)) && ((want & LVNI_FOCUSED) == 0 || (s & LVIS_FOCUSED)))
-            return answer(result, i);
+          const bool selected = (want & LVNI_SELECTED) == 0 || (s & LVIS_SELECTED);
+          const bool focused = (want & LVNI_FOCUSED) == 0 || (s & LVIS_FOCUSED);
+          if (selected && focused) return answer(result, i);
         }
         return answer(result, -1);
       }

@@ -158,11 +158,9 @@ host::DialogTemplate LatticeDialog() {
   // Custom.
   SpinnerRow(c, 1303, L"Bias :", kVoronoiCustomBiasEdit, P::voronoi_custom_bias, 216);
   // Bound parameters without a place of their own (none shown by a group) stay hidden.
-  Controls rest;
   const std::size_t before = c.size();
   BoundControls(c, kMapLattice, 216);
   for (std::size_t i = before; i < c.size(); ++i) c[i].style = kHidden;
-  (void)rest;
   return d;
 }
 

@@ -10,6 +10,7 @@ QV_ENTRY int DllMain(void* module, unsigned int reason, void*) {
   if (reason == 1) {
     SetShatterModule(static_cast<HINSTANCE>(module));
     RegisterShatterDialogs(static_cast<HINSTANCE>(module));
+    RegisterShatterStrings(static_cast<HINSTANCE>(module));
   }
   return 1;
 }

@@ -99,8 +99,12 @@ Value* QuarvexShatter::GetPC(INode* node, TimeValue t) {
     IQ::IQVLattice::GetVoroPoints(d->engine, points);
     Matrix3 nodeTm, gizmo;
     Interval never = NEVER;
-    IQ::IQVParams::getParam<Matrix3>(d->engine, IQ::ParamId::node_tm, t, nodeTm, never, 0);
-    IQ::IQVParams::getParam<Matrix3>(d->engine, IQ::ParamId::lattice_gizmo_tm, t, gizmo, never, 0);
+    try {
+      IQ::IQVParams::getParam<Matrix3>(d->engine, IQ::ParamId::node_tm, t, nodeTm, never, 0);
+      IQ::IQVParams::getParam<Matrix3>(d->engine, IQ::ParamId::lattice_gizmo_tm, t, gizmo, never, 0);
+    } catch (const Quarvex::QuarvexException& e) {
+      throw MAXException(e.wideMessage.c_str());  // a script error, not a crash of the script engine
+    }
     const Matrix3 toWorld = nodeTm * WithoutRotation(gizmo);
     for (const Point3& p : points) out->append(new Point3Value(p * toWorld));
   }

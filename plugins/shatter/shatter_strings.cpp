@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "host/plugin.h"
+
 namespace {
 
 struct StringRow {
@@ -262,4 +264,9 @@ const wchar_t* ShatterString(int id) {
   const auto* it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
                                     [](const StringRow& r, int v) { return r.id < v; });
   return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
+}
+
+void RegisterShatterStrings(HINSTANCE module) {
+  // The host reads the rollout titles from the module's own table.
+  for (const StringRow& r : kStrings) host::RegisterStringTable(module, {{static_cast<UINT>(r.id), r.text}});
 }

@@ -358,3 +358,42 @@ TEST(ListViews, ItemsDataSelectionAndImages) {
   EXPECT_EQ(ImageList_GetImageCount(images), 0);
   DestroyWindow(parent);
 }
+
+namespace {
+WNDPROC g_list_proc = nullptr;
+int g_seen = 0;
+LRESULT counting_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == LB_GETCOUNT) ++g_seen;
+  return CallWindowProc(g_list_proc, h, msg, w, l);
+}
+}  // namespace
+
+TEST_F(DialogTest, SubclassingSeesMessagesFirstAndPropertiesRoundTrip) {
+  HWND list = item(kList);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"one"));
+  g_seen = 0;
+  const auto sub = reinterpret_cast<LONG_PTR>(counting_proc);
+  g_list_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, sub));
+  ASSERT_NE(g_list_proc, nullptr);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 1);  // the class still answers
+  EXPECT_EQ(g_seen, 1);
+  SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_list_proc));
+  SendMessage(list, LB_GETCOUNT, 0, 0);
+  EXPECT_EQ(g_seen, 1);
+
+  int owner = 0;
+  EXPECT_TRUE(SetProp(list, L"qvCache_obj", &owner));
+  EXPECT_EQ(GetProp(list, L"qvCache_obj"), &owner);
+  EXPECT_EQ(RemoveProp(list, L"qvCache_obj"), &owner);
+  EXPECT_EQ(GetProp(list, L"qvCache_obj"), nullptr);
+  // Rectangles: relative to the parent, in screen space through it.
+  SetWindowPos(dlg, nullptr, 100, 50, 0, 0, SWP_NOSIZE);
+  RECT r;
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.left, 108);
+  EXPECT_EQ(r.top, 94);
+  POINT p{r.left, r.top};
+  ScreenToClient(dlg, &p);
+  EXPECT_EQ(p.x, 8);
+  EXPECT_EQ(p.y, 44);
+}

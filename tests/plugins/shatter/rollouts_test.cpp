@@ -196,6 +196,60 @@ TEST_F(Rollouts, EnableRulesFollowTheSettingsTheyDependOn) {
   EXPECT_TRUE(Enabled(mesh, kMeshRelaxLabel));
 }
 
+TEST_F(Rollouts, PanelShowsTheSixRolloutsAndChangesReachTheirControls) {
+  Open();
+  IRollupWindow& panel = host::CommandPanel();
+  ASSERT_EQ(panel.GetNumPanels(), 6);
+  const wchar_t* titles[] = {L"Lattice", L"Damage", L"Clusters", L"Mesh", L"Explode", L"About"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(std::wstring(panel.GetPanelTitle(i)), titles[i]);
+  // Damage on enables "Use Damage" while the rollouts are open; the noise type its controls.
+  pb->SetValue(P::damage_go, 0, 1);
+  EXPECT_TRUE(Enabled(mod->rolloutClusters, kClustersUseDamageLabel));
+  pb->SetValue(P::damage_go, 0, 0);
+  EXPECT_FALSE(Enabled(mod->rolloutClusters, kClustersUseDamageLabel));
+  pb->SetValue(P::damage_noise_type_ui, 0, 2);
+  EXPECT_TRUE(Enabled(mod->rolloutDamage, kDamageNoiseGainLabel));
+  pb->SetValue(P::damage_noise_type_ui, 0, 0);
+  EXPECT_FALSE(Enabled(mod->rolloutDamage, kDamageNoiseLowLabel));
+  host::SetEditedObject(nullptr);
+  EXPECT_EQ(panel.GetNumPanels(), 0);
+  EXPECT_EQ(mod->rolloutLattice, nullptr);
+}
+
+TEST_F(Rollouts, ReleasingASpinnerForcesAnUpdateUnlessTheRolloutIsInteractive) {
+  struct Case {
+    HWND QuarvexShatter::*rollout;
+    int spinner;
+    ParamID interactive;
+    bool glue;
+    bool forced;
+  };
+  const Case cases[] = {
+      {&QuarvexShatter::rolloutDamage, P::damage_random, P::update_damage, false, false},
+      {&QuarvexShatter::rolloutDamage, P::damage_random, P::update_damage, true, true},
+      {&QuarvexShatter::rolloutClusters, P::clusters_seed, P::clusters_update, false, false},
+      {&QuarvexShatter::rolloutMesh, P::mesh_relax, P::fragment_update, false, false},
+      {&QuarvexShatter::rolloutLattice, P::offset, P::fragment_update, false, false},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spinner);
+    for (bool on : {true, false}) {
+      pb->SetValue(c.interactive, 0, on ? 1 : 0);
+      pb->SetValue(P::mesh_glue, 0, c.glue ? 1 : 0);
+      HWND r = mod->*c.rollout;
+      ClearAllCalls();
+      SendMessage(r, CC_SPINNER_BUTTONDOWN, static_cast<WPARAM>(c.spinner), 0);
+      EXPECT_EQ(mod->dialogParamId, -1);
+      SendMessage(r, CC_SPINNER_BUTTONUP, static_cast<WPARAM>(c.spinner), 0);
+      EXPECT_EQ(mod->dialogParamId, c.spinner);
+      // A forced update reaches the modifier as a change of the spinner's parameter.
+      const bool pushed = !EngineOf(node)->calls.empty();
+      EXPECT_EQ(pushed, on ? c.forced : true) << on;
+    }
+  }
+}
+
 TEST_F(Rollouts, TypingTheSuffixSetsItQuietly) {
   Open();
   HWND field = Item(mod->rolloutExplode, P::explode_suffix);

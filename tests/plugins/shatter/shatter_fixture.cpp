@@ -3,6 +3,7 @@
 #include "host/modifier.h"
 #include "host/plugin.h"
 #include "shatter_dialogs.h"
+#include "shatter_strings.h"
 #include "shatter_enum_procs.h"
 
 Mesh MakeBox(const Point3& lo, const Point3& hi) {
@@ -26,6 +27,7 @@ void ShatterScene::SetUp() {
   // The test program is the module that holds the rollouts' templates.
   SetShatterModule(host::ProcessModule());
   RegisterShatterDialogs(host::ProcessModule());
+  RegisterShatterStrings(host::ProcessModule());
   ShatterAllVertsFlag() = true;
   if (the_listener && the_listener->edit_stream) the_listener->edit_stream->Clear();
 }

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "QVShatter3dsMax.h"
@@ -69,6 +72,42 @@ const bool kShatterRegistered = [] {
   host::RegisterClassDesc(GetQuarvexShatterDesc());
   return true;
 }();
+
+// The connected parts of a mesh (faces sharing a vertex), counted in one
+// pass: how many, how many open (a directed edge without its opposite) and
+// how many of no positive volume.
+struct Pieces {
+  int pieces = 0, open = 0, negative = 0;
+};
+
+Pieces CheckPieces(const Mesh& m) {
+  std::vector<int> parent(static_cast<std::size_t>(m.getNumVerts()));
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+  auto root = [&](int v) {
+    while (parent[static_cast<std::size_t>(v)] != v) v = parent[static_cast<std::size_t>(v)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+    return v;
+  };
+  for (const Face& f : m.faces)
+    for (int k = 1; k < 3; ++k) parent[static_cast<std::size_t>(root(static_cast<int>(f.v[k])))] = root(static_cast<int>(f.v[0]));
+  std::map<int, double> volume;
+  std::map<int, bool> open;
+  std::set<std::pair<DWORD, DWORD>> directed;
+  for (const Face& f : m.faces)
+    for (int k = 0; k < 3; ++k) directed.insert({f.v[k], f.v[(k + 1) % 3]});
+  for (const Face& f : m.faces) {
+    const int r = root(static_cast<int>(f.v[0]));
+    const Point3 &a = m.verts[f.v[0]], &b = m.verts[f.v[1]], &c = m.verts[f.v[2]];
+    volume[r] += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                  double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6.0;
+    for (int k = 0; k < 3; ++k)
+      if (!directed.count({f.v[(k + 1) % 3], f.v[k]})) open[r] = true;
+  }
+  Pieces p;
+  p.pieces = static_cast<int>(volume.size());
+  for (const auto& [r, v] : volume) p.negative += v <= 0.0 ? 1 : 0;
+  p.open = static_cast<int>(open.size());
+  return p;
+}
 
 class ShatterEngine : public ::testing::Test {
  protected:
@@ -368,3 +407,50 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
 #endif
 
 }  // namespace
+
+// The modifier with its own defaults (absolute tolerance, collinear deletion,
+// pre-weld, glue weld) on spheres and the bundled torus: every piece closed
+// and of positive volume, the pieces' volumes adding up to the object's.
+TEST_F(ShatterEngine, ModifierDefaultsCloseEveryPieceAndKeepTheVolume) {
+  struct Case {
+    const char* name;
+    std::function<Mesh()> make;
+    int count;
+  };
+  const Case cases[] = {
+      {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 40},
+      {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 100},
+      {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 400},
+      {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 1000},
+      {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 5000},
+      {"sphere 100k", [] { return qvtest::MakeHostSphere(160, 320); }, 1000},
+      {"torus.obj", [] { return host::ReadObj("samples/torus.obj").mesh; }, 40},
+      {"sphere 224", [] { return qvtest::MakeHostSphere(8, 16); }, 30},
+      {"cube", [] { return qvtest::MakeHostUnitCube(); }, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.count));
+    host::ResetScene();
+    Mesh input = c.make();
+    const double volume = qvtest::HostSignedVolume(input);
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = input;
+    INode* node = GetCOREInterface()->CreateObjectNode(tri);
+    auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
+    host::ApplyModifier(node, mod);
+    node->EvalWorldState(0);
+    IParamBlock2* pb = mod->pblock;
+    pb->SetValue(P::fragment_type, 0, 1);
+    pb->SetValue(P::voronoi_type, 0, 0);
+    pb->SetValue(P::voronoi_irr_num, 0, c.count);
+    pb->SetValue(P::fragment_go, 0, 1);
+    const ObjectState& os = node->EvalWorldState(0);
+    ASSERT_NE(os.obj, nullptr);
+    const Mesh& result = static_cast<TriObject*>(os.obj)->GetMesh();
+    const Pieces p = CheckPieces(result);
+    EXPECT_GT(p.pieces, 1);
+    EXPECT_EQ(p.open, 0) << "of " << p.pieces;
+    EXPECT_EQ(p.negative, 0) << "of " << p.pieces;
+    EXPECT_NEAR(qvtest::HostSignedVolume(result), volume, 1e-6 * volume);
+  }
+}
