@@ -29,6 +29,8 @@ class Mesh;
 
 namespace Quarvex::Shatter {
 
+struct SliceSettings;
+
 // The stage states are private bases so that each stage's code names its own
 // fields directly; outside the engine they are reachable only through the
 // read-only views below.
@@ -187,6 +189,18 @@ class QVShatter : public ParamStore,
   // The box-mapping gizmo of new faces at t, its reads narrowing valid.
   QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
   void buildTetraLattice(TimeValue t);
+  // Steps of the fragmenting stage.
+  void reapplyInnerMaterial(TimeValue t);
+  void dropElementValidity();
+  void checkElementLimit(TimeValue t);
+  void rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM);
+  SliceSettings sliceSettings(TimeValue t);
+  const QVMesh* prepareSliceMesh(bool squeezed, const Point3& centre);
+  void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
+  // False when the loop was stopped or had no elements to cut.
+  bool cutElements(const SliceSettings& settings);
+  void fileFacesByElement();
+  void buildRootCluster();
   // True, with nothing built, when the lattice would have more elements than
   // the element limit allows: every point or cell would be made for nothing.
   bool refusedForLimit(TimeValue t, std::int64_t elements);

@@ -9,6 +9,7 @@
 #include "host/node.h"
 #include "host/polyobj.h"
 #include "host/triobj.h"
+#include "controller_settings_sync.h"
 #include "mesh_transfer.h"
 #include "qv_bullet_obj.h"
 #include "qv_connectivity_obj.h"
@@ -48,7 +49,7 @@ void SetIfDifferent(IParamBlock2* pb, ParamID id, TimeValue t, int v) {
 
 }  // namespace
 
-QV_RIGID_MOD::QV_RIGID_MOD() {
+QV_RIGID_MOD::QV_RIGID_MOD() : controller(std::make_unique<Quarvex::QV_BT_MeshController>(this)) {
   ReplaceReference(1, NewDefaultMatrix3Controller());
   // The block descriptor registers with the class descriptor when it is first built.
   GetRigidModParamBlockDesc();
@@ -86,7 +87,10 @@ void QV_RIGID_MOD::SetReference(int i, RefTargetHandle rtarg) {
   if (i == 1) gizmoControl = dynamic_cast<Control*>(rtarg);
 }
 
+// While the world simulates, its own writes (Animation Start) must not
+// rebuild the output it already holds.
 RefResult QV_RIGID_MOD::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
+  controller->skipNextBuild = 1;
   return REF_SUCCEED;
 }
 
@@ -100,6 +104,7 @@ RefTargetHandle QV_RIGID_MOD::Clone(RemapDir& remap) {
 
 void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode*) {
   if (!os || !os->obj || !pblock) return;
+  WritePlaybackRange(pblock, t, controller->intSettings);
   const bool override = pblock->GetInt(kRigidOverride, 0) != 0;
   if (override && lastOverride) ownValues = ReadAdvancedValues(pblock);
   lastOverride = override;
@@ -120,6 +125,12 @@ void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode
     MeshToBTMesh(triangulated, parts.geometry, parts.faceInfo, parts.channels);
   }
 
+  controller->inputMesh.assign(parts.geometry, parts.faceInfo, parts.channels);
+
+  controller->validateInputMesh();
+  controller->buildMeshAtFrame(static_cast<float>(t) / static_cast<float>(GetTicksPerFrame()));
+
+  parts = controller->outputMesh;
   if (tri) {
     BTMeshToMesh(tri->GetMesh(), parts.geometry, parts.faceInfo, parts.channels);
   } else if (poly) {
@@ -175,6 +186,18 @@ void QV_RIGID_MOD::ApplyAdvancedValues() {
   SetIfDifferent(pblock, kRigidSleepingLinear, t, v.sleepingLinear);
   SetIfDifferent(pblock, kRigidSleepingAngular, t, v.sleepingAngular);
   ResumeAnimate();
+}
+
+void QV_RIGID_MOD::SyncControllerSettings(TimeValue t) {
+  ::SyncControllerSettings(pblock, t, controller->intSettings, controller->floatSettings);
+}
+
+void QV_RIGID_MOD::ExtendAnimationEnd(bool fit) {
+  if (!pblock) return;
+  const int recorded = static_cast<int>(controller->meshSizeTrack.size());
+  const int end = FittedAnimationEnd(recorded, pblock->GetInt(kRigidAnimationStart, 0),
+                                     pblock->GetInt(kRigidAnimationEnd, 0), fit);
+  pblock->SetValue(kRigidAnimationEnd, GetCOREInterface()->GetTime(), end);
 }
 
 int FittedAnimationEnd(int recordedFrames, int start, int end, bool fit) {

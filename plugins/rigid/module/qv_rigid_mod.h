@@ -6,6 +6,7 @@
 // the node is at a simulation frame, the box its gizmo marks there, whether
 // the node moved since a run was prepared, and which connectivity object
 // lists it.
+#include <memory>
 #include <set>
 
 #include <glm/mat4x4.hpp>
@@ -16,11 +17,13 @@
 #include "host/mesh.h"
 #include "host/modifier.h"
 #include "host/paramblock.h"
+#include "simulation/controller_api.h"
+#include "simulation/mesh_controller.h"
 
 class QV_BULLET_OBJ;
 class QV_CONNECTIVITY_OBJ;
 
-class QV_RIGID_MOD : public Modifier {
+class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_Interface {
  public:
   // The Advanced rollout's values, as the world object hands them down or
   // as this object keeps them while Override is on. Not saved.
@@ -44,6 +47,8 @@ class QV_RIGID_MOD : public Modifier {
   bool lastOverride = false;
   AdvancedValues worldValues;
   AdvancedValues ownValues;
+  // Owned for the modifier's whole life; a clone starts with a fresh one.
+  std::unique_ptr<Quarvex::QV_BT_MeshController> controller;
   IParamBlock2* pblock = nullptr;
   int subObjectLevel = 0;
 
@@ -96,13 +101,20 @@ class QV_RIGID_MOD : public Modifier {
   // suspended so that an evaluation never makes keys.
   void ApplyAdvancedValues();
 
+  // Copies the parameters at t into the controller's settings keys.
+  void SyncControllerSettings(TimeValue t);
+  // Fits Animation End to the frames the controller recorded; without fit
+  // it never shortens the range.
+  void ExtendAnimationEnd(bool fit);
+
   // What the simulation asks of the modifier. Frame offsets count from
   // Animation Start; lengths are multiplied by the world's scale.
-  glm::mat4 getNodeTransform(float frameOffset, float scale);
-  void getNodeBounds(float frameOffset, float scale, glm::vec4& min, glm::vec4& max);
+  glm::mat4 getNodeTransform(float frameOffset, float scale) override;
+  void getNodeBounds(float frameOffset, float scale, glm::vec4& min, glm::vec4& max) override;
+  bool hasNodeMoved(float scale) override;
+  QV_CONNECTIVITY_OBJ* findConnectivity() override;
   // Whether the node moved since stored (the transform of the last prepared run).
   bool hasNodeMovedSince(const glm::mat4& stored, float scale);
-  QV_CONNECTIVITY_OBJ* findConnectivity();
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;

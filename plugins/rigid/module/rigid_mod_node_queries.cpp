@@ -53,6 +53,8 @@ void QV_RIGID_MOD::getNodeBounds(float frameOffset, float scale, glm::vec4& min,
                       max);
 }
 
+bool QV_RIGID_MOD::hasNodeMoved(float scale) { return hasNodeMovedSince(controller->nodeTransform, scale); }
+
 bool QV_RIGID_MOD::hasNodeMovedSince(const glm::mat4& stored, float scale) {
   const glm::mat4 now = getNodeTransform(0.0f, scale);
   for (int c = 0; c < 4; ++c)

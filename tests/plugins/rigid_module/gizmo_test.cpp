@@ -104,3 +104,32 @@ TEST_F(RigidGizmo, MoveAtFrame10WithAnimationKeysTheController) {
 }
 
 }  // namespace
+
+namespace {
+
+class RigidGizmoEditing : public RigidScene {};
+
+TEST_F(RigidGizmoEditing, CommandModesLiveWhileTheModifierIsEdited) {
+  QV_RIGID_MOD* mod = nullptr;
+  AddRigidBox(&mod);
+  XFormModes modes;
+  mod->ActivateSubobjSel(1, modes);
+  EXPECT_EQ(modes.move, nullptr);
+  host::SetEditedObject(mod);
+  EXPECT_TRUE(mod->TestAFlag(A_MOD_BEING_EDITED));
+  mod->ActivateSubobjSel(1, modes);
+  EXPECT_NE(modes.move, nullptr);
+  EXPECT_NE(modes.rotate, nullptr);
+  EXPECT_NE(modes.scale, nullptr);
+  EXPECT_NE(modes.uscale, nullptr);
+  EXPECT_NE(modes.squash, nullptr);
+  EXPECT_EQ(modes.select, nullptr);
+  EXPECT_EQ(mod->subObjectLevel, 1);
+  host::SetEditedObject(nullptr);
+  EXPECT_FALSE(mod->TestAFlag(A_MOD_BEING_EDITED));
+  XFormModes after;
+  mod->ActivateSubobjSel(1, after);
+  EXPECT_EQ(after.move, nullptr);
+}
+
+}  // namespace

@@ -262,3 +262,87 @@ TEST_F(RigidModifier, CloneCopiesBlockAndGizmo) {
 }
 
 }  // namespace
+
+namespace {
+
+class RigidController : public RigidScene {};
+
+TEST_F(RigidController, ModifyPassWritesThePlaybackRangeQuietlyAndHandsTheInputOver) {
+  QV_RIGID_MOD* mod = nullptr;
+  INode* node = AddRigidBox(&mod);
+  mod->pblock->SetValue(kRigidAnimationStart, 0, 12);
+  mod->pblock->SetValue(kRigidAnimationEnd, 0, 90);
+  EvalMesh(node, 5);
+  Quarvex::QV_BT_MeshController& c = *mod->controller;
+  EXPECT_EQ(c.api, mod);
+  ASSERT_TRUE(c.intSettings.count(49));
+  EXPECT_EQ(c.intSettings.at(49).value, 12);
+  EXPECT_EQ(c.intSettings.at(50).value, 90);
+  EXPECT_FALSE(c.intSettings.at(49).changed);
+  EXPECT_FALSE(c.intSettings.at(50).changed);
+  const Mesh box = qvtest::MakeHostBox(Point3(-1, -2, -3), Point3(1, 2, 3));
+  EXPECT_EQ(c.inputMesh.geometry.vertexCount(), box.getNumVerts());
+  EXPECT_EQ(c.inputMesh.geometry.faceCount(), box.getNumFaces());
+  EXPECT_EQ(c.outputMesh, c.inputMesh);
+
+  // The copy into the settings keys goes through the member too.
+  mod->pblock->SetValue(kRigidSizeLimit, 0, 10.0f);
+  mod->SyncControllerSettings(0);
+  EXPECT_FLOAT_EQ(c.floatSettings.at(23).value, 25.4f);
+  EXPECT_FALSE(c.intSettings.at(49).changed);
+}
+
+TEST_F(RigidController, NotificationsAskTheControllerToKeepItsOutputOnce) {
+  QV_RIGID_MOD* mod = nullptr;
+  AddRigidBox(&mod);
+  mod->controller->skipNextBuild = 0;
+  mod->pblock->SetValue(kRigidAnimationStart, 0, 3);
+  EXPECT_EQ(mod->controller->skipNextBuild, 1);
+}
+
+TEST_F(RigidController, ExtendAnimationEndNeverShortensAndGivesStartPlusOneWithNothingRecorded) {
+  QV_RIGID_MOD* mod = NewRigidMod();
+  mod->pblock->SetValue(kRigidAnimationStart, 0, 10);
+  mod->ExtendAnimationEnd(false);
+  EXPECT_EQ(mod->pblock->GetInt(kRigidAnimationEnd), 100);
+  mod->ExtendAnimationEnd(true);
+  EXPECT_EQ(mod->pblock->GetInt(kRigidAnimationEnd), 11);
+  for (int f = 0; f < 40; ++f) mod->controller->meshSizeTrack[static_cast<float>(f)] = {};
+  mod->ExtendAnimationEnd(false);
+  EXPECT_EQ(mod->pblock->GetInt(kRigidAnimationEnd), 49);
+  mod->pblock->SetValue(kRigidAnimationEnd, 0, 200);
+  mod->ExtendAnimationEnd(false);
+  EXPECT_EQ(mod->pblock->GetInt(kRigidAnimationEnd), 200);
+  mod->DeleteThis();
+}
+
+TEST_F(RigidController, MovedAgainstTheControllersStoredTransform) {
+  QV_RIGID_MOD* mod = nullptr;
+  INode* node = AddRigidBox(&mod);
+  mod->controller->nodeTransform = mod->getNodeTransform(0.0f, 1.0f);
+  EXPECT_FALSE(mod->hasNodeMoved(1.0f));
+  node->SetNodeTM(0, TransMatrix(Point3(0.0f, 0.001f, 0.0f)));
+  EXPECT_TRUE(mod->hasNodeMoved(1.0f));
+  Quarvex::QV_BT_MeshController_API_Interface* api = mod;
+  EXPECT_EQ(api->findConnectivity(), nullptr);
+}
+
+TEST_F(RigidController, ACloneStartsWithoutResults) {
+  QV_RIGID_MOD* mod = nullptr;
+  INode* node = AddRigidBox(&mod);
+  EvalMesh(node, 0);
+  mod->controller->meshSizeTrack[0.0f] = {};
+  mod->controller->outputMesh.geometry.verts.push_back(1.0f);
+  RemapDir remap;
+  auto* copy = dynamic_cast<QV_RIGID_MOD*>(mod->Clone(remap));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->controller, nullptr);
+  EXPECT_NE(copy->controller.get(), mod->controller.get());
+  EXPECT_EQ(copy->controller->api, copy);
+  EXPECT_TRUE(copy->controller->meshSizeTrack.empty());
+  EXPECT_TRUE(copy->controller->outputMesh.geometry.verts.empty());
+  EXPECT_TRUE(copy->controller->inputMesh.geometry.verts.empty());
+  copy->DeleteThis();
+}
+
+}  // namespace
