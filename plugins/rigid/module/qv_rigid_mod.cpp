@@ -143,12 +143,12 @@ void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode
 }
 
 void QV_RIGID_MOD::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
+  BeginGizmoModes(this, ip);
   SetAFlag(A_MOD_BEING_EDITED);
   const TimeValue t = ip->GetTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_ON);
   GetQVRigidModDesc()->BeginEditParams(ip, this, flags, prev);
-  BeginGizmoModes(this, ip);
 }
 
 void QV_RIGID_MOD::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
@@ -158,6 +158,17 @@ void QV_RIGID_MOD::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
   const TimeValue t = ip->GetTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_END_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_OFF);
+}
+
+void QV_RIGID_MOD::ApplyMaterialPreset() {
+  if (!pblock) return;
+  const TimeValue t = GetCOREInterface()->GetTime();
+  const RigidMaterialPreset* preset = FindRigidMaterialPreset(pblock->GetInt(kRigidMaterialPreset, t));
+  if (!preset) return;
+  SetIfDifferent(pblock, kRigidDensity, t, preset->density);
+  SetIfDifferent(pblock, kRigidFriction, t, preset->friction);
+  SetIfDifferent(pblock, kRigidRestitution, t, preset->restitution);
+  SetIfDifferent(pblock, kRigidSolidity, t, preset->solidity);
 }
 
 void QV_RIGID_MOD::RefreshModifier() {

@@ -94,6 +94,10 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   // Rebuilds gizmoMesh at the host's current time.
   void BuildGizmoMesh();
 
+  // Writes the Material Preset's density, friction, restitution and
+  // solidity at the current time, each only where it differs; an index
+  // outside the list changes nothing.
+  void ApplyMaterialPreset();
   // Re-evaluates the modifier by toggling ForceUpdate.
   void RefreshModifier();
   // Writes the Override record (own values with Override on, the world's

@@ -118,6 +118,13 @@ TEST(DamageMethods, RandomAndBySizeCounts) {
   EXPECT_EQ(lists(h).randomList.size(), 3u);
   EXPECT_EQ(lists(h).bySizeList, surface);
 
+  // Above 100 the share is clamped: every surface element, once.
+  qvtest::setFloat(h, Id::damage_by_size, 250.0f);
+  Api::IQVDamage::InvalidateDmBySize(h);
+  ASSERT_TRUE(qvtest::modifyAt0(h));
+  EXPECT_EQ(lists(h).bySizeList, surface);
+  EXPECT_EQ(bySizeThreshold(250.0f, 2.0f, 0.0f), 2.0f);
+
   // 0 takes nothing, however small an element is.
   qvtest::setFloat(h, Id::damage_by_size, 0.0f);
   Api::IQVDamage::InvalidateDmBySize(h);

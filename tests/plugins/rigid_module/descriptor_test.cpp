@@ -120,3 +120,28 @@ TEST_F(RigidDescriptors, ConnectivityObjectsJoinAndLeaveTheLiveSet) {
 }
 
 }  // namespace
+
+namespace {
+
+class RigidDefaults : public RigidScene {};
+
+TEST_F(RigidDefaults, OnlyDeltaTimeRemembersTheLastValue) {
+  auto* first = new QV_BULLET_OBJ;
+  first->pblock->SetValue(1, 0, 0.25f);  // DeltaTime, the one parameter without reset
+  first->pblock->SetValue(3, 0, 9.0f);   // Gravity
+  auto* second = new QV_BULLET_OBJ;
+  EXPECT_EQ(second->pblock->GetFloat(1), 0.25f);
+  EXPECT_EQ(second->pblock->GetFloat(3), 1.0f);
+  first->DeleteThis();
+  second->DeleteThis();
+  QV_RIGID_MOD* a = NewRigidMod();
+  a->pblock->SetValue(14, 0, 7.0f);
+  QV_RIGID_MOD* b = NewRigidMod();
+  EXPECT_EQ(b->pblock->GetFloat(14), 4.0f);
+  EXPECT_STREQ(b->pblock->GetStr(38), L"<NONE>");
+  EXPECT_EQ(b->pblock->GetInt(68), 1);
+  a->DeleteThis();
+  b->DeleteThis();
+}
+
+}  // namespace

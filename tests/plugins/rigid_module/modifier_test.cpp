@@ -346,3 +346,47 @@ TEST_F(RigidController, ACloneStartsWithoutResults) {
 }
 
 }  // namespace
+
+namespace {
+
+class RigidPresets : public RigidScene {};
+
+TEST_F(RigidPresets, PickingAPresetWritesOnlyWhatDiffers) {
+  QV_RIGID_MOD* mod = nullptr;
+  AddRigidBox(&mod);
+  IParamBlock2* pb = mod->pblock;
+  mod->SyncControllerSettings(0);
+  mod->controller->intSettings.setAllChanged(false);
+  mod->controller->floatSettings.setAllChanged(false);
+  // Dense Rock on a fresh modifier: nothing to write, no flag raised.
+  mod->ApplyMaterialPreset();
+  mod->SyncControllerSettings(0);
+  EXPECT_FALSE(mod->controller->floatSettings.anyChanged());
+
+  pb->SetValue(kRigidMaterialPreset, 0, 7);
+  mod->ApplyMaterialPreset();
+  EXPECT_EQ(pb->GetFloat(kRigidRestitution), 0.83f);
+  EXPECT_EQ(pb->GetFloat(kRigidSolidity), 100.0f);
+  EXPECT_EQ(pb->GetFloat(kRigidDensity), 1.4f);
+  EXPECT_EQ(pb->GetFloat(kRigidFriction), 0.55f);
+  pb->SetValue(kRigidMaterialPreset, 0, 0);
+  mod->ApplyMaterialPreset();
+  EXPECT_EQ(pb->GetFloat(kRigidSolidity), 100.0f);
+  EXPECT_EQ(pb->GetFloat(kRigidDensity), 11.0f);
+
+  // With animation on, a pick at frame 20 keys the four values there.
+  const TimeValue f20 = 20 * GetTicksPerFrame();
+  GetCOREInterface()->SetTime(f20);
+  pb->SetValue(kRigidMaterialPreset, f20, 9);
+  AnimateOn();
+  mod->ApplyMaterialPreset();
+  AnimateOff();
+  for (ParamID id : {kRigidDensity, kRigidFriction, kRigidRestitution, kRigidSolidity}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(pb->Entries(pb->IDtoIndex(id))[0].keys.count(f20));
+  }
+  EXPECT_EQ(pb->GetFloat(kRigidDensity, f20), 0.7f);
+  EXPECT_EQ(pb->GetFloat(kRigidDensity, 0), 11.0f);
+}
+
+}  // namespace
