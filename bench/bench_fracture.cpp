@@ -248,4 +248,88 @@ void BM_InnerFacePostProcess(benchmark::State& state) {
 BENCHMARK(BM_SimpleSliceSpeedup)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InnerFacePostProcess)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The damage stage on the 20,224-triangle sphere fractured into 1000 cells,
+// with every method on, gluing and inner-face post-processing: the stage
+// alone (the fragments stay cached), on one thread and on all cores in one
+// run, whether both made the same lists and marks, and parallel over serial
+// time (the target is at most 1).
+namespace {
+
+void setDamageMethods(Api::Handle& h) {
+  Interval v = FOREVER;
+  Api::IQVDamage::InitDamageParams(h, true);
+  Api::IQVParams::setParam<int>(h, Id::damage_all_inner, 0, 1, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_random, 0, 20.0f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_by_size, 0, 30.0f, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::damage_scr_count, 0, 20, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_scr_length, 0, 0.6f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_scr_width, 0, 0.08f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_scr_var, 0, 30.0f, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::damage_chnk_count, 0, 20, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_chnk_size, 0, 0.15f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_chnk_var, 0, 50.0f, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::damage_noise_type_ui, 0, 3, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::tesselate, 0, 1, v, 0);
+}
+
+struct DamageRun {
+  double seconds = 0.0;
+  Quarvex::Shatter::DamageState lists;
+  std::vector<int> damaged;
+};
+
+DamageRun runDamage(Api::Handle& h, bool serial) {
+  Api::IQVDamage::InvalidateDmAll(h);
+  Interval valid = FOREVER;
+  if (serial) Quarvex::parallelSectionActive.store(true);
+  const auto t0 = std::chrono::steady_clock::now();
+  h->damage(0, valid);
+  DamageRun r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (serial) Quarvex::parallelSectionActive.store(false);
+  const Quarvex::Shatter::DamageState& d = h->damageState();
+  r.lists.randomList = d.randomList;
+  r.lists.bySizeList = d.bySizeList;
+  r.lists.scratchesList = d.scratchesList;
+  r.lists.chunksList = d.chunksList;
+  r.lists.noiseList = d.noiseList;
+  r.lists.damageMesh = d.damageMesh;
+  auto& lattice = const_cast<Quarvex::Shatter::Lattice&>(h->fragmentState().lattice);
+  for (int i = 0; i < lattice.getNumElements(); ++i)
+    if (lattice.getElement(i)->hasFlags(static_cast<int>(Quarvex::Shatter::kElementDamaged))) r.damaged.push_back(i);
+  return r;
+}
+
+void BM_DamageStage(benchmark::State& state) {
+  Api::Handle h = engineFor(20224, static_cast<int>(state.range(0)));
+  setDamageMethods(h);
+  runPass(h, false);
+  DamageRun serial, parallel;
+  for (auto _ : state) {
+    serial = runDamage(h, true);
+    parallel = runDamage(h, false);
+    state.SetIterationTime(parallel.seconds);
+  }
+  const auto& a = serial.lists;
+  const auto& b = parallel.lists;
+  const bool identical = a.randomList == b.randomList && a.bySizeList == b.bySizeList &&
+                         a.scratchesList == b.scratchesList && a.chunksList == b.chunksList &&
+                         a.noiseList == b.noiseList && serial.damaged == parallel.damaged &&
+                         sameMesh(a.damageMesh, b.damageMesh);
+  state.counters["serial_s"] = serial.seconds;
+  state.counters["parallel_s"] = parallel.seconds;
+  state.counters["speedup"] = serial.seconds / parallel.seconds;
+  state.counters["parallel_over_serial"] = parallel.seconds / serial.seconds;
+  state.counters["identical"] = identical ? 1 : 0;
+  state.counters["elements"] = h->fragmentState().lattice.getNumElements();
+  state.counters["damaged"] = static_cast<double>(parallel.damaged.size());
+  state.counters["ms_per_element"] =
+      1000.0 * parallel.seconds / std::max(h->fragmentState().lattice.getNumElements(), 1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DamageStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_MAIN();

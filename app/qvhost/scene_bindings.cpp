@@ -3,6 +3,7 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -25,6 +26,7 @@
 #include "host/ref.h"
 #include "host/scene_file.h"
 #include "host/strings.h"
+#include "host/units.h"
 #include "host/win.h"
 #include "script_handles.h"
 #include "script_module.h"
@@ -304,13 +306,33 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
   if (!ok) throw RuntimeError((L"Cannot set parameter " + d.int_name.str()).c_str());
 }
 
-ParamRef param_or_throw(const ScriptAnim& a, const std::wstring& name) {
+// The parameter of that id in the first block that has one.
+ParamRef find_param_by_id(Animatable* a, int id) {
+  for (int b = 0; b < a->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = a->GetParamBlock(b);
+    if (!pb || !pb->GetDesc()) continue;
+    const int i = pb->IDtoIndex(static_cast<ParamID>(id));
+    if (i >= 0 && pb->IndextoID(i) == id) return {pb, &pb->GetDesc()->GetParamDefByIndex(i)};
+  }
+  return {};
+}
+
+// A parameter by internal name (the first in block order) or by id, since
+// several parameters may share a name.
+ParamRef param_or_throw(const ScriptAnim& a, const py::object& key) {
+  if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
+    const long long id = key.cast<long long>();
+    ParamRef p = id >= SHRT_MIN && id <= SHRT_MAX ? find_param_by_id(a.Get(), static_cast<int>(id)) : ParamRef{};
+    if (!p.def) throw UnknownPropertyError(L"parameter id " + std::to_wstring(id), a.ClassName());
+    return p;
+  }
+  const std::wstring name = key.cast<std::wstring>();
   ParamRef p = find_param(a.Get(), name);
   if (!p.def) throw UnknownPropertyError(name, a.ClassName());
   return p;
 }
 
-py::object get_param(const ScriptAnim& a, const std::wstring& name, const py::object& frames) {
+py::object get_param(const ScriptAnim& a, const py::object& name, const py::object& frames) {
   ParamRef p = param_or_throw(a, name);
   const TimeValue t = AtTime(frames);
   if (!p.def->IsTab()) return read_one(p.block, *p.def, t, 0);
@@ -319,12 +341,12 @@ py::object get_param(const ScriptAnim& a, const std::wstring& name, const py::ob
   return out;
 }
 
-void set_param(const ScriptAnim& a, const std::wstring& name, const py::object& value, const py::object& frames) {
+void set_param(const ScriptAnim& a, const py::object& name, const py::object& value, const py::object& frames) {
   ParamRef p = param_or_throw(a, name);
   const TimeValue t = AtTime(frames);
   if (!p.def->IsTab()) return write_one(a, p.block, *p.def, t, 0, value);
   if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value))
-    throw py::type_error("parameter " + py::cast(name).cast<std::string>() + " is a table: give a list");
+    throw py::type_error("parameter " + py::str(name).cast<std::string>() + " is a table: give a list");
   py::sequence items = value;
   p.block->SetCount(p.def->ID, static_cast<int>(items.size()));
   for (size_t i = 0; i < items.size(); ++i) write_one(a, p.block, *p.def, t, static_cast<int>(i), items[i]);
@@ -459,8 +481,8 @@ void bind_objects(py::module_& m) {
       .def("params", [](const ScriptAnim& a) { return param_names(a.Get()); })
       .def("get", &get_param, py::arg("name"), py::arg("time") = py::none())
       .def("set", &set_param, py::arg("name"), py::arg("value"), py::arg("time") = py::none())
-      .def("__getitem__", [](const ScriptAnim& a, const std::wstring& n) { return get_param(a, n, py::none()); })
-      .def("__setitem__", [](const ScriptAnim& a, const std::wstring& n, const py::object& v) { set_param(a, n, v, py::none()); })
+      .def("__getitem__", [](const ScriptAnim& a, const py::object& n) { return get_param(a, n, py::none()); })
+      .def("__setitem__", [](const ScriptAnim& a, const py::object& n, const py::object& v) { set_param(a, n, v, py::none()); })
       .def_property_readonly("interfaces", &mixin_names)
       .def("__getattr__", &mixin)
       .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
@@ -510,6 +532,17 @@ void bind_time(py::module_& m) {
   m.def("frame_rate", [] { return GetFrameRate(); });
   m.def("set_frame_rate", [](int fps) { SetFrameRate(fps); });
   m.def("ticks_per_frame", [] { return GetTicksPerFrame(); });
+  m.def("system_units", [] {
+    int type = 0;
+    float scale = 0.0f;
+    GetSystemUnitInfo(&type, &scale);
+    return py::make_tuple(type, scale);
+  }, "The system unit type (0 inches, 1 feet, 2 miles, 3 mm, 4 cm, 5 m, 6 km) and scale.");
+  m.def("set_system_units", [](int type, float scale) {
+    if (!SetSystemUnitInfo(type, scale)) throw py::value_error("system units: unknown type or a scale that is not positive");
+  }, py::arg("type"), py::arg("scale") = 1.0f);
+  m.def("system_unit_scale", [](int type) { return GetSystemUnitScale(type); }, py::arg("type"),
+        "How many units of type one system unit is.");
   m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
         "Runs the message loop: the host clock advances by ms and due timers fire.");
   m.def("set_animate", [](bool on) { on ? AnimateOn() : AnimateOff(); }, py::arg("on"),

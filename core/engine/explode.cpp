@@ -41,30 +41,35 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   for (std::size_t f = 0; f < nf; ++f)
     if (const QVShatterFaceData* d = shatterData(explodeMesh.faces[f])) elementOf[f] = d->element;
   const bool keepEmpty = type == 1 && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
-  auto addGroup = [&](const std::vector<char>& members) {
-    boost::dynamic_bitset<> g(nf);
-    for (std::size_t f = 0; f < nf; ++f)
-      if (elementOf[f] >= 0 && elementOf[f] < ne && members[static_cast<std::size_t>(elementOf[f])]) g.set(f);
-    if (g.any() || keepEmpty) elementGroups.push_back(std::move(g));
+  // Every candidate group names its elements; each element belongs to one
+  // group, so one pass over the faces fills them all.
+  std::vector<int> groupOf(static_cast<std::size_t>(std::max(ne, 0)), -1);
+  std::vector<std::vector<int>> groups;
+  auto addGroup = [&](const std::vector<int>& members) {
+    const int g = static_cast<int>(groups.size());
+    groups.emplace_back();
+    for (int id : members)
+      if (id >= 0 && id < ne) groupOf[static_cast<std::size_t>(id)] = g;
   };
   for (Cluster& c : set->clusters) {
-    std::vector<std::vector<int>> candidates;
     if (plain) {
-      for (int i = 0; i < ne; ++i) candidates.push_back(lattice.getElement(i)->isInCluster(&c) ? std::vector<int>{i} : std::vector<int>{});
+      for (int i = 0; i < ne; ++i)
+        addGroup(lattice.getElement(i)->isInCluster(&c) ? std::vector<int>{i} : std::vector<int>{});
     } else if (byElements) {
-      candidates = clusterPieces(c);
+      for (const std::vector<int>& piece : clusterPieces(c)) addGroup(piece);
     } else {
       std::vector<int> all;
       for (ShatterElement* e : c.elements) all.push_back(e->getId());
-      candidates.push_back(std::move(all));
-    }
-    for (const std::vector<int>& cand : candidates) {
-      std::vector<char> members(static_cast<std::size_t>(ne), 0);
-      for (int id : cand)
-        if (id >= 0 && id < ne) members[static_cast<std::size_t>(id)] = 1;
-      addGroup(members);
+      addGroup(all);
     }
   }
+  for (std::size_t f = 0; f < nf; ++f) {
+    const int e = elementOf[f];
+    if (e >= 0 && e < ne && groupOf[static_cast<std::size_t>(e)] >= 0)
+      groups[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(e)])].push_back(static_cast<int>(f));
+  }
+  for (std::vector<int>& g : groups)
+    if (!g.empty() || keepEmpty) elementGroups.push_back(std::move(g));
   explodeValid = passValid;
   return true;
 }

@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include <boost/dynamic_bitset.hpp>
-
 #include "host/interval.h"
 #include "mesh/qvmesh.h"
 
@@ -12,7 +10,9 @@ namespace Quarvex::Shatter {
 
 struct ExplodeState {
   Interval explodeValid;
-  std::vector<boost::dynamic_bitset<>> elementGroups;
+  // The faces of each group, ascending: lists, so that the groups cost what
+  // their faces do, not one bit per face of the mesh each.
+  std::vector<std::vector<int>> elementGroups;
   QVMesh explodeMesh;
 };
 

@@ -33,11 +33,12 @@ bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vect
   Shatter::QVShatter& e = engineOf(h);
   const bool ok = e.explode(t, glue, byElements);
   const Shatter::ExplodeState& result = e.explodeState();
-  for (const auto& g : result.elementGroups) {
-    BitArray b(static_cast<int>(g.size()));
-    for (std::size_t i = g.find_first(); i != boost::dynamic_bitset<>::npos; i = g.find_next(i))
-      b.Set(static_cast<int>(i));
-    groups.push_back(b);
+  // The export hands out one bit per face of the mesh for every group.
+  const int nf = result.explodeMesh.getNumFaces();
+  groups.reserve(groups.size() + result.elementGroups.size());
+  for (const std::vector<int>& g : result.elementGroups) {
+    BitArray& b = groups.emplace_back(nf);
+    for (int f : g) b.Set(f);
   }
   // toMesh leaves a mesh alone when there is nothing to write; the caller
   // must not take its old faces for the result.

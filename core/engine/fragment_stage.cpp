@@ -1,5 +1,6 @@
 // The fragmenting stage: cuts the prepared input into one closed piece per
-// lattice element that overlaps the object, in parallel chunks with Esc cancel.
+// lattice element that overlaps the object, all elements in one parallel loop
+// with Esc cancel.
 #include <algorithm>
 #include <cfloat>
 #include <list>
@@ -129,12 +130,7 @@ void QVShatter::setInnerMaterial(int matId, QVMesh& mesh) {
 
 bool QVShatter::fragment(TimeValue t, Interval& valid) {
   if (sliceValid.InInterval(t)) {
-    if (!fragMaterialValid.InInterval(t)) {
-      fragMaterialValid = FOREVER;
-      const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
-      // A material of 0 or below leaves the inner faces' material alone.
-      if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
-    }
+    reapplyInnerMaterial(t);
     valid &= (sliceValid & fragMaterialValid);
     chainBits |= CLUSTER_SET_ROOT;
     return true;
@@ -149,181 +145,49 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
                       &clMaterialValid, &clSTRValid, &explodeValid})
     *i = Interval();
 
-  auto invalidateElements = [this] {
-    elementsValid = Interval();
-    sliceValid = Interval();
-    fragMaterialValid = Interval();
-  };
-
-  const int V = lattice.getNumCells();
-  const int limit = getParamValue<int>(Id::max_tet_amount, t, sliceValid, 0);
-  if (static_cast<std::uint32_t>(limit) < static_cast<std::uint32_t>(V)) {
-    sliceValid = Interval();
-    fragMaterialValid = Interval();
-    throw ElementsRestrictException(Messages::kIncreaseLimit);
-  }
-  const bool stretched = lattice.stretch.x < 1.0f || lattice.stretch.y < 1.0f || lattice.stretch.z < 1.0f;
+  checkElementLimit(t);
   const bool radial = lattice.type == 1 && lattice.subType == 2;
   const QVMatrix4 M = latticeTransform(t, sliceValid, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
                                        radial ? Id::center_gizmo_tm : -1, Id::lattice_gizmo_tm);
   const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, sliceValid, 0);
-
-  if (elementsValid.InInterval(t)) {
-    elementsValid = FOREVER & vertsValid;
-    getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
-  } else {
-    elementsValid = FOREVER & vertsValid;
-    if (lattice.type == 0) {
-      resetElements();
-      const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
-      if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
-        escapeCheck().reset();
-        resetElements();
-        invalidateElements();
-        throw CancelFragmentException(Messages::kFragmentAborted);
-      }
-    } else if (lattice.type == 1) {
-      elementsValid &= sliceValid;
-      resetElements();
-      QVMatrix4 invM = M;
-      invM.invert();
-      // The inverse of the cell transform M * inverse(inputTM): the input
-      // transform first, then the gizmo's inverse.
-      lattice.voroData.computeCells(inputMesh.box.transformed(inputTM * invM));
-    } else {
-      elementsValid &= sliceValid;
-      resetElements();
-    }
-  }
+  rebuildElements(t, M, inputTM);
 
   QVMatrix4 invInput = inputTM;
   if (!invInput.invert()) {
     resetElements();
-    invalidateElements();
+    dropElementValidity();
     prompt.pop();
     displayTempPrompt(L"The Fragment process aborted. Cannot calculate mesh position", 5000);
     throw CancelFragmentException(Messages::kNoMeshInverse);
   }
-  const QVMatrix4 cellTransform = M * invInput;
 
-  float absTol = kSmallestNormal, relTol = kSmallestNormal;
-  {
-    Interval scratch = FOREVER;
-    if (getParamValue<int>(Id::mesh_max_precision, t, scratch, 0) == 0) {
-      absTol = getParamValue<float>(Id::abs_err, t, scratch, 0);
-      relTol = getParamValue<float>(Id::relative_error, t, scratch, 0);
-    }
-  }
-
+  SliceSettings settings = sliceSettings(t);
+  settings.cellTransform = M * invInput;
   fragmentMesh = QVMesh(kMeshFaces);
   emptyElements.clear();
   surfaceElements.clear();
   innerElements.clear();
   fragmentCount = 0;
-  int material = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
-  if (material > 0) material -= 1;
-  material = std::max(material, 0);
 
-  // A stretched point cloud cuts a squeezed copy; its box and triangle index
-  // are rebuilt for the squeezed positions so the ray tests see them.
-  const QVMesh* sliceMesh = &inputMesh;
-  const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
+  const bool stretched = lattice.stretch.x < 1.0f || lattice.stretch.y < 1.0f || lattice.stretch.z < 1.0f;
   const bool squeezed = stretched && lattice.type == 1;
-  if (squeezed) {
-    squeezedMesh = inputMesh;
-    squeeze(squeezedMesh, centre, lattice.stretch, false);
-    squeezedMesh.buildBBox(true);
-    squeezedMesh.buildTriangleIndex(true);
-    sliceMesh = &squeezedMesh;
-  } else {
-    squeezedMesh = QVMesh();
-  }
+  const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
+  settings.sliceMesh = prepareSliceMesh(squeezed, centre);
+  // Tetrahedral pieces keep the wider on-plane distance: gluing them welds
+  // their seams within the weld distance, and the slivers a finer cut leaves
+  // along the object's edges would collapse into faces without area there.
+  settings.cutTol = lattice.type == 1 ? cutTolerance(*settings.sliceMesh, settings.absTol) : settings.absTol;
 
-  if (lattice.type == 0) {
-    parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate, NodePass{&lattice.vertices, &cellTransform, sliceMesh, absTol});
-    parallelFor(0, static_cast<int>(lattice.edges.size()), kGrainModerate, EdgePass{&lattice.edges, sliceMesh, absTol});
-  } else if (lattice.type == 1) {
-    parallelFor(0, lattice.voroData.getNumCells(), kGrainCostly, CellPass{&lattice.voroData, &cellTransform, sliceMesh, absTol});
-  }
-  parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
-
-  Interval scratch = FOREVER;
-  const bool deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
+  classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
   if (lattice.type == 2) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
-  bool aborted = false;
-  if (lattice.type == 0 || lattice.type == 1) {
-    SliceSettings settings;
-    settings.sliceMesh = sliceMesh;
-    settings.absTol = absTol;
-    settings.relTol = relTol;
-    // Tetrahedral pieces keep the wider on-plane distance: gluing them welds
-    // their seams within the weld distance, and the slivers a finer cut leaves
-    // along the object's edges would collapse into faces without area there.
-    settings.cutTol = lattice.type == 1 ? cutTolerance(*sliceMesh, absTol) : absTol;
-    settings.material = material;
-    settings.deleteCollinear = deleteCollinear;
-    settings.cellTransform = cellTransform;
-    // The prompt steps through at most 100 shares: step j shows the share
-    // finished before it once the first (j + 1) shares' worth of elements is
-    // done, so it never shows 100%.
-    const int total = lattice.type == 0 ? static_cast<int>(lattice.tetrahedra.size()) : V;
-    const int steps = std::clamp(static_cast<int>(static_cast<float>(total) * 0.25f), 1, 100);
-    const int stepSize = static_cast<int>(static_cast<float>(total) / static_cast<float>(steps));
-    int nextStep = 0;
-    auto progress = [&](int done) {
-      while (nextStep < steps && done >= (nextStep == steps - 1 ? total : (nextStep + 1) * stepSize)) {
-        replacePrompt(L"Fragment process..." + std::to_wstring(100 * nextStep / steps) +
-                      L"% [Hold Esc to cancel the process]");
-        ++nextStep;
-      }
-    };
-    SliceResults results;
-    escapeCheck().reset();
-    cancel_.clear();
-    if (lattice.type == 0) {
-      if (lattice.tetrahedra.empty())
-        aborted = true;
-      else
-        sliceElements(lattice.tetrahedra, settings, cancel_, progress, results);
-    } else if (lattice.voroData.getNumPoints() == 0 || lattice.voroData.getNumCells() == 0) {
-      aborted = true;
-    } else {
-      sliceElements(lattice.voroData, settings, cancel_, progress, results);
-    }
-    aborted = aborted || results.cancelled;
-    if (!aborted) {
-      progress(total);
-      appendPieces(fragmentMesh, results.pieces);
-      emptyElements = std::move(results.emptyList);
-      surfaceElements = std::move(results.surfaceList);
-      innerElements = std::move(results.innerList);
-      fragmentCount = results.count;
-      // Whole tetrahedra come after every cut piece, and after the cut inner
-      // pieces in the inner list.
-      const std::vector<int>& inside = results.insideList;
-      innerElements.insert(innerElements.end(), inside.begin(), inside.end());
-      const int n = static_cast<int>(inside.size());
-      if (n > 0) {
-        const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
-        fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
-        fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
-        parallelFor(0, n, kGrainModerate, InsideTetraPass{&inside, &lattice.tetrahedra, &fragmentMesh, v0, f0, material});
-      }
-    }
-  }
+  const bool aborted = (lattice.type == 0 || lattice.type == 1) && !cutElements(settings);
 
-  for (int f = 0; f < fragmentMesh.getNumFaces(); ++f) {
-    QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
-    faceDataMap(face);
-    if (const QVShatterFaceData* d = shatterData(face)) {
-      if (d->element >= 0 && d->element < lattice.getNumElements()) lattice.getElement(d->element)->addFace(d->side, f);
-    }
-  }
+  fileFacesByElement();
   fragmentMesh.clearEdges(true);
   fragmentMesh.clearVertFaces(true);
   if (aborted) {
     resetElements();
-    invalidateElements();
+    dropElementValidity();
     fragmentMesh = QVMesh(kMeshFaces);
     escapeCheck().reset();
     prompt.pop();
@@ -331,12 +195,170 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     throw CancelFragmentException(Messages::kFragmentAborted);
   }
   if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);
+  buildRootCluster();
 
+  valid &= (sliceValid & fragMaterialValid);
+  chainBits |= CLUSTER_SET_ROOT;
+  return true;
+}
+
+void QVShatter::reapplyInnerMaterial(TimeValue t) {
+  if (fragMaterialValid.InInterval(t)) return;
+  fragMaterialValid = FOREVER;
+  const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+  // A material of 0 or below leaves the inner faces' material alone.
+  if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
+}
+
+void QVShatter::dropElementValidity() {
+  elementsValid = Interval();
+  sliceValid = Interval();
+  fragMaterialValid = Interval();
+}
+
+void QVShatter::checkElementLimit(TimeValue t) {
+  const int V = lattice.getNumCells();
+  const int limit = getParamValue<int>(Id::max_tet_amount, t, sliceValid, 0);
+  if (static_cast<std::uint32_t>(limit) < static_cast<std::uint32_t>(V)) {
+    sliceValid = Interval();
+    fragMaterialValid = Interval();
+    throw ElementsRestrictException(Messages::kIncreaseLimit);
+  }
+}
+
+void QVShatter::rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM) {
+  if (elementsValid.InInterval(t)) {
+    elementsValid = FOREVER & vertsValid;
+    getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
+    return;
+  }
+  elementsValid = FOREVER & vertsValid;
+  if (lattice.type == 0) {
+    resetElements();
+    const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
+    if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
+      escapeCheck().reset();
+      resetElements();
+      dropElementValidity();
+      throw CancelFragmentException(Messages::kFragmentAborted);
+    }
+  } else if (lattice.type == 1) {
+    elementsValid &= sliceValid;
+    resetElements();
+    QVMatrix4 invM = M;
+    invM.invert();
+    // The inverse of the cell transform M * inverse(inputTM): the input
+    // transform first, then the gizmo's inverse.
+    lattice.voroData.computeCells(inputMesh.box.transformed(inputTM * invM));
+  } else {
+    elementsValid &= sliceValid;
+    resetElements();
+  }
+}
+
+SliceSettings QVShatter::sliceSettings(TimeValue t) {
+  SliceSettings s;
+  s.absTol = s.relTol = kSmallestNormal;
+  Interval scratch = FOREVER;
+  if (getParamValue<int>(Id::mesh_max_precision, t, scratch, 0) == 0) {
+    s.absTol = getParamValue<float>(Id::abs_err, t, scratch, 0);
+    s.relTol = getParamValue<float>(Id::relative_error, t, scratch, 0);
+  }
+  s.deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
+  s.material = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+  if (s.material > 0) s.material -= 1;
+  s.material = std::max(s.material, 0);
+  return s;
+}
+
+const QVMesh* QVShatter::prepareSliceMesh(bool squeezed, const Point3& centre) {
+  if (!squeezed) {
+    squeezedMesh = QVMesh();
+    return &inputMesh;
+  }
+  // A stretched point cloud cuts a squeezed copy; its box and triangle index
+  // are rebuilt for the squeezed positions so the ray tests see them.
+  squeezedMesh = inputMesh;
+  squeeze(squeezedMesh, centre, lattice.stretch, false);
+  squeezedMesh.buildBBox(true);
+  squeezedMesh.buildTriangleIndex(true);
+  return &squeezedMesh;
+}
+
+void QVShatter::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol) {
+  if (lattice.type == 0) {
+    parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate,
+                NodePass{&lattice.vertices, &cellTransform, &sliceMesh, absTol});
+    parallelFor(0, static_cast<int>(lattice.edges.size()), kGrainModerate, EdgePass{&lattice.edges, &sliceMesh, absTol});
+  } else if (lattice.type == 1) {
+    parallelFor(0, lattice.voroData.getNumCells(), kGrainCostly,
+                CellPass{&lattice.voroData, &cellTransform, &sliceMesh, absTol});
+  }
+  parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
+}
+
+bool QVShatter::cutElements(const SliceSettings& settings) {
+  // The prompt steps through at most 100 shares: step j shows the share
+  // finished before it once the first (j + 1) shares' worth of elements is
+  // done, so it never shows 100%.
+  const int total = lattice.type == 0 ? static_cast<int>(lattice.tetrahedra.size()) : lattice.getNumCells();
+  const int steps = std::clamp(static_cast<int>(static_cast<float>(total) * 0.25f), 1, 100);
+  const int stepSize = static_cast<int>(static_cast<float>(total) / static_cast<float>(steps));
+  int nextStep = 0;
+  auto progress = [&](int done) {
+    while (nextStep < steps && done >= (nextStep == steps - 1 ? total : (nextStep + 1) * stepSize)) {
+      replacePrompt(L"Fragment process..." + std::to_wstring(100 * nextStep / steps) +
+                    L"% [Hold Esc to cancel the process]");
+      ++nextStep;
+    }
+  };
+  SliceResults results;
+  escapeCheck().reset();
+  cancel_.clear();
+  if (lattice.type == 0) {
+    if (lattice.tetrahedra.empty()) return false;
+    sliceElements(lattice.tetrahedra, settings, cancel_, progress, results);
+  } else {
+    if (lattice.voroData.getNumPoints() == 0 || lattice.voroData.getNumCells() == 0) return false;
+    sliceElements(lattice.voroData, settings, cancel_, progress, results);
+  }
+  if (results.cancelled) return false;
+  progress(total);
+  appendPieces(fragmentMesh, results.pieces);
+  emptyElements = std::move(results.emptyList);
+  surfaceElements = std::move(results.surfaceList);
+  innerElements = std::move(results.innerList);
+  fragmentCount = results.count;
+  // Whole tetrahedra come after every cut piece, and after the cut inner
+  // pieces in the inner list.
+  const std::vector<int>& inside = results.insideList;
+  innerElements.insert(innerElements.end(), inside.begin(), inside.end());
+  const int n = static_cast<int>(inside.size());
+  if (n > 0) {
+    const int v0 = fragmentMesh.getNumVerts(), f0 = fragmentMesh.getNumFaces();
+    fragmentMesh.verts.resize(static_cast<std::size_t>(v0 + 4 * n));
+    fragmentMesh.faces.resize(static_cast<std::size_t>(f0 + 4 * n));
+    parallelFor(0, n, kGrainModerate,
+                InsideTetraPass{&inside, &lattice.tetrahedra, &fragmentMesh, v0, f0, settings.material});
+  }
+  return true;
+}
+
+void QVShatter::fileFacesByElement() {
+  for (int f = 0; f < fragmentMesh.getNumFaces(); ++f) {
+    QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
+    faceDataMap(face);
+    if (const QVShatterFaceData* d = shatterData(face)) {
+      if (d->element >= 0 && d->element < lattice.getNumElements()) lattice.getElement(d->element)->addFace(d->side, f);
+    }
+  }
+}
+
+void QVShatter::buildRootCluster() {
   rootClusters.clear();
   rootClusters.bit = 1;
   rootClusters.mask = 1;
   Cluster* root = rootClusters.addCluster(nullptr);
-
   const int ne = lattice.getNumElements();
   parallelFor(0, ne, kGrainModerate, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;
@@ -352,10 +374,6 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   }
   root->insertElements(collected.begin(), collected.end());
   root->extendBox(box);
-
-  valid &= (sliceValid & fragMaterialValid);
-  chainBits |= CLUSTER_SET_ROOT;
-  return true;
 }
 
 }  // namespace Quarvex::Shatter

@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "IQVShatter.h"
+#include "cluster/cluster.h"
 #include "engine/qvshatter.h"
+#include "mesh/shatter_face_data.h"
 
 namespace Quarvex::IQVShatter {
 
@@ -42,6 +44,31 @@ int shearOutlineRow(const Shatter::BoundaryFace& f) {
 
 Point3 times(const Point3& a, const Point3& b) { return Point3(a.x * b.x, a.y * b.y, a.z * b.z); }
 
+Box3 toBox3(const QVBBox& b) {
+  Box3 out;
+  out.pmin = b.min();
+  out.pmax = b.max();
+  return out;
+}
+
+// The set of a chain, or its deepest existing ancestor. A lookup without
+// creation leaves the tree as it is, so the const view may be walked.
+const Shatter::ClusterSet& setOf(Handle& h, unsigned bits) {
+  auto& root = const_cast<Shatter::ClusterSet&>(h->clusterState().rootClusters);
+  return *root.find(static_cast<int>(bits), false);
+}
+
+template <class Params>
+const Params* paramsOf(const Shatter::ClusterSet& set) {
+  return dynamic_cast<const Params*>(set.params.get());
+}
+
+template <class Params>
+int debrisCountOf(const Shatter::ClusterSet& set) {
+  const Params* p = paramsOf<Params>(set);
+  return p ? p->debrisCount : 0;
+}
+
 }  // namespace
 
 void GetStatistics(Handle& h, int t, int& cells, int& fragments, int& debris) {
@@ -55,8 +82,22 @@ void GetStatistics(Handle& h, int t, int& cells, int& fragments, int& debris) {
   }
   cells = f.lattice.getNumCells();
   fragments = on ? f.fragmentCount : 0;
-  // No clustering with debris runs in this engine yet, so debris stays as given.
-  (void)debris;
+
+  using namespace Shatter;
+  const unsigned bits = h->passState().chainBits;
+  if ((bits & (CLUSTER_SET_TEXTURE_MAP | CLUSTER_SET_DEBRIS | CLUSTER_SET_CRUMB)) == 0) return;
+  const ClusterSet& set = setOf(h, bits);
+  const unsigned mapChain = bits & (CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE | CLUSTER_SET_TEXTURE_MAP);
+  debris = 0;
+  if (bits & CLUSTER_SET_CRUMB) {
+    debris += debrisCountOf<ByCrumbParams>(set);
+  } else if (bits & CLUSTER_SET_DEBRIS) {
+    debris += debrisCountOf<ByDebrisParams>(set);
+    if (bits & CLUSTER_SET_TEXTURE_MAP) debris += debrisCountOf<ByTxtMapParams>(setOf(h, mapChain));
+  } else {
+    const ClusterSet& mapSet = set.bit == CLUSTER_SET_TEXTURE_MAP ? set : setOf(h, mapChain);
+    debris += debrisCountOf<ByTxtMapParams>(mapSet);
+  }
 }
 
 namespace IQVLattice {
@@ -72,17 +113,17 @@ Point3 GetStretch(Handle& h) {
   return Point3(1.0f, 1.0f, 1.0f);
 }
 
-Box3 GetVertBox(Handle& h) {
-  const QVBBox& b = fragmentOf(h).vertBox;
-  Box3 out;
-  out.pmin = b.min();
-  out.pmax = b.max();
-  return out;
-}
+Box3 GetVertBox(Handle& h) { return toBox3(fragmentOf(h).vertBox); }
+Box3 GetInputMeshBox(Handle& h) { return toBox3(h->inputState().inputMesh.box); }
 
 int GetNumVoroPoints(Handle& h) { return latticeOf(h).voroData.getNumPoints(); }
 int GetNumVoroCells(Handle& h) { return latticeOf(h).voroData.getNumCells(); }
-Point3 GetVoroPoint(Handle& h, int i) { return latticeOf(h).voroData.points()[static_cast<unsigned>(i)]; }
+// An index out of range reads as the origin rather than past the points.
+Point3 GetVoroPoint(Handle& h, int i) {
+  const auto& points = latticeOf(h).voroData.points();
+  if (static_cast<unsigned>(i) >= points.size()) return Point3(0.0f, 0.0f, 0.0f);
+  return points[static_cast<unsigned>(i)];
+}
 
 bool GetVoroPoints(Handle& h, std::vector<Point3>& points) {
   points = latticeOf(h).voroData.points();
@@ -143,11 +184,34 @@ bool GetTetracellPoints(Handle& h, int cell, std::vector<Point3>& points) {
 }  // namespace IQVLattice
 
 namespace IQVCluster {
-// The point-cloud clustering is not part of any pass this engine runs yet.
-bool GetPCloud(Handle& h, std::vector<Point3>&) {
-  (void)fragmentOf(h);
-  return false;
+
+bool GetPCloud(Handle& h, std::vector<Point3>& points) {
+  using namespace Shatter;
+  const unsigned bits = h->passState().chainBits;
+  if ((bits & CLUSTER_SET_POINT_CLOUD) == 0) return false;
+  const unsigned chain = bits & (CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE | CLUSTER_SET_TEXTURE_MAP | CLUSTER_SET_RADIAL |
+                                 CLUSTER_SET_HALF | CLUSTER_SET_POINT_CLOUD);
+  const ByPCloudParams* p = paramsOf<ByPCloudParams>(setOf(h, chain));
+  if (!p) return false;
+  points.clear();
+  points.reserve(p->points.size());
+  for (const PCloudPoint& q : p->points) points.push_back(q.local);
+  return true;
 }
+
 }  // namespace IQVCluster
+
+namespace IQVFragment {
+
+int GetElementFromFace(Handle& h, int face) {
+  if (!h) return -1;
+  const QVMesh* mesh = h->passState().finalMesh;
+  if (!mesh || static_cast<unsigned>(face) >= static_cast<unsigned>(mesh->getNumFaces())) return -1;
+  const QVFace& f = mesh->faces[static_cast<unsigned>(face)];
+  if (!f.data) return -1;
+  return Shatter::faceElement(f);
+}
+
+}  // namespace IQVFragment
 
 }  // namespace Quarvex::IQVShatter

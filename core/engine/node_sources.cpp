@@ -28,6 +28,33 @@ Object* currentObject(INode* node) {
   return node->EvalWorldState(GetCOREInterface()->GetTime()).obj;
 }
 
+// A polyline as a Bezier curve of straight segments: handles a third of the
+// way to each neighbour, so the curve runs through the points at even speed.
+void appendPolyLine(const PolyLine& line, BezierShape& out) {
+  Spline3D* s = out.NewSpline();
+  const int n = line.NumPts();
+  const bool closed = line.IsClosed() != FALSE;
+  for (int i = 0; i < n; ++i) {
+    const Point3 p = line.pts[static_cast<std::size_t>(i)].p;
+    const bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+    const Point3 prev = hasPrev ? line.pts[static_cast<std::size_t>((i + n - 1) % n)].p : p;
+    const Point3 next = hasNext ? line.pts[static_cast<std::size_t>((i + 1) % n)].p : p;
+    s->AddKnot({p + (prev - p) / 3.0f, p, p + (next - p) / 3.0f});
+  }
+  s->SetClosed(closed);
+}
+
+// The shape's curves at t: its Bezier form, or its polylines converted.
+void curvesOf(ShapeObject& shape, TimeValue t, BezierShape& out) {
+  if (shape.CanMakeBezier()) {
+    shape.MakeBezier(t, out);
+    return;
+  }
+  PolyShape poly;
+  shape.MakePolyShape(t, poly, PSHAPE_BUILTIN_STEPS, FALSE);
+  for (const PolyLine& line : poly.lines) appendPolyLine(line, out);
+}
+
 }  // namespace
 
 bool NodeHolder::addMeshVertices(TimeValue t, float percent, std::vector<Point3>& out) const {
@@ -92,9 +119,8 @@ bool NodeHolder::addSplinePoints(TimeValue t, float step, int limit, std::vector
   }
   const Matrix3 tm = node->GetObjectTM(t);
   for (ShapeObject* s : shapes) {
-    if (!s->CanMakeBezier()) continue;
     BezierShape bez;
-    s->MakeBezier(t, bez);
+    curvesOf(*s, t, bez);
     const int curves = bez.SplineCount();
     std::vector<float> lengths(static_cast<std::size_t>(curves));
     float sum = 0.0f;

@@ -22,11 +22,14 @@
 #include "host/interval.h"
 #include "math/qvbbox.h"
 #include "math/qvmatrix4.h"
+#include "mesh/map_gizmo.h"
 #include "mesh/qvmesh.h"
 
 class Mesh;
 
 namespace Quarvex::Shatter {
+
+struct SliceSettings;
 
 // The stage states are private bases so that each stage's code names its own
 // fields directly; outside the engine they are reachable only through the
@@ -89,7 +92,18 @@ class QVShatter : public ParamStore,
   void setInnerMaterial(int matId, QVMesh& mesh);
   bool explode(TimeValue t, bool glue, bool byElements);
   bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
+  // cluster of set setMask; false, with nothing done, when that chain has no
+  // method that makes debris.
   bool removeDebris(TimeValue t, int chainBits, QVMesh& mesh);
+  // Deletes the faces of one-element debris clusters whose element is tiny
+  // beside the input; always true.
+  bool removeTinyDebris(int setMask, QVMesh& mesh);
+  void colorClusters(int setMask, QVMesh& mesh, int seed);
+  void scaleClusters(int setMask, QVMesh& mesh, TimeValue t, float singleScale, float previewScale);
+  // The input-face barycentric table of result against input, on this thread.
+  void calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
+                      bool fromFaceRecord);
   // Vertex-normal channel 0 of result from input's: new faces get their face
   // normal, pieces of cut faces interpolated normals through bary (one map
   // per result vertex: source face -> barycentric weights), whole input faces
@@ -159,9 +173,34 @@ class QVShatter : public ParamStore,
   // The modify pass of modes 1 and 2: lattice, simple slice, then texture
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
+  // The damage stage's two passes (damage_stage.cpp): only the material and
+  // the inner-face post-processing again, or everything over elements.
+  bool damageCachedPass(TimeValue t, Interval& valid);
+  template <class T>
+  bool damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements);
 
   void copyLatticeAndClusters(const QVShatter& o);
+  // The clustering stage's full run and its run inside the chain's validity.
+  void clusterAll(TimeValue t, Interval& valid);
+  void reuseClusters(TimeValue t, Interval& valid);
+  void resetClusterIntervals();
+  // Texture channels and normals of the faces the stages made, from the input.
+  void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid);
+  // The box-mapping gizmo of new faces at t, its reads narrowing valid.
+  QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
   void buildTetraLattice(TimeValue t);
+  // Steps of the fragmenting stage.
+  void reapplyInnerMaterial(TimeValue t);
+  void dropElementValidity();
+  void checkElementLimit(TimeValue t);
+  void rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM);
+  SliceSettings sliceSettings(TimeValue t);
+  const QVMesh* prepareSliceMesh(bool squeezed, const Point3& centre);
+  void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
+  // False when the loop was stopped or had no elements to cut.
+  bool cutElements(const SliceSettings& settings);
+  void fileFacesByElement();
+  void buildRootCluster();
   // True, with nothing built, when the lattice would have more elements than
   // the element limit allows: every point or cell would be made for nothing.
   bool refusedForLimit(TimeValue t, std::int64_t elements);

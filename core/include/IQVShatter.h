@@ -95,9 +95,10 @@ QV_EXPORT Point3 GetWidth(Handle& h);
 // Tetrahedral: the stretch factors; point cloud: their reciprocals; else (1, 1, 1).
 QV_EXPORT Point3 GetStretch(Handle& h);
 QV_EXPORT Box3 GetVertBox(Handle& h);
+QV_EXPORT Box3 GetInputMeshBox(Handle& h);
 QV_EXPORT int GetNumVoroPoints(Handle& h);
 QV_EXPORT int GetNumVoroCells(Handle& h);
-// i must lie below GetNumVoroPoints.
+// Point i; (0, 0, 0) when i does not lie below GetNumVoroPoints.
 QV_EXPORT Point3 GetVoroPoint(Handle& h, int i);
 QV_EXPORT bool GetVoroPoints(Handle& h, std::vector<Point3>& points);
 // -1 for a cell out of range or empty.
@@ -117,6 +118,9 @@ QV_EXPORT void InvalidateFrElements(Handle& h);
 QV_EXPORT void InvalidateFrVertices(Handle& h, bool all);
 QV_EXPORT void InvalidateFrSlice(Handle& h);
 QV_EXPORT void InvalidateFrMaterial(Handle& h);
+// The lattice element whose fragment holds face of the final mesh; -1 for a
+// null handle, before any pass, a face out of range or one without fragment data.
+QV_EXPORT int GetElementFromFace(Handle& h, int face);
 }  // namespace IQVFragment
 
 namespace IQVDamage {
@@ -139,7 +143,8 @@ QV_EXPORT void InvalidateClAll(Handle& h);
 QV_EXPORT void InvalidateClColor(Handle& h);
 QV_EXPORT void InvalidateClMaterial(Handle& h);
 QV_EXPORT void InvalidateClSTR(Handle& h);
-// The points of the point-cloud clustering of the last pass; false when it did not run.
+// The seeds of the point-cloud clustering of the last pass, in the clusters
+// gizmo's unit cube; false when that clustering was not part of the pass.
 QV_EXPORT bool GetPCloud(Handle& h, std::vector<Point3>& points);
 }  // namespace IQVCluster
 

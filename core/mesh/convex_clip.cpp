@@ -414,7 +414,13 @@ private:
       Point3 pn = -side.n;
       int first = -1;
       const int before = piece_.getNumFaces();
-      if (!piece_.buildCapPolygons(pn, polygon, first, false, false, s_.absTol, s_.relTol, nullptr)) return false;
+      if (!piece_.buildCapPolygons(pn, polygon, first, false, false, s_.absTol, s_.relTol, nullptr)) {
+        // Long loops of a fine mesh can hold runs the ear clipper's
+        // tolerances take for straight; the cap is tried again with the cut's.
+        piece_.faces.resize(static_cast<std::size_t>(before));
+        pn = -side.n;
+        if (!piece_.buildCapPolygons(pn, polygon, first, false, false, s_.cutTol, 1e-7f, nullptr)) return false;
+      }
       capSide.insert(capSide.end(), static_cast<std::size_t>(piece_.getNumFaces() - before), static_cast<int>(k));
     }
     return true;
@@ -461,6 +467,46 @@ void dropFacesInPlaneFacing(QVMesh& m, const Point3& n) {
   }
 }
 
+namespace {
+
+// One attempt at the cut of the faces near the cell; mergeCutVertices runs
+// the redundant-vertex pass after each side.
+bool clipOnce(const QVMesh& src, const std::vector<int>& reaching, const QVConvexCell& cell,
+              const QVConvexClipSettings& s, float onTol, float size, bool mergeCutVertices, QVMesh& piece,
+              std::vector<int>& capSide) {
+  capSide.clear();
+  piece = copyFaces(src, reaching);
+  for (std::size_t k = 0; k < cell.sides.size(); ++k) {
+    const QVConvexCell::Side& side = cell.sides[k];
+    piece.buildEdges(false, true);
+    int added = 0;
+    const Point3 keep = -side.n;
+    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.cutTol, added, true)) continue;
+    dropFacesInPlaneFacing(piece, keep);
+    if (!mergeCutVertices) continue;
+    keepCellEdgeVertices(piece, cell, k, onTol);
+    piece.buildVertFaces(true);
+    piece.removeRedundantVerts(0, s.absTol, s.relTol, false, *s.kinship);
+  }
+  piece.purgeDeleted();
+  piece.flags = kMeshFaces;
+  if (piece.getNumFaces() == 0) return false;
+  piece.buildEdges(true, false);
+  for (const QVFace& f : piece.faces)
+    for (int k = 0; k < 3; ++k)
+      if (f.e[k] < 0) return false;
+
+  SideCaps caps(piece, cell, s, onTol);
+  if (!caps.build(capSide)) return false;
+  piece.flags = kMeshFaces;
+  if (!closedAndConsistent(piece)) return false;
+  const double v = signedVolume(piece);
+  const double slack = 1e-6 * double(size) * double(size) * double(size);
+  return v > -slack && v <= cellVolume(cell) * (1.0 + 1e-5) + slack;
+}
+
+}  // namespace
+
 bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConvexClipSettings& s, QVMesh& piece,
                       std::vector<int>& capSide) {
   capSide.clear();
@@ -481,34 +527,11 @@ bool clipByConvexCell(const QVMesh& src, const QVConvexCell& cell, const QVConve
   for (int f : near)
     if (reachesCell(src, src.faces[static_cast<std::size_t>(f)], cell, margin, poly, scratch)) reaching.push_back(f);
   if (reaching.empty()) return false;
-
-  piece = copyFaces(src, reaching);
-  for (std::size_t k = 0; k < cell.sides.size(); ++k) {
-    const QVConvexCell::Side& side = cell.sides[k];
-    piece.buildEdges(false, true);
-    int added = 0;
-    const Point3 keep = -side.n;
-    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.cutTol, added, true)) continue;
-    dropFacesInPlaneFacing(piece, keep);
-    keepCellEdgeVertices(piece, cell, k, onTol);
-    piece.buildVertFaces(true);
-    piece.removeRedundantVerts(0, s.absTol, s.relTol, false, *s.kinship);
-  }
-  piece.purgeDeleted();
-  piece.flags = kMeshFaces;
-  if (piece.getNumFaces() == 0) return false;
-  piece.buildEdges(true, false);
-  for (const QVFace& f : piece.faces)
-    for (int k = 0; k < 3; ++k)
-      if (f.e[k] < 0) return false;
-
-  SideCaps caps(piece, cell, s, onTol);
-  if (!caps.build(capSide)) return false;
-  piece.flags = kMeshFaces;
-  if (!closedAndConsistent(piece)) return false;
-  const double v = signedVolume(piece);
-  const double slack = 1e-6 * double(size) * double(size) * double(size);
-  return v > -slack && v <= cellVolume(cell) * (1.0 + 1e-5) + slack;
+  // Merging the vertices the cuts leave keeps the caps small; where it moved
+  // a border off the sides (a run that looked straight across a cell edge)
+  // the cut is tried once more without it.
+  return clipOnce(src, reaching, cell, s, onTol, size, true, piece, capSide) ||
+         clipOnce(src, reaching, cell, s, onTol, size, false, piece, capSide);
 }
 
 }  // namespace Quarvex

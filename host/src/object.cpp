@@ -130,5 +130,6 @@ int ShapeObject::NumberOfSubShapes(TimeValue) { return -1; }
 ShapeObject* ShapeObject::GetSubShape(TimeValue, int) { return nullptr; }
 BOOL ShapeObject::CanMakeBezier() { return FALSE; }
 void ShapeObject::MakeBezier(TimeValue, BezierShape&) {}
+void ShapeObject::MakePolyShape(TimeValue, PolyShape&, int, BOOL) {}
 
 bool IsDerivedObject(Object* obj) { return obj && obj->SuperClassID() == GEN_DERIVOB_CLASS_ID; }

@@ -414,6 +414,12 @@ IParamBlock2::Entry IParamBlock2::DefaultEntry(const ParamDef& d) const {
   e.p4 = d.def_p4;
   e.m = d.def_m;
   e.s = d.def_s;
+  if (d.has_sticky) {
+    e.i = d.sticky_i;
+    e.f = d.sticky_f;
+    e.p = d.sticky_p;
+    e.s = d.sticky_s;
+  }
   return e;
 }
 
@@ -534,6 +540,18 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, Para
   if (k == kM3) m3 = *v.m, v.m = &m3;
   if (d.validator && !d.validator->Validate(v, owner, id, tabIndex)) return FALSE;
   if (d.accessor) d.accessor->Set(v, owner, id, tabIndex, t);
+  if (!(d.flags & P_RESET_DEFAULT) && !d.IsTab() && (k == kInt || k == kFloat || k == kP3 || k == kStr)) {
+    ParamDef& sticky = desc_->GetParamDefByIndex(pi);
+    sticky.has_sticky = true;
+    sticky.sticky_i = d.def_i;
+    sticky.sticky_f = d.def_f;
+    sticky.sticky_p = d.def_p;
+    sticky.sticky_s = d.def_s;
+    if (k == kInt) sticky.sticky_i = v.i;
+    if (k == kFloat) sticky.sticky_f = v.f;
+    if (k == kP3) sticky.sticky_p = *v.p;
+    if (k == kStr) sticky.sticky_s = v.s ? v.s : L"";
+  }
   std::vector<Entry> before = values_[static_cast<std::size_t>(pi)];
   const KeepRefs keep(before);
   std::vector<Entry> next = before;

@@ -140,6 +140,39 @@ RefTargetHandle SplineShape::Clone(RemapDir& remap) {
   return copy;
 }
 
+PolyLine* PolyShape::NewLine() {
+  lines.emplace_back();
+  return &lines.back();
+}
+
+LinearShape::LinearShape() = default;
+LinearShape::~LinearShape() = default;
+
+Class_ID LinearShape::ClassID() { return LINEARSHAPE_CLASS_ID; }
+void LinearShape::GetClassName(MSTR& s, bool) const { s = MSTR(L"Linear Shape"); }
+void LinearShape::MakePolyShape(TimeValue, PolyShape& out, int, BOOL) { out = shape; }
+
+int LinearShape::NumPoints() {
+  int n = 0;
+  for (const PolyLine& l : shape.lines) n += l.NumPts();
+  return n;
+}
+
+Point3 LinearShape::GetPoint(int i) {
+  for (const PolyLine& l : shape.lines) {
+    if (i < l.NumPts()) return l.pts[static_cast<std::size_t>(i)].p;
+    i -= l.NumPts();
+  }
+  return Point3(0.0f, 0.0f, 0.0f);
+}
+
+RefTargetHandle LinearShape::Clone(RemapDir& remap) {
+  auto* copy = new LinearShape();
+  copy->shape = shape;
+  BaseClone(this, copy, remap);
+  return copy;
+}
+
 void MakeCircle(BezierShape& shape, float radius) {
   constexpr float kHandle = 0.5522848f;  // quarter-circle Bezier handle length
   Spline3D* s = shape.NewSpline();

@@ -9,6 +9,8 @@
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/dialog.h"
+#include "host/imagelist.h"
+#include "host/listview.h"
 #include "shatter_dialog_ids.h"
 #include "shatter_param_ids.h"
 #include "shatter_param_table.h"
@@ -145,7 +147,7 @@ host::DialogTemplate LatticeDialog() {
   SpinnerRow(c, 1228, L"Roughness :", kVoronoiIrrNoiseRoughnessEdit, P::voronoi_irr_noise_roughness, 288);
   // Object.
   c.push_back({1281, WC_BUTTON, L"Objects", Du(6, 214, 96, 60), kShown | BS_GROUPBOX});
-  c.push_back({kObjectList, WC_LISTBOX, L"", Du(10, 222, 88, 36), kShown | LBS_NOTIFY | LBS_EXTENDEDSEL});
+  c.push_back({kObjectList, WC_LISTVIEW, L"", Du(10, 222, 88, 36), kShown | LVS_REPORT | LVS_NOCOLUMNHEADER});
   Button(c, kObjectPickButton, L"Pick ..", 10, 260, 42);
   Button(c, kObjectRemoveButton, L"Remove", 56, 260, 42);
   c.push_back({1285, WC_BUTTON, L"Geometry / Particles", Du(6, 276, 96, 18), kShown | BS_GROUPBOX});
@@ -235,6 +237,22 @@ host::DialogTemplate AboutDialog() {
 }  // namespace
 
 void RegisterShatterDialogs(HINSTANCE module) {
+  // The rollouts' picture strips (image and mask), by the size of their images.
+  struct Strip {
+    int image, mask, width, height;
+  };
+  const Strip strips[] = {
+      {901, 900, 44 * 6, 44},  // fragment types, out and in per button
+      {140, 139, 22 * 10, 22}, // point-cloud types
+      {143, 142, 22 * 4, 22},  // tetrahedron types
+      {902, 903, 22 * 4, 22},  // lock and interactive buttons
+      {137, 136, 54 * 3, 16},  // small ON/OFF switches
+      {145, 144, 16 * 3, 16},  // object list icons: geometry, shape, particles
+  };
+  for (const Strip& b : strips) {
+    host::RegisterBitmap(module, b.image, b.width, b.height);
+    host::RegisterBitmap(module, b.mask, b.width, b.height);
+  }
   for (host::DialogTemplate d : {LatticeDialog(), DamageDialog(), ClustersDialog(), MeshDialog(), ExplodeDialog(),
                                  AboutDialog()})
     host::RegisterDialogTemplate(module, std::move(d));

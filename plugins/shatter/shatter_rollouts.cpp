@@ -12,9 +12,12 @@
 #include "QVShatter3dsMax.h"
 #include "host/controls.h"
 #include "host/custcont.h"
+#include "host/imagelist.h"
+#include "host/listview.h"
 #include "host/node.h"
 #include "host/parammap.h"
 #include "host/strings.h"
+#include "host/ui_color.h"
 #include "shatter_classdesc.h"
 #include "shatter_dialog_ids.h"
 #include "shatter_enum_procs.h"
@@ -72,11 +75,34 @@ bool SpinnerState(QuarvexShatter* mod, UINT msg, WPARAM wParam, bool interactive
   return false;
 }
 
+// A picture strip of the plug-in cut into images of w x h.
+HIMAGELIST Strip(int image, int mask, int w, int h) {
+  const HINSTANCE module = GetQuarvexShatterDesc()->HInstance();
+  HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, 4, 0);
+  ImageList_Add(list, LoadBitmap(module, MAKEINTRESOURCE(image)), LoadBitmap(module, MAKEINTRESOURCE(mask)));
+  return list;
+}
+
+void ImageOf(HWND dlg, int id, HIMAGELIST list, int out, int in, int outDis, int inDis, int w, int h) {
+  if (ICustButton* b = GetICustButton(GetDlgItem(dlg, id))) {
+    b->SetImage(list, out, in, outDis, inDis, w, h);
+    ReleaseICustButton(b);
+  }
+}
+
 class ShatterDlgProc : public ParamMap2UserDlgProc {
  public:
   explicit ShatterDlgProc(QuarvexShatter* m) : mod(m) {}
+  ~ShatterDlgProc() override {
+    for (HIMAGELIST l : images) ImageList_Destroy(l);
+  }
   void DeleteThis() override { delete this; }
+  HIMAGELIST Keep(HIMAGELIST l) {
+    images.push_back(l);
+    return l;
+  }
   QuarvexShatter* mod;
+  std::vector<HIMAGELIST> images;  // the rollout's image lists, freed with it
 };
 
 // --- Lattice ---------------------------------------------------------------------
@@ -114,6 +140,30 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// The item data of the list view's rows (selected ones only when asked),
+// from the last row to the first; removing them too when asked.
+std::vector<LPARAM> RowHandles(HWND list, bool selectedOnly, bool remove = false) {
+  std::vector<LPARAM> out;
+  for (int i = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)) - 1; i >= 0; --i) {
+    if (selectedOnly && !SendMessage(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED)) continue;
+    LVITEM item;
+    item.mask = LVIF_PARAM;
+    item.iItem = i;
+    SendMessage(list, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+    out.push_back(item.lParam);
+    if (remove) SendMessage(list, LVM_DELETEITEM, static_cast<WPARAM>(i), 0);
+  }
+  return out;
+}
+
+// The list's icon of a node's object: 0 geometry, 1 shape, 2 particles.
+int ObjectIcon(INode* n, TimeValue t) {
+  Object* obj = n->EvalWorldState(t).obj;
+  if (obj && obj->IsShapeObject()) return 1;
+  if (obj && obj->IsParticleSystem()) return 2;
+  return 0;
 }
 
 class ModDlgProcMain : public ShatterDlgProc {
@@ -168,21 +218,27 @@ class ModDlgProcMain : public ShatterDlgProc {
   void FillObjectList() {
     HWND list = GetDlgItem(window, kObjectList);
     if (!list) return;
-    std::set<ULONG> selected;
-    const int rows = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < rows; ++i)
-      if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
-        selected.insert(static_cast<ULONG>(SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    std::set<LPARAM> selected;
+    for (LPARAM h : RowHandles(list, true)) selected.insert(h);
+    SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
     IParamBlock2* pb = mod->pblock;
+    const TimeValue t = GetCOREInterface()->GetTime();
     for (int i = 0; i < pb->Count(P::voronoi_object_obj_list); ++i) {
       INode* n = pb->GetINode(P::voronoi_object_obj_list, 0, i);
       const bool live = n && host::IsLiveNode(n);
-      const wchar_t* name = live ? n->GetName() : L"< Deleted >";
-      const LRESULT row = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-      const ULONG handle = live ? n->GetHandle() : 0;
-      SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(handle));
-      if (live && selected.count(handle)) SendMessage(list, LB_SETSEL, TRUE, row);
+      std::wstring name = live ? n->GetName() : L"< Deleted >";
+      LVITEM item;
+      item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+      item.iItem = i;
+      item.pszText = name.data();
+      item.lParam = live ? static_cast<LPARAM>(n->GetHandle()) : 0;
+      item.iImage = live ? ObjectIcon(n, t) : -1;
+      const LRESULT row = SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+      if (live && selected.count(item.lParam)) {
+        LVITEM state;
+        state.stateMask = state.state = LVIS_SELECTED;
+        SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+      }
     }
   }
 
@@ -195,16 +251,50 @@ class ModDlgProcMain : public ShatterDlgProc {
  private:
   void InitDialog() {
     IParamBlock2* pb = mod->pblock;
+    SetUpObjectList();
     if (pb->GetInt(P::fragment_type, 0) == 1 && pb->GetInt(P::voronoi_type, 0) == 3) FillObjectList();
     LookOf(window, P::fragment_go, CBT_CHECK);
     LookOf(window, P::button_reset, CBT_PUSH);
     LookOf(window, P::lock_spin, CBT_CHECK);
-    for (const TypeButton& b : kTypeButtons) LookOf(window, b.button, CBT_CHECK);
+    ImageOf(window, P::lock_spin, Keep(Strip(902, 903, 22, 22)), 2, 3, 2, 3, 18, 18);
+    // The toolbars: one image pair per button, in button order.
+    struct Toolbar {
+      int image, mask, size, first, count;
+    };
+    const Toolbar bars[] = {{901, 900, 44, 0, 2}, {140, 139, 22, 2, 4}, {143, 142, 22, 6, 2}};
+    for (const Toolbar& bar : bars) {
+      HIMAGELIST strip = Keep(Strip(bar.image, bar.mask, bar.size, bar.size));
+      for (int k = 0; k < bar.count; ++k) {
+        const int id = kTypeButtons[bar.first + k].button;
+        LookOf(window, id, CBT_CHECK);
+        ImageOf(window, id, strip, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, bar.size, bar.size);
+      }
+    }
     LookOf(window, P::voronoi_rad_restrict_to_plane, CBT_CHECK);
+    ImageOf(window, P::voronoi_rad_restrict_to_plane, Keep(Strip(137, 136, 54, 16)), 0, 1, 2, 2, 54, 16);
     LookOf(window, kObjectPickButton, CBT_CHECK);
     LookOf(window, kObjectRemoveButton, CBT_PUSH);
     Build();
     Refresh();
+  }
+
+  void SetUpObjectList() {
+    HWND list = GetDlgItem(window, kObjectList);
+    if (!list) return;
+    RECT r{};
+    GetClientRect(list, &r);
+    LVCOLUMN column;
+    column.cx = r.right - r.left;
+    wchar_t empty[1] = L"";
+    column.pszText = empty;
+    SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
+    IColorManager* colours = ColorMan();
+    SendMessage(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(colours->GetColor(5)));
+    SendMessage(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(colours->GetColor(5)));
+    SendMessage(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(colours->GetColor(8)));
+    SendMessage(list, LVM_SETOUTLINECOLOR, 0, static_cast<LPARAM>(colours->GetColor(8)));
+    SendMessage(list, LVM_SETIMAGELIST, 1 /* small icons */, reinterpret_cast<LPARAM>(Keep(Strip(145, 144, 16, 16))));
   }
 
   RECT RectOf(int id, int delta) {
@@ -340,7 +430,7 @@ class ModDlgProcMain : public ShatterDlgProc {
     HWND list = GetDlgItem(window, kObjectList);
     if (ShiftHeld()) {
       if (pb->Count(P::voronoi_object_obj_list) == 0) return;
-      SendMessage(list, LB_RESETCONTENT, 0, 0);
+      SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
       theHold.Begin();
       HoldObjectList(mod, t);
       pb->EnableNotifications(FALSE);
@@ -348,19 +438,15 @@ class ModDlgProcMain : public ShatterDlgProc {
       pb->EnableNotifications(TRUE);
       theHold.Accept(L"Clear Object List");
     } else {
-      std::set<ULONG> removed;
-      for (int i = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i)
-        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) {
-          removed.insert(static_cast<ULONG>(SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-          SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
-        }
+      std::set<LPARAM> removed;
+      for (LPARAM h : RowHandles(list, true, true)) removed.insert(h);
       if (removed.empty()) return;
       theHold.Begin();
       HoldObjectList(mod, t);
       pb->EnableNotifications(FALSE);
       for (int i = pb->Count(P::voronoi_object_obj_list) - 1; i >= 0; --i) {
         INode* n = pb->GetINode(P::voronoi_object_obj_list, t, i);
-        const ULONG handle = n && host::IsLiveNode(n) ? n->GetHandle() : 0;
+        const LPARAM handle = n && host::IsLiveNode(n) ? static_cast<LPARAM>(n->GetHandle()) : 0;
         if (removed.count(handle)) pb->Delete(P::voronoi_object_obj_list, i, 1);
       }
       pb->EnableNotifications(TRUE);
@@ -380,8 +466,19 @@ class ModDlgProcMain : public ShatterDlgProc {
 constexpr int kSmallChecks[] = {1078, 1089, 1100, 1114, 1115, 1116, 1044, 1051, 1055, 1058, 1176, 1177, 1178,
                                 1198, 1155, 1073, 1074, 1070, 1059, 1065, 1199, 1160, 1126, 1125, 1124};
 
-void SmallChecks(HWND dlg) {
-  for (int id : kSmallChecks) LookOf(dlg, id, CBT_CHECK);
+// The rollout's small ON/OFF switches, and its interactive-update button.
+void SmallChecks(ShatterDlgProc& proc, HWND dlg, int interactive = 0) {
+  HIMAGELIST strip = nullptr;
+  for (int id : kSmallChecks) {
+    if (!GetDlgItem(dlg, id)) continue;
+    if (!strip) strip = proc.Keep(Strip(137, 136, 54, 16));
+    LookOf(dlg, id, CBT_CHECK);
+    ImageOf(dlg, id, strip, 0, 1, 2, 2, 54, 16);
+  }
+  if (interactive) {
+    LookOf(dlg, interactive, CBT_CHECK);
+    ImageOf(dlg, interactive, proc.Keep(Strip(902, 903, 22, 22)), 0, 0, 1, 1, 22, 22);
+  }
 }
 
 void DamageNoiseRule(HWND dlg, int n) {
@@ -400,9 +497,8 @@ class ModDlgProcDamage : public ShatterDlgProc {
     IParamBlock2* pb = mod->pblock;
     if (msg == WM_INITDIALOG) {
       LookOf(hWnd, P::damage_go, CBT_CHECK);
-      LookOf(hWnd, P::update_damage, CBT_CHECK);
       LookOf(hWnd, P::damage_opt_snapshot, CBT_PUSH);
-      SmallChecks(hWnd);
+      SmallChecks(*this, hWnd, P::update_damage);
       DamageNoiseRule(hWnd, pb->GetInt(P::damage_noise_type_ui, t));
     } else if (msg == WM_COMMAND && LOWORD(wParam) == P::update_damage && lParam == kStageButtonOff) {
       SetButtonCheck(hWnd, P::update_damage, false);
@@ -421,8 +517,7 @@ class ModDlgProcClusters : public ShatterDlgProc {
     IParamBlock2* pb = mod->pblock;
     if (msg == WM_INITDIALOG) {
       LookOf(hWnd, P::clusters_go, CBT_CHECK);
-      LookOf(hWnd, P::clusters_update, CBT_CHECK);
-      SmallChecks(hWnd);
+      SmallChecks(*this, hWnd, P::clusters_update);
       EnableIds(hWnd, {kClustersUseDamageLabel}, pb->GetInt(P::damage_go, t) != 0);
     } else if (msg == WM_COMMAND && LOWORD(wParam) == P::clusters_go && lParam == kStageButtonOff) {
       SetButtonCheck(hWnd, P::clusters_go, false);
@@ -445,7 +540,7 @@ class ModDlgProcMesh : public ShatterDlgProc {
     if (!mod->ip) return FALSE;
     IParamBlock2* pb = mod->pblock;
     if (msg == WM_INITDIALOG) {
-      SmallChecks(hWnd);
+      SmallChecks(*this, hWnd);
       MeshGlueRule(hWnd, pb->GetInt(P::mesh_glue, t) != 0);
       MeshPreShatterRule(hWnd, pb->GetInt(P::mesh_pre_shatter, t) != 0);
     } else if (msg == WM_COMMAND && LOWORD(wParam) == P::mesh_glue) {
@@ -467,7 +562,7 @@ class ModDlgProcExplode : public ShatterDlgProc {
     IParamBlock2* pb = mod->pblock;
     if (msg == WM_INITDIALOG) {
       LookOf(hWnd, P::explode_go, CBT_PUSH);
-      SmallChecks(hWnd);
+      SmallChecks(*this, hWnd);
       const MCHAR* suffix = pb->GetStr(P::explode_suffix, 0);
       SetWindowText(GetDlgItem(hWnd, P::explode_suffix), suffix ? suffix : L"");
     } else if (msg == WM_COMMAND && LOWORD(wParam) == P::explode_suffix) {

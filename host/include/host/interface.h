@@ -15,6 +15,7 @@
 #include "host/win.h"
 
 class Interface;
+class MacroRecorder;
 class ViewExp;
 
 class TimeChangeCallback {
@@ -108,6 +109,9 @@ class Interface {
   virtual void DisableAccelerators();
   virtual void EnableAccelerators();
   virtual BOOL IsNetServer();
+
+  // The macro recorder (host/macrorec.h).
+  virtual MacroRecorder* GetMacroRecorder();
 };
 
 // The editing interface that BeginEditParams receives.

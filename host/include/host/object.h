@@ -159,6 +159,10 @@ class GeomObject : public Object {
 };
 
 class BezierShape;
+class PolyShape;
+
+// Interpolation steps of MakePolyShape: the shape's own setting.
+inline constexpr int PSHAPE_BUILTIN_STEPS = -2;
 
 class ShapeObject : public GeomObject {
  public:
@@ -172,6 +176,9 @@ class ShapeObject : public GeomObject {
   // Whether the shape gives a Bezier form, and that form at t.
   virtual BOOL CanMakeBezier();
   virtual void MakeBezier(TimeValue t, BezierShape& shape);
+  // The shape as polylines at t, each curve sampled with steps points per
+  // segment (PSHAPE_BUILTIN_STEPS: the shape's own); empty by default.
+  virtual void MakePolyShape(TimeValue t, PolyShape& shape, int steps = PSHAPE_BUILTIN_STEPS, BOOL optimize = FALSE);
 };
 
 // Whether an object (of any kind) is a modifier-bearing derived object.

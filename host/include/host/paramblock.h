@@ -181,6 +181,13 @@ struct ParamDef {
   StringResID prompt = 0;
   PBAccessor* accessor = nullptr;
   PBValidator* validator = nullptr;
+  // Without P_RESET_DEFAULT the last value set on any block of the class is
+  // the next block's default (numbers, points and strings, not tables).
+  bool has_sticky = false;
+  int sticky_i = 0;
+  float sticky_f = 0.0f;
+  Point3 sticky_p;
+  MSTR sticky_s;
 
   ParamType2 BaseType() const { return fp_base_type(type); }
   bool IsTab() const { return fp_is_tab(type); }

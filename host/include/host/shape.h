@@ -54,6 +54,35 @@ class BezierShape {
   void NewShape() { splines.clear(); }
 };
 
+// Polylines: the straight-segment form every shape can give.
+struct PolyPt {
+  Point3 p;
+};
+
+class PolyLine {
+ public:
+  std::vector<PolyPt> pts;
+
+  int NumPts() const { return static_cast<int>(pts.size()); }
+  void Append(const PolyPt& pt) { pts.push_back(pt); }
+  // A closed line joins its last point back to its first.
+  void Close() { closed_ = true; }
+  void Open() { closed_ = false; }
+  BOOL IsClosed() const { return closed_ ? TRUE : FALSE; }
+
+ private:
+  bool closed_ = false;
+};
+
+class PolyShape {
+ public:
+  std::vector<PolyLine> lines;
+
+  int NumLines() const { return static_cast<int>(lines.size()); }
+  PolyLine* NewLine();
+  void NewShape() { lines.clear(); }
+};
+
 // An editable shape: a BezierShape in the object's space.
 class SplineShape : public ShapeObject {
  public:
@@ -72,6 +101,24 @@ class SplineShape : public ShapeObject {
 };
 
 inline const Class_ID SPLINESHAPE_CLASS_ID(0x0000000a, 0);
+
+// A shape of polylines only: it has no Bezier form.
+class LinearShape : public ShapeObject {
+ public:
+  LinearShape();
+  ~LinearShape() override;
+
+  PolyShape shape;
+
+  Class_ID ClassID() override;
+  void GetClassName(MSTR& s, bool localized = true) const override;
+  void MakePolyShape(TimeValue t, PolyShape& out, int steps = PSHAPE_BUILTIN_STEPS, BOOL optimize = FALSE) override;
+  int NumPoints() override;
+  Point3 GetPoint(int i) override;
+  RefTargetHandle Clone(RemapDir& remap) override;
+};
+
+inline const Class_ID LINEARSHAPE_CLASS_ID(0x0000aa11, 0);
 
 // A circle of the given radius in the object's XY plane: four knots, closed.
 void MakeCircle(BezierShape& shape, float radius);

@@ -26,6 +26,7 @@
 #include "simulation/body.h"
 #include "simulation/settings_map.h"
 #include "simulation/shapes.h"
+#include "simulation/world_api.h"
 
 namespace Quarvex {
 
@@ -60,12 +61,6 @@ inline constexpr int KinematicBias = 22;
 inline constexpr int Extend = 25;
 inline constexpr int Solidity = 26;
 }  // namespace ConnectivityKey
-
-// A world-space box; either corner may come first.
-struct QV_BT_Box {
-  glm::vec4 min{0.0f};
-  glm::vec4 max{0.0f};
-};
 
 // Two bodies, the later constructed one first; ordered by first, then second.
 struct QV_BT_BodyPair {
@@ -188,7 +183,8 @@ float variationFactor(int seed, int index, float variation);
 // its bodies' coordinates. Values beyond the int range saturate, NaN gives 0.
 int connectionIndex(const QV_BT_Link& link);
 
-// Inclusive overlap of two boxes, per axis by centre distance and half extents.
+// Inclusive overlap of two boxes, per axis by centre distance and half
+// extents; either corner of a box may come first.
 bool boxesOverlap(const QV_BT_Box& a, const QV_BT_Box& b);
 // The body's world box, unexpanded.
 QV_BT_Box bodyBox(const QV_BT_Body& body);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IQVShatter.h"
 #include "QVParamIds.h"
 #include "lattice/point_inside.h"
 #include "engine/qvshatter.h"
@@ -283,4 +284,36 @@ TEST(PointCloudLattice, RadialRingsAndRays) {
   bool moved = false;
   for (std::size_t i = 0; i < calm.size(); ++i) moved = moved || std::fabs(calm[i].z) > 0.0f;
   EXPECT_TRUE(moved);
+}
+
+// The outline query names the sheared grid's corners by the outward direction
+// of each outer face: a face looking up +y runs through corners 2, 3, 9, 8.
+TEST(LatticeBuild, OutlineOfAnUpwardFaceOfTheShearedGrid) {
+  Mesh cube = qvtest::MakeHostBox(Point3(0, 0, 0), Point3(2, 2, 2));
+  IQVShatter::Handle h = IQVShatter::New(cube, 0, true);
+  set<int>(*h, Id::fragment_type, 0);
+  set<int>(*h, Id::tetra_type, 1);
+  set<int>(*h, Id::noise_scale, 0);
+  set<Point3>(*h, Id::fragment_stretching, Point3(0, 20, 0));
+  Interval valid = FOREVER;
+  ASSERT_TRUE(IQVShatter::Modify(h, 0, valid));
+  const Lattice& l = h->fragmentState().lattice;
+  int checked = 0;
+  for (std::size_t r = 0; r < l.boundaryFaces.size(); ++r) {
+    const BoundaryFace& f = l.boundaryFaces[r];
+    if (f.dy != 1) continue;
+    const Lattice::CellList* corners = l.findCell(f.i, f.j, f.k);
+    ASSERT_NE(corners, nullptr);
+    std::vector<Point3> pts;
+    ASSERT_TRUE(IQVShatter::IQVLattice::GetTetracellPoints(h, static_cast<int>(r), pts));
+    const int expected[5] = {2, 3, 9, 8, 2};
+    ASSERT_EQ(pts.size(), 5u);
+    for (int k = 0; k < 5; ++k) {
+      const Point3 p = l.vertices[static_cast<std::size_t>((*corners)[expected[k]])].position;
+      EXPECT_EQ(pts[k], Point3(p.x * l.stretch.x, p.y * l.stretch.y, p.z * l.stretch.z)) << k;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_FLOAT_EQ(IQVShatter::IQVLattice::GetStretch(h).y, 0.8f);
 }

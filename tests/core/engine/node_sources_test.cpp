@@ -110,6 +110,36 @@ TEST_F(Scene, SplinePointsAlongACircle) {
   EXPECT_EQ(none.size(), 3u);
 }
 
+TEST_F(Scene, APolylineOnlyShapeIsSampledLikeItsBezierForm) {
+  const Point3 corners[4] = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(0, 1, 0)};
+  auto* poly = new LinearShape();
+  PolyLine* line = poly->shape.NewLine();
+  for (const Point3& c : corners) line->Append({c});
+  line->Close();
+  auto* bez = new SplineShape();
+  Spline3D* s = bez->shape.NewSpline();
+  for (int i = 0; i < 4; ++i) {
+    const Point3 &p = corners[i], &prev = corners[(i + 3) % 4], &next = corners[(i + 1) % 4];
+    s->AddKnot({p + (prev - p) / 3.0f, p, p + (next - p) / 3.0f});
+  }
+  s->SetClosed(true);
+  ASSERT_FALSE(poly->CanMakeBezier());
+
+  const NodeHolder fromPoly(GetCOREInterface()->CreateObjectNode(poly));
+  const NodeHolder fromBezier(GetCOREInterface()->CreateObjectNode(bez));
+  ASSERT_EQ(fromPoly.kind, NodeHolder::kShape);
+  std::vector<Point3> a, b;
+  ASSERT_TRUE(fromPoly.addSplinePoints(0, 1.0f, 100, a));
+  ASSERT_TRUE(fromBezier.addSplinePoints(0, 1.0f, 100, b));
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(a[k][c], corners[k][c], 1e-4f) << k;
+      EXPECT_NEAR(b[k][c], corners[k][c], 1e-4f) << k;
+    }
+}
+
 TEST_F(Scene, SceneNodePointsOfTheLattice) {
   Mesh target = qvtest::MakeHostBox(Point3(0, 0, 0), Point3(10, 10, 10));
   QVShatter e(target, 0);

@@ -14,6 +14,7 @@
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
 #include "mesh/shatter_face_data.h"
+#include "support/element_pieces.h"
 #include "support/engine_state_access.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
@@ -40,23 +41,9 @@ Api::Handle fracturedCube(int cells) {
   return h;
 }
 
-// The live faces of m whose element passes keep, as a mesh of their own.
 template <class Keep>
 QVMesh piece(const QVMesh& m, const Keep& keep) {
-  QVMesh out(kMeshFaces);
-  std::map<int, int> remap;
-  for (const QVFace& f : m.faces) {
-    if (f.isDeleted() || !keep(faceElement(f))) continue;
-    QVFace nf = f;
-    for (int k = 0; k < 3; ++k) {
-      auto [it, added] = remap.emplace(f.v[k], out.getNumVerts());
-      if (added) out.verts.push_back(m.verts[static_cast<std::size_t>(f.v[k])]);
-      nf.v[k] = it->second;
-    }
-    nf.e = {-1, -1, -1};
-    out.faces.push_back(std::move(nf));
-  }
-  return out;
+  return qvtest::elementPiece(m, keep);
 }
 
 std::vector<std::string> closedPiecesProblems(const QVMesh& m) {

@@ -4,10 +4,13 @@
 // suffix, the version, and the statistics they show.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "QVParamIds.h"
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/dialog.h"
+#include "host/listview.h"
 #include "host/parammap.h"
 #include "host/plugin.h"
 #include "shatter_dialog_ids.h"
@@ -117,12 +120,18 @@ class ObjectListRollout : public Rollouts {
       pb->Append(P::voronoi_object_obj_list, 1, &others[i]);
     }
   }
-  std::wstring Row(int i) {
-    wchar_t text[64] = L"";
-    SendMessage(Item(mod->rolloutLattice, kObjectList), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    return text;
+  LVITEM Row(int i) {
+    row.fill(L'\0');
+    LVITEM item;
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = i;
+    item.pszText = row.data();
+    item.cchTextMax = static_cast<int>(row.size());
+    SendMessage(Item(mod->rolloutLattice, kObjectList), LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+    return item;
   }
-  int Rows() { return static_cast<int>(SendMessage(Item(mod->rolloutLattice, kObjectList), LB_GETCOUNT, 0, 0)); }
+  int Rows() { return static_cast<int>(SendMessage(Item(mod->rolloutLattice, kObjectList), LVM_GETITEMCOUNT, 0, 0)); }
+  std::array<wchar_t, 64> row{};
   INode* others[3] = {};
 };
 
@@ -131,8 +140,25 @@ TEST_F(ObjectListRollout, ListShowsTheEntriesAndADeletedNode) {
   GetCOREInterface()->DeleteNode(others[2]);
   Open();
   ASSERT_EQ(Rows(), 3);
-  EXPECT_EQ(Row(1), L"Middle");
-  EXPECT_EQ(Row(2), L"< Deleted >");
+  const LVITEM middle = Row(1);
+  EXPECT_EQ(std::wstring(row.data()), L"Middle");
+  EXPECT_EQ(middle.iImage, 0);  // geometry
+  EXPECT_EQ(middle.lParam, static_cast<LPARAM>(others[1]->GetHandle()));
+  const LVITEM gone = Row(2);
+  EXPECT_EQ(std::wstring(row.data()), L"< Deleted >");
+  EXPECT_EQ(gone.iImage, -1);
+  // A refill keeps the selection of the nodes that stay.
+  ASSERT_TRUE(host::SelectListViewItems(Item(mod->rolloutLattice, kObjectList), {0}));
+  pb->Append(P::voronoi_object_obj_list, 1, &node);  // refused: the modifier's own object
+  host::ClickButton(Item(mod->rolloutLattice, kObjectPickButton));
+  EXPECT_EQ(SendMessage(Item(mod->rolloutLattice, kObjectList), LVM_GETITEMSTATE, 0, LVIS_SELECTED),
+            static_cast<LRESULT>(LVIS_SELECTED));
+  ICustButton* pick = GetICustButton(Item(mod->rolloutLattice, kObjectPickButton));
+  EXPECT_TRUE(pick->IsChecked());  // shown pressed while picking
+  ReleaseICustButton(pick);
+  EXPECT_NE(SendMessage(Item(mod->rolloutLattice, kObjectList), LVM_GETIMAGELIST, 1, 0), 0);
+  host::ClickButton(Item(mod->rolloutLattice, kObjectPickButton));  // a second press leaves the mode
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
 }
 
 TEST_F(ObjectListRollout, RemoveTakesTheSelectedRowsAndShiftRemoveClearsInOneStep) {
@@ -142,7 +168,7 @@ TEST_F(ObjectListRollout, RemoveTakesTheSelectedRowsAndShiftRemoveClearsInOneSte
   // Nothing selected: nothing happens.
   ASSERT_TRUE(host::ClickButton(Item(lattice, kObjectRemoveButton)));
   EXPECT_EQ(theHold.UndoCount(), steps);
-  ASSERT_TRUE(host::SelectListItems(Item(lattice, kObjectList), {1}));
+  ASSERT_TRUE(host::SelectListViewItems(Item(lattice, kObjectList), {1}));
   ASSERT_TRUE(host::ClickButton(Item(lattice, kObjectRemoveButton)));
   EXPECT_EQ(pb->Count(P::voronoi_object_obj_list), 2);
   EXPECT_EQ(std::wstring(theHold.UndoName()), L"Remove Object(s)");

@@ -1,0 +1,83 @@
+#pragma once
+// Parameter ids of the Rigid plug-in's three blocks that its code reads or
+// writes by name. The blocks themselves are data (rigid_param_blocks.cpp).
+#include "host/paramblock.h"
+
+// A host parameter flag that several switches carry; the stand-in gives it no behaviour.
+inline constexpr int kRigidParamFlagX = 0x40000000;
+
+// Rigid modifier, block "nodeParameters".
+enum RigidModParam : ParamID {
+  kRigidMargin = 11,
+  kRigidForceUpdate = 12,
+  kRigidMaterialPreset = 13,
+  kRigidDensity = 14,
+  kRigidFriction = 15,
+  kRigidVariation = 16,
+  kRigidRestitution = 17,
+  kRigidReviveByVelocity = 18,
+  kRigidReviveByOffset = 19,
+  kRigidContinuity = 20,
+  kRigidCollisionSeparate = 21,
+  kRigidDemolishToCapture = 22,
+  kRigidSolidity = 23,      // "Separate Impulse", label "Solidity"
+  kRigidStartImpulse = 24,  // "Separate Impulse", label "Start Impulse Factor"
+  kRigidDampingLinear = 26,
+  kRigidDampingAngular = 27,
+  kRigidSleepingLinear = 28,
+  kRigidSleepingAngular = 29,
+  kRigidDeactivationTime = 30,
+  kRigidOverride = 31,
+  kRigidAnimationStart = 32,  // "Explode Start"
+  kRigidAnimationEnd = 33,    // "Explode End"
+  kRigidExplodeDel = 34,
+  kRigidExplodeRandColors = 35,
+  kRigidExplodeSuffix = 36,
+  kRigidExplodeType = 37,
+  kRigidKtdFrame = 48,
+  kRigidEnableKtd = 49,
+  kRigidKtdForce = 50,
+  kRigidKtdByCollide = 51,
+  kRigidKtdDistance = 52,
+  kRigidEnableDtd = 57,
+  kRigidClusterAmount = 58,
+  kRigidClusterSeed = 59,
+  kRigidClusterPercentage = 60,
+  kRigidClusterizationDepth = 61,
+  kRigidDemolishToClusters = 62,
+  kRigidDemolishDeeperToClusters = 63,
+  kRigidDemolishDeeperToElements = 64,
+  kRigidProbability = 65,
+  kRigidTimeDelay = 66,
+  kRigidDemolishToFragments = 70,
+  kRigidDemolishDeeperToFragments = 71,
+  kRigidNumFragments = 72,
+  kRigidFragmentsMaterialId = 73,
+  kRigidAmountLimit = 74,
+  kRigidSizeLimit = 75,
+  kRigidFragmentsVariation = 77,
+  kRigidDepthFade = 78,
+  kRigidEnableDtdByGeometry = 79,
+  kRigidEnableKtdByGeometry = 80,
+  kRigidSpeedLimit = 81,
+  kRigidHideCorrupted = 85,
+  kRigidBias = 86,
+  kRigidRigidType = 87,
+  kRigidMeshType = 88,
+  kRigidFractionType = 89,
+  kRigidDtdByBias = 90,
+  kRigidKtdByBias = 91,
+};
+
+// World object, block "params".
+enum WorldParam : ParamID {
+  kWorldNodesList = 7,
+  kWorldForcesList = 22,
+};
+
+// Connectivity object, block "params".
+enum ConnectivityParam : ParamID {
+  kConnSize = 0,
+  kConnNodesList = 2,
+  kConnUnyNodesList = 3,
+};
