@@ -20,26 +20,6 @@ namespace {
 
 Point3 translationOf(const QVMatrix4& m) { return Point3(m(3, 0), m(3, 1), m(3, 2)); }
 
-// Moves p towards c0 by the bias weight; u is p's unit position in the box.
-void biasPull(Point3& p, const Point3& u, const Point3& c0, float r0, float b) {
-  const Point3 d = c0 - p;
-  const float r = r0 > 0.0f ? d.Length() / r0 : 0.0f;
-  int m = 0;
-  for (int a = 1; a < 3; ++a) {
-    if (std::fabs(u[a]) > std::fabs(u[m])) m = a;
-  }
-  const float f = biasFalloff(r, std::fabs(u[m]), b);
-  p += d * (f * b);
-}
-
-// Distance from c0 to the farthest corner of box.
-float reachOf(const Point3& c0, const QVBBox& box) {
-  Point3 v;
-  for (int a = 0; a < 3; ++a)
-    v[a] = std::max(std::fabs(c0[a] - box.max()[a]), std::fabs(c0[a] - box.min()[a]));
-  return v.Length();
-}
-
 }  // namespace
 
 bool QVShatter::refusedForLimit(TimeValue t, std::int64_t elements) {
@@ -217,7 +197,7 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
 
   const Point3 c0 = translationOf(cloud.matrix);
   const float bias = cloud.bias;
-  const float r0 = bias != 0.0f ? reachOf(c0, vertBox) : 0.0f;
+  const float r0 = bias != 0.0f ? biasReach(c0, vertBox) : 0.0f;
   cloud.setNumPoints(static_cast<unsigned>(n));
   std::vector<char> removed(static_cast<std::size_t>(n), 0);
   const float e = getParamValue<float>(Id::abs_err, t, vertsValid, 0);
@@ -237,7 +217,7 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
         const float d1 = local.nextFloat(1, -1), d2 = local.nextFloat(1, -1), d3 = local.nextFloat(1, -1);
         const Point3 u(d3, d2, d1);
         Point3 p = u * boxMax;
-        if (bias != 0.0f) biasPull(p, u, c0, r0, bias);
+        if (bias != 0.0f) p += biasOffset(p, u, c0, r0, bias);
         const Point3 q = MiInv.transformPoint(p);
         if (cloud.noiseType != 0) {
           const float v = noise.getNoise(q.x, q.y, q.z);
@@ -303,7 +283,7 @@ bool QVShatter::buildUserPoints(TimeValue t) {
   cloud.bias = b;
   cloud.setMatrix(MlInv * Mc);
   const Point3 c0 = cloud.getCentre();
-  const float r0 = b != 0.0f ? reachOf(c0, vertBox) : 0.0f;
+  const float r0 = b != 0.0f ? biasReach(c0, vertBox) : 0.0f;
   const int count = getCount<Point3>(Id::voronoi_custom_points);
   cloud.setNumPoints(static_cast<unsigned>(count));
   const QVMatrix4 toInput = MnInv * Mi;
@@ -311,7 +291,7 @@ bool QVShatter::buildUserPoints(TimeValue t) {
     const Point3 p = getParamValue<Point3>(Id::voronoi_custom_points, t, vertsValid, k);
     Point3 q = toInput.transformPoint(p);
     const Point3 u = q / vertBox.max();
-    if (b != 0.0f) biasPull(q, u, c0, r0, b);
+    if (b != 0.0f) q += biasOffset(q, u, c0, r0, b);
     cloud.setPointAndGrow(static_cast<unsigned>(k), q);
   }
   return true;
