@@ -120,7 +120,7 @@ TEST(ClusterStage, AFailedRunLeavesCompleteDataAndStaleIntervals) {
   const std::vector<std::wstring> prompts = host::PromptStack();
   struct Case {
     int id;
-    bool missingValue;  // else the method is not in this build
+    bool missingValue;  // else Esc stops the radial method
   };
   for (const Case& c : {Case{Id::clusters_single_tessellate, true}, Case{Id::clusters_by_radial_count, false}}) {
     Api::IQVCluster::InvalidateClAll(h);
@@ -130,7 +130,9 @@ TEST(ClusterStage, AFailedRunLeavesCompleteDataAndStaleIntervals) {
       h->setValidInterval<int>(c.id, FOREVER);
     } else {
       setInt(h, c.id, 1);
-      EXPECT_THROW(modifyAt(h), QuarvexException);
+      h->cancellation().setPoll([] { return true; });
+      EXPECT_THROW(modifyAt(h), CancelClusteringException);
+      h->cancellation().setPoll({});
       setInt(h, c.id, 0);
     }
     EXPECT_EQ(host::PromptStack(), prompts);
