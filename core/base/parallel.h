@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -186,21 +188,34 @@ void parallelReduce(int begin, int end, int grain, Body& body) {
   });
 }
 
-// Sorts [first, last) by cmp: std::sort on the serial path, tbb::parallel_sort
-// on the parallel one.
+// Ranges shorter than this are sorted serially: below it the parallel sort's
+// tasks cost more than they save.
+inline constexpr std::ptrdiff_t kParallelSortMin = 500;
+
+// Sorts [first, last) by cmp: tbb::parallel_sort when the scheduler is active,
+// no other loop of the library runs and the range holds kParallelSortMin items
+// or more; std::sort on the calling thread otherwise. The flag is held around
+// either sort, so the comparator never starts a parallel loop of its own.
+// Returns whether the parallel sort ran. Neither sort keeps the order of
+// equal items: callers that need one order break ties in cmp.
 template <class RandomIt, class Compare>
-void parallelSort(RandomIt first, RandomIt last, const Compare& cmp) {
+bool parallelSort(RandomIt first, RandomIt last, const Compare& cmp) {
   if (!detail::claimParallelSection()) {
     std::sort(first, last, cmp);
-    return;
+    return false;
   }
   detail::ParallelSectionGuard guard;
+  if (last - first < kParallelSortMin) {
+    std::sort(first, last, cmp);
+    return false;
+  }
   schedulerInit().execute([&] { tbb::parallel_sort(first, last, cmp); });
+  return true;
 }
 
 template <class RandomIt>
-void parallelSort(RandomIt first, RandomIt last) {
-  parallelSort(first, last, std::less<>());
+bool parallelSort(RandomIt first, RandomIt last) {
+  return parallelSort(first, last, std::less<>());
 }
 
 // The lock a loop body takes around writes to containers shared by all chunks.

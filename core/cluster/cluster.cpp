@@ -193,7 +193,9 @@ void ClusterSet::storeParams(const ClusterParams& p) {
   if (params) params->copyFrom(p);
 }
 
-void ClusterSet::smoothBorders(int passes) {
+void ClusterSet::smoothBorders(int passes) { smoothClusterBorders(clusters, mask, passes); }
+
+void smoothClusterBorders(std::list<Cluster>& clusters, int mask, int passes) {
   for (int pass = 0; pass < passes; ++pass) {
     for (Cluster& x : clusters) {
       if (x.size() < 4) continue;

@@ -29,6 +29,7 @@ class QVMesh;
 namespace Quarvex::Shatter {
 
 class ClusterSet;
+class CutSurface;
 class ShatterElement;
 
 // Method bits.
@@ -81,6 +82,19 @@ public:
   void markFaces(boost::dynamic_bitset<>& faces) const;
   void markInnerFaces(const QVMesh& mesh, boost::dynamic_bitset<>& faces,
                       boost::dynamic_bitset<>& verts) const;
+
+  // Splits this cluster, a member of set, along surface (whose index is
+  // built) into connected groups of elements on one side, appended to set.
+  // Groups under 8 elements and undecided ones join a neighbouring group;
+  // smooth evens the group borders. Returns the first new cluster, or the end
+  // of set's list when nothing was split. This cluster's element list stays;
+  // its members name the groups. Element ids must be below elementCount.
+  std::list<Cluster>::iterator splitBySurface(CutSurface& surface, ClusterSet& set, int elementCount,
+                                              bool smooth);
+  // splitBySurface, after which this cluster takes the place of the last
+  // group; the other groups go to created with splitPass = pass.
+  std::list<Cluster>::iterator splitInPlace(CutSurface& surface, ClusterSet& set, int pass,
+                                            std::vector<Cluster*>& created, int elementCount, bool smooth);
 
   // Membership bookkeeping used by the elements themselves.
   void forgetElement(const ShatterElement* e) noexcept final;
@@ -139,6 +153,10 @@ public:
   std::map<int, ClusterSet> children;
   std::list<Cluster> clusters;
 };
+
+// The border smoothing of ClusterSet::smoothBorders over any list of clusters
+// of the set of mask.
+void smoothClusterBorders(std::list<Cluster>& clusters, int mask, int passes);
 
 template <class F>
 void ClusterSet::forEachSet(F&& f) {

@@ -88,6 +88,14 @@ class ByPCloudParams : public ClusterParams {
 public:
   void copyFrom(const ClusterParams& other) override;
   bool sameParams(const ByPCloudParams& o) const;
+  // Brings points to fresh's count of seeds for fresh's parameters: seeds
+  // stay while seed, bias and (with a bias) centre and gizmo are unchanged,
+  // and seed j always takes draws 3j to 3j + 2, so a seed never depends on the
+  // order in which counts were asked. With store, ends with copyFrom(fresh).
+  void updatePoints(const ByPCloudParams& fresh, bool store);
+  // The seed nearest to e's centre (lower index on ties), or -1 when the
+  // centre lies outside the gizmo or there are no seeds.
+  int nearestPoint(const ShatterElement& e) const;
 
   QVMatrix4 gizmoInverse{true};
   QVBBox unitBox{Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f)};

@@ -20,8 +20,6 @@ namespace Id = IQVShatter::ParamId;
 namespace {
 
 constexpr const char* kLatticeFailed = "Fragment: the lattice cannot be built for this input and these settings";
-constexpr const char* kClusterMissing = "Clustering: the clustering stage is not available in this build";
-constexpr const char* kDebrisMissing = "RemoveDebris: debris removal is not available in this build";
 
 float smallestEdge(const QVMesh& m) {
   float best = FLT_MAX;
@@ -136,8 +134,13 @@ bool QVShatter::prepareInput(TimeValue t) {
   return true;
 }
 
-bool QVShatter::cluster(TimeValue, Interval&) { throw QuarvexException(kClusterMissing); }
-bool QVShatter::removeDebris(TimeValue, int, QVMesh&) { throw QuarvexException(kDebrisMissing); }
+QVMapGizmo QVShatter::mappingGizmo(TimeValue t, Interval& valid) {
+  const float scale = getParamValue<float>(Id::mesh_map_scale, t, valid, 0) * 39.37f;
+  QVMapGizmo gizmo;
+  gizmo.tm = getParamValue<Matrix3>(Id::mapping_gizmo_tm, t, valid, 0);
+  gizmo.tm.preScale(Point3(scale, scale, scale));
+  return gizmo;
+}
 
 bool QVShatter::modify(TimeValue t, Interval& valid) {
   Interval scratch = FOREVER;
@@ -170,18 +173,21 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     const bool fragOn = getParamValue<int>(Id::fragment_go, t, scratch, 0) != 0;
     const bool damageOn = getParamValue<int>(Id::damage_go, t, scratch, 0) != 0;
     const bool clusterOn = getParamValue<int>(Id::clusters_go, t, scratch, 0) != 0;
-    if (fragOn && clusterOn) throw QuarvexException(kClusterMissing);
-    bool fragDone = false, damDone = false;
+    bool fragDone = false, damDone = false, clDone = false;
     try {
       fragDone = fragOn ? fragment(t, passValid) : false;
       damDone = fragDone && damageOn ? damage(t, passValid) : false;
+      clDone = fragDone && clusterOn ? cluster(t, passValid) : false;
     } catch (...) {
       // A failed stage leaves the result on the input, never on half-built data.
       stage = 0;
       finalMesh = &inputMesh;
       throw;
     }
-    if (damDone) {
+    if (clDone) {
+      stage = 3;
+      finalMesh = &clusterMesh;
+    } else if (damDone) {
       stage = 2;
       finalMesh = &damageMesh;
     } else if (fragDone) {
@@ -203,16 +209,11 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
         BaryTable table(static_cast<std::size_t>(finalMesh->getNumVerts()));
         // Vertices shared by several faces are written by each: one pass on this thread.
         BaryCoordsBody{finalMesh, &inputMesh, &table}(QVRange(0, finalMesh->getNumFaces(), 0));
-        if (needUVW) {
-          const float scale = getParamValue<float>(Id::mesh_map_scale, t, passValid, 0) * 39.37f;
-          QVMapGizmo gizmo;
-          gizmo.tm = getParamValue<Matrix3>(Id::mapping_gizmo_tm, t, passValid, 0);
-          gizmo.tm.preScale(Point3(scale, scale, scale));
-          applyUVWMapping(inputMesh, *finalMesh, gizmo, table);
-        }
+        if (needUVW) applyUVWMapping(inputMesh, *finalMesh, mappingGizmo(t, passValid), table);
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
-      replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + L" is done.");
+      replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + (clDone ? L" and Clustering" : L"") +
+                    L" is done.");
     }
   } else if (mode == 1 || mode == 2) {
     result = simpleSlicePass(t);

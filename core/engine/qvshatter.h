@@ -22,6 +22,7 @@
 #include "host/interval.h"
 #include "math/qvbbox.h"
 #include "math/qvmatrix4.h"
+#include "mesh/map_gizmo.h"
 #include "mesh/qvmesh.h"
 
 class Mesh;
@@ -91,7 +92,18 @@ class QVShatter : public ParamStore,
   void setInnerMaterial(int matId, QVMesh& mesh);
   bool explode(TimeValue t, bool glue, bool byElements);
   bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
+  // cluster of set setMask; false, with nothing done, when that chain has no
+  // method that makes debris.
   bool removeDebris(TimeValue t, int chainBits, QVMesh& mesh);
+  // Deletes the faces of one-element debris clusters whose element is tiny
+  // beside the input; always true.
+  bool removeTinyDebris(int setMask, QVMesh& mesh);
+  void colorClusters(int setMask, QVMesh& mesh, int seed);
+  void scaleClusters(int setMask, QVMesh& mesh, TimeValue t, float singleScale, float previewScale);
+  // The input-face barycentric table of result against input, on this thread.
+  void calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
+                      bool fromFaceRecord);
   // Vertex-normal channel 0 of result from input's: new faces get their face
   // normal, pieces of cut faces interpolated normals through bary (one map
   // per result vertex: source face -> barycentric weights), whole input faces
@@ -168,6 +180,14 @@ class QVShatter : public ParamStore,
   bool damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements);
 
   void copyLatticeAndClusters(const QVShatter& o);
+  // The clustering stage's full run and its run inside the chain's validity.
+  void clusterAll(TimeValue t, Interval& valid);
+  void reuseClusters(TimeValue t, Interval& valid);
+  void resetClusterIntervals();
+  // Texture channels and normals of the faces the stages made, from the input.
+  void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid);
+  // The box-mapping gizmo of new faces at t, its reads narrowing valid.
+  QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
   void buildTetraLattice(TimeValue t);
   // Steps of the fragmenting stage.
   void reapplyInnerMaterial(TimeValue t);

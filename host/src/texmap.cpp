@@ -5,3 +5,5 @@ Texmap::~Texmap() = default;
 SClass_ID Texmap::SuperClassID() { return TEXMAP_CLASS_ID; }
 
 int Texmap::LoadMapFiles(TimeValue) { return 1; }
+
+float Texmap::EvalMono(ShadeContext&) { return 0.0f; }

@@ -5,6 +5,8 @@
 #include "host/interval.h"
 #include "host/mtl.h"
 
+class ShadeContext;
+
 class Texmap : public MtlBase {
  public:
   Texmap();
@@ -13,4 +15,7 @@ class Texmap : public MtlBase {
 
   // Loads what the map needs for time t; nonzero when the map can be used then.
   virtual int LoadMapFiles(TimeValue t);
+  // The map's single value at the point the context describes; 0 for a map
+  // that defines none.
+  virtual float EvalMono(ShadeContext& sc);
 };

@@ -352,18 +352,6 @@ TEST(Fracture, SetMeshMakesTheInputStale) {
   EXPECT_NEAR(o.volume, HostSignedVolume(sphere), 1e-4 * HostSignedVolume(sphere));
 }
 
-TEST(Fracture, ClusteringSwitchedOnFailsClearly) {
-  Mesh cube = MakeHostUnitCube();
-  for (int id : {Id::clusters_go}) {
-    Config s;
-    Api::Handle h = makeEngine(cube, s);
-    Interval v = FOREVER;
-    Api::IQVParams::setParam<int>(h, id, 0, 1, v, 0);
-    Interval valid = FOREVER;
-    EXPECT_THROW(Api::Modify(h, 0, valid), QuarvexException);
-  }
-}
-
 TEST(Fracture, FailedLatticeBuildFailsThePass) {
   Mesh cube = MakeHostUnitCube();
   Config s;

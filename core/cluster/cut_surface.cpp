@@ -1,0 +1,120 @@
+#include "cluster/cut_surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "base/parallel.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+// Cells along one side: at least one, and a partial cell grows the side to a
+// whole one.
+void cellsAlong(float& size, float cell, int& n) {
+  const float ratio = size / cell;
+  const float whole = std::trunc(ratio);
+  n = std::max(1, static_cast<int>(whole));
+  if (ratio - whole > 0.0f) {
+    n = static_cast<int>(whole) + 1;
+    size = (whole + 1.0f) * cell;
+  }
+}
+
+template <class Move>
+void moveVerts(QVMesh& mesh, const Move& move) {
+  parallelFor(0, mesh.getNumVerts(), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) mesh.verts[static_cast<std::size_t>(i)] = QVVertex(move(mesh.verts[static_cast<std::size_t>(i)].pos), 0, -1);
+  });
+}
+
+bool outside(const Point3& p, const QVBBox& b) {
+  for (int a = 0; a < 3; ++a)
+    if (p[a] < b.min()[a] || p[a] > b.max()[a]) return true;
+  return false;
+}
+
+}  // namespace
+
+CutSurface::CutSurface(float w, float h, float k) { layOut(w, h, k, nullptr); }
+
+CutSurface::CutSurface(const CutSurface& g, const QVBBox& limits, const ClusterNoise& noise, const QVMatrix4& m)
+    : cell(g.cell), width(g.width), height(g.height), nx(g.nx), ny(g.ny), mesh(g.mesh), normal(g.normal) {
+  displace(noise);
+  transform(m);
+  const Point3 n = m.transformVector(normal);
+  if (n.Length() > 0.0f) normal = n.Normalize();
+  boost::dynamic_bitset<> faces(mesh.faces.size());
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    const QVFace& face = mesh.faces[f];
+    bool all = true;
+    for (int c = 0; c < 3 && all; ++c) all = outside(mesh.verts[static_cast<std::size_t>(face.v[c])].pos, limits);
+    if (all) faces.set(f);
+  }
+  boost::dynamic_bitset<> freed(mesh.verts.size());
+  mesh.deleteFaces(faces, &freed, 0);
+  if (freed.any()) mesh.deleteVerts(freed);
+  mesh.flags |= kMeshFaces;
+}
+
+void CutSurface::buildNoisy(float w, float h, float k, const ClusterNoise& noise, const Point3& n) {
+  normal = n;
+  layOut(w, h, k, &noise);
+}
+
+void CutSurface::layOut(float w, float h, float k, const ClusterNoise* noise) {
+  mesh = QVMesh();
+  box = QVBBox();
+  if (k > w || k > h) k = std::min(w, h);
+  cell = k;
+  width = w;
+  height = h;
+  cellsAlong(width, cell, nx);
+  cellsAlong(height, cell, ny);
+  mesh.setNumVerts((nx + 1) * (ny + 1), true);
+  mesh.setNumFaces(2 * nx * ny, true);
+  const Point3 origin(-width / 2.0f, -height / 2.0f, 0.0f);
+  for (int i = 0; i <= ny; ++i)
+    for (int j = 0; j <= nx; ++j) {
+      const Point3 p = origin + Point3(static_cast<float>(j) * cell, static_cast<float>(i) * cell, 0.0f);
+      mesh.setVert(j + i * (nx + 1), noise ? noise->displace(p) : p);
+    }
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c) {
+      const int q0 = r * (nx + 1) + c, q1 = q0 + nx + 1, q2 = q0 + nx + 2, q3 = q0 + 1;
+      QVFace* a = mesh.getFace(2 * (c + r * nx));
+      QVFace* b = mesh.getFace(2 * (c + r * nx) + 1);
+      // The cell diagonals alternate like a chequerboard.
+      if ((r + c) % 2 == 0) {
+        a->v = {q0, q1, q2};
+        b->v = {q0, q2, q3};
+      } else {
+        a->v = {q3, q0, q1};
+        b->v = {q3, q1, q2};
+      }
+    }
+  mesh.flags |= kMeshFaces;
+}
+
+void CutSurface::displace(const ClusterNoise& noise) {
+  moveVerts(mesh, [&noise](const Point3& p) { return noise.displace(p); });
+}
+
+void CutSurface::transform(const QVMatrix4& m) {
+  moveVerts(mesh, [&m](const Point3& p) { return m.transformPoint(p); });
+}
+
+void CutSurface::buildIndex() {
+  mesh.buildBBox(true);
+  mesh.buildTriangleIndex(true);
+}
+
+int CutSurface::side(const Point3& p) const {
+  if (mesh.hitsRay(QVRay(p, normal), 0.001f, false)) return 1;
+  if (mesh.hitsRay(QVRay(p, -normal), 0.001f, false)) return -1;
+  return 0;
+}
+
+}  // namespace Quarvex::Shatter

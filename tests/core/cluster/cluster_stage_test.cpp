@@ -1,0 +1,160 @@
+// The clustering stage through the modify pass: its full run, the later steps
+// alone inside the chain's validity, and what a failing run leaves behind.
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "IQVShatter.h"
+#include "QVExceptions.h"
+#include "QVParamIds.h"
+#include "cluster_fixture.h"
+#include "host/interface.h"
+#include "host/mesh.h"
+#include "mesh/shatter_face_data.h"
+#include "support/engine_state_access.h"
+#include "support/mesh_checker.h"
+#include "support/serial_parallel.h"
+
+using namespace Quarvex;
+using namespace Quarvex::Shatter;
+using namespace qvtest;
+namespace Api = Quarvex::IQVShatter;
+namespace Id = Quarvex::IQVShatter::ParamId;
+
+namespace {
+
+void setInt(Api::Handle& h, int id, int value) {
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, id, 0, value, v, 0);
+}
+
+// A fractured box with clustering switched on (every method off) and glue on.
+Api::Handle clusteringBox() {
+  Api::Handle h = fracturedBox();
+  setInt(h, Id::clusters_go, 1);
+  setInt(h, Id::mesh_glue, 1);
+  return h;
+}
+
+bool modifyAt(Api::Handle& h, TimeValue t = 0) {
+  Interval valid = FOREVER;
+  return Api::Modify(h, t, valid);
+}
+
+std::set<int> elementsOf(const QVMesh& m) {
+  std::set<int> out;
+  for (const QVFace& f : m.faces) out.insert(faceElement(f));
+  return out;
+}
+
+}  // namespace
+
+TEST(ClusterStage, EveryMethodOffGluesTheRootSetIntoOnePiece) {
+  Api::Handle h = clusteringBox();
+  host::ClearPromptHistory();
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_EQ(h->passState().stage, 3);
+  EXPECT_EQ(h->passState().finalMesh, &h->clusterState().clusterMesh);
+  EXPECT_EQ(h->passState().chainBits, CLUSTER_SET_ROOT);
+  EXPECT_EQ(host::PromptStack().back(), L"Fragment and Clustering is done.");
+  const ClusterState& cs = h->clusterState();
+  EXPECT_TRUE(checkMesh(cs.clusterMesh).empty());
+  // Gluing collapses the slivers the cuts left on the surface.
+  EXPECT_NEAR(signedVolume(cs.clusterMesh), 1.0, 1e-2);
+  // Glued: no face between two fragments is left.
+  for (const QVFace& f : cs.clusterMesh.faces) EXPECT_LT(faceSide(f), 0);
+  Mesh out;
+  EXPECT_TRUE(Api::GetFinalMesh(h, out));
+  EXPECT_EQ(out.getNumFaces(), cs.clusterMesh.getNumFaces());
+}
+
+TEST(ClusterStage, DamagedGroupsLoseTheirFacesWithoutUseDamage) {
+  Api::Handle h = clusteringBox();
+  ASSERT_TRUE(modifyAt(h));
+  // The damage result by hand: two intact groups and a damaged one.
+  QVShatter& e = *h;
+  Lattice& l = latticeOf(h);
+  ClusterSet& damage = *rootOf(h).find(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE, true);
+  damage.clear();
+  Cluster* groups[3] = {damage.addCluster(nullptr), damage.addCluster(nullptr), damage.addCluster(nullptr)};
+  groups[2]->flags |= CLUSTER_DAMAGED;
+  for (int i = 0; i < l.getNumElements(); ++i)
+    if (!l.getElement(i)->isEmpty()) groups[i % 3]->addElement(l.getElement(i));
+  EngineStateAccess::pass(e).chainBits = CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE;
+  EngineStateAccess::damage(e).dmTotalValid = FOREVER;
+  setInt(h, Id::damage_go, 1);
+  Api::IQVCluster::InvalidateClAll(h);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(e.cluster(0, valid));
+  const QVMesh& m = h->clusterState().clusterMesh;
+  EXPECT_EQ(h->passState().chainBits, CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE);
+  for (int id : elementsOf(m)) EXPECT_NE(id % 3, 2) << id;
+  EXPECT_FALSE(elementsOf(m).empty());
+  EXPECT_TRUE(checkMesh(m).empty());  // the two intact groups, each glued closed
+}
+
+TEST(ClusterStage, ColourInvalidationRedoesOnlyTheColours) {
+  Api::Handle h = clusteringBox();
+  setInt(h, Id::clusters_preview_color, 1);
+  ASSERT_TRUE(modifyAt(h));
+  ClusterState& cs = EngineStateAccess::cluster(*h);
+  ASSERT_TRUE(cs.clusterMesh.flags & kMeshColorMaps);
+  const QVMesh result = cs.clusterMesh;
+  // A base the later steps would show if they ran again.
+  cs.clusterBaseMesh.verts[0].pos = Point3(50.0f, 50.0f, 50.0f);
+  setInt(h, Id::clusters_preview_color, 0);
+  Api::IQVCluster::InvalidateClColor(h);
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_FALSE(cs.clusterMesh.flags & kMeshColorMaps);
+  EXPECT_TRUE(sameMesh(cs.clusterMesh, result));
+  // The STR steps restart from the base.
+  Api::IQVCluster::InvalidateClSTR(h);
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_FALSE(sameMesh(cs.clusterMesh, result));
+}
+
+TEST(ClusterStage, AFailedRunLeavesCompleteDataAndStaleIntervals) {
+  Api::Handle h = clusteringBox();
+  ASSERT_TRUE(modifyAt(h));
+  const QVMesh complete = h->clusterState().clusterMesh;
+  const std::vector<std::wstring> prompts = host::PromptStack();
+  struct Case {
+    int id;
+    bool missingValue;  // else the method is not in this build
+  };
+  for (const Case& c : {Case{Id::clusters_single_tessellate, true}, Case{Id::clusters_by_radial_count, false}}) {
+    Api::IQVCluster::InvalidateClAll(h);
+    if (c.missingValue) {
+      h->setValidInterval<int>(c.id, Interval(100, 200));
+      EXPECT_THROW(modifyAt(h), InvalidParamException);
+      h->setValidInterval<int>(c.id, FOREVER);
+    } else {
+      setInt(h, c.id, 1);
+      EXPECT_THROW(modifyAt(h), QuarvexException);
+      setInt(h, c.id, 0);
+    }
+    EXPECT_EQ(host::PromptStack(), prompts);
+    const ClusterState& cs = h->clusterState();
+    for (const Interval* i : {&cs.clAllValid, &cs.clColorValid, &cs.clMaterialValid, &cs.clSTRValid})
+      EXPECT_FALSE(i->InInterval(0));
+    EXPECT_TRUE(sameMesh(cs.clusterMesh, complete));
+    EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
+    Mesh out;
+    EXPECT_TRUE(Api::GetFinalMesh(h, out));
+    EXPECT_EQ(out.getNumFaces(), h->inputState().inputMesh.getNumFaces());
+  }
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_EQ(h->passState().stage, 3);
+}
+
+TEST(ClusterStage, SerialAndParallelRunsAgree) {
+  Api::Handle a = clusteringBox(), b = clusteringBox();
+  setInt(a, Id::clusters_preview_scale, 50);
+  setInt(b, Id::clusters_preview_scale, 50);
+  ASSERT_TRUE(modifyAt(a));
+  {
+    SerialLoops serial;
+    ASSERT_TRUE(modifyAt(b));
+  }
+  EXPECT_TRUE(sameMesh(a->clusterState().clusterMesh, b->clusterState().clusterMesh));
+}
