@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/control.h"
+#include "host/paramblock.h"
 #include "host/simpobj.h"
 #include "host/win.h"
 #include "simulation/world.h"

@@ -173,6 +173,11 @@ void QV_BULLET_OBJ::OneStep(float from, bool lastStep) {
 void QV_BULLET_OBJ::SimulationTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   QV_BULLET_OBJ* w = g_state.activeWorld;
   if (!g_state.simulating || !w) return;
+  // A world whose node was deleted (and is only kept for undo) runs no more.
+  if (!w->GetOwnNode()) {
+    Forget(w);
+    return;
+  }
   Interface* ip = GetCOREInterface();
   const int F = GetTicksPerFrame();
 
