@@ -1,6 +1,5 @@
 #include "fracture/fracture_mesh.h"
 
-#include <exception>
 
 #include "IQVShatter.h"
 #include "QVParamIds.h"
@@ -98,7 +97,8 @@ bool FractureMesh(QV_BT_Mesh& mesh, int fragmentCount, float bias, int materialI
     Engine::Modify(engine, 0, valid);
     Engine::GetFinalMesh(engine, hostMesh);
     FromHostMesh(hostMesh, mesh);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Whatever the engine throws, the fracture made nothing; the handle has freed the engine.
     ClearGeometry(mesh);
     return false;
   }

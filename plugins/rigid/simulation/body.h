@@ -104,6 +104,14 @@ class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
   std::vector<int> getShapeFaceIds() const;
 
   QV_BT_Body* parent = nullptr;  // the body this one was demolished or split from
+  // Construction number in the process: an order of bodies that repeats from
+  // run to run, which their addresses do not.
+  const std::uint64_t serial;
+};
+
+// Bodies by construction, for ordered containers whose order must repeat.
+struct QV_BT_BodyOrder {
+  bool operator()(const QV_BT_Body* a, const QV_BT_Body* b) const { return a->serial < b->serial; }
 };
 
 }  // namespace Quarvex

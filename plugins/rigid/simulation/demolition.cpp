@@ -2,7 +2,6 @@
 // separate pieces or the pieces of the captured mesh.
 #include <climits>
 #include <cmath>
-#include <exception>
 
 #include <LinearMath/btMotionState.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -155,7 +154,7 @@ void QV_BT_MeshController::demolishToFragments(QV_BT_Body& body, std::vector<QV_
     try {
       ok = fractureMesh(piece, fragmentCount, floatSettings[Key::FractureBias].value,
                         intSettings[Key::FragmentMaterialId].value, offset);
-    } catch (const std::exception&) {
+    } catch (...) {
       ok = false;
     }
   }

@@ -153,3 +153,32 @@ TEST(ForcePass, SpaceWarpVelocityIsTakenOffAfterTheStepWhileTheBombPushStays) {
 
 }  // namespace
 }  // namespace rigid_test
+
+namespace rigid_test {
+namespace {
+
+TEST(WorldReset, DropsVersion20DataOnlyWhereThereIsSome) {
+  FakeNode node;
+  Quarvex::QV_BT_MeshController loaded(&node), fresh(&node);
+  for (Quarvex::QV_BT_MeshController* c : {&loaded, &fresh}) {
+    c->currentMesh = BoxMesh({0, 0, 0}, {1, 1, 1});
+    c->pendingPieces.push_back({0, {0, 1}});
+    c->blobVersion = 2.0f;
+    c->blobBytes = {1, 2, 3};
+  }
+  loaded.legacy.fragments = {4, 5};
+  loaded.legacy.pending = true;
+  Quarvex::QV_BT_World::ResetMeshControllers({&loaded, &fresh});
+  EXPECT_FALSE(loaded.legacy.present());
+  EXPECT_FALSE(loaded.legacy.pending);
+  EXPECT_TRUE(loaded.pendingPieces.empty());
+  EXPECT_EQ(loaded.blobVersion, -1.0f);
+  EXPECT_TRUE(loaded.blobBytes.empty());
+  EXPECT_TRUE(loaded.currentMesh.geometry.faces.empty());
+  EXPECT_EQ(fresh.blobVersion, 2.0f);
+  EXPECT_EQ(fresh.pendingPieces.size(), 1u);
+  EXPECT_FALSE(fresh.currentMesh.geometry.faces.empty());
+}
+
+}  // namespace
+}  // namespace rigid_test
