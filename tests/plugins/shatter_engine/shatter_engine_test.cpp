@@ -150,16 +150,16 @@ TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragmen
   }
 }
 
-// A box of 20 centred at the origin under a modifier with a random Voronoi
-// cloud of count points, fragmenting on.
+// A box (of 20 centred at the origin unless given) under a modifier with a
+// random Voronoi cloud of count points, fragmenting on.
 struct Fractured {
   INode* node;
   QuarvexShatter* mod;
 };
 
-Fractured FractureBox(int count) {
+Fractured FractureBox(int count, Point3 lo = Point3(-10, -10, -10), Point3 hi = Point3(10, 10, 10)) {
   TriObject* tri = CreateNewTriObject();
-  tri->GetMesh() = qvtest::MakeHostBox(Point3(-10, -10, -10), Point3(10, 10, 10));
+  tri->GetMesh() = qvtest::MakeHostBox(lo, hi);
   INode* node = GetCOREInterface()->CreateObjectNode(tri);
   node->SetName(L"Block");
   auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
@@ -215,19 +215,40 @@ TEST_F(ShatterEngine, ExplodeWithoutGlueMakesOneNodePerFragmentInPlace) {
   host::SetEditedObject(nullptr);
 }
 
+// The first pass after loading must neither fit the lattice to the object
+// again (a fresh modifier's 200 points) nor move the gizmos of a current
+// scene: either gives other fragments. The off-centre box shows the move.
 TEST_F(ShatterEngine, SavedSceneLoadsToTheSameFragments) {
-  auto [node, mod] = FractureBox(6);
-  const Mesh before = ResultOf(node);
-  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
-  ASSERT_FALSE(bytes.empty());
-  const host::SceneIOResult load = host::LoadSceneFromBytes(bytes);
-  ASSERT_TRUE(load.ok) << load.error.ToUTF8().data();
-  INode* loaded = GetCOREInterface()->GetINodeByName(L"Block");
-  ASSERT_NE(loaded, nullptr);
-  const Mesh& after = ResultOf(loaded);
-  EXPECT_EQ(Elements(after).size(), Elements(before).size());
-  EXPECT_EQ(after.getNumFaces(), before.getNumFaces());
-  EXPECT_NEAR(qvtest::HostSignedVolume(after), qvtest::HostSignedVolume(before), 1e-3);
+  struct Case {
+    int count;
+    Point3 lo, hi;
+  };
+  for (const Case& c : {Case{6, Point3(-10, -10, -10), Point3(10, 10, 10)},
+                        Case{8, Point3(0, 0, 0), Point3(200, 20, 100)}}) {
+    SCOPED_TRACE(c.count);
+    host::ResetScene();
+    auto [node, mod] = FractureBox(c.count, c.lo, c.hi);
+    const Mesh before = ResultOf(node);
+    const std::vector<Mesh> fragments = Elements(before);
+    ASSERT_GT(fragments.size(), 1u);
+    ASSERT_LE(fragments.size(), static_cast<std::size_t>(c.count));
+    const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+    ASSERT_FALSE(bytes.empty());
+    const host::SceneIOResult load = host::LoadSceneFromBytes(bytes);
+    ASSERT_TRUE(load.ok) << load.error.ToUTF8().data();
+    INode* loaded = GetCOREInterface()->GetINodeByName(L"Block");
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<Mesh> again = Elements(ResultOf(loaded));
+    ASSERT_EQ(again.size(), fragments.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(again[i].getNumVerts(), fragments[i].getNumVerts());
+      ASSERT_EQ(again[i].getNumFaces(), fragments[i].getNumFaces());
+      for (int v = 0; v < again[i].getNumVerts(); ++v)
+        EXPECT_TRUE(again[i].getVert(v).Equals(fragments[i].getVert(v), 1e-4f)) << "vertex " << v;
+      EXPECT_NEAR(qvtest::HostSignedVolume(again[i]), qvtest::HostSignedVolume(fragments[i]), 1e-3);
+    }
+  }
 }
 
 TEST_F(ShatterEngine, CustomPointsSetByScriptAreTheLatticeAfterAPass) {

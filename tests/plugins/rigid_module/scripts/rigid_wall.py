@@ -1,7 +1,7 @@
 # The wall fractured by the Shatter modifier with the Rigid modifier on top:
 # before anything is simulated the Rigid modifier shows its input at every
 # frame; every parameter of it and of the world and connectivity objects
-# survives a save and a load.
+# survives a save and a load, and the loaded wall breaks into the same pieces.
 #   qvhost rigid_wall.py WALL.obj SCENE
 import sys
 import warnings
@@ -102,7 +102,9 @@ conn = qvhost.find_node(conn_node.name).object
 check("connectivity", conn.class_name == "QV_Connect" and conn["NodesList"] == [wall])
 at0 = wall.evaluate(0)
 at30 = wall.evaluate(30)
-check("after loading: %r and %r" % (at0, at30), at0 == at30 and not at0["errors"] and at0["elements"] > 1)
+# The loaded Shatter modifier breaks the wall into the same fragments again.
+check("after loading: %r and %r against %r" % (at0, at30, fractured),
+      at0 == at30 and not at0["errors"] and at0 == fractured)
 for name, anim, values in (("modifier", rigid, rigid_values), ("world", world, world_values),
                            ("connectivity", conn, conn_values)):
     lost = {pid: (v, anim.get(pid)) for pid, v in values.items() if anim.get(pid) != v}
