@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "QVShatter3dsMax.h"
 #include "host/fp_call.h"
 #include "host/graphics_window.h"
@@ -28,6 +30,14 @@
 #include "shatter_param_ids.h"
 #include "support/host_fixtures.h"
 #include "support/program_run.h"
+
+namespace {
+// Scratch files carry the process id: the normal and the sanitizer builds
+// run these programs at the same time on one machine.
+std::string ScratchPath(const std::string& name) {
+  return ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
+}
+}  // namespace
 
 namespace {
 
@@ -303,7 +313,7 @@ TEST(ShatterModule, HeadlessHostListsTheModifier) {
 }
 
 TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
-  const std::string obj = ::testing::TempDir() + "shatter_demo_test.obj";
+  const std::string obj = ScratchPath("shatter_demo_test.obj");
   for (int count : {12, 4}) {
     SCOPED_TRACE(count);
     const std::string out = RunHost("samples/shatter_demo.py samples/torus.obj " + obj + " " + std::to_string(count));
@@ -318,7 +328,7 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
     EXPECT_EQ(static_cast<int>(written.groupNames.size()), fragments);
     // The explode made one object per fragment, and the saved scene holds them.
     EXPECT_NE(out.find("Explode: success " + std::to_string(fragments) + ", failed 0"), std::string::npos) << out;
-    const std::string scene = ::testing::TempDir() + "shatter_demo_test.qvscene";
+    const std::string scene = ScratchPath("shatter_demo_test.qvscene");
     ASSERT_TRUE(host::LoadScene(host::utf8_to_wide(scene)).ok);
     EXPECT_EQ(static_cast<int>(host::SceneNodes().size()), 1 + fragments);
     std::remove(scene.c_str());
@@ -329,7 +339,7 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
-  const std::string dir = ::testing::TempDir() + "shatter_script_calls";
+  const std::string dir = ScratchPath("shatter_script_calls");
   std::filesystem::create_directories(dir);
   std::string cubes;
   for (int c = 0; c < 3; ++c) {
@@ -372,7 +382,7 @@ TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
 // calls it does not answer: each stops with a message naming the cause and a
 // failing status, and the demo writes nothing.
 TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
-  const std::string dir = ::testing::TempDir() + "shatter_bad_input";
+  const std::string dir = ScratchPath("shatter_bad_input");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto write = [&](const std::string& name, const std::string& text) {
