@@ -332,4 +332,47 @@ void BM_DamageStage(benchmark::State& state) {
 
 BENCHMARK(BM_DamageStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The clustering stage on the 20,224-triangle sphere fractured into 1000
+// cells, every method off, with gluing, inner-face post-processing, preview
+// scale and colours: a full run (the fragments stay cached) and a colour-only
+// run after InvalidateClColor in the same run, and colour over full time (the
+// target is at most 0.2).
+namespace {
+
+double timedClusterPass(Api::Handle& h) {
+  Interval valid = FOREVER;
+  const auto t0 = std::chrono::steady_clock::now();
+  h->cluster(0, valid);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_ClusteringStage(benchmark::State& state) {
+  Api::Handle h = engineFor(20224, static_cast<int>(state.range(0)));
+  Interval v = FOREVER;
+  Api::IQVCluster::InitClusterParams(h, true);
+  Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::tesselate, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_preview_scale, 0, 90, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_preview_color, 0, 1, v, 0);
+  runPass(h, false);
+  double full = 0.0, colour = 0.0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    Api::IQVCluster::InvalidateClAll(h);
+    full = timedClusterPass(h);
+    Api::IQVCluster::InvalidateClColor(h);
+    colour = timedClusterPass(h);
+    state.SetIterationTime(full);
+  }
+  state.counters["full_s"] = full;
+  state.counters["colour_only_s"] = colour;
+  state.counters["colour_over_full"] = colour / full;
+  state.counters["faces"] = h->clusterState().clusterMesh.getNumFaces();
+  state.counters["peak_MB"] = peakMemoryMB();
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_MAIN();

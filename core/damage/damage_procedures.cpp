@@ -1,6 +1,7 @@
 #include "damage/damage_procedures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/parallel.h"
 
@@ -83,6 +84,9 @@ FastNoise configureDamageNoise(const DamageNoiseSettings& s, const FastNoise& lo
   // The bounding sums gain^0 .. gain^(octaves - 1), so the gain goes in first.
   n.setFractalGain(s.gain);
   n.setFractalOctaves(static_cast<unsigned>(std::max(s.octaves, 1)));
+  // A gain of -1 sums an even number of octaves to 0: sample unscaled
+  // rather than with an infinite factor.
+  if (!std::isfinite(n.fractalBounding)) n.fractalBounding = 1.0f;
   return n;
 }
 

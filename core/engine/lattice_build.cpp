@@ -1,5 +1,6 @@
 // The lattice build: the frame (size, box, stretch), the release of the other
 // lattice types and the builders of the tetrahedral grid and the point cloud.
+#include "base/parallel.h"
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -202,41 +203,47 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   const float e = getParamValue<float>(Id::abs_err, t, vertsValid, 0);
   const QVMesh& mesh = *cloud.mesh;
   const Point3 boxMax = vertBox.max();
-  bool anyRemoved = false;
 
-  for (int i = k; i < n; ++i) {
-    RandomGen local(static_cast<std::uint32_t>(cloud.generator.nextInt(2147483648LL, 0)));
-    bool placed = false;
-    for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
-      const float d1 = local.nextFloat(1, -1), d2 = local.nextFloat(1, -1), d3 = local.nextFloat(1, -1);
-      const Point3 u(d3, d2, d1);
-      Point3 p = u * boxMax;
-      if (bias != 0.0f) p += biasOffset(p, u, c0, r0, bias);
-      const Point3 q = MiInv.transformPoint(p);
-      if (cloud.noiseType != 0) {
-        const float v = noise.getNoise(q.x, q.y, q.z);
-        if (v < low || v > high) continue;
+  // Each point draws from its own generator, seeded in point order from the
+  // cloud's; with the seeds drawn first the points are placed in parallel
+  // and come out the same.
+  std::vector<std::uint32_t> seeds(static_cast<std::size_t>(n - k));
+  for (std::uint32_t& sd : seeds) sd = static_cast<std::uint32_t>(cloud.generator.nextInt(2147483648LL, 0));
+  parallelFor(k, n, kGrainModerate, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      RandomGen local(seeds[static_cast<std::size_t>(i - k)]);
+      bool placed = false;
+      for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
+        const float d1 = local.nextFloat(1, -1), d2 = local.nextFloat(1, -1), d3 = local.nextFloat(1, -1);
+        const Point3 u(d3, d2, d1);
+        Point3 p = u * boxMax;
+        if (bias != 0.0f) p += biasOffset(p, u, c0, r0, bias);
+        const Point3 q = MiInv.transformPoint(p);
+        if (cloud.noiseType != 0) {
+          const float v = noise.getNoise(q.x, q.y, q.z);
+          if (v < low || v > high) continue;
+        }
+        if (isPointInsideMesh(q, mesh, e)) {
+          cloud.setPoint(static_cast<unsigned>(i), p);
+          placed = true;
+        }
       }
-      if (isPointInsideMesh(q, mesh, e)) {
-        cloud.setPoint(static_cast<unsigned>(i), p);
-        placed = true;
+      if (placed) continue;
+      if (bias == 0.0f && !cloud.faceList.empty()) {
+        const int pick = local.nextInt(static_cast<std::int64_t>(cloud.faceList.size()), 0);
+        const QVFace& f = *mesh.getFace(cloud.faceList[static_cast<std::size_t>(pick)]);
+        const float a = local.nextFloat(1, 0);
+        const float a2 = local.nextFloat(1 - a, 0);
+        const float a3 = 1 - a - a2;
+        const Point3 onFace = mesh.getVert(f.v[0])->pos * a + mesh.getVert(f.v[1])->pos * a2 +
+                              mesh.getVert(f.v[2])->pos * a3;
+        cloud.setPoint(static_cast<unsigned>(i), Mi.transformPoint(onFace));
+      } else {
+        removed[static_cast<std::size_t>(i)] = 1;
       }
     }
-    if (placed) continue;
-    if (bias == 0.0f && !cloud.faceList.empty()) {
-      const int pick = local.nextInt(static_cast<std::int64_t>(cloud.faceList.size()), 0);
-      const QVFace& f = *mesh.getFace(cloud.faceList[static_cast<std::size_t>(pick)]);
-      const float a = local.nextFloat(1, 0);
-      const float a2 = local.nextFloat(1 - a, 0);
-      const float a3 = 1 - a - a2;
-      const Point3 onFace = mesh.getVert(f.v[0])->pos * a + mesh.getVert(f.v[1])->pos * a2 +
-                            mesh.getVert(f.v[2])->pos * a3;
-      cloud.setPoint(static_cast<unsigned>(i), Mi.transformPoint(onFace));
-    } else {
-      removed[static_cast<std::size_t>(i)] = 1;
-      anyRemoved = true;
-    }
-  }
+  });
+  const bool anyRemoved = std::find(removed.begin(), removed.end(), 1) != removed.end();
   if (anyRemoved) {
     std::vector<Point3>& pts = cloud.getPoints();
     std::size_t w = 0;

@@ -10,6 +10,7 @@
 #include "host/polyobj.h"
 #include "host/triobj.h"
 #include "controller_settings_sync.h"
+#include "fracture/fracture_mesh.h"
 #include "mesh_transfer.h"
 #include "qv_bullet_obj.h"
 #include "qv_connectivity_obj.h"
@@ -50,6 +51,7 @@ void SetIfDifferent(IParamBlock2* pb, ParamID id, TimeValue t, int v) {
 }  // namespace
 
 QV_RIGID_MOD::QV_RIGID_MOD() : controller(std::make_unique<Quarvex::QV_BT_MeshController>(this)) {
+  controller->fractureMesh = Quarvex::FractureMesh;
   ReplaceReference(1, NewDefaultMatrix3Controller());
   // The block descriptor registers with the class descriptor when it is first built.
   GetRigidModParamBlockDesc();

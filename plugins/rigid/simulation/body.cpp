@@ -10,6 +10,10 @@ namespace Quarvex {
 
 int bodyCounter = 0;
 
+namespace {
+std::uint64_t constructedBodies = 0;
+}  // namespace
+
 float DrawBodyVariation(int counter) {
   std::mt19937 generator(static_cast<std::uint32_t>(counter));
   return DrawVariation(generator);
@@ -37,7 +41,7 @@ btRigidBody::btRigidBodyConstructionInfo ConstructionInfo(QV_BT_CompoundShape* s
 }  // namespace
 
 QV_BT_Body::QV_BT_Body(QV_BT_CompoundShape* shape, const glm::mat4& startTransform, QV_BT_MeshController* owner)
-    : btRigidBody(ConstructionInfo(shape, startTransform)) {
+    : btRigidBody(ConstructionInfo(shape, startTransform)), serial(constructedBodies++) {
   controller = owner;
   variation = DrawBodyVariation(bodyCounter);
   ++bodyCounter;

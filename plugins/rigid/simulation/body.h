@@ -3,6 +3,7 @@
 // record the simulation keeps beyond Bullet (life window, start state, marks
 // of demolition and activation, impulses of the step, transform track).
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,17 @@ struct QV_BT_Body_Data {
   float impulseTotal = 0.0f;
   glm::vec4 impactPoint{0.0f};
 
+  // Adds a contact of the step: impactPoint stays the impulse-weighted mean
+  // of the contact points. An impulse of 0 or NaN is ignored.
+  void accumulateImpact(float impulse, const glm::vec4& p) {
+    if (impulse == 0.0f || std::isnan(impulse)) return;
+    const float a = std::fabs(impulse);
+    const float newTotal = impulseTotal + a;
+    impactPoint = impactPoint * (impulseTotal / newTotal) + p * (a / newTotal);
+    impactPoint.w = 0.0f;
+    impulseTotal = newTotal;
+  }
+
   // stateBefore before lifeStart, stateAfter from lifeEnd on, else 0 (present).
   int presenceAt(float t) const { return t < lifeStart ? stateBefore : t >= lifeEnd ? stateAfter : 0; }
 };
@@ -92,6 +104,14 @@ class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
   std::vector<int> getShapeFaceIds() const;
 
   QV_BT_Body* parent = nullptr;  // the body this one was demolished or split from
+  // Construction number in the process: an order of bodies that repeats from
+  // run to run, which their addresses do not.
+  const std::uint64_t serial;
+};
+
+// Bodies by construction, for ordered containers whose order must repeat.
+struct QV_BT_BodyOrder {
+  bool operator()(const QV_BT_Body* a, const QV_BT_Body* b) const { return a->serial < b->serial; }
 };
 
 }  // namespace Quarvex

@@ -23,8 +23,26 @@
 #include "simulation/mesh_sizes.h"
 #include "simulation/settings_map.h"
 #include "simulation/shapes.h"
+#include "simulation/world_api.h"
 
 namespace Quarvex {
+
+// Fractures a piece mesh (in the body's rotated frame) into fragmentCount
+// cells, the new faces of material materialId, the cells gathered around
+// offset (impact point minus body origin); true when the mesh now holds the
+// fragments. The simulation has no fracture engine of its own: the owner
+// supplies one.
+using FractureMeshFunction = bool (*)(QV_BT_Mesh& mesh, int fragmentCount, float bias, int materialId,
+                                      const glm::vec3& offset);
+
+// Demolition kinds.
+inline constexpr int kDemolishToFragments = 0;
+inline constexpr int kDemolishToClusters = 1;
+inline constexpr int kDemolishToPieces = 2;
+inline constexpr int kDemolishToCapturedMesh = 3;
+
+// Whether two boxes overlap, bounds inclusive, on every axis.
+bool BoxesTouch(const glm::vec4& aMin, const glm::vec4& aMax, const glm::vec4& bMin, const glm::vec4& bMax);
 
 // A saved piece shape: its kind and its current-mesh faces.
 struct QV_BT_PendingPiece {
@@ -115,6 +133,22 @@ class QV_BT_MeshController {
   // True when the track changed.
   bool truncateSizesAfter(float t);
 
+  // After a step: whether the kinematic or inactive body meets an enabled
+  // activation condition; it is then replaced by dynamic bodies, one per piece.
+  bool testActivation(btRigidBody* body, const std::vector<QV_BT_Box>& activatorBoxes, float t, bool fromStartKeys,
+                      float scale);
+  // Marks the inactive bodies of the list that are still connected to the
+  // anchor box through touching inactive bodies (continuity on).
+  void updateContinuity(std::vector<btRigidBody*> bodies, float t, float scale);
+  // After a step: demolishes the dynamic body when its impact passes the
+  // gates, trying the enabled kinds in order; true when it was demolished.
+  bool testDemolition(btRigidBody* body, float t, bool fromStartKeys, float scale);
+  // Ends body at t and continues it as new dynamic bodies of the kind, which
+  // move on with its pose and velocity; false (body untouched) when the kind
+  // makes none.
+  bool demolish(int kind, QV_BT_Body* body, float t, bool fromStartKeys, float scale, int fragmentCount,
+                int clusterCount, bool activation);
+
   // Replaces the bodies in out (deleting them) by one new body per compound,
   // of the rigid type, at the node's rest pose at t: its origin at the
   // compound's centre.
@@ -132,6 +166,7 @@ class QV_BT_MeshController {
   QV_BT_Settings<float> floatSettings;
   std::map<float, QV_BT_MeshSizes> meshSizeTrack;
   QV_BT_MeshController_API_Interface* api = nullptr;  // not owned
+  FractureMeshFunction fractureMesh = nullptr;        // null: no demolition into fragments
   glm::mat4 nodeTransform{1.0f};                      // as taken by the last prepare
   QV_BT_MeshSizes startSizes;                         // of the current mesh when last rebuilt from the input
   int liveBodyCount = 0;
@@ -166,6 +201,17 @@ class QV_BT_MeshController {
   void placePiece(QV_BT_Body& body, float t, bool collapse);
   void placePendingPiece(const QV_BT_Body_Data& record, const QV_BT_PendingCompoundVertices& vertices,
                          const std::set<int>& normals, float t, bool collapse);
+
+  void demolishToFragments(QV_BT_Body& body, std::vector<QV_BT_Body*>& out, float t, int fragmentCount, float scale);
+  void demolishToClusters(QV_BT_Body& body, std::vector<QV_BT_Body*>& out, float t, int count, float scale,
+                          bool activation);
+  void demolishToCapturedMesh(std::vector<QV_BT_Body*>& out, float t, float scale);
+  // Appends mesh to the current mesh and gives its pieces shapes, one
+  // compound each and dynamic bodies at t into out.
+  void addMeshAsBodies(const QV_BT_Mesh& mesh, std::vector<QV_BT_Body*>& out, float t, float scale);
+  // Groups the shapes into count compounds and makes a dynamic body at t of each, into out and the lists.
+  void addGroupedBodies(const std::vector<btCollisionShape*>& shapes, int count, std::vector<QV_BT_Body*>& out, float t,
+                        float scale);
 
   std::set<btCollisionShape*> removedShapes_;
 };

@@ -231,7 +231,7 @@ TEST(DamageMethods, NoiseOnAThresholdIsNotDamage) {
   EXPECT_EQ(damageNoise(cells, one, s), one);
 }
 
-TEST(DamageMethods, OctavesBelowOneCountAsOne) {
+TEST(DamageMethods, FractalBoundingStaysFinite) {
   DamageNoiseSettings s;
   s.noiseType = 1;
   const FastNoise lookup(1337);
@@ -243,6 +243,9 @@ TEST(DamageMethods, OctavesBelowOneCountAsOne) {
     EXPECT_EQ(n.fractalBounding, 1.0f) << octaves;
     EXPECT_EQ(n.getNoise(0.3f, 0.7f, 0.1f), one.getNoise(0.3f, 0.7f, 0.1f)) << octaves;
   }
+  s.gain = -1.0f;
+  s.octaves = 2;
+  EXPECT_EQ(configureDamageNoise(s, lookup).fractalBounding, 1.0f);
 }
 
 TEST(DamageMethods, SameSeedSameListsOnOneThreadAndMany) {

@@ -13,6 +13,7 @@
 #include "damage/damage_smoothing.h"
 #include "damage_fixtures.h"
 #include "host/interface.h"
+#include "host/bitarray.h"
 #include "host/mesh.h"
 #include "mesh/shatter_face_data.h"
 #include "support/element_pieces.h"
@@ -376,4 +377,19 @@ TEST(DamageStage, InnerMaterialReachesTheFinalMesh) {
   }
   EXPECT_GT(inner, 0);
   EXPECT_EQ(h->passState().finalMesh, &h->damageState().damageMesh);
+}
+
+TEST(DamageStage, ExplodeHandsOutOnePiecePerIntactGroup) {
+  for (int glue : {0, 1}) {
+    Api::Handle h = qvtest::damageEngine({LatticeKind::Voronoi, 30, 3});
+    qvtest::setFloat(h, Id::damage_random, 40.0f);
+    ASSERT_TRUE(qvtest::modifyAt0(h));
+    std::size_t intact = 0;
+    for (const Cluster& c : damageSet(h)->clusters) intact += c.hasFlags(CLUSTER_DAMAGED) ? 0 : 1;
+    ASSERT_GT(intact, 0u);
+    Mesh out;
+    std::vector<BitArray> groups;
+    ASSERT_TRUE(Api::Explode(h, 0, glue == 1, false, out, groups));
+    EXPECT_EQ(groups.size(), intact) << "glue " << glue;
+  }
 }

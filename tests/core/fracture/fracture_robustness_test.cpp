@@ -149,6 +149,7 @@ TEST(FractureRobustness, CapOverAFaceInTheCuttingPlaneLeavesAClosedPiece) {
 TEST(FractureRobustness, ReportedCasesCloseEveryPieceAndKeepTheVolume) {
   const Case cases[] = {
       {"cube", true, 100, 7},           {"sphere 20k", true, 1000, 3}, {"sphere 20k", true, 500, 3},
+      {"sphere 20k", true, 20000, 2},
       {"cube", false, 2, 1},            {"cube", false, 4, 1},         {"cube", false, 6, 1},
       {"sphere 19740", false, 2, 1},    {"torus 100k", true, 1000, 1}, {"sphere 100k", true, 1000, 1},
   };

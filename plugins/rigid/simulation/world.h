@@ -1,0 +1,98 @@
+#pragma once
+// The world-wide settings of the Rigid simulation and one simulation call:
+// a Bullet world built from the controllers' bodies, stepped frame step by
+// frame step in fixed sub-steps with impacts, forces, demolition and
+// activation, recorded into the controllers and destroyed before the call
+// returns. Only the bodies and shapes, which the controllers own, outlive it.
+//
+// Times are frames after the start frame (int key 8). Main thread only.
+#include <cstddef>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "simulation/settings_map.h"
+#include "simulation/world_api.h"
+
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+
+namespace Quarvex {
+
+class QV_BT_MeshController;
+
+struct QV_BT_VectorSetting {
+  glm::vec4 value{0.0f};
+  bool changed = false;
+};
+
+// operator[] of an absent key inserts it as {0, 0, 0, 0; unchanged}.
+class QV_BT_VectorSettings : public std::map<int, QV_BT_VectorSetting> {
+ public:
+  // Marks the entry changed when the key is new or a component differs (NaN always differs).
+  void set(int key, const glm::vec4& value);
+};
+
+enum class WorldReadResult {
+  Ok,
+  Truncated,      // a section length or the vector count runs past the end
+  TrailingBytes,  // bytes after the vector section
+  BadIntSettings,
+  BadFloatSettings,
+};
+const char* DescribeWorldRead(WorldReadResult result);
+
+class QV_BT_World {
+ public:
+  // A frame step in which bodies were demolished or activated runs again from
+  // its start; past this many re-runs it is recorded as it stands, so a setup
+  // that demolishes on every run still ends its call.
+  static constexpr int kMaxReRunsPerStep = 64;
+
+  QV_BT_World();
+
+  // Runs frame steps of step frames from from while the time is below to.
+  // lastStep: a relax step, recorded as start keys. connectivityOnly builds
+  // bodies without rewinding or recording.
+  void simulate(bool connectivityOnly, const std::vector<QV_BT_MeshController*>& controllers, float from, float to,
+                float step, bool lastStep);
+  // Refreshes each controller's scale flag (int 1); whether the run must
+  // start again from the start frame.
+  bool needsRestart(const std::vector<QV_BT_MeshController*>& controllers);
+
+  // Appends the three length-prefixed settings sections.
+  void serialize(std::vector<char>& out) const;
+  // Reads them back, vector flags cleared. Anything damaged keeps every
+  // previous setting and reports why.
+  WorldReadResult deserialize(const char* bytes, std::size_t size);
+  WorldReadResult deserialize(const std::vector<char>& in) { return deserialize(in.data(), in.size()); }
+
+  // Drops what controllers loaded in the version-2.0 form.
+  static void ResetMeshControllers(const std::vector<QV_BT_MeshController*>& controllers);
+
+  // Step passes.
+  void addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers, float t,
+                 float scale);
+  void driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, float scale);
+  void freezeInactiveBodies(btDiscreteDynamicsWorld& world);
+  bool testActivation(btDiscreteDynamicsWorld& world, float t, bool lastStep, float scale);
+  bool isExcluded(const btRigidBody* body) const { return excluded_.count(body) != 0; }
+  // Gives every dynamic body of the list the velocity changes of the force nodes.
+  void applyForces(float t, float scale, const std::vector<btRigidBody*>& bodies);
+
+  QV_BT_Settings<int> intSettings;
+  QV_BT_Settings<float> floatSettings;
+  QV_BT_VectorSettings vectorSettings;
+  QV_BT_World_API_Interface* api = nullptr;  // not owned; set by the owner before simulating
+
+ private:
+  std::unordered_set<const btRigidBody*> excluded_;
+};
+
+// Linear velocity, angular velocity and gravity zero, forces cleared.
+void FreezeBody(btRigidBody& body);
+
+}  // namespace Quarvex
