@@ -158,3 +158,29 @@ TEST(ClusterStage, SerialAndParallelRunsAgree) {
   }
   EXPECT_TRUE(sameMesh(a->clusterState().clusterMesh, b->clusterState().clusterMesh));
 }
+
+TEST(ClusterStage, ClusteringAfterDamageStartsFromTheDamageGroups) {
+  Api::Handle h = clusteringBox();
+  Api::IQVDamage::InitDamageParams(h, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<float>(h, Id::damage_random, 0, 40.0f, v, 0);
+  setInt(h, Id::clusters_use_damage, 0);
+  host::ClearPromptHistory();
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_EQ(h->passState().stage, 3);
+  EXPECT_EQ(h->passState().chainBits, CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE);
+  EXPECT_EQ(host::PromptStack().back(), L"Fragment, Damage and Clustering is done.");
+  // Without use-damage the damaged groups have no faces left.
+  Lattice& l = latticeOf(h);
+  const ClusterSet* damage = rootOf(h).find(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE, false);
+  ASSERT_EQ(damage->mask, static_cast<int>(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE));
+  int damaged = 0;
+  for (int id : elementsOf(h->clusterState().clusterMesh)) {
+    const auto* c = static_cast<const Cluster*>(l.getElement(id)->getCluster(damage->mask));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->hasFlags(CLUSTER_DAMAGED)) << id;
+  }
+  for (const Cluster& c : damage->clusters) damaged += c.hasFlags(CLUSTER_DAMAGED) ? 1 : 0;
+  EXPECT_GT(damaged, 0);
+  EXPECT_TRUE(checkMesh(h->clusterState().clusterMesh).empty());
+}

@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "QVShatter3dsMax.h"
 #include "host/fp_call.h"
 #include "host/graphics_window.h"
@@ -28,6 +30,14 @@
 #include "shatter_param_ids.h"
 #include "support/host_fixtures.h"
 #include "support/program_run.h"
+
+namespace {
+// Scratch files carry the process id: the normal and the sanitizer builds
+// run these programs at the same time on one machine.
+std::string ScratchPath(const std::string& name) {
+  return ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
+}
+}  // namespace
 
 namespace {
 
@@ -150,16 +160,16 @@ TEST_F(ShatterEngine, VoronoiFractureOfTheSampleKeepsVolumeAndClosesEveryFragmen
   }
 }
 
-// A box of 20 centred at the origin under a modifier with a random Voronoi
-// cloud of count points, fragmenting on.
+// A box (of 20 centred at the origin unless given) under a modifier with a
+// random Voronoi cloud of count points, fragmenting on.
 struct Fractured {
   INode* node;
   QuarvexShatter* mod;
 };
 
-Fractured FractureBox(int count) {
+Fractured FractureBox(int count, Point3 lo = Point3(-10, -10, -10), Point3 hi = Point3(10, 10, 10)) {
   TriObject* tri = CreateNewTriObject();
-  tri->GetMesh() = qvtest::MakeHostBox(Point3(-10, -10, -10), Point3(10, 10, 10));
+  tri->GetMesh() = qvtest::MakeHostBox(lo, hi);
   INode* node = GetCOREInterface()->CreateObjectNode(tri);
   node->SetName(L"Block");
   auto* mod = static_cast<QuarvexShatter*>(GetQuarvexShatterDesc()->Create(FALSE));
@@ -215,19 +225,40 @@ TEST_F(ShatterEngine, ExplodeWithoutGlueMakesOneNodePerFragmentInPlace) {
   host::SetEditedObject(nullptr);
 }
 
+// The first pass after loading must neither fit the lattice to the object
+// again (a fresh modifier's 200 points) nor move the gizmos of a current
+// scene: either gives other fragments. The off-centre box shows the move.
 TEST_F(ShatterEngine, SavedSceneLoadsToTheSameFragments) {
-  auto [node, mod] = FractureBox(6);
-  const Mesh before = ResultOf(node);
-  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
-  ASSERT_FALSE(bytes.empty());
-  const host::SceneIOResult load = host::LoadSceneFromBytes(bytes);
-  ASSERT_TRUE(load.ok) << load.error.ToUTF8().data();
-  INode* loaded = GetCOREInterface()->GetINodeByName(L"Block");
-  ASSERT_NE(loaded, nullptr);
-  const Mesh& after = ResultOf(loaded);
-  EXPECT_EQ(Elements(after).size(), Elements(before).size());
-  EXPECT_EQ(after.getNumFaces(), before.getNumFaces());
-  EXPECT_NEAR(qvtest::HostSignedVolume(after), qvtest::HostSignedVolume(before), 1e-3);
+  struct Case {
+    int count;
+    Point3 lo, hi;
+  };
+  for (const Case& c : {Case{6, Point3(-10, -10, -10), Point3(10, 10, 10)},
+                        Case{8, Point3(0, 0, 0), Point3(200, 20, 100)}}) {
+    SCOPED_TRACE(c.count);
+    host::ResetScene();
+    auto [node, mod] = FractureBox(c.count, c.lo, c.hi);
+    const Mesh before = ResultOf(node);
+    const std::vector<Mesh> fragments = Elements(before);
+    ASSERT_GT(fragments.size(), 1u);
+    ASSERT_LE(fragments.size(), static_cast<std::size_t>(c.count));
+    const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+    ASSERT_FALSE(bytes.empty());
+    const host::SceneIOResult load = host::LoadSceneFromBytes(bytes);
+    ASSERT_TRUE(load.ok) << load.error.ToUTF8().data();
+    INode* loaded = GetCOREInterface()->GetINodeByName(L"Block");
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<Mesh> again = Elements(ResultOf(loaded));
+    ASSERT_EQ(again.size(), fragments.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(again[i].getNumVerts(), fragments[i].getNumVerts());
+      ASSERT_EQ(again[i].getNumFaces(), fragments[i].getNumFaces());
+      for (int v = 0; v < again[i].getNumVerts(); ++v)
+        EXPECT_TRUE(again[i].getVert(v).Equals(fragments[i].getVert(v), 1e-4f)) << "vertex " << v;
+      EXPECT_NEAR(qvtest::HostSignedVolume(again[i]), qvtest::HostSignedVolume(fragments[i]), 1e-3);
+    }
+  }
 }
 
 TEST_F(ShatterEngine, CustomPointsSetByScriptAreTheLatticeAfterAPass) {
@@ -282,7 +313,7 @@ TEST(ShatterModule, HeadlessHostListsTheModifier) {
 }
 
 TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
-  const std::string obj = ::testing::TempDir() + "shatter_demo_test.obj";
+  const std::string obj = ScratchPath("shatter_demo_test.obj");
   for (int count : {12, 4}) {
     SCOPED_TRACE(count);
     const std::string out = RunHost("samples/shatter_demo.py samples/torus.obj " + obj + " " + std::to_string(count));
@@ -297,7 +328,7 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
     EXPECT_EQ(static_cast<int>(written.groupNames.size()), fragments);
     // The explode made one object per fragment, and the saved scene holds them.
     EXPECT_NE(out.find("Explode: success " + std::to_string(fragments) + ", failed 0"), std::string::npos) << out;
-    const std::string scene = ::testing::TempDir() + "shatter_demo_test.qvscene";
+    const std::string scene = ScratchPath("shatter_demo_test.qvscene");
     ASSERT_TRUE(host::LoadScene(host::utf8_to_wide(scene)).ok);
     EXPECT_EQ(static_cast<int>(host::SceneNodes().size()), 1 + fragments);
     std::remove(scene.c_str());
@@ -308,7 +339,7 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
-  const std::string dir = ::testing::TempDir() + "shatter_script_calls";
+  const std::string dir = ScratchPath("shatter_script_calls");
   std::filesystem::create_directories(dir);
   std::string cubes;
   for (int c = 0; c < 3; ++c) {
@@ -351,7 +382,7 @@ TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
 // calls it does not answer: each stops with a message naming the cause and a
 // failing status, and the demo writes nothing.
 TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
-  const std::string dir = ::testing::TempDir() + "shatter_bad_input";
+  const std::string dir = ScratchPath("shatter_bad_input");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto write = [&](const std::string& name, const std::string& text) {

@@ -1,7 +1,7 @@
 # The wall fractured by the Shatter modifier with the Rigid modifier on top:
 # before anything is simulated the Rigid modifier shows its input at every
 # frame; every parameter of it and of the world and connectivity objects
-# survives a save and a load.
+# survives a save and a load, and the loaded wall breaks into the same pieces.
 #   qvhost rigid_wall.py WALL.obj SCENE
 import sys
 import warnings
@@ -72,7 +72,8 @@ def change_all(anim):
         else:
             anim.set(pid, value - 1 if value > 0 else value + 1)
         values[pid] = anim.get(pid)
-    return values
+    # A change may move others along (the world's frame rules): keep what holds at the end.
+    return {pid: anim.get(pid) for pid in values}
 
 
 # Values moved past a range end are kept at that end, with a warning.
@@ -82,6 +83,9 @@ world = qvhost.create("QV_Bullet_World")
 world["NodesList"] = [wall]
 world_values = change_all(world)
 world_node = qvhost.create_node(world)
+gravity = qvhost.create("Gravity")
+check("gravity space warp: %r" % gravity.class_name, gravity.class_name == "Gravity")
+world["ForcesList"] = [qvhost.create_node(gravity)]
 conn = qvhost.create("QV_CONNECTIVITY")
 conn["NodesList"] = [wall]
 conn_values = change_all(conn)
@@ -102,7 +106,9 @@ conn = qvhost.find_node(conn_node.name).object
 check("connectivity", conn.class_name == "QV_Connect" and conn["NodesList"] == [wall])
 at0 = wall.evaluate(0)
 at30 = wall.evaluate(30)
-check("after loading: %r and %r" % (at0, at30), at0 == at30 and not at0["errors"] and at0["elements"] > 1)
+# The loaded Shatter modifier breaks the wall into the same fragments again.
+check("after loading: %r and %r against %r" % (at0, at30, fractured),
+      at0 == at30 and not at0["errors"] and at0 == fractured)
 for name, anim, values in (("modifier", rigid, rigid_values), ("world", world, world_values),
                            ("connectivity", conn, conn_values)):
     lost = {pid: (v, anim.get(pid)) for pid, v in values.items() if anim.get(pid) != v}
