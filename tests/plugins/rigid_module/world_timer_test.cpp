@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "host/custcont.h"
+#include "host/dialog.h"
 #include "host/win.h"
 #include "simulation/mesh_controller.h"
 #include "simulation/world_settings.h"
@@ -77,6 +79,43 @@ TEST_F(WorldTimer, RangeSimulatesEveryFrameOnceThenStopsAtTheEnd) {
     EXPECT_GT(lowest, -0.02f * kBrick) << "frame " << frame;
     EXPECT_NEAR(MeshVolume(m), volume, 1e-2 * volume) << "frame " << frame;
   }
+}
+
+TEST_F(WorldTimer, TheEndOfARangeRunUnchecksTheRolloutsButtons) {
+  HWND rollout = host::CreateWindowStandIn(nullptr, 0, L"World");
+  auto button = [&](int id) {
+    HWND hb = CreateWindowEx(0, CUSTBUTTONWINDOWCLASS, L"", WS_CHILD, 0, 0, 40, 16, rollout,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    ICustButton* b = GetICustButton(hb);
+    b->SetType(CBT_CHECK);
+    b->SetCheck(TRUE);
+    return b;
+  };
+  ICustButton* range = button(kButtonRange);
+  ICustButton* loop = button(kButtonLoop);
+  world->rolloutWindow = rollout;
+  world->pblock->SetValue(kWorldEndFrame, 0, 2);
+  Press(kWorldSimulateRange, kSimulateRange);
+  EXPECT_EQ(PumpUntilStopped(10), 3);
+  EXPECT_FALSE(range->IsChecked());
+  EXPECT_TRUE(loop->IsChecked());  // not one of the Range run's buttons
+  ReleaseICustButton(range);
+  ReleaseICustButton(loop);
+  world->rolloutWindow = nullptr;
+  DestroyWindow(rollout);
+}
+
+TEST_F(WorldTimer, MovingTheWorldNodeDuringARunRestartsNothing) {
+  Press(kWorldSimulateRange, kSimulateRange);
+  Tick(5);
+  Matrix3 moved(1);
+  moved.RotateX(0.2f);
+  moved.SetTrans(Point3(0, 0, -3));
+  worldNode->SetNodeTM(0, moved);
+  Tick();
+  EXPECT_EQ(Frame(), 5);
+  EXPECT_EQ(QV_BULLET_OBJ::CurrentFrame(), 6);
+  Release(kWorldSimulateRange);
 }
 
 TEST_F(WorldTimer, LoopWrapsInOneTickWithoutAStep) {
