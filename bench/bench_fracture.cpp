@@ -382,9 +382,10 @@ BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Uni
 // damage and every clustering method (texture map, radial, halves, point
 // cloud, debris layers, crumbs), once on one thread and once on all cores,
 // and whether both gave the same final mesh. Then passes over cached
-// fragments and damage: the first with clustering on, which builds every
-// method's set, and one in which only the crumb sizes changed, which rebuilds
-// the crumb set alone (the target for crumbs over full is at most 0.3). The sphere has radius 50: the methods cut
+// fragments and damage, without gluing: the first with clustering on, which
+// builds every method's set, and one in which only the crumb sizes changed,
+// which rebuilds the crumb set alone (the target for crumbs over full is at
+// most 0.3; the stage's later steps run in full in both). The sphere has radius 50: the methods cut
 // with grids of 5 scene units.
 namespace {
 
@@ -434,9 +435,11 @@ void BM_FullPipeline(benchmark::State& state) {
     identical = hs->passState().chainBits == hp->passState().chainBits &&
                 sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
 
+    // Without gluing, whose rebuild in every clustering run would hide the chain.
     Api::Handle h = pipelineEngine(map, false);
-    runPass(h, false);
     Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 0, v, 0);
+    runPass(h, false);
     Api::IQVParams::setParam<int>(h, Id::clusters_go, 0, 1, v, 0);
     full = runPass(h, false);
     Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 4, v, 0);
