@@ -24,7 +24,10 @@
 #include "IQVShatter.h"
 #include "base/parallel.h"
 #include "engine/qvshatter.h"
+#include "cluster/cluster.h"
 #include "host/mesh.h"
+#include "host/shade_context.h"
+#include "host/texmap.h"
 #include "support/fragment_check.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
@@ -374,5 +377,93 @@ void BM_ClusteringStage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole pipeline on the 20,224-triangle sphere at 1000 cells: fragments,
+// damage and every clustering method (texture map, radial, halves, point
+// cloud, debris layers, crumbs), once on one thread and once on all cores,
+// and whether both gave the same final mesh. Then passes over cached
+// fragments and damage, without gluing: the first with clustering on, which
+// builds every method's set, and one in which only the crumb sizes changed,
+// which rebuilds the crumb set alone (the target for crumbs over full is at
+// most 0.3; the stage's later steps run in full in both). The sphere has radius 50: the methods cut
+// with grids of 5 scene units.
+namespace {
+
+// Bands of white and black across the map's u.
+class BandedMap : public Texmap {
+public:
+  float EvalMono(ShadeContext& sc) override { return std::fmod(sc.UVW(1).x * 5.0f, 1.0f) < 0.6f ? 1.0f : 0.0f; }
+};
+
+Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
+  Mesh m = qvtest::MakeHostSphere(80, 128, 50.0f);
+  Api::Handle h = Api::New(m, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 1000, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+  setDamageMethods(h);
+  Api::IQVParams::setParam<int>(h, Id::damage_all_inner, 0, 0, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_scr_length, 0, 30.0f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_scr_width, 0, 4.0f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::damage_chnk_size, 0, 7.5f, v, 0);
+  Api::IQVCluster::InitClusterParams(h, clustersOn);
+  Quarvex::QVMatrix4 gizmo(true);
+  gizmo.setScale(Point3(110.0f, 110.0f, 110.0f));
+  Api::IQVParams::setParam<Matrix3>(h, Id::clusters_gizmo_tm, 0, gizmo.toMatrix3(), v, 0);
+  Api::IQVParams::setParam<Texmap*>(h, Id::clusters_by_texture_map, 0, &map, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_texture_map_enable, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_radial_count, 0, 3, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_half_count, 0, 6, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_pcloud_count, 0, 8, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_single_amount, 0, 40, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_crumb_min, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 3, v, 0);
+  return h;
+}
+
+void BM_FullPipeline(benchmark::State& state) {
+  BandedMap map;
+  double serial = 0.0, parallel = 0.0, full = 0.0, crumbs = 0.0;
+  bool identical = false;
+  int clusters = 0, bits = 0;
+  for (auto _ : state) {
+    Api::Handle hs = pipelineEngine(map, true), hp = pipelineEngine(map, true);
+    serial = runPass(hs, true);
+    parallel = runPass(hp, false);
+    identical = hs->passState().chainBits == hp->passState().chainBits &&
+                sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
+
+    // Without gluing, whose rebuild in every clustering run would hide the chain.
+    Api::Handle h = pipelineEngine(map, false);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 0, v, 0);
+    runPass(h, false);
+    Api::IQVParams::setParam<int>(h, Id::clusters_go, 0, 1, v, 0);
+    full = runPass(h, false);
+    Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 4, v, 0);
+    Api::IQVCluster::InvalidateClAll(h);
+    crumbs = runPass(h, false);
+    clusters = 0;
+    auto& root = const_cast<Quarvex::Shatter::ClusterSet&>(h->clusterState().rootClusters);
+    bits = static_cast<int>(h->passState().chainBits);
+    clusters = static_cast<int>(root.find(bits, false)->clusters.size());
+    state.SetIterationTime(parallel);
+  }
+  state.counters["serial_s"] = serial;
+  state.counters["parallel_s"] = parallel;
+  state.counters["speedup"] = serial / parallel;
+  state.counters["identical"] = identical ? 1 : 0;
+  state.counters["cluster_full_s"] = full;
+  state.counters["cluster_crumbs_only_s"] = crumbs;
+  state.counters["crumbs_over_full"] = crumbs / full;
+  state.counters["final_clusters"] = clusters;
+  state.counters["chain_bits"] = bits;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullPipeline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

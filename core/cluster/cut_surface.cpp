@@ -14,6 +14,12 @@ namespace {
 // Cells along one side: at least one, and a partial cell grows the side to a
 // whole one.
 void cellsAlong(float& size, float cell, int& n) {
+  // A flat region (a side or cell of 0) still gets its one cell, never a
+  // count from a division by 0.
+  if (!(cell > 0.0f) || !std::isfinite(size / cell)) {
+    n = 1;
+    return;
+  }
   const float ratio = size / cell;
   const float whole = std::trunc(ratio);
   n = std::max(1, static_cast<int>(whole));

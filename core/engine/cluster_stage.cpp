@@ -11,6 +11,7 @@
 #include "cluster/cluster_colors.h"
 #include "cluster/cluster_scaling.h"
 #include "cluster/debris_removal.h"
+#include "engine/cluster_chain.h"
 #include "engine/face_mapping.h"
 #include "engine/progress.h"
 #include "engine/qvshatter.h"
@@ -23,29 +24,11 @@ namespace {
 
 constexpr const wchar_t* kClusteringPrompt = L"Clustering process...";
 
-// The methods this build has not got; a pass that would run one fails rather
-// than hand out a result without it.
-[[noreturn]] void methodMissing(const char* method) {
-  throw QuarvexException(std::string("Clustering: clustering ") + method + " is not available in this build");
-}
-
-struct MethodSettings {
-  bool useDamage = false;
-  bool texture = false;  // the map method runs: enabled, with a usable map
-  bool blackAsDebris = false;
-  int radialCount = 0, halfCount = 0, pcloudCount = 0;
-  int layers = 0, amount = 0, crumbMax = 0;
-};
-
 // The settings of the later steps, as the full run reads them.
 struct FinishSettings {
   bool singleTessellate = false, singleRemove = false, glue = false;
   float previewScale = 1.0f, singleScale = 1.0f, tessellate = 0.0f, relax = 0.0f;
 };
-
-bool debrisIn(unsigned bits, bool blackAsDebris) {
-  return (bits & CLUSTER_SET_DEBRIS) != 0 || ((bits & CLUSTER_SET_TEXTURE_MAP) != 0 && blackAsDebris);
-}
 
 }  // namespace
 
@@ -77,14 +60,14 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   clAllValid = sliceValid;
   if (damageOn) clAllValid &= dmTotalValid;
 
-  MethodSettings m;
+  ClusterChainSettings m;
   Interval& all = clAllValid;
-  const int seed = getParamValue<int>(Id::clusters_seed, t, all, 0);
-  getParamValue<float>(Id::clusters_bias, t, all, 0);
+  const int seed = m.seed = getParamValue<int>(Id::clusters_seed, t, all, 0);
+  m.bias = getParamValue<float>(Id::clusters_bias, t, all, 0);
   if (damageOn) m.useDamage = getParamValue<int>(Id::clusters_use_damage, t, all, 0) != 0;
-  const TexmapHolder map = getParamValue<Texmap*>(Id::clusters_by_texture_map, t, all, 0);
-  getParamValue<float>(Id::clusters_by_texture_map_threshold, t, all, 0);
-  getParamValue<int>(Id::clusters_by_texture_map_tile, t, all, 0);
+  m.map = getParamValue<Texmap*>(Id::clusters_by_texture_map, t, all, 0);
+  m.threshold = getParamValue<float>(Id::clusters_by_texture_map_threshold, t, all, 0);
+  m.tile = getParamValue<int>(Id::clusters_by_texture_map_tile, t, all, 0) != 0;
   const bool mapOn = getParamValue<int>(Id::clusters_by_texture_map_enable, t, all, 0) != 0;
   m.blackAsDebris = getParamValue<int>(Id::clusters_by_texture_map_black_as_debris, t, all, 0) != 0;
   m.radialCount = getParamValue<int>(Id::clusters_by_radial_count, t, all, 0);
@@ -92,12 +75,12 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   m.pcloudCount = getParamValue<int>(Id::clusters_by_pcloud_count, t, all, 0);
   m.layers = getParamValue<int>(Id::clusters_single_layers_count, t, all, 0);
   m.amount = getParamValue<int>(Id::clusters_single_amount, t, all, 0);
-  getParamValue<int>(Id::clusters_crumb_min, t, all, 0);
+  m.crumbMin = getParamValue<int>(Id::clusters_crumb_min, t, all, 0);
   m.crumbMax = getParamValue<int>(Id::clusters_crumb_max, t, all, 0);
-  getParamValue<float>(Id::clusters_noise_strength, t, all, 0);
-  getParamValue<float>(Id::clusters_noise_scale, t, all, 0);
-  getParamValue<int>(Id::clusters_chaos, t, all, 0);
-  getParamValue<int>(Id::clusters_var_by_half, t, all, 0);
+  m.strength = getParamValue<float>(Id::clusters_noise_strength, t, all, 0);
+  m.noiseScale = getParamValue<float>(Id::clusters_noise_scale, t, all, 0);
+  m.chaos = getParamValue<int>(Id::clusters_chaos, t, all, 0);
+  m.variation = getParamValue<int>(Id::clusters_var_by_half, t, all, 0);
 
   FinishSettings s;
   s.singleTessellate = getParamValue<int>(Id::clusters_single_tessellate, t, clSTRValid, 0) != 0;
@@ -111,19 +94,18 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   QVMesh work = fragmentMesh;
   clusterBits = static_cast<int>(chainBits);
   replacePrompt(kClusteringPrompt);
-  for (int id : {Id::clusters_gizmo_tm, Id::map_gizmo_tm, Id::center_gizmo_tm, Id::input_tm})
-    getParamValue<Matrix3>(id, t, all, 0);
-  m.texture = mapOn && map.isSet() && map.isUsable(t);
+  const QVMatrix4 clustersTM = getParamValue<Matrix3>(Id::clusters_gizmo_tm, t, all, 0);
+  const QVMatrix4 mapTM = getParamValue<Matrix3>(Id::map_gizmo_tm, t, all, 0);
+  const QVMatrix4 centerTM = getParamValue<Matrix3>(Id::center_gizmo_tm, t, all, 0);
+  QVMatrix4 inputInverse = getParamValue<Matrix3>(Id::input_tm, t, all, 0);
+  inputInverse.invert();  // a singular transform stays as it is
+  m.clustersGizmo = clustersTM * inputInverse;
+  m.mapGizmo = mapTM * inputInverse;
+  m.centerGizmo = centerTM * inputInverse;
+  m.center = Point3(m.centerGizmo(3, 0), m.centerGizmo(3, 1), m.centerGizmo(3, 2));
+  m.texture = mapOn && m.map.isSet() && m.map.isUsable(t);
 
-  // The methods in chain order; each condition sees the bits of those before it.
-  if (m.texture) methodMissing("by texture map");
-  if (m.radialCount >= 1) methodMissing("radial");
-  if (m.halfCount >= 1) methodMissing("by halves");
-  if (m.pcloudCount >= 1) methodMissing("by point cloud");
-  if ((m.amount >= 1 || m.layers >= 1) &&
-      (clusterBits > 3 || (m.useDamage && (clusterBits & (CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE)) != 0)))
-    methodMissing("by debris layers");
-  if (m.crumbMax >= 2 && debrisIn(static_cast<unsigned>(clusterBits), m.blackAsDebris)) methodMissing("by crumbs");
+  runMethodChain(t, m, prompt);
 
   ClusterSet* final = rootClusters.find(clusterBits, false);
   std::list<Cluster*> removed, glued;

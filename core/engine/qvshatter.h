@@ -29,6 +29,8 @@ class Mesh;
 
 namespace Quarvex::Shatter {
 
+struct ClusterChainSettings;
+class ScopedPrompt;
 struct SliceSettings;
 
 // The stage states are private bases so that each stage's code names its own
@@ -182,6 +184,9 @@ class QVShatter : public ParamStore,
   void copyLatticeAndClusters(const QVShatter& o);
   // The clustering stage's full run and its run inside the chain's validity.
   void clusterAll(TimeValue t, Interval& valid);
+  // The clustering methods in chain order (cluster_chain.cpp); throws
+  // CancelClusteringException on Esc.
+  void runMethodChain(TimeValue t, const ClusterChainSettings& m, ScopedPrompt& prompt);
   void reuseClusters(TimeValue t, Interval& valid);
   void resetClusterIntervals();
   // Texture channels and normals of the faces the stages made, from the input.

@@ -11,6 +11,7 @@
 #include "host/paramblock.h"
 #include "host/polyobj.h"
 #include "host/triobj.h"
+#include "host/wsm.h"
 
 ClassDesc::ClassDesc() = default;
 ClassDesc::~ClassDesc() { host::UnregisterClassDesc(this); }
@@ -151,7 +152,8 @@ void ensure_builtins() {
   static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
   static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
   static BuiltinDesc<PatchObject> patch(L"Editable Patch", GEOMOBJECT_CLASS_ID, patchObjectClassID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri, &poly, &patch})
+  static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri, &poly, &patch, &gravity})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/hold.h"
+#include "host/main_thread.h"
 #include "host/scene_io.h"
 
 SetXFormPacket::SetXFormPacket(const Matrix3& mat, const Matrix3& par)
@@ -190,6 +191,7 @@ Matrix3 Matrix3Control::CommittedValue(TimeValue t, Interval* valid) const {
 }
 
 void Matrix3Control::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::GetValue");
   if (!val) return;
   Matrix3 v = CommittedValue(t, &valid);
   if (pending_) v = *pending_;
@@ -217,6 +219,7 @@ void Matrix3Control::Store(TimeValue t, const Matrix3& m) {
 }
 
 void Matrix3Control::SetValue(TimeValue t, void* val, int commit, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::SetValue");
   if (!val) return;
   const auto& packet = *static_cast<const SetXFormPacket*>(val);
   const State before = GetState();

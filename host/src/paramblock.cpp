@@ -9,6 +9,7 @@
 
 #include "host/classdesc.h"
 #include "host/hold.h"
+#include "host/main_thread.h"
 #include "host/node.h"
 
 namespace {
@@ -524,6 +525,7 @@ void IParamBlock2::Changed(int pi, int tabIndex, std::vector<Entry> before) {
 }
 
 BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, ParamType2 given) {
+  ::host::detail::CheckUIThread("IParamBlock2::SetValue");
   int pi;
   if (!Find(id, tabIndex, pi, true)) return FALSE;
   const ParamDef& d = desc_->GetParamDefByIndex(pi);
@@ -607,6 +609,7 @@ BOOL IParamBlock2::Store(ParamID id, TimeValue t, int tabIndex, PB2Value v, Para
 }
 
 BOOL IParamBlock2::Fetch(ParamID id, TimeValue t, int tabIndex, PB2Value& v, Interval& ivalid, ParamType2 wanted) {
+  ::host::detail::CheckUIThread("IParamBlock2::GetValue");
   int pi;
   if (!Find(id, tabIndex, pi, false)) return FALSE;
   const ParamDef& d = desc_->GetParamDefByIndex(pi);

@@ -166,6 +166,7 @@ INode* INode::GetChildNode(int i) const {
 Matrix3 INode::GetParentTM(TimeValue t) { return parent_ ? parent_->GetNodeTM(t) : Matrix3(); }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+  ::host::detail::CheckUIThread("INode::GetNodeTM");
   Matrix3 m;
   if (is_root_) return m;
   Interval iv = FOREVER;
@@ -176,12 +177,14 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm) {
+  ::host::detail::CheckUIThread("INode::SetNodeTM");
   if (is_root_ || !tm_) return;
   SetXFormPacket pk(tm, GetParentTM(t));
   tm_->SetValue(t, &pk, 1, CTRL_ABSOLUTE);
 }
 
 Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid) {
+  ::host::detail::CheckUIThread("INode::GetObjectTM");
   Matrix3 off;
   const Matrix3 sq = offset_scale_.q.ToMatrix();
   off = Inverse(sq) * ScaleMatrix(offset_scale_.s) * sq * offset_rot_.ToMatrix() * TransMatrix(offset_pos_);
@@ -230,6 +233,7 @@ void INode::SetObjectRef(Object* o) {
 }
 
 const ObjectState& INode::EvalWorldState(TimeValue time, BOOL) {
+  ::host::detail::CheckUIThread("INode::EvalWorldState");
   ws_ = obj_ ? obj_->Eval(time) : ObjectState();
   return ws_;
 }
@@ -421,28 +425,46 @@ TimeChangeCallback::~TimeChangeCallback() = default;
 Interface::Interface() = default;
 Interface::~Interface() = default;
 
-TimeValue Interface::GetTime() { return scene().time; }
+TimeValue Interface::GetTime() {
+  QV_HOST_UI_CALL();
+  return scene().time;
+}
 
 void Interface::SetTime(TimeValue t, BOOL redraw) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   s.time = t;
   for (TimeChangeCallback* cb : std::vector<TimeChangeCallback*>(s.time_callbacks)) cb->TimeChanged(t);
   if (redraw) RedrawViews(t);
 }
 
-Interval Interface::GetAnimRange() { return scene().range; }
-void Interface::SetAnimRange(Interval range) { scene().range = range; }
+Interval Interface::GetAnimRange() {
+  QV_HOST_UI_CALL();
+  return scene().range;
+}
+void Interface::SetAnimRange(Interval range) {
+  QV_HOST_UI_CALL();
+  scene().range = range;
+}
 
 void Interface::RegisterTimeChangeCallback(TimeChangeCallback* tc) {
+  QV_HOST_UI_CALL();
   auto& v = scene().time_callbacks;
   if (tc && std::find(v.begin(), v.end(), tc) == v.end()) v.push_back(tc);
 }
 
-void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback* tc) { std::erase(scene().time_callbacks, tc); }
+void Interface::UnRegisterTimeChangeCallback(TimeChangeCallback* tc) {
+  QV_HOST_UI_CALL();
+  std::erase(scene().time_callbacks, tc);
+}
 
-INode* Interface::GetRootNode() { return root_node(); }
+INode* Interface::GetRootNode() {
+  QV_HOST_UI_CALL();
+  return root_node();
+}
 
 INode* Interface::CreateObjectNode(Object* obj) {
+  QV_HOST_UI_CALL();
   MSTR base;
   if (obj) obj->InitNodeName(base);
   if (base.isNull()) base = L"Object";
@@ -454,6 +476,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   INode* root = root_node();
   INode* n = SceneAccess::NewNode();
@@ -475,6 +498,7 @@ INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
 }
 
 void Interface::DeleteNode(INode* node, BOOL, BOOL) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   if (!node || node == s.root || !host::IsLiveNode(node)) return;
   INode* parent = node->GetParentNode();
@@ -491,6 +515,7 @@ void Interface::DeleteNode(INode* node, BOOL, BOOL) {
 }
 
 INode* Interface::GetINodeByHandle(ULONG handle) {
+  QV_HOST_UI_CALL();
   auto& s = scene();
   if (handle == 0) return root_node();
   for (INode* n : s.nodes)
@@ -499,6 +524,7 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 }
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
+  QV_HOST_UI_CALL();
   if (!name) return nullptr;
   for (INode* n : scene().nodes)
     if (host::IsLiveNode(n) && MSTR(n->GetName()) == name) return n;
@@ -506,6 +532,7 @@ INode* Interface::GetINodeByName(const MCHAR* name) {
 }
 
 void Interface::MakeNameUnique(MSTR& name) {
+  QV_HOST_UI_CALL();
   auto used = [](const std::wstring& s) {
     for (INode* n : scene().nodes)
       if (host::IsLiveNode(n) && s == n->GetName()) return true;
@@ -529,11 +556,13 @@ void Interface::MakeNameUnique(MSTR& name) {
 }
 
 void* Interface::CreateInstance(SClass_ID superID, Class_ID classID) {
+  QV_HOST_UI_CALL();
   ClassDesc* cd = host::FindClassDesc(superID, classID);
   return cd ? cd->Create(FALSE) : nullptr;
 }
 
 void Interface::SelectNode(INode* node, int clearSel) {
+  QV_HOST_UI_CALL();
   if (clearSel) ClearNodeSelection(FALSE);
   if (!host::IsLiveNode(node) || node->IsRootNode()) return;
   auto& sel = scene().selection;
@@ -542,12 +571,14 @@ void Interface::SelectNode(INode* node, int clearSel) {
 }
 
 void Interface::DeSelectNode(INode* node) {
+  QV_HOST_UI_CALL();
   if (!node) return;
   std::erase(scene().selection, node);
   SceneAccess::SetSelected(node, false);
 }
 
 void Interface::SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL) {
+  QV_HOST_UI_CALL();
   for (int i = 0; i < nodes.Count(); ++i) {
     if (sel)
       SelectNode(nodes[i], 0);
@@ -557,20 +588,29 @@ void Interface::SelectNodeTab(INodeTab& nodes, BOOL sel, BOOL) {
 }
 
 void Interface::ClearNodeSelection(BOOL) {
+  QV_HOST_UI_CALL();
   for (INode* n : scene().selection) SceneAccess::SetSelected(n, false);
   scene().selection.clear();
 }
 
-int Interface::GetSelNodeCount() { return static_cast<int>(scene().selection.size()); }
+int Interface::GetSelNodeCount() {
+  QV_HOST_UI_CALL();
+  return static_cast<int>(scene().selection.size());
+}
 
 INode* Interface::GetSelNode(int i) {
+  QV_HOST_UI_CALL();
   auto& sel = scene().selection;
   return i >= 0 && i < static_cast<int>(sel.size()) ? sel[static_cast<std::size_t>(i)] : nullptr;
 }
 
-Animatable* Interface::GetCurEditObject() { return scene().edited; }
+Animatable* Interface::GetCurEditObject() {
+  QV_HOST_UI_CALL();
+  return scene().edited;
+}
 
 void Interface::GetModContexts(ModContextList& list, INodeTab& nodes) {
+  QV_HOST_UI_CALL();
   list.ZeroCount();
   nodes.ZeroCount();
   auto* mod = dynamic_cast<Modifier*>(scene().edited);
@@ -590,7 +630,10 @@ void Interface::GetModContexts(ModContextList& list, INodeTab& nodes) {
   }
 }
 
-int Interface::GetSubObjectLevel() { return scene().sub_level; }
+int Interface::GetSubObjectLevel() {
+  QV_HOST_UI_CALL();
+  return scene().sub_level;
+}
 
 void Interface::SetSubObjectLevel(int level, BOOL) {
   QV_HOST_UI_CALL();
@@ -635,6 +678,7 @@ void Interface::SetCommandMode(CommandMode* m) {
 }
 
 CommandMode* Interface::GetCommandMode() {
+  QV_HOST_UI_CALL();
   auto& v = scene().modes;
   return v.empty() ? nullptr : v.back();
 }
@@ -655,7 +699,10 @@ void Interface::SetStdCommandMode(int cid) {
   s.std_mode = cid;
 }
 
-int Interface::GetCommandStackSize() { return static_cast<int>(scene().modes.size()); }
+int Interface::GetCommandStackSize() {
+  QV_HOST_UI_CALL();
+  return static_cast<int>(scene().modes.size());
+}
 
 void Interface::PushPrompt(const MCHAR* s) {
   QV_HOST_UI_CALL();
@@ -697,12 +744,28 @@ void Interface::RemoveTempPrompt() {
   record(host::PromptEvent::kRemoveTemp, std::wstring());
 }
 
-void Interface::RedrawViews(TimeValue, DWORD, ReferenceTarget*) { ++scene().redraws; }
-void Interface::ForceCompleteRedraw(BOOL) { ++scene().redraws; }
-HWND Interface::GetMAXHWnd() { return host::MainWindow(); }
-void Interface::DisableAccelerators() {}
-void Interface::EnableAccelerators() {}
-BOOL Interface::IsNetServer() { return FALSE; }
+void Interface::RedrawViews(TimeValue, DWORD, ReferenceTarget*) {
+  QV_HOST_UI_CALL();
+  ++scene().redraws;
+}
+void Interface::ForceCompleteRedraw(BOOL) {
+  QV_HOST_UI_CALL();
+  ++scene().redraws;
+}
+HWND Interface::GetMAXHWnd() {
+  QV_HOST_UI_CALL();
+  return host::MainWindow();
+}
+void Interface::DisableAccelerators() {
+  QV_HOST_UI_CALL();
+}
+void Interface::EnableAccelerators() {
+  QV_HOST_UI_CALL();
+}
+BOOL Interface::IsNetServer() {
+  QV_HOST_UI_CALL();
+  return FALSE;
+}
 
 IObjParam::~IObjParam() = default;
 void IObjParam::PipeSelLevelChanged() {}

@@ -186,15 +186,19 @@ void QV_BT_Connectivity::findConnections(std::vector<QV_BT_BodyGroup>& groups,
   const bool byMesh = intSetting(ConnectivityKey::ConnectivityType) != 0;
   const float extend = floatSetting(ConnectivityKey::Extend);
 
-  std::vector<QV_BT_Box> boxes(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) boxes[i] = bodyBox(*nodes[i]);
+  // World boxes are taken once, not per pair.
+  std::vector<QV_BT_Box> boxes(nodes.size()), grown(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    boxes[i] = bodyBox(*nodes[i]);
+    grown[i] = ExpandBox(boxes[i], extend);
+  }
   std::vector<std::set<int>> neighbours(nodes.size());
   QV_BT_LinkMap links;
 
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
-      if (!boxesOverlap(ExpandBox(boxes[i], extend), ExpandBox(boxes[j], extend))) continue;
+      if (!boxesOverlap(grown[i], grown[j])) continue;
       float area = 0.0f;
       if (byMesh && !meshContactArea(nodes[i], nodes[j], area, extend)) continue;
       QV_BT_Link link;

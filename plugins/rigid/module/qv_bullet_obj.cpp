@@ -1,18 +1,24 @@
 #include "qv_bullet_obj.h"
 
 #include "host/paramblock.h"
+#include "object_node.h"
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_strings.h"
 
 QV_BULLET_OBJ::QV_BULLET_OBJ() {
+  world.api = this;
   ReplaceReference(1, NewDefaultMatrix3Controller());
   // The block descriptor registers with the class descriptor when it is first built.
   GetWorldParamBlockDesc();
   GetQVBulletObjDesc()->MakeAutoParamBlocks(this);
 }
 
-QV_BULLET_OBJ::~QV_BULLET_OBJ() { DeleteAllRefs(); }
+QV_BULLET_OBJ::~QV_BULLET_OBJ() {
+  // The timer must never reach a deleted world.
+  Forget(this);
+  DeleteAllRefs();
+}
 
 void QV_BULLET_OBJ::DeleteThis() { delete this; }
 
@@ -73,3 +79,5 @@ void QV_BULLET_OBJ::BuildMesh(TimeValue) {
 }
 
 CreateMouseCallBack* QV_BULLET_OBJ::GetCreateMouseCallBack() { return nullptr; }
+
+INode* QV_BULLET_OBJ::GetOwnNode() { return FindObjectNode(this); }

@@ -1,18 +1,45 @@
 #pragma once
-// The world object of the Rigid simulation, as its descriptor creates it:
-// its parameter block "params" (reference 0) and its gravity gizmo's
-// transform controller (reference 1). The simulation, rollouts and display
-// come with the world object's own orders; until then it shows no geometry.
-#include "host/control.h"
-#include "host/simpobj.h"
+// The world object of the Rigid simulation: its parameter block "params"
+// (reference 0), its gravity gizmo's transform controller (reference 1) and
+// the simulation world it owns. A one-millisecond timer on the host's main
+// thread simulates at most one frame of the active world per tick; at most
+// one world simulates at a time. The world answers the simulation's
+// questions about the scene around it: the forces of its force nodes and the
+// boxes of its activator nodes.
+#include <vector>
 
-class QV_BULLET_OBJ : public SimpleObject2 {
+#include "host/control.h"
+#include "host/paramblock.h"
+#include "host/simpobj.h"
+#include "host/win.h"
+#include "simulation/world.h"
+#include "simulation/world_api.h"
+
+namespace Quarvex {
+class QV_BT_MeshController;
+}
+
+// How the World rollout asks a run to go; Extend is stored as Range.
+enum SimulationMode : int {
+  kSimulateRange = 0,
+  kSimulateLoop = 1,
+  kSimulateQuietly = 2,
+  kSimulateRelax = 3,
+  kSimulateExtend = 4,
+};
+
+// A start frame that CollectControllers writes nowhere.
+inline constexpr int kNoStartFrame = static_cast<int>(0x80000000u);
+
+class QV_BULLET_OBJ : public SimpleObject2, public Quarvex::QV_BT_World_API_Interface {
  public:
   QV_BULLET_OBJ();
   ~QV_BULLET_OBJ() override;
 
-  IParamBlock2* pblock = nullptr;
   Control* gizmoController = nullptr;
+  HWND rolloutWindow = nullptr;  // the World rollout's window, stored by its dialog procedure
+  Quarvex::QV_BT_World world;
+  IParamBlock2* pblock = nullptr;
 
   void DeleteThis() override;
   void GetClassName(MSTR& s, bool localized = true) const override;
@@ -31,7 +58,78 @@ class QV_BULLET_OBJ : public SimpleObject2 {
   RefTargetHandle Clone(RemapDir& remap) override;
   void BuildMesh(TimeValue t) override;
   CreateMouseCallBack* GetCreateMouseCallBack() override;
+  // Keeps StartFrame < EndFrame and FramesRange their difference, then hands
+  // the global advanced values to the listed modifiers.
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                             RefMessage message, BOOL propagate) override;
+
+  // The node that holds this object, or null.
+  INode* GetOwnNode();
+
+  // Settings sync: the parameters at t into the world's settings keys.
+  void SyncWorldSettings(TimeValue t);
+  // The translation of the node at the current time; zero without a node.
+  glm::vec4 GetNodePosition();
+  // Writes the world's global advanced values into every listed Rigid
+  // modifier's world record.
+  void PushWorldDefaults();
+
+  // Controllers of the listed nodes' Rigid modifiers in list order; unless
+  // startFrame is kNoStartFrame, each modifier's Animation Start becomes it.
+  std::vector<Quarvex::QV_BT_MeshController*> CollectControllers(int startFrame);
+  // Each listed modifier copies its parameters at t into its controller.
+  void SyncControllers(TimeValue t);
+  // Clears parameter id at the current time and unchecks its rollout button.
+  void ReleaseSimulateButton(ParamID id, int buttonId);
+  // Rewinds every listed controller to frame (-FLT_MAX: to its start);
+  // eraseRelaxed also drops the start keys a Relax run left.
+  void ResetSimulation(float frame, bool eraseRelaxed);
+
+  // The run. A start from another world than the running one stops that
+  // world's run first; Extend continues only the world that ran last.
+  static void StartSimulation(QV_BULLET_OBJ* world, int mode);
+  static void StopSimulation();
+  static void SimulationTimerProc(HWND, UINT, UINT_PTR, DWORD);
+  // Re-evaluates every listed modifier of the active world.
+  static void RefreshModifiers();
+  // The world that runs or ran last (null once it is deleted), and the run's state.
+  static QV_BULLET_OBJ* ActiveWorld();
+  static bool IsSimulating();
+  static int CurrentFrame();
+  static int CurrentMode();
+
+  // The simulation's questions.
+  void getForcesAt(float frame, const glm::vec3& position, int& forceCount, glm::vec3& spaceWarpForce,
+                   glm::vec3& linearVelocity, glm::vec3& angularVelocity) override;
+  std::vector<Quarvex::QV_BT_Box> getActivatorBoxes(float scale) override;
+
+  // The host time of the frame a timer step simulates; TIME_NegInfinity
+  // outside a step.
+  TimeValue stepTime = TIME_NegInfinity;
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;
+
+ private:
+  // The listed nodes in list order, empty entries left out.
+  std::vector<INode*> ListedNodes(ParamID list);
+  // One frame step of the active world from frame from.
+  void OneStep(float from, bool lastStep);
+  // Stops the run of world and unhooks it from the timer.
+  static void Forget(QV_BULLET_OBJ* world);
 };
+
+// Sets the quiet flag of every controller of the active world.
+void SetSimulationQuiet(bool quiet);
+
+// The gravity factor G of the host's frame rate and system unit, single precision.
+float WorldGravityFactor();
+// The gravity direction: (0, 0, 1) through the gizmo transform, then through
+// the node's rotation at time 0; a gizmo sitting on the origin leaves the
+// node's Z axis.
+glm::vec3 WorldGravityDirection(const Matrix3& gizmo, const Matrix3& nodeRotation);
+
+// Supporting nodes: a space warp that gives the node a force field, and
+// geometry (plain or modified) that is neither a force, a bomb nor a world.
+bool IsForceFieldNode(INode* node);
+bool IsActivatorNode(INode* node);

@@ -71,8 +71,40 @@ enum RigidModParam : ParamID {
 
 // World object, block "params".
 enum WorldParam : ParamID {
+  kWorldTimeScale = 1,  // "DeltaTime"
+  kWorldSubSteps = 2,   // "Simule Speed"
+  kWorldGravity = 3,
+  kWorldStartFrame = 4,
+  kWorldEndFrame = 5,
+  kWorldFramesRange = 6,
   kWorldNodesList = 7,
+  kWorldGlobalSolidity = 9,
+  kWorldSimulateRange = 10,
+  kWorldSimulateLoop = 11,
+  kWorldSimulateQuietly = 12,
+  kWorldSeparateImpulse = 13,
+  kWorldMargin = 14,
+  kWorldDampingLinear = 15,
+  kWorldDampingAngular = 16,
+  kWorldSleepingLinear = 17,
+  kWorldSleepingAngular = 18,
+  kWorldDeactivationTime = 19,
   kWorldForcesList = 22,
+  kWorldForcesStrength = 23,  // "Forces Strenght"
+  kWorldSimulateRelax = 24,
+  kWorldGround = 39,  // "Infinit Plane"
+  kWorldSimulateExtend = 40,  // "Simule Range Next"
+  kWorldScaleFactor = 42,
+  kWorldHideCorrupted = 43,
+};
+
+// World rollout buttons of the simulate switches.
+enum WorldButton : int {
+  kButtonRange = 1005,
+  kButtonRelax = 1023,
+  kButtonLoop = 1026,
+  kButtonQuietly = 1028,
+  kButtonExtend = 1059,
 };
 
 // Connectivity object, block "params".

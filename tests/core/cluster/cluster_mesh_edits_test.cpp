@@ -1,5 +1,6 @@
 // The edits of a clustering result mesh that walk its faces to their
 // clusters: preview colours, debris removal and scaling.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -238,4 +239,46 @@ TEST(ClusterScaling, SingleScaleShrinksOnlyInnerDebris) {
     }
   }
   EXPECT_GT(shrunk, 0);
+}
+
+// Faces from outside the stage, and faces whose element has no cluster in the
+// set, are left alone by every edit.
+TEST(ClusterMeshEdits, FacesWithoutAClusterAreSkipped) {
+  Api::Handle h = fracturedBox();
+  Lattice& l = latticeOf(h);
+  ClusterSet& set = onePerElement(h, [](int) { return CLUSTER_DEBRIS; });
+  // Element 0 leaves the set; one extra face carries no shatter data.
+  set.clusters.remove_if([&](const Cluster& c) { return c.elements.front() == l.getElement(0); });
+  QVMesh base = fragmentMeshOf(h);
+  const int spare = base.getNumVerts();
+  base.verts.emplace_back(Point3(5, 5, 5));
+  base.verts.emplace_back(Point3(6, 5, 5));
+  base.verts.emplace_back(Point3(5, 6, 5));
+  base.addFace(spare, spare + 1, spare + 2, 0);
+  base.faces.back().data.reset();
+  const auto kept = [&](const QVMesh& m) {
+    int foreign = 0, orphan = 0;
+    for (const QVFace& f : m.faces) {
+      foreign += shatterData(f) == nullptr ? 1 : 0;
+      orphan += faceElement(f) == 0 ? 1 : 0;
+    }
+    return std::make_pair(foreign, orphan);
+  };
+  const auto before = kept(base);
+  ASSERT_EQ(before.first, 1);
+  ASSERT_GT(before.second, 0);
+
+  QVMesh removed = base;
+  removeAllDebris(kSet, l, removed);
+  EXPECT_EQ(kept(removed), before);
+  EXPECT_EQ(removed.getNumFaces(), before.first + before.second);
+
+  QVMesh scaled = base;
+  scaleClusters(set, kSet, l, scaled, 1.0f, 0.5f);
+  for (std::size_t f = 0; f < base.faces.size(); ++f) {
+    if (shatterData(base.faces[f]) && faceElement(base.faces[f]) != 0) continue;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(scaled.verts[static_cast<std::size_t>(base.faces[f].v[k])].pos,
+                base.verts[static_cast<std::size_t>(base.faces[f].v[k])].pos);
+  }
 }

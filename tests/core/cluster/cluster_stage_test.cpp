@@ -120,7 +120,7 @@ TEST(ClusterStage, AFailedRunLeavesCompleteDataAndStaleIntervals) {
   const std::vector<std::wstring> prompts = host::PromptStack();
   struct Case {
     int id;
-    bool missingValue;  // else the method is not in this build
+    bool missingValue;  // else Esc stops the radial method
   };
   for (const Case& c : {Case{Id::clusters_single_tessellate, true}, Case{Id::clusters_by_radial_count, false}}) {
     Api::IQVCluster::InvalidateClAll(h);
@@ -130,7 +130,9 @@ TEST(ClusterStage, AFailedRunLeavesCompleteDataAndStaleIntervals) {
       h->setValidInterval<int>(c.id, FOREVER);
     } else {
       setInt(h, c.id, 1);
-      EXPECT_THROW(modifyAt(h), QuarvexException);
+      h->cancellation().setPoll([] { return true; });
+      EXPECT_THROW(modifyAt(h), CancelClusteringException);
+      h->cancellation().setPoll({});
       setInt(h, c.id, 0);
     }
     EXPECT_EQ(host::PromptStack(), prompts);
@@ -157,4 +159,30 @@ TEST(ClusterStage, SerialAndParallelRunsAgree) {
     ASSERT_TRUE(modifyAt(b));
   }
   EXPECT_TRUE(sameMesh(a->clusterState().clusterMesh, b->clusterState().clusterMesh));
+}
+
+TEST(ClusterStage, ClusteringAfterDamageStartsFromTheDamageGroups) {
+  Api::Handle h = clusteringBox();
+  Api::IQVDamage::InitDamageParams(h, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<float>(h, Id::damage_random, 0, 40.0f, v, 0);
+  setInt(h, Id::clusters_use_damage, 0);
+  host::ClearPromptHistory();
+  ASSERT_TRUE(modifyAt(h));
+  EXPECT_EQ(h->passState().stage, 3);
+  EXPECT_EQ(h->passState().chainBits, CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE);
+  EXPECT_EQ(host::PromptStack().back(), L"Fragment, Damage and Clustering is done.");
+  // Without use-damage the damaged groups have no faces left.
+  Lattice& l = latticeOf(h);
+  const ClusterSet* damage = rootOf(h).find(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE, false);
+  ASSERT_EQ(damage->mask, static_cast<int>(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE));
+  int damaged = 0;
+  for (int id : elementsOf(h->clusterState().clusterMesh)) {
+    const auto* c = static_cast<const Cluster*>(l.getElement(id)->getCluster(damage->mask));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->hasFlags(CLUSTER_DAMAGED)) << id;
+  }
+  for (const Cluster& c : damage->clusters) damaged += c.hasFlags(CLUSTER_DAMAGED) ? 1 : 0;
+  EXPECT_GT(damaged, 0);
+  EXPECT_TRUE(checkMesh(h->clusterState().clusterMesh).empty());
 }

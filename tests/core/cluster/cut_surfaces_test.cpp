@@ -50,7 +50,8 @@ TEST(CutSurface, GridLayout) {
     float cellAfter, width, height;
     int nx, ny;
   };
-  for (const Case& c : {Case{10, 4, 3, 3, 12, 6, 4, 2}, Case{2, 8, 5, 2, 2, 8, 1, 4}, Case{6, 6, 3, 3, 6, 6, 2, 2}}) {
+  for (const Case& c : {Case{10, 4, 3, 3, 12, 6, 4, 2}, Case{2, 8, 5, 2, 2, 8, 1, 4}, Case{6, 6, 3, 3, 6, 6, 2, 2},
+                        Case{0, 4, 5, 0, 0, 4, 1, 1}}) {
     const CutSurface s(c.w, c.h, c.cell);
     EXPECT_EQ(s.cell, c.cellAfter);
     EXPECT_EQ(s.width, c.width);

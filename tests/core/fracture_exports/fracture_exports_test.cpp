@@ -283,3 +283,43 @@ TEST(LatticeQueries, ElementFromFaceAndStatisticsWithoutClusters) {
   std::vector<Point3> seeds;
   EXPECT_FALSE(Api::IQVCluster::GetPCloud(h, seeds));
 }
+
+// Debris counts and clustering points of a point-cloud clustering with debris
+// layers, with and without crumbs.
+TEST(LatticeQueries, StatisticsCountTheCrumbsAloneAndPointsOfTheLastPass) {
+  Mesh input = box(Point3(0.0f, 0.0f, 0.0f), Point3(30.0f, 30.0f, 30.0f));
+  Api::Handle h = engine(input, 1, 120);
+  Api::IQVCluster::InitClusterParams(h, true);
+  Interval v = FOREVER;
+  Matrix3 gizmo;
+  gizmo.SetScale(Point3(60.0f, 60.0f, 60.0f));
+  gizmo.SetTrans(Point3(15.0f, 15.0f, 15.0f));
+  Matrix3 input_tm;
+  Api::IQVParams::getParam<Matrix3>(h, Id::input_tm, 0, input_tm, v, 0);
+  Api::IQVParams::setParam<Matrix3>(h, Id::clusters_gizmo_tm, 0, gizmo * input_tm, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_pcloud_count, 0, 5, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_single_layers_count, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 0, v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  int cells = 0, fragments = 0, layerDebris = -1;
+  Api::GetStatistics(h, 0, cells, fragments, layerDebris);
+  EXPECT_GT(layerDebris, 0);
+  std::vector<Point3> seeds;
+  ASSERT_TRUE(Api::IQVCluster::GetPCloud(h, seeds));
+  EXPECT_EQ(seeds.size(), 5u);
+
+  Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 3, v, 0);
+  Api::IQVCluster::InvalidateClAll(h);
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  int crumbs = -1;
+  Api::GetStatistics(h, 0, cells, fragments, crumbs);
+  EXPECT_GT(crumbs, 0);
+  EXPECT_LT(crumbs, layerDebris);  // crumbs of up to three debris elements each
+
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_pcloud_count, 0, 0, v, 0);
+  Api::IQVCluster::InvalidateClAll(h);
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  EXPECT_FALSE(Api::IQVCluster::GetPCloud(h, seeds));
+  EXPECT_EQ(seeds.size(), 5u);  // untouched
+}

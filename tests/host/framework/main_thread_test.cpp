@@ -2,6 +2,7 @@
 // and foreground queries stay free-threaded.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,5 +63,20 @@ TEST_F(ThreadCheckTest, WindowAndTimerCallsFailKeyQueriesDoNot) {
   failures.clear();
   host::EnableThreadCheck(false);
   OnWorker([] { GetCOREInterface()->ReplacePrompt(L"x"); });
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(ThreadCheckTest, SceneCallsFromAWorkerFailTheCheckNamingTheCall) {
+  INode* node = GetCOREInterface()->CreateObjectNode(nullptr, L"n");
+  OnWorker([node] {
+    (void)GetCOREInterface()->GetTime();
+    (void)node->GetNodeTM(0);
+    (void)node->EvalWorldState(0);
+  });
+  // The node's transform asks its parent and its controller too.
+  EXPECT_EQ(std::set<std::string>(failures.begin(), failures.end()),
+            (std::set<std::string>{"GetTime", "INode::GetNodeTM", "Control::GetValue", "INode::EvalWorldState"}));
+  failures.clear();
+  (void)node->GetNodeTM(0);
   EXPECT_TRUE(failures.empty());
 }

@@ -72,7 +72,8 @@ def change_all(anim):
         else:
             anim.set(pid, value - 1 if value > 0 else value + 1)
         values[pid] = anim.get(pid)
-    return values
+    # A change may move others along (the world's frame rules): keep what holds at the end.
+    return {pid: anim.get(pid) for pid in values}
 
 
 # Values moved past a range end are kept at that end, with a warning.
@@ -82,6 +83,9 @@ world = qvhost.create("QV_Bullet_World")
 world["NodesList"] = [wall]
 world_values = change_all(world)
 world_node = qvhost.create_node(world)
+gravity = qvhost.create("Gravity")
+check("gravity space warp: %r" % gravity.class_name, gravity.class_name == "Gravity")
+world["ForcesList"] = [qvhost.create_node(gravity)]
 conn = qvhost.create("QV_CONNECTIVITY")
 conn["NodesList"] = [wall]
 conn_values = change_all(conn)

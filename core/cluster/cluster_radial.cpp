@@ -1,0 +1,106 @@
+// Radial clustering: count noisy surfaces that all contain the centre
+// gizmo's Z axis, turned about it in equal steps over half a turn, cut every
+// cluster inside the clusters gizmo like a cake.
+#include <algorithm>
+#include <cmath>
+
+#include "cluster/cluster_methods.h"
+#include "cluster/cluster_noise.h"
+#include "cluster/cut_surface.h"
+#include "lattice/random_gen.h"
+#include "math/qvquat.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kDegree = 0.017453292f;
+constexpr int kSmallCluster = 8;  // clusters below this are not cut
+
+QVMatrix4 inverseOf(QVMatrix4 m) {
+  m.invert();
+  return m;
+}
+
+}  // namespace
+
+int radialChaosDegrees(RandomGen& rng, int chaos) {
+  if (chaos < 1) return 0;
+  return std::clamp(static_cast<int>(rng.next() % 90u) - 45, -chaos, chaos);
+}
+
+bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodContext& ctx) {
+  set.clear();
+  presplitByGizmo(set, inverseOf(fresh.gizmo), ctx);
+
+  const int count = fresh.count;
+  const float step = kPi / static_cast<float>(count);
+  const QVMatrix4& Gc = fresh.centerGizmo;
+  const Point3 cp = fresh.center;
+  QVAffineParts parts;
+  Gc.decompose(parts);
+  QVMatrix4 R = parts.q.toMatrix();
+  R.preRotateX(kPi / 2.0f);
+
+  QVBBox b0;
+  for (const Cluster& c : set.clusters) b0.merge(c.box);
+  const Point3 s0 = b0.max() - b0.min();
+  const Point3 dir = R.transformVector(Point3(0.0f, 0.0f, 1.0f)).Normalize();
+  QVBBox bs = b0;
+  for (int a = 0; a < 3; ++a) {
+    if (cp[a] < bs.min()[a] || cp[a] < (bs.min()[a] + bs.max()[a]) * 0.5f)
+      bs.min()[a] = 2.0f * cp[a] - bs.max()[a];
+    else
+      bs.max()[a] = 2.0f * cp[a] - bs.min()[a];
+  }
+  const Point3 s1 = bs.max() - bs.min();
+  const float side = std::sqrt(3.0f) * 1.1f * s1[s1.MaxComponent()];
+  const QVBBox clip(b0.min() - s1 * 0.1f, b0.max() + s1 * 0.1f);
+
+  ClusterNoise noise(fresh.seed, s0[s0.MinComponent()] * (5.0f + (fresh.noiseScale - 1.0f) * 4.5454545f),
+                     dir * ((s0.x + s0.y + s0.z) / 3.0f * fresh.strength), true, 1.0f, 6);
+  CutSurface grid(side, side, 5.0f);
+  grid.normal = R.transformVector(grid.normal).Normalize();
+  R.translate(cp);
+  grid.transform(R);
+
+  const QVMatrix4 GcInverse = inverseOf(Gc);
+  RandomGen rng(static_cast<std::uint32_t>(fresh.seed));
+  for (int j = 0; j < count; ++j) {
+    if (ctx.pressed()) return false;
+    const float a = static_cast<float>(radialChaosDegrees(rng, fresh.chaos)) * kDegree;
+    QVMatrix4 Rj(true);
+    Rj.setRotation(Point3(0.0f, 0.0f, 1.0f), static_cast<float>(j) * step + a);
+    CutSurface surface(grid, clip, noise, GcInverse * Rj * Gc);
+    surface.buildIndex();
+
+    const int c0 = static_cast<int>(set.clusters.size());
+    int k = 0;
+    for (auto it = set.clusters.begin(); it != set.clusters.end() && k < c0;) {
+      ctx.progress(static_cast<int>((static_cast<float>(j) + static_cast<float>(k) / static_cast<float>(c0)) * 100.0f /
+                                    static_cast<float>(count)),
+                   true);
+      if (it->hasFlags(CLUSTER_OUTSIDE_GIZMO) || it->hasFlags(CLUSTER_DAMAGED) != ctx.useDamage ||
+          it->size() < kSmallCluster) {
+        ++it;
+        continue;
+      }
+      const auto first = it->splitBySurface(surface, set, ctx.elementCount, ctx.tetrahedral);
+      if (first != set.clusters.end()) {
+        for (auto n = first; n != set.clusters.end(); ++n) n->parent = nullptr;
+        it = set.clusters.erase(it);
+      } else {
+        ++it;
+      }
+      ++k;
+    }
+    noise.seed += 1;
+    noise.w = static_cast<float>(noise.seed & 511);
+  }
+  if (ctx.tetrahedral) set.smoothBorders(2);
+  set.storeParams(fresh);
+  return true;
+}
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,26 @@
+#pragma once
+// A world object on its node in a Rigid scene, with helpers for its lists,
+// its parameters and its timer.
+#include <vector>
+
+#include "rigid_fixture.h"
+#include "qv_bullet_obj.h"
+#include "rigid_param_ids.h"
+
+class WorldScene : public RigidScene {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new world object on a node at the origin.
+  static QV_BULLET_OBJ* AddWorld(INode** node = nullptr);
+  static void List(QV_BULLET_OBJ* world, ParamID list, const std::vector<INode*>& nodes);
+  // Pumps the host's message loop one millisecond at a time until the run
+  // stops or maxTicks ticks were pumped; returns the pumps made.
+  static int PumpUntilStopped(int maxTicks);
+  // A mesh of bricks of 2 x 1 x 1 sizes side by side, two layers high,
+  // resting on z = 0.
+  static Mesh MakeWall(int bricksPerLayer, float size);
+  // Enclosed volume of a closed mesh.
+  static double MeshVolume(const Mesh& mesh);
+};
