@@ -105,11 +105,14 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
     inputValid = Interval();
     return false;
   }
-  for (int i = 0; i < inputMesh.getNumFaces(); ++i) {
-    QVShatterFaceData d;
-    d.originalFace = i;
-    setShatterData(inputMesh.faces[static_cast<std::size_t>(i)], d);
-  }
+  // Each face gets its own record: the allocations run on all workers.
+  parallelFor(0, inputMesh.getNumFaces(), kGrainCheap, [this](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVShatterFaceData d;
+      d.originalFace = i;
+      setShatterData(inputMesh.faces[static_cast<std::size_t>(i)], d);
+    }
+  });
   inputMesh.buildBBox(true);
   inputMesh.buildTriangleIndex(true);
   setParam<float>(Id::abs_err, tol, Interval(), 0);
