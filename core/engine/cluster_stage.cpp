@@ -255,8 +255,7 @@ void QVShatter::mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) {
 void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
                                bool fromFaceRecord) {
   out.assign(static_cast<std::size_t>(result.getNumVerts()), {});
-  // Shared vertices are written by several faces: one run on this thread.
-  BaryCoordsBody{&result, &input, &out, fromFaceRecord}(QVRange(0, result.getNumFaces(), 0));
+  fillBaryTable(result, input, out, fromFaceRecord);
 }
 
 void QVShatter::colorClusters(int setMask, QVMesh& mesh, int seed) {

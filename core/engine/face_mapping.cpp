@@ -27,6 +27,46 @@ void BaryCoordsBody::operator()(const QVRange& r) const {
   }
 }
 
+void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord) {
+  const int F = result.getNumFaces();
+  const int V = result.getNumVerts();
+  const int inputFaces = input.getNumFaces();
+  std::vector<int> source(static_cast<std::size_t>(F), -1);
+  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const int o = sourceFaceOf(*result.getFace(i), fromFaceRecord);
+      source[static_cast<std::size_t>(i)] = o < 0 || o >= inputFaces ? -1 : o;
+    }
+  });
+  // Faces around each vertex in face order, so a vertex meets its input faces
+  // in the order the one-pass build does.
+  std::vector<int> first(static_cast<std::size_t>(V) + 1, 0);
+  for (int i = 0; i < F; ++i) {
+    if (source[static_cast<std::size_t>(i)] < 0) continue;
+    for (int v : result.getFace(i)->v) ++first[static_cast<std::size_t>(v) + 1];
+  }
+  for (int v = 0; v < V; ++v) first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
+  std::vector<int> around(static_cast<std::size_t>(first.back()));
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int i = 0; i < F; ++i) {
+    if (source[static_cast<std::size_t>(i)] < 0) continue;
+    for (int v : result.getFace(i)->v) around[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)] = i;
+  }
+  parallelFor(0, V, kGrainModerate, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v) {
+      auto& entry = table[static_cast<std::size_t>(v)];
+      const Point3 p = result.getVert(v)->pos;
+      for (int k = first[static_cast<std::size_t>(v)]; k < first[static_cast<std::size_t>(v) + 1]; ++k) {
+        const int o = source[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
+        if (entry.count(o) != 0) continue;
+        const QVFace& src = *input.getFace(o);
+        entry.emplace(o, calcBarycentric(input.getVert(src.v[0])->pos, input.getVert(src.v[1])->pos,
+                                         input.getVert(src.v[2])->pos, p));
+      }
+    }
+  });
+}
+
 namespace {
 
 // Face i's own three values by the box-map matrix of its normal's axis; a

@@ -39,6 +39,10 @@ struct BaryCoordsBody {
   void operator()(const QVRange& r) const;
 };
 
+// The same table as one BaryCoordsBody pass over all faces, built in
+// parallel: each vertex fills its own map from the faces around it.
+void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord = false);
+
 // Rebuilds every texture channel of result from input; nothing when result is
 // already mapped or input is not. Afterwards result is marked mapped.
 void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizmo, const BaryTable& table,

@@ -207,8 +207,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       if (needUVW || needNormals) {
         explodeValid = Interval();
         BaryTable table(static_cast<std::size_t>(finalMesh->getNumVerts()));
-        // Vertices shared by several faces are written by each: one pass on this thread.
-        BaryCoordsBody{finalMesh, &inputMesh, &table}(QVRange(0, finalMesh->getNumFaces(), 0));
+        fillBaryTable(*finalMesh, inputMesh, table);
         if (needUVW) applyUVWMapping(inputMesh, *finalMesh, mappingGizmo(t, passValid), table);
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
@@ -229,7 +228,7 @@ void QVShatter::restoreVNormals(const QVMesh& input, QVMesh& target, bool keep) 
   }
   if (!(input.flags & kMeshVNormalMaps)) return;
   BaryTable table(static_cast<std::size_t>(target.getNumVerts()));
-  BaryCoordsBody{&target, &input, &table}(QVRange(0, target.getNumFaces(), 0));
+  fillBaryTable(target, input, table);
   transferVNormals(input, target, table, false);
 }
 
@@ -243,45 +242,80 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   dst.faces.assign(nf, QVTriple{-1, -1, -1});
   dst.verts.clear();
   dst.verts.reserve(3 * nf);
-  std::vector<int> remap(src.verts.size(), -1);
-  for (std::size_t f = 0; f < nf; ++f) {
-    const QVFace& face = result.faces[f];
-    int o = -1;
-    if (fromFaceRecord) {
-      o = face.smGroup;
-    } else if (const QVShatterFaceData* d = shatterData(face)) {
-      o = d->originalFace;
-    }
-    if (o >= static_cast<int>(src.faces.size())) o = -1;
-    if (o < 0) {
-      Point3 n(0.0f, 0.0f, 1.0f);
-      result.getFaceNormal(face, 1.1920929e-7f, n);
-      dst.faces[f] = {static_cast<int>(dst.verts.size()), static_cast<int>(dst.verts.size()),
-                      static_cast<int>(dst.verts.size())};
-      dst.verts.emplace_back(n, 0);
-      continue;
-    }
-    const QVTriple& sf = src.faces[static_cast<std::size_t>(o)];
-    bool usable = true;
-    for (int k = 0; k < 3; ++k) usable = usable && sf[k] >= 0 && sf[k] < static_cast<int>(src.verts.size());
-    if (!usable) continue;
-    if (face.flags & kFaceSplit) {
+  // The lookups and interpolations run in parallel, each face into its own
+  // slots; the numbering of the normals then follows the faces in order, as
+  // shared input normals are numbered by first use.
+  enum class Source : unsigned char { Unusable, OwnFace, Interpolated, Shared };
+  std::vector<Source> kind(nf, Source::Unusable);
+  std::vector<int> original(nf, -1);
+  std::vector<Point3> computed(3 * nf);
+  const int srcFaces = static_cast<int>(src.faces.size());
+  const int srcVerts = static_cast<int>(src.verts.size());
+  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      QVFace& face = result.faces[static_cast<std::size_t>(f)];
+      int o = -1;
+      if (fromFaceRecord) {
+        o = face.smGroup;
+      } else if (const QVShatterFaceData* d = shatterData(face)) {
+        o = d->originalFace;
+      }
+      if (o >= srcFaces) o = -1;
+      Point3* out = &computed[3 * static_cast<std::size_t>(f)];
+      if (o < 0) {
+        Point3 n(0.0f, 0.0f, 1.0f);
+        result.getFaceNormal(face, 1.1920929e-7f, n);
+        out[0] = n;
+        kind[static_cast<std::size_t>(f)] = Source::OwnFace;
+        continue;
+      }
+      const QVTriple& sf = src.faces[static_cast<std::size_t>(o)];
+      bool usable = true;
+      for (int k = 0; k < 3; ++k) usable = usable && sf[k] >= 0 && sf[k] < srcVerts;
+      if (!usable) continue;
+      original[static_cast<std::size_t>(f)] = o;
+      if (!(face.flags & kFaceSplit)) {
+        kind[static_cast<std::size_t>(f)] = Source::Shared;
+        continue;
+      }
       for (int j = 0; j < 3; ++j) {
         Point3 b(0.0f, 0.0f, 0.0f);
         const auto& m = bary[static_cast<std::size_t>(face.v[j])];
         if (const auto it = m.find(o); it != m.end()) b = it->second;
-        const Point3 n = src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
-        dst.faces[f][j] = static_cast<int>(dst.verts.size());
-        dst.verts.emplace_back(n, 0);
+        out[j] = src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
       }
-    } else {
-      for (int j = 0; j < 3; ++j) {
-        int& r = remap[static_cast<std::size_t>(sf[j])];
-        if (r < 0) {
-          r = static_cast<int>(dst.verts.size());
-          dst.verts.push_back(src.verts[static_cast<std::size_t>(sf[j])]);
+      kind[static_cast<std::size_t>(f)] = Source::Interpolated;
+    }
+  });
+  std::vector<int> remap(src.verts.size(), -1);
+  for (std::size_t f = 0; f < nf; ++f) {
+    const Point3* in = &computed[3 * f];
+    switch (kind[f]) {
+      case Source::Unusable:
+        break;
+      case Source::OwnFace: {
+        const int at = static_cast<int>(dst.verts.size());
+        dst.faces[f] = {at, at, at};
+        dst.verts.emplace_back(in[0], 0);
+        break;
+      }
+      case Source::Interpolated:
+        for (int j = 0; j < 3; ++j) {
+          dst.faces[f][j] = static_cast<int>(dst.verts.size());
+          dst.verts.emplace_back(in[j], 0);
         }
-        dst.faces[f][j] = r;
+        break;
+      case Source::Shared: {
+        const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
+        for (int j = 0; j < 3; ++j) {
+          int& r = remap[static_cast<std::size_t>(sf[j])];
+          if (r < 0) {
+            r = static_cast<int>(dst.verts.size());
+            dst.verts.push_back(src.verts[static_cast<std::size_t>(sf[j])]);
+          }
+          dst.faces[f][j] = r;
+        }
+        break;
       }
     }
   }

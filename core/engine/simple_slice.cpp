@@ -271,7 +271,7 @@ bool QVShatter::simpleSlicePass(TimeValue t) {
       m.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps);
       if (!carry) continue;
       BaryTable table(static_cast<std::size_t>(m.getNumVerts()));
-      BaryCoordsBody{&m, &inputMesh, &table, true}(QVRange(0, m.getNumFaces(), 0));
+      fillBaryTable(m, inputMesh, table, true);
       applyUVWMapping(inputMesh, m, gizmo, table, true);
       transferVNormals(inputMesh, m, table, true);
     }

@@ -6,6 +6,7 @@
 
 #include <voro++/voro++.hh>
 
+#include "base/parallel.h"
 #include "lattice/fast_noise.h"
 #include "lattice/shatter_element.h"
 #include "mesh/qvmesh.h"
@@ -158,6 +159,44 @@ std::vector<int> usablePoints(const std::vector<Point3>& pts) {
   return keep;
 }
 
+// Where c_loop_all found a particle: its block, its place in the block and
+// the block's grid position.
+struct CellSlot {
+  int ijk, q, i, j, k;
+  int id;
+};
+
+void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double>& normals,
+               std::vector<double>& areas, std::vector<int>& faceVerts, std::vector<int>& neighbours) {
+  std::vector<Point3>& verts = cell.vertices();
+  verts.resize(static_cast<std::size_t>(c.p));
+  for (int j = 0; j < c.p; ++j) {
+    verts[static_cast<std::size_t>(j)] =
+        Point3(static_cast<float>(0.5 * c.pts[3 * j]), static_cast<float>(0.5 * c.pts[3 * j + 1]),
+               static_cast<float>(0.5 * c.pts[3 * j + 2]));
+    cell.getBox().extend(verts[static_cast<std::size_t>(j)]);
+  }
+  c.normals(normals);
+  c.face_vertices(faceVerts);
+  c.neighbors(neighbours);
+  c.face_areas(areas);
+  const std::size_t faces = neighbours.size();
+  std::vector<VoroSide>& sides = cell.sides();
+  sides.resize(faces);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < faces; ++k) {
+    VoroSide& s = sides[k];
+    const int cnt = faceVerts[at++];
+    for (int q = 0; q < cnt; ++q) s.vertices.push_back(faceVerts[at++]);
+    s.neighbour = neighbours[k] >= 0 ? neighbours[k] : -1;
+    s.area = static_cast<float>(areas[k]);
+    Point3 nrm(static_cast<float>(normals[3 * k]), static_cast<float>(normals[3 * k + 1]),
+               static_cast<float>(normals[3 * k + 2]));
+    const float len = nrm.Length();
+    s.normal = len > 0.0f ? nrm / len : nrm;
+  }
+}
+
 }  // namespace
 
 void VoroData::computeCells(const QVBBox& extra) {
@@ -208,45 +247,28 @@ void VoroData::computeCells(const QVBBox& extra) {
                       false, 8);
   pcon.setup(con);
 
+  // The cells are built in parallel, each written to its own slot. voro++'s
+  // search state lives in a voro_compute, so every chunk owns one; the
+  // container itself is only read.
+  std::vector<CellSlot> slots;
+  slots.reserve(usable.size());
   voro::c_loop_all loop(con);
-  voro::voronoicell_neighbor c;
-  std::vector<double> normals, areas;
-  std::vector<int> faceVerts, neighbours;
   if (!loop.start()) return;
   do {
     const int m = loop.pid();
-    if (m < 0 || m >= static_cast<int>(cells_.size())) continue;
-    VoroCell& cell = cells_[static_cast<std::size_t>(m)];
-    cell.setId(m);
-    if (!con.compute_cell(c, loop)) continue;
-    std::vector<Point3>& verts = cell.vertices();
-    verts.resize(static_cast<std::size_t>(c.p));
-    for (int j = 0; j < c.p; ++j) {
-      verts[static_cast<std::size_t>(j)] =
-          Point3(static_cast<float>(0.5 * c.pts[3 * j]), static_cast<float>(0.5 * c.pts[3 * j + 1]),
-                 static_cast<float>(0.5 * c.pts[3 * j + 2]));
-      cell.getBox().extend(verts[static_cast<std::size_t>(j)]);
-    }
-    c.normals(normals);
-    c.face_vertices(faceVerts);
-    c.neighbors(neighbours);
-    c.face_areas(areas);
-    const std::size_t faces = neighbours.size();
-    std::vector<VoroSide>& sides = cell.sides();
-    sides.resize(faces);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < faces; ++k) {
-      VoroSide& s = sides[k];
-      const int cnt = faceVerts[at++];
-      for (int q = 0; q < cnt; ++q) s.vertices.push_back(faceVerts[at++]);
-      s.neighbour = neighbours[k] >= 0 ? neighbours[k] : -1;
-      s.area = static_cast<float>(areas[k]);
-      Point3 nrm(static_cast<float>(normals[3 * k]), static_cast<float>(normals[3 * k + 1]),
-                 static_cast<float>(normals[3 * k + 2]));
-      const float len = nrm.Length();
-      s.normal = len > 0.0f ? nrm / len : nrm;
-    }
+    if (m >= 0 && m < static_cast<int>(cells_.size())) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
   } while (loop.inc());
+  parallelFor(0, static_cast<int>(slots.size()), kGrainModerate, [&](const QVRange& r) {
+    voro::voro_compute<voro::container> search(con, con.nx, con.ny, con.nz);
+    voro::voronoicell_neighbor c;
+    std::vector<double> normals, areas;
+    std::vector<int> faceVerts, neighbours;
+    for (int s = r.begin(); s < r.end(); ++s) {
+      const CellSlot& at = slots[static_cast<std::size_t>(s)];
+      if (!search.compute_cell(c, at.ijk, at.q, at.i, at.j, at.k)) continue;
+      storeCell(c, cells_[static_cast<std::size_t>(at.id)], normals, areas, faceVerts, neighbours);
+    }
+  });
 }
 
 void BrickData::computeCells(const QVBBox& extra) {

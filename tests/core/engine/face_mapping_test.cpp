@@ -145,3 +145,24 @@ TEST(FaceMapping, SameCornersTable) {
     EXPECT_EQ(sameCorners(c.t, f), c.same);
   }
 }
+
+TEST(FaceMapping, ParallelBaryTableEqualsTheOnePassTable) {
+  // Cube corners are shared by faces of several input faces, and a face
+  // without an original face adds nothing.
+  QVMesh input = qvtest::makeUnitCube();
+  tagOriginals(input);
+  QVMesh result = input;
+  for (QVVertex& v : result.verts) v.pos = v.pos * 0.75f + Point3(0.1f, 0.05f, 0.0f);
+  setShatterData(*result.getFace(5), QVShatterFaceData(-1, -1, -1));
+  const BaryTable expected = tableFor(result, input);
+  BaryTable table(static_cast<std::size_t>(result.getNumVerts()));
+  fillBaryTable(result, input, table);
+  ASSERT_EQ(table.size(), expected.size());
+  for (std::size_t v = 0; v < table.size(); ++v) {
+    ASSERT_EQ(table[v].size(), expected[v].size()) << "vertex " << v;
+    for (const auto& [face, b] : expected[v]) {
+      ASSERT_EQ(table[v].count(face), 1u) << "vertex " << v << " face " << face;
+      EXPECT_EQ(table[v].at(face), b) << "vertex " << v << " face " << face;
+    }
+  }
+}

@@ -432,6 +432,45 @@ TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
   EXPECT_TRUE(out.mapSupport(1));
 }
 
+// The texture and normal pass runs its own parallel loops: a parallel pass
+// hands out the same maps, value for value and index for index.
+TEST(Fracture, MapsAndNormalsOfAParallelPassEqualTheSerialOnes) {
+  Mesh mapped = qvtest::MakeHostMappedCube();
+  Config s;
+  s.count = 40;
+  Api::Handle parallel = makeEngine(mapped, s);
+  Api::Handle serial = makeEngine(mapped, s);
+  Interval v1 = FOREVER, v2 = FOREVER;
+  ASSERT_TRUE(Api::Modify(parallel, 0, v1));
+  {
+    SerialLoops loops;
+    ASSERT_TRUE(Api::Modify(serial, 0, v2));
+  }
+  const QVMesh& a = parallel->fragmentState().fragmentMesh;
+  const QVMesh& b = serial->fragmentState().fragmentMesh;
+  ASSERT_TRUE(sameMesh(a, b, true));
+  ASSERT_TRUE(a.flags & kMeshVNormalMaps);
+  const QVVNormalMap& na = a.vnormalMaps.at(0);
+  const QVVNormalMap& nb = b.vnormalMaps.at(0);
+  EXPECT_EQ(na.faces, nb.faces);
+  ASSERT_EQ(na.verts.size(), nb.verts.size());
+  for (std::size_t i = 0; i < na.verts.size(); ++i) {
+    ASSERT_EQ(na.verts[i].normal, nb.verts[i].normal) << "normal " << i;
+    ASSERT_EQ(na.verts[i].smoothing, nb.verts[i].smoothing) << "normal " << i;
+  }
+  ASSERT_EQ(a.uvwMaps.size(), b.uvwMaps.size());
+  for (const auto& entry : a.uvwMaps) {
+    const QVMap<QVPoint3>& ma = entry.second;
+    const QVMap<QVPoint3>& mb = b.uvwMaps.at(entry.first);
+    EXPECT_EQ(ma.faces, mb.faces) << "channel " << entry.first;
+    ASSERT_EQ(ma.verts.size(), mb.verts.size()) << "channel " << entry.first;
+    for (std::size_t i = 0; i < ma.verts.size(); ++i) {
+      ASSERT_TRUE(ma.verts[i].x == mb.verts[i].x && ma.verts[i].y == mb.verts[i].y && ma.verts[i].z == mb.verts[i].z)
+          << "channel " << entry.first << " value " << i;
+    }
+  }
+}
+
 TEST(Fracture, GluedExplodeGivesOneClosedPieceWithTheInputVolume) {
   for (int type : {1, 0}) {
     Mesh cube = MakeHostUnitCube();
