@@ -258,6 +258,11 @@ void ClusterSet::copyFrom(const ClusterSet& o) {
     sources.push_back(&src);
     copies.push_back(&c);
   }
+  if (params && o.params)
+    copyMethodState(*o.params, *params, [&](const Cluster* c) -> Cluster* {
+      const auto it = std::find(sources.begin(), sources.end(), c);
+      return it == sources.end() ? nullptr : copies[static_cast<std::size_t>(it - sources.begin())];
+    });
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (sources[i]->parent == nullptr) continue;
     const auto it = std::find(sources.begin(), sources.end(), sources[i]->parent);

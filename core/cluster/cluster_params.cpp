@@ -115,6 +115,21 @@ bool ByCrumbParams::differs(const ByCrumbParams& o) const {
   return minSize != o.minSize || maxSize != o.maxSize || seed != o.seed;
 }
 
+void copyMethodState(const ClusterParams& from, ClusterParams& to, const std::function<Cluster*(const Cluster*)>& clusterOf) {
+  if (const auto* f = dynamic_cast<const ByTxtMapParams*>(&from)) {
+    if (auto* t = dynamic_cast<ByTxtMapParams*>(&to)) t->debrisCount = f->debrisCount;
+  } else if (const auto* f = dynamic_cast<const ByPCloudParams*>(&from)) {
+    if (auto* t = dynamic_cast<ByPCloudParams*>(&to)) t->points = f->points;
+  } else if (const auto* f = dynamic_cast<const ByDebrisParams*>(&from)) {
+    if (auto* t = dynamic_cast<ByDebrisParams*>(&to)) {
+      t->debrisCount = f->debrisCount;
+      t->layersByCluster.clear();
+      for (const auto& [cluster, layers] : f->layersByCluster)
+        if (Cluster* mine = clusterOf(cluster)) t->layersByCluster.emplace(mine, layers);
+    }
+  }
+}
+
 std::unique_ptr<ClusterParams> makeClusterParams(unsigned bit) {
   switch (bit) {
     case 4: return std::make_unique<ByTxtMapParams>();

@@ -4,6 +4,7 @@
 // rebuilds the set and stores the fresh values with copyFrom.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,12 @@ public:
   int maxSize = -1;
   int debrisCount = 0;
 };
+
+// Copies what a method keeps in its record beside its settings (debris
+// counts, seed points, cached layers), for a copy of the whole cluster tree:
+// clusterOf names the copy of each cluster; the cached elements stay the
+// source's until the owner re-binds them.
+void copyMethodState(const ClusterParams& from, ClusterParams& to, const std::function<Cluster*(const Cluster*)>& clusterOf);
 
 // The record of a set's method bit (4, 8, 16, 32, 64, 128); null for any other bit.
 std::unique_ptr<ClusterParams> makeClusterParams(unsigned bit);

@@ -65,6 +65,13 @@ void QVShatter::copyLatticeAndClusters(const QVShatter& o) {
       c.elements = std::move(mine);
       for (ShatterElement* e : c.elements) e->setCluster(&c);
     }
+    // The debris layers cache the source's elements too.
+    if (auto* p = dynamic_cast<ByDebrisParams*>(set.params.get()))
+      for (auto& [cluster, layers] : p->layersByCluster)
+        for (auto& layer : layers) {
+          std::erase_if(layer, [n](const ShatterElement* e) { return e == nullptr || e->getId() < 0 || e->getId() >= n; });
+          for (ShatterElement*& e : layer) e = lattice.getElement(e->getId());
+        }
   });
 }
 

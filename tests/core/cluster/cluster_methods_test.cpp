@@ -518,6 +518,36 @@ TEST(ClusterDebrisLayers, AShareOfEachBorderComesAndGoesWithTheAmount) {
   expectClosedPieces(h);
 }
 
+// A clone carries the methods' state: debris counts, seed points and the
+// cached layers, bound to its own elements, so it changes alike once the
+// source is gone.
+TEST(ClusterDebrisLayers, AClonePeelsAndReturnsDebrisLikeItsSource) {
+  Api::Handle h = clusteringBox(120);
+  setInt(h, Id::clusters_by_pcloud_count, 4);
+  setInt(h, Id::clusters_single_amount, 50);
+  modify(h);
+  Api::Handle c = Api::Clone(h);
+  int cells = 0, fragments = 0, a = -1, b = -1;
+  Api::GetStatistics(h, 0, cells, fragments, a);
+  Api::GetStatistics(c, 0, cells, fragments, b);
+  EXPECT_EQ(a, b);
+  std::vector<Point3> ps, pc;
+  ASSERT_TRUE(Api::IQVCluster::GetPCloud(h, ps));
+  ASSERT_TRUE(Api::IQVCluster::GetPCloud(c, pc));
+  EXPECT_EQ(ps, pc);
+
+  change(h, Id::clusters_single_amount, 20);
+  modify(h);
+  const std::map<int, std::set<int>> expected = debrisByCluster(setOf(h, kLayers));
+  const int expectedCount = dynamic_cast<const ByDebrisParams&>(*setOf(h, kLayers).params).debrisCount;
+  h.reset();
+  change(c, Id::clusters_single_amount, 20);
+  modify(c);
+  EXPECT_EQ(debrisByCluster(setOf(c, kLayers)), expected);
+  EXPECT_EQ(dynamic_cast<const ByDebrisParams&>(*setOf(c, kLayers).params).debrisCount, expectedCount);
+  expectCovers(setOf(c, kLayers), setOf(c, kCloud));
+}
+
 TEST(ClusterCrumbs, DebrisMergesIntoCrumbsOfTheDrawnSizes) {
   Api::Handle h = clusteringBox(120);
   setInt(h, Id::clusters_by_pcloud_count, 3);
