@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -163,6 +164,36 @@ void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& piece
   }
 }
 
+// How many distinct planes the live faces at v lie in: 1 inside a flat
+// side, 2 on a crease, 3 or more at a corner.
+int planesAt(const QVMesh& mesh, int v) {
+  std::vector<Point3> normals;
+  for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)]) {
+    const QVFace& f = mesh.faces[static_cast<std::size_t>(fc.first)];
+    Point3 n;
+    if (f.isDeleted() || !mesh.getFaceNormal(f, 1e-12f, n)) continue;
+    if (std::none_of(normals.begin(), normals.end(), [&](const Point3& o) { return (o % n) > 0.9999f; }))
+      normals.push_back(n);
+  }
+  return static_cast<int>(normals.size());
+}
+
+// A weld group of distinct surface points must not pull a crease or corner
+// off its place, which cuts the piece's volume: each survivor takes the place
+// of its group's most constrained member, not the group's mean.
+void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3>& before,
+                        const std::vector<int>& planes) {
+  std::map<int, std::size_t> pick;  // survivor -> the member whose place it takes
+  for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
+    const QVVertex& vx = mesh.verts[v];
+    const int s = (vx.flags & kVertDeleted) ? vx.index : static_cast<int>(v);
+    if (s < 0 || s >= mesh.getNumVerts()) continue;
+    const auto [it, added] = pick.emplace(s, v);
+    if (!added && planes[v] > planes[it->second]) it->second = v;
+  }
+  for (const auto& [s, v] : pick) mesh.verts[static_cast<std::size_t>(s)].pos = before[v];
+}
+
 // Welds the selected vertices of every piece of two or more fragments within
 // w and deletes the vertices merged away. Returns the vertices that absorbed
 // others, numbered as after the deletion.
@@ -178,7 +209,13 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
       for (int k = 0; k < 3; ++k)
         if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) seam.set(static_cast<std::size_t>(f.v[k]));
     }
-    mesh.weldVertsInPlace(seam, w, merged);
+    std::vector<Point3> before(mesh.verts.size());
+    std::vector<int> planes(mesh.verts.size(), 0);
+    for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
+      before[v] = mesh.verts[v].pos;
+      planes[v] = planesAt(mesh, static_cast<int>(v));
+    }
+    if (mesh.weldVertsInPlace(seam, w, merged)) keepCreasesInPlace(mesh, seam, before, planes);
   }
   // merged now holds the vertices welded away; each names its survivor.
   Bits absorbed(mesh.verts.size());
@@ -395,9 +432,9 @@ std::vector<std::vector<int>> thinGroups(const QVMesh& mesh, const Bits& absorbe
   return groups;
 }
 
-// Deletes a group of thin faces when the seam fill closes what they leave;
-// otherwise puts everything back as it was.
-void removeThinGroup(QVMesh& mesh, const std::vector<int>& group) {
+// Deletes a group of thin faces when the seam fill closes what they leave
+// with faces that are not flat; otherwise puts everything back as it was.
+void removeThinGroup(QVMesh& mesh, const std::vector<int>& group, float minArea) {
   const int faces = mesh.getNumFaces(), verts = mesh.getNumVerts();
   const std::int32_t flags = mesh.flags;
   Bits around(mesh.verts.size());
@@ -408,7 +445,11 @@ void removeThinGroup(QVMesh& mesh, const std::vector<int>& group) {
   }
   closeGlueSeams(mesh);
   around.resize(mesh.verts.size());
-  if (closedAround(mesh, around)) return;
+  const float flat = std::numeric_limits<float>::epsilon() * minArea;
+  bool filledFlat = false;
+  for (int f = faces; f < mesh.getNumFaces() && !filledFlat; ++f)
+    filledFlat = mesh.getFaceArea(mesh.faces[static_cast<std::size_t>(f)]) <= flat;
+  if (!filledFlat && closedAround(mesh, around)) return;
   mesh.addFaces(faces - mesh.getNumFaces(), QVFace());
   mesh.verts.resize(static_cast<std::size_t>(verts));
   mesh.flags = flags;
@@ -423,7 +464,7 @@ void removeWeldDebris(QVMesh& mesh, Bits absorbed, float w) {
   deleteFoldedFaces(mesh, absorbed);
   closeGlueSeams(mesh);
   absorbed.resize(mesh.verts.size());  // a fill may add a centre vertex
-  for (const std::vector<int>& group : thinGroups(mesh, absorbed, w * w)) removeThinGroup(mesh, group);
+  for (const std::vector<int>& group : thinGroups(mesh, absorbed, w * w)) removeThinGroup(mesh, group, w * w);
   mesh.buildVertFaces(true);
   mesh.flagIsolatedVerts(kVertDeleted);
   mesh.purgeDeleted();

@@ -59,8 +59,8 @@ TEST(ClusterStage, EveryMethodOffGluesTheRootSetIntoOnePiece) {
   EXPECT_EQ(host::PromptStack().back(), L"Fragment and Clustering is done.");
   const ClusterState& cs = h->clusterState();
   EXPECT_TRUE(checkMesh(cs.clusterMesh).empty());
-  // Gluing collapses the slivers the cuts left on the surface.
-  EXPECT_NEAR(signedVolume(cs.clusterMesh), 1.0, 1e-2);
+  // Welding the seams keeps the box's creases and corners where they were.
+  EXPECT_NEAR(signedVolume(cs.clusterMesh), 1.0, 1e-5);
   // Glued: no face between two fragments is left.
   for (const QVFace& f : cs.clusterMesh.faces) EXPECT_LT(faceSide(f), 0);
   Mesh out;

@@ -110,3 +110,26 @@ TEST_P(GlueAtDefaultWeld, OneClosedPieceLosingNothingAwayFromTheSeams) {
 INSTANTIATE_TEST_SUITE_P(CubesAndLattices, GlueAtDefaultWeld,
                          ::testing::Combine(::testing::Values(1.0f, 100.0f), ::testing::Values(0, 1),
                                             ::testing::Values(1, 3, 4)));
+
+// Welding within the default distance on the unit cube merges distinct
+// surface points near its edges; the edges and corners must stay in place,
+// so the glued piece keeps the cube's volume to rounding.
+class GlueUnitVoronoiCube : public ::testing::TestWithParam<int> {};
+
+TEST_P(GlueUnitVoronoiCube, KeepsTheVolumeWhereTheWeldReachesTheCubesEdges) {
+  Mesh cube = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f));
+  Api::Handle h = Api::New(cube, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 12, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, GetParam(), v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  ASSERT_TRUE(h->explode(0, true, false));
+  const QVMesh& glued = h->explodeState().explodeMesh;
+  EXPECT_TRUE(qvtest::checkMesh(glued).empty());
+  EXPECT_NEAR(qvtest::signedVolume(glued), 1.0, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GlueUnitVoronoiCube, ::testing::Values(1, 3, 5));
