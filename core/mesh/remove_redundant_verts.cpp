@@ -6,9 +6,9 @@
 // around it, find the straight lines through it, fill the sectors on either
 // side of the first line that works, give the new faces their attributes and
 // edge visibility, and retire the vertex and its old faces.
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -34,13 +34,57 @@ struct RingEntry {
   bool farVis = false;  // visibility of the following face's far edge
 };
 
-// The neighbourhood of one vertex.
+// The neighbours of one vertex, sorted by vertex: a fan has a handful, so a
+// flat sorted array beats a node-based map and keeps its order.
+class Ring {
+public:
+  using Entry = std::pair<int, RingEntry>;
+
+  void clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+  // The entry of u and whether it was added.
+  std::pair<RingEntry*, bool> tryEmplace(int u) {
+    auto it = lowerBound(u);
+    if (it != entries_.end() && it->first == u) return {&it->second, false};
+    it = entries_.insert(it, Entry{u, RingEntry{}});
+    return {&it->second, true};
+  }
+  const RingEntry* find(int u) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), u,
+                               [](const Entry& e, int key) { return e.first < key; });
+    return it != entries_.end() && it->first == u ? &it->second : nullptr;
+  }
+  RingEntry& operator[](int u) { return *tryEmplace(u).first; }
+
+private:
+  std::vector<Entry>::iterator lowerBound(int u) {
+    return std::lower_bound(entries_.begin(), entries_.end(), u,
+                            [](const Entry& e, int key) { return e.first < key; });
+  }
+  std::vector<Entry> entries_;
+};
+
+// The neighbourhood of one vertex; one per pass, cleared between vertices so
+// its buffers are reused.
 struct Fan {
   std::vector<FaceCorner> live;  // live faces at the vertex and the vertex's corner in each
-  std::map<int, RingEntry> ring;  // by neighbour vertex
+  Ring ring;                      // by neighbour vertex
   std::vector<Point3> normals;    // the distinct face normals around the vertex
   int visibleSpokes = 0;
   int open = 0;  // 0 for a closed fan, 1 for a fan on a border
+
+  void clear() {
+    live.clear();
+    ring.clear();
+    normals.clear();
+    visibleSpokes = 0;
+    open = 0;
+  }
 };
 
 class RedundantVertexPass {
@@ -57,7 +101,8 @@ public:
       vert.flags |= kVertDeleted;
       return false;  // nothing to fill: does not restart the sweep
     }
-    Fan fan;
+    Fan& fan = fan_;
+    fan.clear();
     if (!gatherLiveFaces(v, fan) || !buildRing(v, fan)) return false;
     for (const auto& [a, b] : candidateLines(fan)) {
       bool failed = false;
@@ -75,23 +120,26 @@ private:
       if (!m_.faces[static_cast<std::size_t>(fc.first)].isDeleted()) fan.live.push_back(fc);
     if (fan.live.empty()) return false;
     if (all_) return true;
-    std::set<int> keys;
+    std::array<int, 3> keys{};
+    std::size_t distinct = 0;
     for (const FaceCorner& fc : fan.live) {
       const int k = kin_.key(m_.faces[static_cast<std::size_t>(fc.first)]);
-      if (k >= 0) keys.insert(k);
+      if (k < 0 || std::find(keys.begin(), keys.begin() + distinct, k) != keys.begin() + distinct) continue;
+      keys[distinct++] = k;
+      if (distinct == 3) return false;
     }
-    return keys.size() < 3;
+    return true;
   }
 
   RingEntry& entry(Fan& fan, int v, int u) const {
-    auto [it, added] = fan.ring.try_emplace(u);
+    auto [e, added] = fan.ring.tryEmplace(u);
     if (added) {
       const Point3 d = m_.verts[static_cast<std::size_t>(u)].pos - m_.verts[static_cast<std::size_t>(v)].pos;
       const float len = d.Length();
-      it->second.degenerate = !(len > lenTol_);
-      if (!it->second.degenerate) it->second.dir = d / len;
+      e->degenerate = !(len > lenTol_);
+      if (!e->degenerate) e->dir = d / len;
     }
-    return it->second;
+    return *e;
   }
 
   // The ring of neighbours in face order, the normal classes and the visible
@@ -102,8 +150,9 @@ private:
       const QVFace& face = m_.faces[static_cast<std::size_t>(f)];
       const int M = face.v[(c + 1) % 3], N = face.v[(c + 2) % 3];
       if (M == N || M == v || N == v) return false;
-      RingEntry& em = entry(fan, v, M);
-      RingEntry& en = entry(fan, v, N);
+      entry(fan, v, M);
+      RingEntry& en = entry(fan, v, N);  // adding N moves the ring's entries: look M up after
+      RingEntry& em = fan.ring[M];
       if (em.nextFace >= 0 || en.prevFace >= 0) return false;
       em.nextFace = f;
       em.nextVert = N;
@@ -237,9 +286,6 @@ private:
   // edges keep their visibility and the line A-B is visible when v had
   // visible spokes.
   void applyAttributes(Fan& fan, int firstNew, const std::vector<int>& sourceOf, int A, int B) {
-    std::map<std::pair<int, int>, bool> farEdgeVis;
-    for (const auto& [u, e] : fan.ring)
-      if (e.nextFace >= 0) farEdgeVis[{u, e.nextVert}] = e.farVis;
     for (int f = firstNew; f < m_.getNumFaces(); ++f) {
       QVFace& nf = m_.faces[static_cast<std::size_t>(f)];
       const QVFace& src = m_.faces[static_cast<std::size_t>(sourceOf[static_cast<std::size_t>(f - firstNew)])];
@@ -253,13 +299,22 @@ private:
       for (int e = 0; e < 3; ++e) {
         const int a = nf.v[e], b = nf.v[(e + 1) % 3];
         bool vis = false;
-        if (auto it = farEdgeVis.find({a, b}); it != farEdgeVis.end())
-          vis = it->second;
+        // An old far edge a-b keeps its visibility.
+        if (const RingEntry* far = fan.ring.find(a); far && far->nextFace >= 0 && far->nextVert == b)
+          vis = far->farVis;
         else if ((a == A && b == B) || (a == B && b == A))
           vis = fan.visibleSpokes > 0;
         nf.setEdgeVis(e, vis);
       }
     }
+  }
+
+  static bool sameCorners(const QVFace& a, const QVFace& b) {
+    std::array<int, 3> x{a.v[0], a.v[1], a.v[2]}, y{b.v[0], b.v[1], b.v[2]};
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    // Compared as sets: a repeated corner counts once.
+    return std::equal(x.begin(), std::unique(x.begin(), x.end()), y.begin(), std::unique(y.begin(), y.end()));
   }
 
   // Deletes v and its faces and files the new faces at their corners; a new
@@ -280,7 +335,7 @@ private:
           }
         if (liveCount != 1) continue;
         const QVFace& o = m_.faces[static_cast<std::size_t>(only)];
-        if (std::set<int>{nf.v[0], nf.v[1], nf.v[2]} == std::set<int>{o.v[0], o.v[1], o.v[2]}) {
+        if (sameCorners(nf, o)) {
           nf.flags |= kFaceDeleted;
           m_.faces[static_cast<std::size_t>(only)].flags |= kFaceDeleted;
           dropped = true;
@@ -336,6 +391,7 @@ private:
   float lenTol_, planeTol_;
   bool all_;
   const QVFaceKinship& kin_;
+  Fan fan_;
 };
 
 }  // namespace
