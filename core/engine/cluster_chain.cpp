@@ -56,6 +56,16 @@ void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, Scope
     if (!build(set, fresh)) cancelled(set, bit);
   };
 
+  // The fields the gizmo-bound methods share.
+  const auto placed = [&m](ClusterParams& p, int count) {
+    p.count = count;
+    p.bias = m.bias;
+    p.seed = m.seed;
+    p.center = m.center;
+    p.gizmo = m.clustersGizmo;
+    p.useDamage = m.useDamage;
+  };
+
   if (m.texture) {
     ByTxtMapParams p;
     p.useDamage = m.useDamage;
@@ -74,12 +84,7 @@ void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, Scope
   }
   if (m.radialCount >= 1) {
     ByRadialParams p;
-    p.count = m.radialCount;
-    p.bias = m.bias;
-    p.seed = m.seed;
-    p.center = m.center;
-    p.gizmo = m.clustersGizmo;
-    p.useDamage = m.useDamage;
+    placed(p, m.radialCount);
     p.strength = clampClusterStrength(m.strength);
     p.noiseScale = m.noiseScale;
     p.chaos = m.chaos;
@@ -88,12 +93,7 @@ void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, Scope
   }
   if (m.halfCount >= 1) {
     ByHalfParams p;
-    p.count = m.halfCount;
-    p.bias = m.bias;
-    p.seed = m.seed;
-    p.center = m.center;
-    p.gizmo = m.clustersGizmo;
-    p.useDamage = m.useDamage;
+    placed(p, m.halfCount);
     p.chaos = m.chaos;
     p.variation = m.variation;
     p.strength = clampClusterStrength(m.strength);
@@ -103,12 +103,7 @@ void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, Scope
   }
   if (m.pcloudCount >= 1) {
     ByPCloudParams p;
-    p.count = m.pcloudCount;
-    p.bias = m.bias;
-    p.seed = m.seed;
-    p.center = m.center;
-    p.gizmo = m.clustersGizmo;
-    p.useDamage = m.useDamage;
+    placed(p, m.pcloudCount);
     p.gizmoInverse = inverseOf(m.clustersGizmo);
     run(CLUSTER_SET_POINT_CLOUD, p,
         [&](ClusterSet& s, const ByPCloudParams& f) { return clusterByPointCloud(s, f, ctx); });

@@ -41,6 +41,24 @@ void ShowResult(const wchar_t* what, int succeeded, int failed) {
   GetCOREInterface()->DisplayTempPrompt(text, kResultPromptMs);
 }
 
+// Calls body(data, node) for each object the modifier is applied to that has
+// an engine; an object without one counts as failed.
+template <class Body>
+void ForEachFracturedObject(IObjParam* ip, int& failed, Body&& body) {
+  ModContextList list;
+  INodeTab nodes;
+  ip->GetModContexts(list, nodes);
+  for (int i = 0; i < list.Count(); ++i) {
+    QVShatterModData* data = ShatterData(list[i]);
+    INode* source = nodes[i];
+    if (!data || !data->engine || !source) {
+      ++failed;
+      continue;
+    }
+    body(*data, source);
+  }
+}
+
 }  // namespace
 
 void PlaceExplodedPiece(INode* piece, Mesh& mesh, const Matrix3& objTM, TimeValue t) {
@@ -63,17 +81,8 @@ int QuarvexShatter::GetParamInt(ParamID id, TimeValue t) {
 
 void QuarvexShatter::MakeSnapshot(TimeValue t) {
   if (!ip) return;
-  ModContextList list;
-  INodeTab nodes;
-  ip->GetModContexts(list, nodes);
   int succeeded = 0, failed = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    QVShatterModData* data = ShatterData(list[i]);
-    INode* source = nodes[i];
-    if (!data || !data->engine || !source) {
-      ++failed;
-      continue;
-    }
+  ForEachFracturedObject(ip, failed, [&](QVShatterModData& data, INode* source) {
     MSTR name;
     name.printf(L"%s_snapshot_", source->GetName());
     ip->MakeNameUnique(name);
@@ -82,7 +91,7 @@ void QuarvexShatter::MakeSnapshot(TimeValue t) {
     if (!made) {
       copy->DeleteThis();
       ++failed;
-      continue;
+      return;
     }
     made->SetName(name);
     TakeLook(made, source, t);
@@ -91,10 +100,10 @@ void QuarvexShatter::MakeSnapshot(TimeValue t) {
     made->SetObjOffsetRot(source->GetObjOffsetRot());
     made->SetObjOffsetScale(source->GetObjOffsetScale());
     VertexColoursOff(made);
-    IQ::GetFinalMesh(data->engine, copy->GetMesh());
+    IQ::GetFinalMesh(data.engine, copy->GetMesh());
     copy->GetMesh().InvalidateGeomCache();
     ++succeeded;
-  }
+  });
   ShowResult(L"Snapshot", succeeded, failed);
   ip->RedrawViews(t);
 }
@@ -108,24 +117,15 @@ void QuarvexShatter::ExplodeToObjects(TimeValue t) {
   const MCHAR* suffixText = pblock->GetStr(P::explode_suffix, t);
   const MSTR suffix = suffixText ? suffixText : L"";
 
-  ModContextList list;
-  INodeTab nodes;
-  ip->GetModContexts(list, nodes);
   int succeeded = 0, failed = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    QVShatterModData* data = ShatterData(list[i]);
-    INode* source = nodes[i];
-    if (!data || !data->engine || !source) {
-      ++failed;
-      continue;
-    }
+  ForEachFracturedObject(ip, failed, [&](QVShatterModData& data, INode* source) {
     Mesh exploded;
     std::vector<BitArray> groups;  // the engine appends, so one list per object
-    IQ::Explode(data->engine, t, glue, byElements, exploded, groups);
+    IQ::Explode(data.engine, t, glue, byElements, exploded, groups);
     // An object without groups fails alone; the others still explode.
     if (groups.empty()) {
       ++failed;
-      continue;
+      return;
     }
     MSTR base = MSTR(source->GetName()) + suffix;
     const Matrix3 objTM = source->GetObjectTM(t);
@@ -175,6 +175,6 @@ void QuarvexShatter::ExplodeToObjects(TimeValue t) {
       ip->DeleteNode(source, TRUE, FALSE);
       ip->SelectNodeTab(made, TRUE, TRUE);
     }
-  }
+  });
   ShowResult(L"Explode", succeeded, failed);
 }

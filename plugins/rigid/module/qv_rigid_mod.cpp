@@ -25,20 +25,9 @@ namespace {
 constexpr ChannelMask kRigidChannels =
     TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | MTL_CHANNEL | SELECT_CHANNEL | VERTCOLOR_CHANNEL;
 
-// Reads the Advanced parameters at time 0 into a record.
-QV_RIGID_MOD::AdvancedValues ReadAdvancedValues(IParamBlock2* pb) {
-  QV_RIGID_MOD::AdvancedValues v;
-  v.margin = pb->GetFloat(kRigidMargin, 0);
-  v.startImpulse = pb->GetFloat(kRigidStartImpulse, 0);
-  v.hideCorrupted = pb->GetInt(kRigidHideCorrupted, 0) != 0;
-  v.dampingLinear = pb->GetFloat(kRigidDampingLinear, 0);
-  v.dampingAngular = pb->GetFloat(kRigidDampingAngular, 0);
-  v.deactivationTime = pb->GetInt(kRigidDeactivationTime, 0);
-  v.sleepingLinear = pb->GetFloat(kRigidSleepingLinear, 0);
-  v.sleepingAngular = pb->GetFloat(kRigidSleepingAngular, 0);
-  v.valid = true;
-  return v;
-}
+constexpr QV_RIGID_MOD::AdvancedValues::Ids kRigidAdvancedIds{
+    kRigidMargin,         kRigidStartImpulse,     kRigidHideCorrupted,  kRigidDampingLinear,
+    kRigidDampingAngular, kRigidDeactivationTime, kRigidSleepingLinear, kRigidSleepingAngular};
 
 // Exact comparison on purpose: an unordered value always differs and is written.
 void SetIfDifferent(IParamBlock2* pb, ParamID id, TimeValue t, float v) {
@@ -49,6 +38,20 @@ void SetIfDifferent(IParamBlock2* pb, ParamID id, TimeValue t, int v) {
 }
 
 }  // namespace
+
+QV_RIGID_MOD::AdvancedValues QV_RIGID_MOD::AdvancedValues::Read(IParamBlock2* pb, const Ids& ids) {
+  AdvancedValues v;
+  v.margin = pb->GetFloat(ids.margin, 0);
+  v.startImpulse = pb->GetFloat(ids.startImpulse, 0);
+  v.hideCorrupted = pb->GetInt(ids.hideCorrupted, 0) != 0;
+  v.dampingLinear = pb->GetFloat(ids.dampingLinear, 0);
+  v.dampingAngular = pb->GetFloat(ids.dampingAngular, 0);
+  v.deactivationTime = pb->GetInt(ids.deactivationTime, 0);
+  v.sleepingLinear = pb->GetFloat(ids.sleepingLinear, 0);
+  v.sleepingAngular = pb->GetFloat(ids.sleepingAngular, 0);
+  v.valid = true;
+  return v;
+}
 
 QV_RIGID_MOD::QV_RIGID_MOD() : controller(std::make_unique<Quarvex::QV_BT_MeshController>(this)) {
   controller->fractureMesh = Quarvex::FractureMesh;
@@ -108,7 +111,7 @@ void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode
   if (!os || !os->obj || !pblock) return;
   WritePlaybackRange(pblock, t, controller->intSettings);
   const bool override = pblock->GetInt(kRigidOverride, 0) != 0;
-  if (override && lastOverride) ownValues = ReadAdvancedValues(pblock);
+  if (override && lastOverride) ownValues = AdvancedValues::Read(pblock, kRigidAdvancedIds);
   lastOverride = override;
   ApplyAdvancedValues();
 

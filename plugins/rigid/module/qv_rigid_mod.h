@@ -37,6 +37,15 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
     float sleepingLinear = 0.0f;
     float sleepingAngular = 0.0f;
     bool valid = false;
+
+    // The ids of the eight values in one block: the modifier's own Advanced
+    // parameters and the world object's global ones are the same record.
+    struct Ids {
+      ParamID margin, startImpulse, hideCorrupted, dampingLinear, dampingAngular, deactivationTime,
+          sleepingLinear, sleepingAngular;
+    };
+    // Reads the values at time 0; the result is valid.
+    static AdvancedValues Read(IParamBlock2* pb, const Ids& ids);
   };
 
   QV_RIGID_MOD();

@@ -105,16 +105,9 @@ void QV_BULLET_OBJ::SyncWorldSettings(TimeValue t) {
 
 void QV_BULLET_OBJ::PushWorldDefaults() {
   if (!pblock) return;
-  QV_RIGID_MOD::AdvancedValues values;
-  values.margin = pblock->GetFloat(kWorldMargin, 0);
-  values.startImpulse = pblock->GetFloat(kWorldSeparateImpulse, 0);
-  values.hideCorrupted = pblock->GetInt(kWorldHideCorrupted, 0) != 0;
-  values.dampingLinear = pblock->GetFloat(kWorldDampingLinear, 0);
-  values.dampingAngular = pblock->GetFloat(kWorldDampingAngular, 0);
-  values.deactivationTime = pblock->GetInt(kWorldDeactivationTime, 0);
-  values.sleepingLinear = pblock->GetFloat(kWorldSleepingLinear, 0);
-  values.sleepingAngular = pblock->GetFloat(kWorldSleepingAngular, 0);
-  values.valid = true;
+  const QV_RIGID_MOD::AdvancedValues values = QV_RIGID_MOD::AdvancedValues::Read(
+      pblock, {kWorldMargin, kWorldSeparateImpulse, kWorldHideCorrupted, kWorldDampingLinear,
+               kWorldDampingAngular, kWorldDeactivationTime, kWorldSleepingLinear, kWorldSleepingAngular});
   for (INode* node : ListedNodes(kWorldNodesList))
     if (QV_RIGID_MOD* mod = FindRigidModifier(node->GetObjectRef())) mod->worldValues = values;
 }

@@ -13,6 +13,7 @@
 #include "math/qvbbox.h"
 #include "math/qvmatrix4.h"
 #include "math/qvquat.h"
+#include "support/math_expect.h"
 
 namespace Quarvex {
 namespace {
@@ -23,18 +24,8 @@ Point3 P(float x, float y, float z) { return Point3(x, y, z); }
 Point3 P(const std::array<float, 3>& a) { return Point3(a[0], a[1], a[2]); }
 Point2 P2(float x, float y) { return Point2(x, y); }
 
-void expectNear(const Point3& a, const Point3& b, float tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-float maxDiff(const QVMatrix4& a, const QVMatrix4& b, int n = 4) {
-  float d = 0.0f;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) d = std::max(d, std::fabs(a(i, j) - b(i, j)));
-  return d;
-}
+using qvtest::expectNear;
+using qvtest::maxDiff;
 
 TEST(BBox, ExtendMergeAndEmptiness) {
   QVBBox box;

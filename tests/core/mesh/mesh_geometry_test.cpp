@@ -11,6 +11,7 @@
 #include "math/qvmatrix4.h"
 #include "mesh/box_mapping.h"
 #include "mesh/calc_bbox.h"
+#include "support/math_expect.h"
 #include "support/qvmesh_fixtures.h"
 
 namespace Quarvex {
@@ -21,18 +22,8 @@ constexpr float kPi = 3.14159265358979323846f;
 Point3 P(float x, float y, float z) { return Point3(x, y, z); }
 Point3 P(const std::array<float, 3>& a) { return Point3(a[0], a[1], a[2]); }
 
-void expectNear(const Point3& a, const Point3& b, float tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-float maxDiff(const QVMatrix4& a, const QVMatrix4& b, int n = 4) {
-  float d = 0.0f;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) d = std::max(d, std::fabs(a(i, j) - b(i, j)));
-  return d;
-}
+using qvtest::expectNear;
+using qvtest::maxDiff;
 
 TEST(BBox, ParallelReductionEqualsSerial) {
   const QVMesh sphere = qvtest::makeUVSphere(64, 48, 2.0f);
