@@ -1,11 +1,15 @@
 #include "world_fixture.h"
 
 #include "host/win.h"
+#include "simulation/body.h"
 #include "rigid_classdesc.h"
 #include "support/host_fixtures.h"
 
 void WorldScene::SetUp() {
   RigidScene::SetUp();
+  // Body variations follow a process-wide counter: each test's runs start it
+  // afresh, whichever tests ran before.
+  Quarvex::bodyCounter = 0;
   SetFrameRate(30);
   GetCOREInterface()->SetTime(0, FALSE);
 }
