@@ -1,5 +1,6 @@
 #include "world_fixture.h"
 
+#include "host/plugin.h"
 #include "host/win.h"
 #include "simulation/body.h"
 #include "rigid_classdesc.h"
@@ -69,4 +70,13 @@ double WorldScene::MeshVolume(const Mesh& mesh) {
     six += static_cast<double>(DotProd(a, CrossProd(b, c)));
   }
   return six / 6.0;
+}
+
+bool WorldScene::LoadBombModule() {
+#ifdef QV_BOMB_MODULE
+  static const bool loaded = host::LoadPlugin(host::utf8_to_wide(QV_BOMB_MODULE)).ok;
+  return loaded;
+#else
+  return false;
+#endif
 }
