@@ -46,8 +46,10 @@ void Bake(QV_RIGID_MOD* mod) {
   if (!deleteSource || nodes.Count() == 0) return;
   Interface* ip = GetCOREInterface();
   ip->SelectNodeTab(nodes, TRUE, TRUE);
+  INode* source = FindObjectNode(mod);
+  if (!source) return;  // nothing to delete: no empty undo entry
   theHold.Begin();
-  if (INode* source = FindObjectNode(mod)) ip->DeleteNode(source, TRUE);
+  ip->DeleteNode(source, TRUE);
   theHold.Accept(L"Delete After Explode");
 }
 
