@@ -21,7 +21,6 @@
 #include "simulation/controller_api.h"
 #include "simulation/mesh_controller.h"
 
-class INodeTab;
 class QV_BULLET_OBJ;
 class QV_CONNECTIVITY_OBJ;
 
@@ -115,12 +114,6 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   // otherwise) into the Advanced parameters that differ, with animation
   // suspended so that an evaluation never makes keys.
   void ApplyAdvancedValues();
-
-  // Bake to objects: one keyed scene node per simulated piece, appended to
-  // nodes, from the live bodies or from the loaded records not yet
-  // restored. Both return "ExplodeDel" at the current time.
-  bool BakeLiveBodies(INodeTab& nodes);
-  bool BakePendingBodies(INodeTab& nodes);
 
   // Copies the parameters at t into the controller's settings keys.
   void SyncControllerSettings(TimeValue t);

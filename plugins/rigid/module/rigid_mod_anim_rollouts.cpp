@@ -3,11 +3,8 @@
 #include <string>
 
 #include "host/custcont.h"
-#include "host/hold.h"
 #include "host/interface.h"
 #include "host/macrorec.h"
-#include "host/node.h"
-#include "object_node.h"
 #include "qv_rigid_mod.h"
 #include "rigid_mod_dialog_ids.h"
 #include "rigid_mod_rollouts.h"
@@ -37,20 +34,6 @@ void StoreSuffix(QV_RIGID_MOD* mod, HWND edit) {
   mod->pblock->SetValue(kRigidExplodeSuffix, 0, text.c_str());
   mod->pblock->EnableNotifications(TRUE);
   recorder->Enable();
-}
-
-void Bake(QV_RIGID_MOD* mod) {
-  INodeTab nodes;
-  const bool deleteSource =
-      mod->controller->pendingBodies.empty() ? mod->BakeLiveBodies(nodes) : mod->BakePendingBodies(nodes);
-  if (!deleteSource || nodes.Count() == 0) return;
-  Interface* ip = GetCOREInterface();
-  ip->SelectNodeTab(nodes, TRUE, TRUE);
-  INode* source = FindObjectNode(mod);
-  if (!source) return;  // nothing to delete: no empty undo entry
-  theHold.Begin();
-  ip->DeleteNode(source, TRUE);
-  theHold.Accept(L"Delete After Explode");
 }
 
 }  // namespace
@@ -95,7 +78,7 @@ INT_PTR QV_RIGID_MOD_Explode_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND hWnd,
       ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
       break;
     case kRigidBakeButton:
-      if (code == BN_CLICKED) Bake(mod);
+      if (code == BN_CLICKED) mod->BakeToObjects();
       break;
     case kRigidDeleteAfterBakeButton:
     case kRigidRandomColorsButton:

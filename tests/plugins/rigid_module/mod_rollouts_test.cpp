@@ -6,6 +6,7 @@
 
 #include "host/controls.h"
 #include "host/custcont.h"
+#include "host/hold.h"
 #include "host/interface.h"
 #include "host/macrorec.h"
 #include "host/parammap.h"
@@ -332,6 +333,23 @@ TEST_F(RigidModRollouts, TypedSuffixIsStoredQuietlyWithShortcutsOff) {
   host::SetEditedObject(mod);
   GetWindowText(Item(kAnimation, kRigidSuffixEdit), shown, 32);
   EXPECT_STREQ(shown, L"_k_");
+}
+
+TEST_F(RigidModRollouts, BakeButtonBakesAndWithDeleteReplacesTheSourceInOneUndoStep) {
+  const std::size_t before = host::SceneNodes().size();
+  ASSERT_TRUE(host::ClickButton(Item(kAnimation, kRigidBakeButton)));
+  EXPECT_EQ(host::SceneNodes().size(), before + 1);  // one copy of the never-simulated input
+  EXPECT_FALSE(node->IsDeleted());
+
+  host::ClickButton(Item(kAnimation, kRigidDeleteAfterBakeButton));
+  ASSERT_EQ(pb->GetInt(kRigidExplodeDel), 1);
+  host::ClickButton(Item(kAnimation, kRigidBakeButton));
+  EXPECT_TRUE(node->IsDeleted());
+  Interface* ip = GetCOREInterface();
+  ASSERT_EQ(ip->GetSelNodeCount(), 1);
+  EXPECT_NE(ip->GetSelNode(0), node);
+  ASSERT_TRUE(host::Undo());
+  EXPECT_FALSE(node->IsDeleted());
 }
 
 TEST_F(RigidModRollouts, ProceduresWithoutAModifierDoNothing) {
