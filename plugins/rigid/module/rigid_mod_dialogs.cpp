@@ -1,74 +1,70 @@
-#include "rigid_mod_dialogs.h"
+// The Rigid modifier's rollout templates: Properties, Demolition, Activation,
+// Advanced and Animation.
+#include "rigid_dialogs.h"
 
-#include <vector>
-
-#include "host/controls.h"
-#include "host/custcont.h"
-#include "host/dialog.h"
+#include "rigid_dialog_layout.h"
 #include "rigid_mod_dialog_ids.h"
 
 namespace {
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using namespace rigid_layout;
+
 constexpr DWORD kHidden = WS_CHILD;
 
-// Dialog units of "MS Sans Serif" 8 in pixels: 6 x 13 pixel base units.
-RECT Du(int x, int y, int w, int h) { return RECT{x * 6 / 4, y * 13 / 8, (x + w) * 6 / 4, (y + h) * 13 / 8}; }
-
-// Lays a rollout out top-down, one row of label and control per call.
+// Lays a rollout out top-down: each call adds one row under the last. A
+// hidden row takes no room.
 class Layout {
  public:
-  explicit Layout(int dialogId) { d_.id = dialogId; }
+  explicit Layout(int dialogId) : id_(dialogId) {}
 
   void Group(const wchar_t* title) {
     y_ += 4;
-    d_.controls.push_back({-1, WC_BUTTON, title, Du(4, y_, 100, 10), kShown | BS_GROUPBOX});
+    rigid_layout::Group(c_, title, y_, 10);
     y_ += 10;
   }
   void Spinner(const wchar_t* label, int edit, int spin, DWORD style = kShown) {
-    Label(label, style);
-    d_.controls.push_back({edit, CUSTEDITWINDOWCLASS, L"", Du(52, y_, 36, 10), style});
-    d_.controls.push_back({spin, SPINNERWINDOWCLASS, L"", Du(89, y_, 10, 10), style});
-    y_ += 12;
+    SpinnerRow(c_, label, edit, spin, y_);
+    Row(3, style);
   }
   // A check button drawn as a switch, or a hidden member of a group.
   void Switch(const wchar_t* label, int id, DWORD style = kShown, const wchar_t* caption = L"") {
-    Label(label, style);
-    d_.controls.push_back({id, CUSTBUTTONWINDOWCLASS, caption, Du(62, y_, 36, 10), style});
-    if (style & WS_VISIBLE) y_ += 12;
+    SwitchRow(c_, label, id, y_);
+    c_.back().text = caption;
+    Row(2, style);
   }
-  void Combo(int id, const wchar_t* label = nullptr) {
-    if (label) Label(label);
-    d_.controls.push_back({id, WC_COMBOBOX, L"", Du(label ? 52 : 10, y_, label ? 46 : 88, 60)});
+  void Combo(int id) {
+    c_.push_back({id, WC_COMBOBOX, L"", Du(10, y_, 88, 60)});
     y_ += 14;
   }
   void Button(int id, const wchar_t* text) {
-    d_.controls.push_back({id, CUSTBUTTONWINDOWCLASS, text, Du(10, y_, 88, 12)});
+    rigid_layout::Button(c_, id, text, 10, y_, 88);
     y_ += 14;
   }
   void Status(int id) {
-    d_.controls.push_back({id, CUSTSTATUSWINDOWCLASS, L"", Du(10, y_, 88, 10)});
+    c_.push_back({id, CUSTSTATUSWINDOWCLASS, L"", Du(10, y_, 88, 10)});
     y_ += 12;
   }
   void Edit(const wchar_t* label, int id) {
-    Label(label);
-    d_.controls.push_back({id, WC_EDIT, L"", Du(52, y_, 46, 10)});
+    Label(c_, -1, label, 10, y_);
+    c_.push_back({id, WC_EDIT, L"", Du(56, y_, 42, 10)});
     y_ += 12;
   }
 
   host::DialogTemplate Done() {
-    const RECT size = Du(0, 0, 108, y_ + 4);
-    d_.width = size.right;
-    d_.height = size.bottom;
-    return std::move(d_);
+    host::DialogTemplate d = Dialog(id_, y_ + 4);
+    d.controls = std::move(c_);
+    return d;
   }
 
  private:
-  void Label(const wchar_t* text, DWORD style = kShown) {
-    d_.controls.push_back({-1, WC_STATIC, text, Du(10, y_ + 2, 50, 8), style});
+  // The last count controls make one row of style.
+  void Row(std::size_t count, DWORD style) {
+    for (std::size_t i = c_.size() - count; i < c_.size(); ++i) c_[i].style = style;
+    if (style & WS_VISIBLE) y_ += 12;
   }
 
-  host::DialogTemplate d_;
+  int id_;
+  Controls c_;
   int y_ = 0;
 };
 

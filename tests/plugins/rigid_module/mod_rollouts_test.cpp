@@ -13,11 +13,9 @@
 #include "rigid_classdesc.h"
 #include "rigid_fixture.h"
 #include "rigid_mod_dialog_ids.h"
-#include "rigid_mod_dialogs.h"
 #include "rigid_mod_rollouts.h"
 #include "rigid_param_blocks.h"
 #include "rigid_param_ids.h"
-#include "rigid_strings.h"
 #include "rollout_pictures.h"
 
 namespace {
@@ -28,8 +26,6 @@ class RigidModRollouts : public RigidScene {
  protected:
   void SetUp() override {
     RigidScene::SetUp();
-    RegisterRigidPictures(RigidModule());
-    RegisterRigidModDialogs(RigidModule());
     node = AddRigidBox(&mod);
     pb = mod->pblock;
     EvalMesh(node, 0);  // the controller gets its input mesh

@@ -57,7 +57,7 @@ check("one piece before the run", box.evaluate(0)["elements"] == 1)
 DEMOLISH_TO_FRAGMENTS, SOLIDITY = 70, 23
 qvhost.edit(rigid)
 qvhost.press("Demolition", 2136)           # Primary: To Fragments
-qvhost.type_text("Properties", 1008, 0.5)  # Solidity
+qvhost.type_text("Properties", 1009, 0.5)  # Solidity
 qvhost.edit(None)
 check("To Fragments is on", rigid.get(DEMOLISH_TO_FRAGMENTS) is True)
 check("Solidity %r" % rigid.get(SOLIDITY), rigid.get(SOLIDITY) == 0.5)
@@ -75,13 +75,21 @@ for tick in range(1000):
 check("the run stopped", not world["Simule Range"])
 qvhost.edit(None)
 
-counts = [box.evaluate(frame)["elements"] for frame in range(61)]
-impact = next((frame for frame, n in enumerate(counts) if n > 1), None)
-check("the box never broke: %r" % counts, impact is not None)
-after = min(impact + 5, 60)
-pieces_path = os.path.join(out, "drop_box_pieces.obj")
-qvhost.export_obj(pieces_path, [box], time=after, elements_as_groups=True)
-volumes = element_volumes(pieces_path)
-total = sum(volumes.values())
-check("%d pieces of volume %g against 8" % (len(volumes), total), len(volumes) > 2 and abs(total - 8.0) < 0.08)
-print("the box broke at frame %d into %d pieces, volume %.4f" % (impact, len(volumes), total))
+
+
+def solid_pieces(frame):
+    """The volumes of the output's elements at frame that hold any: the
+    pieces of bodies not yet made or already replaced are collapsed."""
+    path = os.path.join(out, "drop_box_%d.obj" % frame)
+    qvhost.export_obj(path, [box], time=frame, elements_as_groups=True)
+    return [v for v in element_volumes(path).values() if abs(v) > 1e-6]
+
+
+check("the whole box before the impact: %r" % solid_pieces(0), len(solid_pieces(0)) == 1)
+impact = next((frame for frame in range(1, 61) if len(solid_pieces(frame)) > 1), None)
+check("the box never broke", impact is not None)
+for frame in (impact, min(impact + 10, 60)):
+    volumes = solid_pieces(frame)
+    check("frame %d: %d pieces of volume %g against 8" % (frame, len(volumes), sum(volumes)),
+          len(volumes) > 2 and abs(sum(volumes) - 8.0) < 0.08)
+print("the box broke at frame %d into %d pieces, volume %.4f" % (impact, len(volumes), sum(volumes)))
