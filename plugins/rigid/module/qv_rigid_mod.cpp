@@ -109,6 +109,7 @@ RefTargetHandle QV_RIGID_MOD::Clone(RemapDir& remap) {
 
 void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode*) {
   if (!os || !os->obj || !pblock) return;
+  ApplyLegacySettings();
   WritePlaybackRange(pblock, t, controller->intSettings);
   const bool override = pblock->GetInt(kRigidOverride, 0) != 0;
   if (override && lastOverride) ownValues = AdvancedValues::Read(pblock, kRigidAdvancedIds);
