@@ -48,6 +48,7 @@ TEST(RigidModule, BoxSetToFragmentsThroughTheRolloutsBreaksIntoPiecesOfItsVolume
       RunHost(std::string(QV_RIGID_SCRIPTS) + "/rigid_demolish.py " + QV_RIGID_OUTPUT, &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("the box broke at frame"), std::string::npos) << out;
+  EXPECT_NE(out.find("fit and reset"), std::string::npos) << out;
 }
 #endif
 

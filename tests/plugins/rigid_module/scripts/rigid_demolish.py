@@ -1,7 +1,7 @@
 # One box dropped onto the ground, demolition into fragments switched on in
 # the Demolition rollout and a low solidity typed into the Properties
 # rollout: after the impact its output is several pieces whose volumes add
-# up to the box's.
+# up to the box's; Fit and Reset Animation then act on what was recorded.
 #   qvhost rigid_demolish.py OUT_DIR
 import os
 import sys
@@ -93,3 +93,16 @@ for frame in (impact, min(impact + 10, 60)):
     check("frame %d: %d pieces of volume %g against 8" % (frame, len(volumes), sum(volumes)),
           len(volumes) > 2 and abs(sum(volumes) - 8.0) < 0.08)
 print("the box broke at frame %d into %d pieces, volume %.4f" % (impact, len(volumes), sum(volumes)))
+
+# The Animation rollout: Fit takes the recorded frames, Reset Animation drops
+# them and the box shows whole again.
+qvhost.edit(rigid)
+qvhost.press("Animation", 2113)  # Fit
+check("Fit gave the end %r" % rigid["Explode End"], rigid["Explode End"] == 60)
+qvhost.press("Animation", 1004)  # Reset Animation
+after_reset = solid_pieces(30)
+check("after Reset Animation: %r" % after_reset, len(after_reset) == 1 and abs(after_reset[0] - 8.0) < 1e-4)
+qvhost.press("Animation", 2113)
+check("Fit with nothing recorded gave %r" % rigid["Explode End"], rigid["Explode End"] == 1)
+qvhost.edit(None)
+print("fit and reset")
