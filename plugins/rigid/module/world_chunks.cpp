@@ -24,8 +24,17 @@ IOResult ReadValue(ILoad* iload, T& value) {
 }  // namespace
 
 IOResult SaveWorldChunks(ISave* isave, const Quarvex::QV_BT_World& world) {
+  // A load clears every changed flag, so the blob stores them clear: a
+  // loaded scene saves to the bytes it was read from.
+  Quarvex::QV_BT_World stored;
+  stored.intSettings = world.intSettings;
+  stored.floatSettings = world.floatSettings;
+  stored.vectorSettings = world.vectorSettings;
+  stored.intSettings.setAllChanged(false);
+  stored.floatSettings.setAllChanged(false);
+  for (auto& entry : stored.vectorSettings) entry.second.changed = false;
   std::vector<char> blob;
-  world.serialize(blob);
+  stored.serialize(blob);
   const std::int32_t size = static_cast<std::int32_t>(blob.size());
   if (IOResult r = WriteChunk(isave, kWorldVersionChunk, &kWorldVersion, sizeof(float)); r != IO_OK) return r;
   if (IOResult r = WriteChunk(isave, kWorldBlobSizeChunk, &size, sizeof(size)); r != IO_OK) return r;

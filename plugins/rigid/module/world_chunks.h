@@ -12,7 +12,8 @@ inline constexpr USHORT kWorldBlobSizeChunk = 1;
 inline constexpr USHORT kWorldBlobChunk = 2;
 inline constexpr float kWorldVersion = 2.3f;
 
-// Writes the three chunks; the first failed write ends it with its error.
+// Writes the three chunks, the blob with every changed flag clear (as a
+// load leaves them); the first failed write ends it with its error.
 IOResult SaveWorldChunks(ISave* isave, const Quarvex::QV_BT_World& world);
 // Reads the chunks of the current level into world. A failed read returns
 // its error with world untouched; otherwise IO_OK.

@@ -133,6 +133,10 @@ TEST_F(WorldObject, ChunksHoldTheVersionTheLengthAndTheBlobAndLoadBackWithFlagsC
   EXPECT_FALSE(loaded->world.intSettings.anyChanged());
   EXPECT_FALSE(loaded->world.floatSettings.anyChanged());
   for (const auto& [key, v] : loaded->world.vectorSettings) EXPECT_FALSE(v.changed) << key;
+  // The loaded world saves to the bytes it was read from.
+  host::MemorySave again;
+  ASSERT_EQ(loaded->Save(&again), IO_OK);
+  EXPECT_EQ(again.Bytes(), save.Bytes());
 }
 
 TEST_F(WorldObject, DamagedOrMissingBlobsKeepTheDefaults) {
