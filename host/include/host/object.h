@@ -19,7 +19,7 @@ struct IPoint2;
 class ISubObjType;
 class SubObjAxisCallback;
 class ModContext;
-class Quat;
+struct Quat;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;
