@@ -840,6 +840,9 @@ void SetEditedObject(Animatable* obj) {
   auto& s = scene();
   if (s.edited == obj) return;
   Animatable* prev = s.edited;
+  // The command panel keeps what it edits: a script may drop its last
+  // reference while the rollouts are open.
+  if (auto* target = dynamic_cast<ReferenceTarget*>(obj)) target->KeepAlive();
   if (prev) {
     prev->EndEditParams(EditingInterface(), 0, obj);
     prev->ClearAFlag(A_MOD_BEING_EDITED);
@@ -851,6 +854,7 @@ void SetEditedObject(Animatable* obj) {
     if (dynamic_cast<Modifier*>(obj)) obj->SetAFlag(A_MOD_BEING_EDITED);
     obj->BeginEditParams(EditingInterface(), 0, prev);
   }
+  if (auto* target = dynamic_cast<ReferenceTarget*>(prev)) target->ReleaseKeepAlive();
 }
 
 IObjParam* EditingInterface() { return &core(); }
