@@ -40,6 +40,16 @@ TEST(RigidModule, WallScriptEvaluatesSavesAndLoads) {
   EXPECT_NE(out.find("parameter id 9999"), std::string::npos) << out;
   EXPECT_NE(out.find("saved and loaded"), std::string::npos) << out;
 }
+
+TEST(RigidModule, BoxSetToFragmentsThroughTheRolloutsBreaksIntoPiecesOfItsVolume) {
+  std::filesystem::create_directories(QV_RIGID_OUTPUT);
+  int status = -1;
+  const std::string out =
+      RunHost(std::string(QV_RIGID_SCRIPTS) + "/rigid_demolish.py " + QV_RIGID_OUTPUT, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("the box broke at frame"), std::string::npos) << out;
+  EXPECT_NE(out.find("fit and reset"), std::string::npos) << out;
+}
 #endif
 
 }  // namespace
