@@ -16,6 +16,7 @@
 #include "host/control.h"
 #include "host/mesh.h"
 #include "host/modifier.h"
+#include "host/node.h"
 #include "host/paramblock.h"
 #include "simulation/controller_api.h"
 #include "simulation/mesh_controller.h"
@@ -75,6 +76,18 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev = nullptr) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next = nullptr) override;
   RefTargetHandle Clone(RemapDir& remap) override;
+  // The simulation results (rigid_mod_scene_data.cpp).
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+  // What Load does with the chunks it read: the blob of the current form
+  // into pending records, or the old form's mesh and blocks through
+  // LoadLegacyBodies. False when they were refused; the modifier is then
+  // without results.
+  bool LoadSimulation(float version, std::vector<char> blob, const Quarvex::QV_BT_Mesh* oldMesh,
+                      Quarvex::QV_BT_LegacyBlock legacy);
+  // The first modify pass after an old-form scene loaded: its settings
+  // block gives Rigid Type, Mesh Type and Fraction Type, once.
+  void ApplyLegacySettings();
 
   int NumSubs() override;
   Animatable* SubAnim(int i) override;
@@ -120,6 +133,20 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   // it never shortens the range.
   void ExtendAnimationEnd(bool fit);
 
+  // Bake to objects: one new mesh node per simulated piece (one unkeyed copy
+  // of the input when nothing was simulated), keyed over Animation Start to
+  // End, hidden as Explode Type says, named after the source node with
+  // ExplodeSuffix and the piece index, appended to nodes. Both return
+  // ExplodeDel. The live bake restores pending records first; the pending
+  // bake reads them as they are.
+  bool BakeLiveBodies(INodeTab& nodes);
+  bool BakePendingBodies(INodeTab& nodes);
+  // The Animation rollout's Bake: the pending bake while records are pending,
+  // else the live one; with ExplodeDel the new nodes are selected and the
+  // source node is deleted in one undo entry "Delete After Explode".
+  // Returns the number of new nodes.
+  int BakeToObjects();
+
   // What the simulation asks of the modifier. Frame offsets count from
   // Animation Start; lengths are multiplied by the world's scale.
   glm::mat4 getNodeTransform(float frameOffset, float scale) override;
@@ -136,6 +163,10 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
 // The first Rigid modifier on the stack of object (a node's object
 // reference), or null.
 QV_RIGID_MOD* FindRigidModifier(ReferenceTarget* object);
+// The old form's mesh and blocks become the controller's current mesh,
+// legacy block and pending records; false (controller as it was) when a
+// block is damaged or names faces the mesh does not have.
+bool LoadLegacyBodies(QV_RIGID_MOD* mod, const Quarvex::QV_BT_Mesh& mesh, Quarvex::QV_BT_LegacyBlock legacy);
 // Puts a Rigid modifier on node unless it has one: false for no node, no
 // object, or a world or connectivity object.
 bool AddRigidModifier(INode* node);

@@ -2,6 +2,7 @@
 // origin, placed by the gizmo controller and edited at sub-object level 1.
 #include <array>
 
+#include "gizmo_command_modes.h"
 #include "host/graphics_window.h"
 #include "host/node.h"
 #include "host/ui_color.h"
@@ -24,14 +25,7 @@ constexpr std::array<std::array<DWORD, 3>, 12> kCubeFaces = {{
     {1, 3, 7}, {7, 5, 1}, {3, 2, 6}, {6, 7, 3}, {2, 0, 4}, {4, 6, 2},
 }};
 
-struct GizmoModeSet {
-  MoveModBoxCMode* move = nullptr;
-  RotateModBoxCMode* rotate = nullptr;
-  UScaleModBoxCMode* uscale = nullptr;
-  NUScaleModBoxCMode* nuscale = nullptr;
-  SquashModBoxCMode* squash = nullptr;
-};
-GizmoModeSet g_modes;
+GizmoCommandModes g_modes;
 
 Matrix3 GizmoValue(Control* control, TimeValue t) {
   Matrix3 tm;
@@ -44,28 +38,9 @@ Matrix3 GizmoValue(Control* control, TimeValue t) {
 
 }  // namespace
 
-void BeginGizmoModes(QV_RIGID_MOD* mod, IObjParam* ip) {
-  EndGizmoModes(ip);
-  g_modes.move = new MoveModBoxCMode(mod, ip);
-  g_modes.rotate = new RotateModBoxCMode(mod, ip);
-  g_modes.uscale = new UScaleModBoxCMode(mod, ip);
-  g_modes.nuscale = new NUScaleModBoxCMode(mod, ip);
-  g_modes.squash = new SquashModBoxCMode(mod, ip);
-}
-
-void EndGizmoModes(IObjParam* ip) {
-  CommandMode* modes[] = {g_modes.move, g_modes.rotate, g_modes.uscale, g_modes.nuscale, g_modes.squash};
-  for (CommandMode* m : modes) {
-    if (!m) continue;
-    if (ip) ip->DeleteMode(m);
-    delete m;
-  }
-  g_modes = GizmoModeSet{};
-}
-
-XFormModes GizmoModes() {
-  return XFormModes(g_modes.move, g_modes.rotate, g_modes.nuscale, g_modes.uscale, g_modes.squash, nullptr);
-}
+void BeginGizmoModes(QV_RIGID_MOD* mod, IObjParam* ip) { g_modes.Begin(mod, ip); }
+void EndGizmoModes(IObjParam* ip) { g_modes.End(ip); }
+XFormModes GizmoModes() { return g_modes.Modes(); }
 
 Matrix3 QV_RIGID_MOD::GetGizmoTM(TimeValue t, INode* node, ModContext* mc) {
   Matrix3 tm = GizmoValue(gizmoControl, t);

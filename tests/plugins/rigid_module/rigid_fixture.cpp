@@ -5,12 +5,14 @@
 #include "host/units.h"
 #include "support/host_fixtures.h"
 #include "rigid_classdesc.h"
+#include "rigid_dialogs.h"
 #include "rigid_strings.h"
 
 void RigidScene::SetUp() {
   host::ResetScene();
   // The test program is the module that holds the string table.
   SetRigidModule(host::ProcessModule());
+  RegisterRigidDialogs(host::ProcessModule());
   for (int i = 0; i < 3; ++i) host::RegisterClassDesc(GetRigidClassDesc(i));
   SetSystemUnitInfo(UNITS_INCHES, 1.0f);
 }
