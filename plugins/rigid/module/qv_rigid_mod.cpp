@@ -17,6 +17,7 @@
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_mod_gizmo_modes.h"
+#include "rigid_mod_rollouts.h"
 #include "rigid_param_ids.h"
 
 namespace {
@@ -155,6 +156,7 @@ void QV_RIGID_MOD::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev)
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_ON);
   GetQVRigidModDesc()->BeginEditParams(ip, this, flags, prev);
+  AttachRigidModRollouts(this);
 }
 
 void QV_RIGID_MOD::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

@@ -5,4 +5,5 @@
 void RegisterRigidDialogs(HINSTANCE module) {
   RegisterRigidPictures(module);
   RegisterWorldDialogs(module);
+  RegisterRigidModDialogs(module);
 }

@@ -7,3 +7,4 @@ void RegisterRigidDialogs(HINSTANCE module);
 
 // Each owner's templates.
 void RegisterWorldDialogs(HINSTANCE module);
+void RegisterRigidModDialogs(HINSTANCE module);
