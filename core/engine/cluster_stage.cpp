@@ -116,7 +116,6 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   if (s.glue) replacePrompt(L"Gluing process...");
   QVMesh work = glueFinalSet(t, *final, removed, s.glue);
   if (s.glue) replacePrompt(kClusteringPrompt);
-  markInnerFaces(work);
   const bool debris = debrisIn(static_cast<unsigned>(final->mask), m.blackAsDebris);
   if (debris) removeTinyDebris(clusterBits, work);
   QVMesh saved = work;
@@ -246,9 +245,7 @@ void QVShatter::mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) {
   if (normals) transferVNormals(inputMesh, mesh, table, false);
 }
 
-void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
-                               bool fromFaceRecord) {
-  out.assign(static_cast<std::size_t>(result.getNumVerts()), {});
+void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, BaryTable& out, bool fromFaceRecord) {
   fillBaryTable(result, input, out, fromFaceRecord);
 }
 
