@@ -44,7 +44,7 @@ Matrix3 GizmoValue(Control* control, TimeValue t) {
 
 }  // namespace
 
-void BeginGizmoModes(QV_RIGID_MOD* mod, IObjParam* ip) {
+void BeginGizmoModes(BaseObject* mod, IObjParam* ip) {
   EndGizmoModes(ip);
   g_modes.move = new MoveModBoxCMode(mod, ip);
   g_modes.rotate = new RotateModBoxCMode(mod, ip);
