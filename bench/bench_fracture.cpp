@@ -382,11 +382,12 @@ BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Uni
 // damage and every clustering method (texture map, radial, halves, point
 // cloud, debris layers, crumbs), once on one thread and once on all cores,
 // and whether both gave the same final mesh. Then passes over cached
-// fragments and damage, without gluing: the first with clustering on, which
-// builds every method's set, and one in which only the crumb sizes changed,
-// which rebuilds the crumb set alone (the target for crumbs over full is at
-// most 0.3; the stage's later steps run in full in both). The sphere has radius 50: the methods cut
-// with grids of 5 scene units.
+// fragments and damage, with gluing and without: the first with clustering
+// on, which builds every method's set and glues every cluster, and one in
+// which only the crumb sizes changed, which rebuilds the crumb set and glues
+// only the clusters it changed (the target for crumbs over full is at most
+// 0.3). The sphere has radius 50: the methods cut with grids of 5 scene
+// units.
 namespace {
 
 // Bands of white and black across the map's u.
@@ -425,7 +426,10 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
 
 void BM_FullPipeline(benchmark::State& state) {
   BandedMap map;
-  double serial = 0.0, parallel = 0.0, full = 0.0, crumbs = 0.0;
+  double serial = 0.0, parallel = 0.0;
+  struct CrumbRun {
+    double full = 0.0, crumbs = 0.0;
+  } glued, unglued;
   bool identical = false;
   int clusters = 0, bits = 0;
   for (auto _ : state) {
@@ -435,29 +439,35 @@ void BM_FullPipeline(benchmark::State& state) {
     identical = hs->passState().chainBits == hp->passState().chainBits &&
                 sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
 
-    // Without gluing, whose rebuild in every clustering run would hide the chain.
-    Api::Handle h = pipelineEngine(map, false);
-    Interval v = FOREVER;
-    Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 0, v, 0);
-    runPass(h, false);
-    Api::IQVParams::setParam<int>(h, Id::clusters_go, 0, 1, v, 0);
-    full = runPass(h, false);
-    Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 4, v, 0);
-    Api::IQVCluster::InvalidateClAll(h);
-    crumbs = runPass(h, false);
-    clusters = 0;
-    auto& root = const_cast<Quarvex::Shatter::ClusterSet&>(h->clusterState().rootClusters);
-    bits = static_cast<int>(h->passState().chainBits);
-    clusters = static_cast<int>(root.find(bits, false)->clusters.size());
+    // Over cached fragments and damage: a full clustering pass, then one in
+    // which only the crumb sizes changed, with gluing on and off.
+    for (const bool glue : {true, false}) {
+      Api::Handle h = pipelineEngine(map, false);
+      Interval v = FOREVER;
+      Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, glue ? 1 : 0, v, 0);
+      runPass(h, false);
+      Api::IQVParams::setParam<int>(h, Id::clusters_go, 0, 1, v, 0);
+      CrumbRun& r = glue ? glued : unglued;
+      r.full = runPass(h, false);
+      Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 4, v, 0);
+      Api::IQVCluster::InvalidateClAll(h);
+      r.crumbs = runPass(h, false);
+      auto& root = const_cast<Quarvex::Shatter::ClusterSet&>(h->clusterState().rootClusters);
+      bits = static_cast<int>(h->passState().chainBits);
+      clusters = static_cast<int>(root.find(bits, false)->clusters.size());
+    }
     state.SetIterationTime(parallel);
   }
   state.counters["serial_s"] = serial;
   state.counters["parallel_s"] = parallel;
   state.counters["speedup"] = serial / parallel;
   state.counters["identical"] = identical ? 1 : 0;
-  state.counters["cluster_full_s"] = full;
-  state.counters["cluster_crumbs_only_s"] = crumbs;
-  state.counters["crumbs_over_full"] = crumbs / full;
+  state.counters["cluster_full_s"] = glued.full;
+  state.counters["cluster_crumbs_only_s"] = glued.crumbs;
+  state.counters["crumbs_over_full"] = glued.crumbs / glued.full;
+  state.counters["unglued_full_s"] = unglued.full;
+  state.counters["unglued_crumbs_only_s"] = unglued.crumbs;
+  state.counters["unglued_crumbs_over_full"] = unglued.crumbs / unglued.full;
   state.counters["final_clusters"] = clusters;
   state.counters["chain_bits"] = bits;
 }

@@ -639,6 +639,7 @@ void BindScene(py::module_& m) {
   bind_interface(m);
   bind_scene_files(m);
   BindMeshes(m);
+  BindRollouts(m);
 }
 
 Value* SceneObjectToValue(py::handle o) {

@@ -12,6 +12,8 @@ class INode;
 namespace qvhost {
 
 void BindScene(pybind11::module_& m);
+// The rollouts' controls, pick modes and the select-by-name dialog (rollout_bindings.cpp).
+void BindRollouts(pybind11::module_& m);
 
 // A node handle (or another scene handle the script values know) as a script
 // value; null when the object is no scene handle.

@@ -91,7 +91,6 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   s.tessellate = static_cast<float>(getParamValue<int>(Id::tesselate, t, clSTRValid, 0));
   s.relax = getParamValue<float>(Id::mesh_relax, t, clSTRValid, 0);
 
-  QVMesh work = fragmentMesh;
   clusterBits = static_cast<int>(chainBits);
   replacePrompt(kClusteringPrompt);
   const QVMatrix4 clustersTM = getParamValue<Matrix3>(Id::clusters_gizmo_tm, t, all, 0);
@@ -108,20 +107,15 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   runMethodChain(t, m, prompt);
 
   ClusterSet* final = rootClusters.find(clusterBits, false);
-  std::list<Cluster*> removed, glued;
+  std::list<Cluster*> removed;
   if (final->hasBits(CLUSTER_SET_DAMAGE) && !m.useDamage) {
     ClusterSet* damaged = rootClusters.find(CLUSTER_SET_ROOT | CLUSTER_SET_DAMAGE, false);
     for (Cluster& c : damaged->clusters)
       if (c.hasFlags(CLUSTER_DAMAGED)) removed.push_back(&c);
   }
-  if (s.glue) {
-    for (Cluster& c : final->clusters) glued.push_back(&c);
-    replacePrompt(L"Gluing process...");
-    glueClusters(work, t, removed, glued);
-    replacePrompt(kClusteringPrompt);
-  } else {
-    glueClusters(work, t, removed, glued);
-  }
+  if (s.glue) replacePrompt(L"Gluing process...");
+  QVMesh work = glueFinalSet(t, *final, removed, s.glue);
+  if (s.glue) replacePrompt(kClusteringPrompt);
   markInnerFaces(work);
   const bool debris = debrisIn(static_cast<unsigned>(final->mask), m.blackAsDebris);
   if (debris) removeTinyDebris(clusterBits, work);

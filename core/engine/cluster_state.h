@@ -2,6 +2,11 @@
 // validity of each clustering result.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "cluster/cluster.h"
 #include "host/interval.h"
 #include "mesh/qvmesh.h"
@@ -10,6 +15,31 @@ namespace Quarvex::Shatter {
 
 // The clustering results an exported invalidation names.
 enum class ClusterResult { All, Color, Material, STR };
+
+// The glued mesh of the last full clustering run, kept so that a run in which
+// only some clusters changed (new crumb sizes, say) glues only those again.
+// With gluing on, the mesh holds one block of faces per cluster of the final
+// set, in the set's order, and the faces of elements outside every cluster
+// last; with gluing off it is the fragment mesh without the removed clusters.
+struct GluedClusters {
+  // What the mesh was built from besides the clusters.
+  struct Source {
+    std::uint64_t fragmentRevision = 0;
+    int maxPrecision = 0;
+    float absError = 0.0f, weldThreshold = 0.0f;
+    bool glue = false;
+    std::vector<int> removed;  // sorted element ids of the removed clusters
+    bool operator==(const Source&) const = default;
+  };
+  bool valid = false;
+  Source source;
+  QVMesh mesh;
+  // Sorted element ids of a glued cluster -> its faces [first, last).
+  std::map<std::vector<int>, std::pair<int, int>> blocks;
+  // The elements in no cluster and not removed, and their faces.
+  std::vector<int> looseIds;
+  std::pair<int, int> loose{0, 0};
+};
 
 struct ClusterState {
   ClusterState() = default;
@@ -32,6 +62,7 @@ struct ClusterState {
   int clusterBits = 0;
   ClusterSet rootClusters;
   Interval clAllValid, clColorValid, clMaterialValid, clSTRValid;
+  GluedClusters glued;  // not copied: a copy glues afresh
 };
 
 }  // namespace Quarvex::Shatter

@@ -164,6 +164,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   SliceSettings settings = sliceSettings(t);
   settings.cellTransform = M * invInput;
   fragmentMesh = QVMesh(kMeshFaces);
+  ++fragmentRevision;
   emptyElements.clear();
   surfaceElements.clear();
   innerElements.clear();
@@ -208,6 +209,7 @@ void QVShatter::reapplyInnerMaterial(TimeValue t) {
   const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
   // A material of 0 or below leaves the inner faces' material alone.
   if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
+  ++fragmentRevision;
 }
 
 void QVShatter::dropElementValidity() {

@@ -2,6 +2,7 @@
 // with the element lists and counts, and the working data of one pass.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "host/geom.h"
@@ -25,6 +26,7 @@ struct FragmentState {
         elementsValid(o.elementsValid),
         fragMaterialValid(o.fragMaterialValid),
         fragmentMesh(o.fragmentMesh),
+        fragmentRevision(o.fragmentRevision),
         elementMeshes(o.elementMeshes),
         volumeMeasure(o.volumeMeasure),
         fragmentCount(o.fragmentCount),
@@ -42,6 +44,9 @@ struct FragmentState {
   Interval elementsValid;
   Interval fragMaterialValid;
   QVMesh fragmentMesh;
+  // Counts the changes of fragmentMesh, so that results built from it can
+  // tell whether it is still the mesh they were built from.
+  std::uint64_t fragmentRevision = 0;
   std::vector<QVMesh> elementMeshes;
   float volumeMeasure = 0.0f;
   int fragmentCount = 0;

@@ -188,6 +188,11 @@ class QVShatter : public ParamStore,
   // CancelClusteringException on Esc.
   void runMethodChain(TimeValue t, const ClusterChainSettings& m, ScopedPrompt& prompt);
   void reuseClusters(TimeValue t, Interval& valid);
+  // The glue step of a full run (cluster_glue.cpp): the fragment mesh without
+  // the removed clusters' faces and, with glue on, every cluster of final
+  // glued into one piece. Clusters that the last full run glued from the same
+  // fragments, unchanged, are taken from its result instead of glued again.
+  QVMesh glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue);
   void resetClusterIntervals();
   // Texture channels and normals of the faces the stages made, from the input.
   void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid);

@@ -62,6 +62,7 @@ void QVShatter::invalidateUVWMapping() {
   if (finalMesh == &inputMesh) return;
   for (QVMesh* m : {&fragmentMesh, &damageMesh, &damageBaseMesh, &clusterMesh, &savedClusterMesh, &clusterBaseMesh})
     m->flags &= ~kMeshUVWMaps;
+  ++fragmentRevision;
   clSTRValid = Interval();
 }
 
@@ -75,7 +76,10 @@ void QVShatter::restoreClusterDebris() { clusterBaseMesh = savedClusterMesh; }
 bool QVShatter::restoreStageVNormals(bool keep) {
   QVMesh* target = nullptr;
   switch (stage) {
-    case 1: target = &fragmentMesh; break;
+    case 1:
+      target = &fragmentMesh;
+      ++fragmentRevision;
+      break;
     case 2: dmSTRValid = Interval(); target = &damageBaseMesh; break;
     case 3: clSTRValid = Interval(); target = &clusterBaseMesh; break;
     default: return false;

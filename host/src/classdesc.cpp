@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "host/control.h"
+#include "host/keyctrl.h"
 #include "host/modifier.h"
 #include "host/paramblock.h"
 #include "host/polyobj.h"
@@ -147,13 +148,14 @@ void ensure_builtins() {
   if (d.builtins) return;
   d.builtins = true;
   static BuiltinDesc<host::Matrix3Control> m3(L"Matrix3 Controller", CTRL_MATRIX3_CLASS_ID, MATRIX3_CONTROL_CLASS_ID);
+  static BuiltinDesc<host::BezierFloatControl> bezf(L"Bezier Float", CTRL_FLOAT_CLASS_ID, HYBRIDINTERP_FLOAT_CLASS_ID);
   static BuiltinDesc<EmptyParamBlock> pb(L"ParamBlock2", PARAMETER_BLOCK2_CLASS_ID, ParamBlock2ClassID);
   static BuiltinDesc<IDerivedObject> dob(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID);
   static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
   static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
   static BuiltinDesc<PatchObject> patch(L"Editable Patch", GEOMOBJECT_CLASS_ID, patchObjectClassID);
   static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &pb, &dob, &tri, &poly, &patch, &gravity})
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

@@ -207,6 +207,27 @@ void INode::InvalidateWS() {
 
 Control* INode::GetTMController() { return tm_; }
 
+float INode::GetVisibility(TimeValue t, Interval* valid) {
+  if (!vis_) return visibility_;
+  float v = 0.0f;
+  Interval iv = FOREVER;
+  vis_->GetValue(t, &v, iv, CTRL_ABSOLUTE);
+  if (valid) *valid &= iv;
+  return v;
+}
+
+void INode::SetVisibility(TimeValue t, float vis) {
+  if (vis_)
+    vis_->SetValue(t, &vis, 1, CTRL_ABSOLUTE);
+  else
+    visibility_ = vis;
+}
+
+BOOL INode::SetVisController(Control* cont) {
+  if (cont && cont->SuperClassID() != CTRL_FLOAT_CLASS_ID) return FALSE;
+  return ReplaceReference(NODE_REF_VIS, cont) == REF_SUCCEED ? TRUE : FALSE;
+}
+
 BOOL INode::SetTMController(Control* m3cont) {
   if (m3cont && m3cont->SuperClassID() != CTRL_MATRIX3_CLASS_ID) return FALSE;
   return ReplaceReference(NODE_REF_TM, m3cont) == REF_SUCCEED ? TRUE : FALSE;
@@ -273,13 +294,14 @@ void INode::CopyProperties(INode* from) {
   vertex_color_type_ = from->vertex_color_type_;
 }
 
-int INode::NumRefs() { return 3; }
+int INode::NumRefs() { return 4; }
 
 RefTargetHandle INode::GetReference(int i) {
   switch (i) {
     case NODE_REF_TM: return tm_;
     case NODE_REF_OBJECT: return obj_;
     case NODE_REF_MTL: return mtl_;
+    case NODE_REF_VIS: return vis_;
     default: return nullptr;
   }
 }
@@ -293,6 +315,10 @@ BOOL INode::CanReference(int i, RefTargetHandle rtarg) {
     }
     case NODE_REF_OBJECT: return dynamic_cast<Object*>(rtarg) ? TRUE : FALSE;
     case NODE_REF_MTL: return dynamic_cast<Mtl*>(rtarg) ? TRUE : FALSE;
+    case NODE_REF_VIS: {
+      auto* c = dynamic_cast<Control*>(rtarg);
+      return c && c->SuperClassID() == CTRL_FLOAT_CLASS_ID ? TRUE : FALSE;
+    }
     default: return FALSE;
   }
 }
@@ -302,6 +328,7 @@ void INode::SetReference(int i, RefTargetHandle rtarg) {
     case NODE_REF_TM: tm_ = dynamic_cast<Control*>(rtarg); break;
     case NODE_REF_OBJECT: obj_ = dynamic_cast<Object*>(rtarg); break;
     case NODE_REF_MTL: mtl_ = dynamic_cast<Mtl*>(rtarg); break;
+    case NODE_REF_VIS: vis_ = dynamic_cast<Control*>(rtarg); break;
     default: break;
   }
 }
@@ -813,6 +840,9 @@ void SetEditedObject(Animatable* obj) {
   auto& s = scene();
   if (s.edited == obj) return;
   Animatable* prev = s.edited;
+  // The command panel keeps what it edits: a script may drop its last
+  // reference while the rollouts are open.
+  if (auto* target = dynamic_cast<ReferenceTarget*>(obj)) target->KeepAlive();
   if (prev) {
     prev->EndEditParams(EditingInterface(), 0, obj);
     prev->ClearAFlag(A_MOD_BEING_EDITED);
@@ -824,6 +854,7 @@ void SetEditedObject(Animatable* obj) {
     if (dynamic_cast<Modifier*>(obj)) obj->SetAFlag(A_MOD_BEING_EDITED);
     obj->BeginEditParams(EditingInterface(), 0, prev);
   }
+  if (auto* target = dynamic_cast<ReferenceTarget*>(prev)) target->ReleaseKeepAlive();
 }
 
 IObjParam* EditingInterface() { return &core(); }

@@ -204,7 +204,9 @@ SceneIOResult load(const std::uint8_t* data, std::size_t size) {
   for (std::size_t k = 0; k < objs.size(); ++k) {
     ReferenceTarget* maker = objs[k];
     const auto& r = refs[k];
-    if (maker->NumRefs() != static_cast<int>(r.size()))
+    // Scenes saved before a class gained a reference slot store fewer; the
+    // new slots keep what the class made.
+    if (maker->NumRefs() < static_cast<int>(r.size()))
       return fail(L"an object's number of references does not match its data");
     for (std::size_t i = 0; i < r.size(); ++i) {
       ReferenceTarget* target = nullptr;

@@ -107,6 +107,8 @@ constexpr USHORT kVertsChunk = 0x2010;
 constexpr USHORT kFacesChunk = 0x2020;
 constexpr USHORT kMapChunk = 0x2030;
 constexpr USHORT kSelLevelChunk = 0x2040;
+// Optional: meshes saved before it and meshes without specified normals have none.
+constexpr USHORT kNormalsChunk = 0x2050;
 }  // namespace
 
 IOResult TriObject::Save(ISave* isave) {
@@ -162,8 +164,67 @@ IOResult SaveMesh(ISave* isave, const Mesh& mesh) {
     for (const TVFace& f : m.tf) isave->Write(f.t, sizeof(f.t), &nb);
     isave->EndChunk();
   }
+  if (const MeshNormalSpec* spec = mesh.GetSpecifiedNormals()) {
+    isave->BeginChunk(kNormalsChunk);
+    isave->WriteValue(static_cast<std::uint32_t>(spec->GetNumFaces()));
+    isave->WriteValue(static_cast<std::uint32_t>(spec->GetNumNormals()));
+    for (int i = 0; i < spec->GetNumNormals(); ++i) {
+      const Point3& n = spec->Normal(i);
+      const float f[3] = {n.x, n.y, n.z};
+      isave->Write(f, sizeof(f), &nb);
+      isave->WriteValue(static_cast<std::uint8_t>(spec->GetNormalExplicit(i) ? 1 : 0));
+    }
+    for (int i = 0; i < spec->GetNumFaces(); ++i) {
+      const MeshNormalFace& face = spec->Face(i);
+      const std::int32_t ids[3] = {face.GetNormalID(0), face.GetNormalID(1), face.GetNormalID(2)};
+      isave->Write(ids, sizeof(ids), &nb);
+      isave->WriteValue(face.GetSpecifiedBits());
+    }
+    isave->EndChunk();
+  }
   return IO_OK;
 }
+
+namespace {
+
+// A normal is 12 bytes and its explicit byte; a face three ids and its specified bits.
+constexpr std::uint64_t kNormalBytes = 13;
+constexpr std::uint64_t kNormalFaceBytes = 13;
+
+IOResult LoadNormals(ILoad* iload, Mesh& m) {
+  ULONG nb = 0;
+  std::uint32_t nf = 0, nn = 0;
+  if (iload->ReadValue(nf) != IO_OK || iload->ReadValue(nn) != IO_OK ||
+      nn * kNormalBytes + nf * kNormalFaceBytes > iload->BytesLeftInChunk())
+    return IO_ERROR;
+  m.SpecifyNormals();
+  MeshNormalSpec& spec = *m.GetSpecifiedNormals();
+  spec.NAlloc(static_cast<int>(nn), false);
+  spec.SetNumNormals(static_cast<int>(nn));
+  for (std::uint32_t i = 0; i < nn; ++i) {
+    float f[3];
+    std::uint8_t isExplicit = 0;
+    if (iload->Read(f, sizeof(f), &nb) != IO_OK || iload->ReadValue(isExplicit) != IO_OK) return IO_ERROR;
+    spec.Normal(static_cast<int>(i)) = Point3(f[0], f[1], f[2]);
+    spec.SetNormalExplicit(static_cast<int>(i), isExplicit != 0);
+  }
+  spec.FAlloc(static_cast<int>(nf), false);
+  spec.SetNumFaces(static_cast<int>(nf));
+  for (std::uint32_t i = 0; i < nf; ++i) {
+    std::int32_t ids[3];
+    std::uint8_t bits = 0;
+    if (iload->Read(ids, sizeof(ids), &nb) != IO_OK || iload->ReadValue(bits) != IO_OK) return IO_ERROR;
+    MeshNormalFace& face = spec.Face(static_cast<int>(i));
+    for (int k = 0; k < 3; ++k) {
+      if (ids[k] < -1 || ids[k] >= static_cast<std::int64_t>(nn)) return IO_ERROR;
+      face.SetNormalID(k, ids[k]);
+    }
+    face.SetSpecifiedBits(bits);
+  }
+  return IO_OK;
+}
+
+}  // namespace
 
 IOResult LoadMesh(ILoad* iload, Mesh& mesh) {
   Mesh m;
@@ -225,6 +286,9 @@ IOResult LoadMesh(ILoad* iload, Mesh& mesh) {
           if (iload->Read(map.tf[i].t, sizeof(map.tf[i].t), &nb) != IO_OK) return IO_ERROR;
         break;
       }
+      case kNormalsChunk:
+        if (LoadNormals(iload, m) != IO_OK) return IO_ERROR;
+        break;
       default: break;
     }
     iload->CloseChunk();

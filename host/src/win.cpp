@@ -254,18 +254,30 @@ BOOL SetWindowText(HWND hwnd, const wchar_t* text) {
   return TRUE;
 }
 
-int GetWindowText(HWND hwnd, wchar_t* buf, int max) {
-  QV_HOST_UI_CALL();
+namespace {
+
+// Copies a window's field into a caller's buffer, cut and terminated.
+int copy_field(HWND hwnd, std::wstring HWND__::*field, wchar_t* buf, int max) {
   std::lock_guard<std::recursive_mutex> g(windows().lock);
   HWND__* w = find(hwnd);
   if (!buf || max <= 0) return 0;
   buf[0] = L'\0';
   if (!w) return 0;
-  const std::size_t n = std::min(w->text.size(), static_cast<std::size_t>(max - 1));
-  w->text.copy(buf, n);
+  const std::wstring& s = w->*field;
+  const std::size_t n = std::min(s.size(), static_cast<std::size_t>(max - 1));
+  s.copy(buf, n);
   buf[n] = L'\0';
   return static_cast<int>(n);
 }
+
+}  // namespace
+
+int GetWindowText(HWND hwnd, wchar_t* buf, int max) {
+  QV_HOST_UI_CALL();
+  return copy_field(hwnd, &HWND__::text, buf, max);
+}
+
+int GetClassName(HWND hwnd, wchar_t* buf, int max) { return copy_field(hwnd, &HWND__::cls, buf, max); }
 
 int GetWindowTextLength(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> g(windows().lock);

@@ -6,6 +6,7 @@
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/scene_io.h"
+#include "host/viewexp.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ ForceField* GravityObject::GetForceField(INode* node) {
   const float length = Length(z);
   const Point3 down = length > 0.0f ? z * (-1.0f / length) : Point3(0.0f, 0.0f, 0.0f);
   return new GravityField(down * (strength * kForcePerStrength));
+}
+
+int GravityObject::HitTest(TimeValue t, INode* inode, int, int, int, IPoint2* p, ViewExp* vpt) {
+  if (!inode || !p || !vpt || !vpt->IsAlive()) return 0;
+  const IPoint2 at = vpt->MapWorldToScreen(inode->GetObjectTM(t).GetTrans());
+  return std::abs(at.x - p->x) <= 4 && std::abs(at.y - p->y) <= 4 ? TRUE : FALSE;
 }
 
 RefTargetHandle GravityObject::Clone(RemapDir& remap) {

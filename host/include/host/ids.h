@@ -82,3 +82,5 @@ inline constexpr Class_ID BASENODE_CLASSID(0x0001, 0);
 inline constexpr Class_ID ParamBlock2ClassID(0x0082, 0);
 // The default transform controller (a keyframed Matrix3 controller).
 inline constexpr Class_ID MATRIX3_CONTROL_CLASS_ID(0x2005, 0);
+// The Bezier float controller (node visibility tracks among others).
+inline constexpr Class_ID HYBRIDINTERP_FLOAT_CLASS_ID(0x2007, 0);

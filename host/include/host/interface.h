@@ -15,6 +15,7 @@
 #include "host/win.h"
 
 class Interface;
+class HitByNameDlgCallback;
 class MacroRecorder;
 class ViewExp;
 
@@ -65,6 +66,8 @@ class Interface {
   virtual void ClearNodeSelection(BOOL redraw = TRUE);
   virtual int GetSelNodeCount();
   virtual INode* GetSelNode(int i);
+  // The select-by-name dialog (host/hit_by_name.h): TRUE when confirmed.
+  virtual BOOL DoHitByNameDialog(HitByNameDlgCallback* hbncb = nullptr);
 
   // The command panel: the object being edited and its mod contexts.
   virtual Animatable* GetCurEditObject();

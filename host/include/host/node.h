@@ -31,6 +31,7 @@ class INodeTab : public Tab<INode*> {
 inline constexpr int NODE_REF_TM = 0;
 inline constexpr int NODE_REF_OBJECT = 1;
 inline constexpr int NODE_REF_MTL = 2;
+inline constexpr int NODE_REF_VIS = 3;
 
 class INode : public ReferenceTarget {
  public:
@@ -87,10 +88,14 @@ class INode : public ReferenceTarget {
   int IsFrozen() const { return frozen_ ? 1 : 0; }
   void Freeze(bool on) { frozen_ = on; }
   int IsHidden() const { return hidden_ ? 1 : 0; }
-  // Visibility in 0..1 (1 fully visible); not animated in the stand-in.
-  float GetVisibility(TimeValue, Interval* = nullptr) const { return visibility_; }
-  float GetLocalVisibility(TimeValue, Interval* = nullptr) const { return visibility_; }
-  void SetVisibility(TimeValue, float vis) { visibility_ = vis; }
+  // Visibility in 0..1 (1 fully visible): the visibility controller's
+  // value at t when the node has one (a float controller), else a plain value.
+  float GetVisibility(TimeValue t, Interval* valid = nullptr);
+  float GetLocalVisibility(TimeValue t, Interval* valid = nullptr) { return GetVisibility(t, valid); }
+  void SetVisibility(TimeValue t, float vis);
+  Control* GetVisController() { return vis_; }
+  // Null removes it; a controller that is not a float controller is refused.
+  BOOL SetVisController(Control* cont);
   void Hide(bool on) { hidden_ = on; }
   // Shown as dependent of the modifier being edited.
   void FlagForeground(TimeValue t, BOOL notify = TRUE);
@@ -133,6 +138,7 @@ class INode : public ReferenceTarget {
   Control* tm_ = nullptr;
   Object* obj_ = nullptr;
   Mtl* mtl_ = nullptr;
+  Control* vis_ = nullptr;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
   Point3 offset_pos_;

@@ -188,6 +188,8 @@ BOOL IsWindowVisible(HWND hwnd);
 BOOL SetWindowText(HWND hwnd, const wchar_t* text);
 int GetWindowText(HWND hwnd, wchar_t* buf, int max);
 int GetWindowTextLength(HWND hwnd);
+// The window's class name (WC_BUTTON, SPINNERWINDOWCLASS, ...), cut to the buffer.
+int GetClassName(HWND hwnd, wchar_t* buf, int max);
 BOOL SetDlgItemText(HWND dlg, int id, const wchar_t* text);
 UINT GetDlgItemText(HWND dlg, int id, wchar_t* buf, int max);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);

@@ -48,6 +48,8 @@ class GravityObject : public WSMObject {
   void GetClassName(MSTR& s, bool localized = true) const override;
   void InitNodeName(MSTR& s) override;
   ForceField* GetForceField(INode* node) override;
+  // The warp's icon sits at its node's pivot: a click within 4 pixels hits it.
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
   RefTargetHandle Clone(RemapDir& remap) override;
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;

@@ -1,7 +1,6 @@
 // How the connectivity object shows in the viewports: its icon, the gizmo
 // box of its Gizmo level, the connections of the current frame, its boxes,
 // hit testing and snapping; and the gizmo's transforms.
-#include <array>
 #include <cmath>
 
 #include "host/graphics_window.h"
@@ -13,37 +12,19 @@
 #include "host/viewexp.h"
 #include "object_node.h"
 #include "qv_connectivity_obj.h"
-#include "rigid_mod_gizmo_modes.h"
+#include "connectivity_gizmo.h"
+#include "gizmo_cube.h"
 #include "rigid_param_ids.h"
 #include "rigid_strings.h"
 #include "rigid_text.h"
 
 namespace {
 
-constexpr float kHalf = 10.0f;
 // Wireframe with its edges only.
 constexpr DWORD kIconLimits = GW_WIREFRAME | GW_EDGES_ONLY;
 constexpr int kPickDistance = 4;
 constexpr float kEmptyMin = 3.4028235e38f;
 constexpr float kEmptyMax = -3.4028235e38f;
-
-Point3 CubeCorner(int i) {
-  return Point3(i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf);
-}
-
-constexpr std::array<std::array<DWORD, 3>, 12> kCubeFaces = {{
-    {0, 2, 3}, {3, 1, 0}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0},
-    {1, 3, 7}, {7, 5, 1}, {3, 2, 6}, {6, 7, 3}, {2, 0, 4}, {4, 6, 2},
-}};
-
-Matrix3 GizmoValue(Control* control, TimeValue t) {
-  Matrix3 tm;
-  if (control) {
-    Interval valid = FOREVER;
-    control->GetValue(t, &tm, valid, CTRL_RELATIVE);
-  }
-  return tm;
-}
 
 Point3 Xyz(const glm::vec4& v) { return Point3(v.x, v.y, v.z); }
 
@@ -68,22 +49,17 @@ bool QV_CONNECTIVITY_OBJ::UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDispl
   return true;
 }
 
+GizmoCommandModes& ConnectivityGizmoModes() {
+  static GizmoCommandModes modes;
+  return modes;
+}
+
 void QV_CONNECTIVITY_OBJ::BuildGizmoMesh() {
-  const Matrix3 tm = GizmoValue(gizmoControl, GetCOREInterface()->GetTime());
-  gizmoMesh.setNumVerts(8);
-  gizmoMesh.setNumFaces(12);
-  for (int i = 0; i < 8; ++i) gizmoMesh.setVert(i, CubeCorner(i) * tm);
-  for (int f = 0; f < 12; ++f) {
-    Face& face = gizmoMesh.faces[f];
-    face.setVerts(kCubeFaces[f][0], kCubeFaces[f][1], kCubeFaces[f][2]);
-    face.setSmGroup(2);
-    face.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
-  }
-  gizmoMesh.InvalidateGeomCache();
+  BuildGizmoCube(gizmoMesh, GizmoControllerValue(gizmoControl, GetCOREInterface()->GetTime()));
 }
 
 Matrix3 QV_CONNECTIVITY_OBJ::GetGizmoTM(TimeValue t, INode* node, ModContext* mc) {
-  Matrix3 tm = GizmoValue(gizmoControl, t);
+  Matrix3 tm = GizmoControllerValue(gizmoControl, t);
   if (mc && mc->tm) tm = tm * Inverse(*mc->tm);
   if (node) tm = tm * node->GetObjTMBeforeWSM(t);
   return tm;
@@ -214,7 +190,7 @@ void QV_CONNECTIVITY_OBJ::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL)
 
 void QV_CONNECTIVITY_OBJ::ActivateSubobjSel(int level, XFormModes& modes) {
   subObjectLevel = level;
-  if (level == 1) modes = GizmoModes();
+  if (level == 1) modes = ConnectivityGizmoModes().Modes();
   NotifyDependents(FOREVER, PART_DISPLAY, REFMSG_CHANGE);
 }
 

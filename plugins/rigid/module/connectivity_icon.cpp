@@ -3,6 +3,7 @@
 // length is in units of s = Size x 0.1.
 #include <array>
 
+#include "gizmo_cube.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
 #include "qv_connectivity_obj.h"
@@ -254,11 +255,7 @@ int Vis(bool visible) { return visible ? EDGE_VIS : EDGE_INVIS; }
 
 void QV_CONNECTIVITY_OBJ::BuildIconMesh() {
   const TimeValue now = GetCOREInterface()->GetTime();
-  Matrix3 gizmo;
-  if (gizmoControl) {
-    Interval valid = FOREVER;
-    gizmoControl->GetValue(now, &gizmo, valid, CTRL_RELATIVE);
-  }
+  const Matrix3 gizmo = GizmoControllerValue(gizmoControl, now);
   const float size = pblock ? pblock->GetFloat(kConnSize, now) : 0.0f;
   const float s = static_cast<float>(static_cast<double>(size) * 0.1);
 

@@ -1,6 +1,5 @@
 #include "connectivity_pick.h"
 
-#include "host/controls.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/paramblock.h"
@@ -17,38 +16,7 @@ bool Listed(IParamBlock2* pb, ParamID list, INode* node) {
   return false;
 }
 
-// Drops the list's empty entries (nodes deleted from the scene), keeping the
-// order, and refills the list box with the names.
-void RefreshList(QV_CONNECTIVITY_OBJ* connectivity, HWND hwnd, ParamID list, int listBox) {
-  if (!connectivity || !connectivity->pblock) return;
-  IParamBlock2* pb = connectivity->pblock;
-  std::vector<INode*> live;
-  bool sawEmpty = false;
-  for (int i = 0; i < pb->Count(list); ++i) {
-    if (INode* node = pb->GetINode(list, 0, i))
-      live.push_back(node);
-    else
-      sawEmpty = true;
-  }
-  if (sawEmpty) {
-    pb->Delete(list, 0, pb->Count(list));
-    for (INode* node : live) pb->Append(list, 1, &node);
-  }
-  SendDlgItemMessage(hwnd, listBox, LB_RESETCONTENT, 0, 0);
-  for (int i = 0; i < pb->Count(list); ++i)
-    if (INode* node = pb->GetINode(list, 0, i))
-      SendDlgItemMessage(hwnd, listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->GetName()));
-}
-
 }  // namespace
-
-void QV_CONNECTIVITY_OBJ::RefreshNodesList(QV_CONNECTIVITY_OBJ* connectivity, HWND hwnd) {
-  RefreshList(connectivity, hwnd, kConnNodesList, 4000);
-}
-
-void QV_CONNECTIVITY_OBJ::RefreshUnyieldingList(QV_CONNECTIVITY_OBJ* connectivity, HWND hwnd) {
-  RefreshList(connectivity, hwnd, kConnUnyNodesList, 4010);
-}
 
 BOOL ConnectivityListPick::HitTest(IObjParam* ip, HWND hWnd, ViewExp*, IPoint2 m, int) {
   return ip && ip->PickNode(hWnd, m, GetFilter()) ? TRUE : FALSE;

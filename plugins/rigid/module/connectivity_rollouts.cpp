@@ -1,160 +1,115 @@
 #include "connectivity_rollouts.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
-#include "host/controls.h"
-#include "host/custcont.h"
-#include "host/dialog.h"
+#include "connectivity_node_lists.h"
 #include "qv_connectivity_obj.h"
+#include "rigid_classdesc.h"
+#include "rigid_dialog_layout.h"
+#include "rigid_dialogs.h"
 #include "rigid_param_blocks.h"
-#include "rigid_strings.h"
 #include "rigid_text.h"
+#include "rollout_pictures.h"
 
 namespace {
 
-// Dialog units of "MS Sans Serif" 8 in pixels: 6 x 13 pixel base units.
-RECT Du(int x, int y, int w, int h) { return RECT{x * 6 / 4, y * 13 / 8, (x + w) * 6 / 4, (y + h) * 13 / 8}; }
+using namespace rigid_layout;
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+constexpr int kConnSwitches[] = {3011, 3049, 3025, 3026};
+constexpr int kActivationSwitches[] = {3060, 3061, 3068};
 
-// Lays out one rollout top to bottom.
-class Layout {
- public:
-  explicit Layout(int id) { d_.id = id; }
+bool IsOneOf(std::span<const int> ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-  void group(const wchar_t* text, int rows) {
-    add({-1, WC_BUTTON, text, Du(4, y_, 100, rows * 12 + 12), kShown | BS_GROUPBOX});
-    y_ += 10;
-  }
-  void endGroup() { y_ += 6; }
-  void spinner(const wchar_t* label, int labelId, int edit, int spin) {
-    add({labelId, WC_STATIC, label, Du(10, y_ + 2, 40, 8)});
-    add({edit, CUSTEDITWINDOWCLASS, L"", Du(52, y_, 36, 10)});
-    add({spin, SPINNERWINDOWCLASS, L"", Du(89, y_, 10, 10)});
-    y_ += 12;
-  }
-  void check(const wchar_t* label, int button) {
-    add({-1, WC_STATIC, label, Du(10, y_ + 2, 40, 8)});
-    add({button, CUSTBUTTONWINDOWCLASS, L"", Du(52, y_, 36, 12)});
-    y_ += 14;
-  }
-  void button(int id, const wchar_t* text) {
-    add({id, CUSTBUTTONWINDOWCLASS, text, Du(10, y_, 88, 14)});
-    y_ += 16;
-  }
-  void combo(int id) {
-    add({id, WC_COMBOBOX, L"", Du(10, y_, 88, 60)});
-    y_ += 14;
-  }
-  // Two statics on one row: left- and right-aligned.
-  void pair(int left, int right) {
-    add({left, WC_STATIC, L"0", Du(10, y_, 40, 8)});
-    add({right, WC_STATIC, L"0", Du(58, y_, 40, 8), kShown | SS_RIGHT});
-    y_ += 10;
-  }
-  void connects() {
-    add({-1, WC_STATIC, L"Connects:", Du(10, y_, 34, 8)});
-    add({3092, WC_STATIC, L"0", Du(44, y_, 24, 8), kShown | SS_RIGHT});
-    add({-1, WC_STATIC, L"/", Du(70, y_, 4, 8)});
-    add({3091, WC_STATIC, L"0", Du(76, y_, 24, 8)});
-    y_ += 12;
-  }
-  // A node list with its five picture buttons.
-  void nodeList(int list, int pick, int add_, int remove, int all, int invert) {
-    add({list, WC_LISTBOX, L"", Du(8, y_, 70, 80), kShown | LBS_NOTIFY | LBS_EXTENDEDSEL});
-    int by = y_;
-    for (int id : {pick, add_, remove, all, invert}) {
-      add({id, CUSTBUTTONWINDOWCLASS, L"", Du(82, by, 16, 16)});
-      by += 17;
-    }
-    y_ += 88;
-  }
-
-  host::DialogTemplate done() {
-    const RECT size = Du(0, 0, 108, y_ + 4);
-    d_.width = size.right;
-    d_.height = size.bottom;
-    return std::move(d_);
-  }
-
- private:
-  void add(host::ControlTemplate c) { d_.controls.push_back(std::move(c)); }
-  host::DialogTemplate d_;
-  int y_ = 4;
-};
-
-host::DialogTemplate RigidsDialog() {
-  Layout l(3000);
-  l.spinner(L"Size :", 3005, 3003, 3004);
-  l.nodeList(4000, 4001, 4002, 4003, 4004, 4005);
-  return l.done();
+// Two statics on one row, left- and right-aligned, showing "0" until the
+// first statistics.
+void FigurePair(Controls& c, int left, int right, int y) {
+  c.push_back({left, WC_STATIC, L"0", Du(10, y, 40, 8)});
+  c.push_back({right, WC_STATIC, L"0", Du(58, y, 40, 8), kShown | SS_RIGHT});
 }
 
-host::DialogTemplate ConnectivityDialog() {
-  Layout l(3008);
-  l.group(L" Preview : ", 2);
-  l.check(L"Connections :", 3011);
-  l.check(L"Centers :", 3049);
-  l.endGroup();
-  l.group(L" Properties : ", 2);
-  l.combo(3012);
-  l.spinner(L"Extend :", 4024, 4025, 4026);
-  l.endGroup();
-  l.group(L" Collapse : ", 7);
-  l.spinner(L"By Area :", 3027, 3028, 3029);
-  l.pair(3045, 3046);
-  l.spinner(L"By Size :", 3030, 3031, 3032);
-  l.pair(3047, 3048);
-  l.spinner(L"Random :", 3033, 3034, 3035);
-  l.spinner(L"Seed :", 4007, 4008, 4009);
-  l.spinner(L"Variation :", 4016, 4017, 4018);
-  l.endGroup();
-  l.group(L" Cluster : ", 3);
-  l.check(L"Clusterize :", 3025);
-  l.check(L"Demolishable :", 3026);
-  l.spinner(L"Solidity :", 4028, 4029, 4030);
-  l.endGroup();
-  l.group(L" Filters : ", 4);
-  l.spinner(L"Min Area :", 3013, 3014, 3015);
-  l.spinner(L"Min Size :", 3016, 3017, 3018);
-  l.spinner(L"Percentage :", 3019, 3020, 3021);
-  l.spinner(L"Seed :", 3022, 3023, 3024);
-  l.endGroup();
-  l.group(L" Info : ", 2);
-  l.connects();
-  l.button(4023, L"Show Connections");
-  l.endGroup();
-  return l.done();
+host::DialogTemplate NodeListDialog(int id, const NodeListMember& member, int height) {
+  host::DialogTemplate d = Dialog(id, height);
+  NodeListControls(d.controls, member, 4);
+  return d;
+}
+
+host::DialogTemplate RigidsDialog() {
+  host::DialogTemplate d = NodeListDialog(3000, RigidsMember(), 122);
+  SpinnerRow(d.controls, L"Size :", 3003, 3004, 108, 3005);
+  return d;
 }
 
 host::DialogTemplate UnyieldingDialog() {
-  Layout l(3006);
-  l.nodeList(4010, 4011, 4012, 4013, 4014, 4015);
-  l.group(L" Properties ", 2);
-  l.check(L"Activatable :", 4019);
-  l.check(L"Invert :", 4020);
-  l.endGroup();
-  return l.done();
+  host::DialogTemplate d = NodeListDialog(3006, UnyieldingMember(), 146);
+  Group(d.controls, L" Properties ", 108, 34);
+  SwitchRow(d.controls, L"Activatable :", 4019, 118);
+  SwitchRow(d.controls, L"Invert :", 4020, 130);
+  return d;
+}
+
+host::DialogTemplate ConnectivityDialog() {
+  host::DialogTemplate d = Dialog(3008, 330);
+  Controls& c = d.controls;
+  Group(c, L" Preview : ", 4, 34);
+  SwitchRow(c, L"Connections :", 3011, 14);
+  SwitchRow(c, L"Centers :", 3049, 26);
+  Group(c, L" Properties : ", 42, 36);
+  c.push_back({3012, WC_COMBOBOX, L"", Du(10, 52, 88, 60)});
+  SpinnerRow(c, L"Extend :", 4025, 4026, 64, 4024);
+  Group(c, L" Collapse : ", 82, 90);
+  SpinnerRow(c, L"By Area :", 3028, 3029, 92, 3027);
+  FigurePair(c, 3045, 3046, 104);
+  SpinnerRow(c, L"By Size :", 3031, 3032, 114, 3030);
+  FigurePair(c, 3047, 3048, 126);
+  SpinnerRow(c, L"Random :", 3034, 3035, 136, 3033);
+  SpinnerRow(c, L"Seed :", 4008, 4009, 148, 4007);
+  SpinnerRow(c, L"Variation :", 4017, 4018, 160, 4016);
+  Group(c, L" Cluster : ", 176, 46);
+  SwitchRow(c, L"Clusterize :", 3025, 186);
+  SwitchRow(c, L"Demolishable :", 3026, 198);
+  SpinnerRow(c, L"Solidity :", 4029, 4030, 210, 4028);
+  Group(c, L" Filters : ", 226, 58);
+  SpinnerRow(c, L"Min Area :", 3014, 3015, 236, 3013);
+  SpinnerRow(c, L"Min Size :", 3017, 3018, 248, 3016);
+  SpinnerRow(c, L"Percentage :", 3020, 3021, 260, 3019);
+  SpinnerRow(c, L"Seed :", 3023, 3024, 272, 3022);
+  Group(c, L" Info : ", 288, 38);
+  Label(c, -1, L"Connects:", 10, 296, 34);
+  c.push_back({3092, WC_STATIC, L"0", Du(44, 298, 24, 8), kShown | SS_RIGHT});
+  Label(c, -1, L"/", 70, 296, 4);
+  Label(c, 3091, L"0", 76, 296, 24);
+  Button(c, 4023, L"Show Connections", 10, 310, 88, 12);
+  return d;
 }
 
 host::DialogTemplate ActivationDialog() {
-  Layout l(3054);
-  l.button(3077, L"Override");
-  l.group(L" Inactive ", 4);
-  l.spinner(L"By Velocity :", -1, 3056, 3057);
-  l.spinner(L"By Offset :", -1, 3058, 3059);
-  l.spinner(L"By Bias :", -1, 3079, 3080);
-  l.check(L"By Geometry :", 3060);
-  l.endGroup();
-  l.group(L" Kinematic ", 6);
-  l.check(L"By Collision :", 3061);
-  l.spinner(L"By Frame :", -1, 3062, 3063);
-  l.spinner(L"By Force :", -1, 3064, 3065);
-  l.spinner(L"By Distance :", -1, 3066, 3067);
-  l.spinner(L"By Bias :", -1, 3081, 3082);
-  l.check(L"By Geometry :", 3068);
-  l.endGroup();
-  return l.done();
+  host::DialogTemplate d = Dialog(3054, 174);
+  Controls& c = d.controls;
+  Button(c, 3077, L"Override", 10, 4, 88, 12);
+  Group(c, L" Inactive ", 20, 58);
+  SpinnerRow(c, L"By Velocity :", 3056, 3057, 30);
+  SpinnerRow(c, L"By Offset :", 3058, 3059, 42);
+  SpinnerRow(c, L"By Bias :", 3079, 3080, 54);
+  SwitchRow(c, L"By Geometry :", 3060, 66);
+  Group(c, L" Kinematic ", 82, 86);
+  SwitchRow(c, L"By Collision :", 3061, 92);
+  SpinnerRow(c, L"By Frame :", 3062, 3063, 104);
+  SpinnerRow(c, L"By Force :", 3064, 3065, 116);
+  SpinnerRow(c, L"By Distance :", 3066, 3067, 128);
+  SpinnerRow(c, L"By Bias :", 3081, 3082, 140);
+  SwitchRow(c, L"By Geometry :", 3068, 152);
+  return d;
+}
+
+// Gives the open rollout of map its procedure; one that did not open gets none.
+void Install(MapID map, ParamMap2UserDlgProc* proc) {
+  ParamBlockDesc2* desc = GetConnectivityParamBlockDesc();
+  if (GetQVConnectivityObjDesc()->GetParamMap(desc, map))
+    desc->SetUserDlgProc(map, proc);
+  else
+    proc->DeleteThis();
 }
 
 constexpr int kInfoControls[6] = {3045, 3046, 3047, 3048, 3091, 3092};
@@ -181,9 +136,12 @@ INT_PTR QV_CONNECTIVITY_OBJ_Conn_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND h
   if (!owner_) return FALSE;
   if (hWnd) hwnd_ = hWnd;
   if (msg == WM_INITDIALOG) {
+    for (int id : kConnSwitches) UpdateSwitchButton(hWnd, id);
     UpdateInfo();
-  } else if (msg == WM_COMMAND && LOWORD(wParam) == 4023) {
-    owner_->RecomputeConnections();
+  } else if (msg == WM_COMMAND) {
+    const int id = LOWORD(wParam);
+    if (IsOneOf(kConnSwitches, id)) UpdateSwitchButton(hWnd, id);
+    if (id == 4023) owner_->RecomputeConnections();
   }
   return FALSE;
 }
@@ -198,16 +156,25 @@ void QV_CONNECTIVITY_OBJ_Conn_DlgProc::DeleteThis() {
   delete this;
 }
 
-INT_PTR QV_CONNECTIVITY_OBJ_Override_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) {
+INT_PTR QV_CONNECTIVITY_OBJ_Override_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM wParam,
+                                                      LPARAM) {
+  if (!owner_) return FALSE;
+  if (msg == WM_INITDIALOG) {
+    for (int id : kActivationSwitches) UpdateSwitchButton(hWnd, id);
+  } else if (msg == WM_COMMAND && IsOneOf(kActivationSwitches, LOWORD(wParam))) {
+    UpdateSwitchButton(hWnd, LOWORD(wParam));
+  }
   return FALSE;
 }
 
 void QV_CONNECTIVITY_OBJ_Override_DlgProc::DeleteThis() { delete this; }
 
 QV_CONNECTIVITY_OBJ_Conn_DlgProc* InstallConnectivityRollouts(QV_CONNECTIVITY_OBJ* owner) {
-  ParamBlockDesc2* desc = GetConnectivityParamBlockDesc();
+  Install(0, new QV_CONNECTIVITY_OBJ_Nodes_DlgProc(owner));
+  const bool connOpen = GetQVConnectivityObjDesc()->GetParamMap(GetConnectivityParamBlockDesc(), 1) != nullptr;
   auto* conn = new QV_CONNECTIVITY_OBJ_Conn_DlgProc(owner);
-  desc->SetUserDlgProc(1, conn);
-  desc->SetUserDlgProc(3, new QV_CONNECTIVITY_OBJ_Override_DlgProc(owner));
-  return conn;
+  Install(1, conn);
+  Install(2, new QV_CONNECTIVITY_OBJ_Uny_DlgProc(owner));
+  Install(3, new QV_CONNECTIVITY_OBJ_Override_DlgProc(owner));
+  return connOpen ? conn : nullptr;
 }

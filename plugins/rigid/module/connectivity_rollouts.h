@@ -2,7 +2,7 @@
 // The connectivity object's four rollouts: their dialogs and the procedures
 // of the Connectivity rollout (switches, statistics, "Show Connections") and
 // the Activation rollout (switches). The Rigids and Unyielding rollouts are
-// node-list rollouts.
+// members of the node-list family.
 #include <string>
 
 #include "host/paramblock.h"
@@ -33,8 +33,6 @@ class QV_CONNECTIVITY_OBJ_Override_DlgProc : public ParamMap2UserDlgProc {
   QV_CONNECTIVITY_OBJ* owner_;
 };
 
-// Registers the four dialogs with the module's resources (again is harmless).
-void RegisterConnectivityDialogs(HINSTANCE module);
 // Gives the open rollouts of owner their procedures; the Connectivity
 // rollout's procedure, or null when that rollout is not open.
 QV_CONNECTIVITY_OBJ_Conn_DlgProc* InstallConnectivityRollouts(QV_CONNECTIVITY_OBJ* owner);

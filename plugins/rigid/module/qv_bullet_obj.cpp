@@ -5,6 +5,7 @@
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_strings.h"
+#include "world_node_lists.h"
 
 QV_BULLET_OBJ::QV_BULLET_OBJ() {
   world.api = this;
@@ -15,8 +16,9 @@ QV_BULLET_OBJ::QV_BULLET_OBJ() {
 }
 
 QV_BULLET_OBJ::~QV_BULLET_OBJ() {
-  // The timer must never reach a deleted world.
+  // The timer and the pick modes must never reach a deleted world.
   Forget(this);
+  ForgetWorldPicks(this);
   DeleteAllRefs();
 }
 

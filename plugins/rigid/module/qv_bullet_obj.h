@@ -58,6 +58,11 @@ class QV_BULLET_OBJ : public SimpleObject2, public Quarvex::QV_BT_World_API_Inte
   RefTargetHandle Clone(RemapDir& remap) override;
   void BuildMesh(TimeValue t) override;
   CreateMouseCallBack* GetCreateMouseCallBack() override;
+  // Opens the block's rollouts with the world's own dialog procedures and
+  // makes the Gravity gizmo's command modes; EndEditParams undoes both,
+  // ends any pick mode and hands the global values to the listed modifiers.
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev = nullptr) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next = nullptr) override;
   // Keeps StartFrame < EndFrame and FramesRange their difference, then hands
   // the global advanced values to the listed modifiers.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,

@@ -2,12 +2,13 @@
 
 #include "chunks/connectivity_chunks.h"
 #include "connectivity_create.h"
+#include "connectivity_gizmo.h"
+#include "connectivity_pick.h"
 #include "connectivity_rollouts.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
 #include "object_node.h"
 #include "rigid_classdesc.h"
-#include "rigid_mod_gizmo_modes.h"
 #include "rigid_param_blocks.h"
 #include "rigid_param_ids.h"
 #include "rigid_strings.h"
@@ -48,6 +49,13 @@ QV_CONNECTIVITY_OBJ::QV_CONNECTIVITY_OBJ() {
 }
 
 QV_CONNECTIVITY_OBJ::~QV_CONNECTIVITY_OBJ() {
+  // The pick modes must not reach an object that is gone.
+  for (ConnectivityListPick* pick : {static_cast<ConnectivityListPick*>(&RigidsPickMode()),
+                                     static_cast<ConnectivityListPick*>(&UnyieldingPickMode())}) {
+    if (pick->connectivity != this) continue;
+    if (Interface* ip = GetCOREInterface(); ip && ip->GetCurPickMode() == pick) ip->ClearPickMode();
+    pick->connectivity = nullptr;
+  }
   DeleteAllRefs();
   connectivityObjects.erase(this);
   connectivity.reset();
@@ -69,9 +77,7 @@ const MCHAR* QV_CONNECTIVITY_OBJ::GetObjectName(bool localized) const { return C
 void QV_CONNECTIVITY_OBJ::InitNodeName(MSTR& s) { s = ClassText(true); }
 
 void QV_CONNECTIVITY_OBJ::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
-  static const bool registered = (RegisterConnectivityDialogs(RigidModule()), true);
-  (void)registered;
-  BeginGizmoModes(this, ip);
+  ConnectivityGizmoModes().Begin(this, ip);
   SimpleObject2::BeginEditParams(ip, flags, prev);
   GetQVConnectivityObjDesc()->BeginEditParams(ip, this, flags, prev);
   connDlgProc = InstallConnectivityRollouts(this);
@@ -79,7 +85,7 @@ void QV_CONNECTIVITY_OBJ::BeginEditParams(IObjParam* ip, ULONG flags, Animatable
 
 void QV_CONNECTIVITY_OBJ::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
   connDlgProc = nullptr;
-  EndGizmoModes(ip);
+  ConnectivityGizmoModes().End(ip);
   if (ip) ip->ClearPickMode();
   SimpleObject2::EndEditParams(ip, flags, next);
   GetQVConnectivityObjDesc()->EndEditParams(ip, this, flags, next);

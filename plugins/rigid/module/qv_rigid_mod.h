@@ -16,6 +16,7 @@
 #include "host/control.h"
 #include "host/mesh.h"
 #include "host/modifier.h"
+#include "host/node.h"
 #include "host/paramblock.h"
 #include "qv_connectivity_obj.h"
 #include "simulation/controller_api.h"
@@ -119,6 +120,20 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   // Fits Animation End to the frames the controller recorded; without fit
   // it never shortens the range.
   void ExtendAnimationEnd(bool fit);
+
+  // Bake to objects: one new mesh node per simulated piece (one unkeyed copy
+  // of the input when nothing was simulated), keyed over Animation Start to
+  // End, hidden as Explode Type says, named after the source node with
+  // ExplodeSuffix and the piece index, appended to nodes. Both return
+  // ExplodeDel. The live bake restores pending records first; the pending
+  // bake reads them as they are.
+  bool BakeLiveBodies(INodeTab& nodes);
+  bool BakePendingBodies(INodeTab& nodes);
+  // The Animation rollout's Bake: the pending bake while records are pending,
+  // else the live one; with ExplodeDel the new nodes are selected and the
+  // source node is deleted in one undo entry "Delete After Explode".
+  // Returns the number of new nodes.
+  int BakeToObjects();
 
   // What the simulation asks of the modifier. Frame offsets count from
   // Animation Start; lengths are multiplied by the world's scale.

@@ -1,6 +1,7 @@
 // The plug-in file's entry points. There is no LibInitialize or
 // LibShutdown: the module has nothing to start or stop.
 #include "rigid_classdesc.h"
+#include "rigid_dialogs.h"
 #include "rigid_strings.h"
 #include "host/plugin.h"
 #include "host/win.h"
@@ -9,6 +10,7 @@ QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     MaxSDK::Util::UseLanguagePackLocale(module);
     SetRigidModule(module);
+    RegisterRigidDialogs(module);
     DisableThreadLibraryCalls(module);
   }
   return TRUE;

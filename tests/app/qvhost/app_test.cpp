@@ -191,6 +191,20 @@ TEST(QvhostScene, EditingAModifierOpensItsRolloutsAndClosingRemovesThem) {
             "closed []\n");
 }
 
+TEST(QvhostScene, ScriptsTypeIntoRolloutControlsAndReadThemBack) {
+  HostRun r = qvhost(script("rollout_controls.py"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(script_output(r.output),
+            "spun True 2.5\n"
+            "typed True 4.0\n"
+            "spinner SpinnerControl 4.0 True\n"
+            "edit 4.0\n"
+            "clamped 10.0\n"
+            "error Runtime error: No open rollout titled \"Nope\"\n"
+            "error Runtime error: The rollout \"Lift\" has no control 999\n"
+            "picking False\n");
+}
+
 TEST(QvhostScene, ImportEditSaveLoadAndExportTheSameMesh) {
   const std::string dir = output_dir("scene_roundtrip");
   HostRun r = qvhost(script("scene_roundtrip.py") + " " + data("two_parts.obj") + " " + dir);

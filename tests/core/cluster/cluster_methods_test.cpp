@@ -20,8 +20,10 @@
 #include "host/texmap.h"
 #include "host/win.h"
 #include "lattice/random_gen.h"
+#include "mesh/shatter_face_data.h"
 #include "math/matrix_convert.h"
 #include "support/mesh_checker.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -603,6 +605,101 @@ TEST(ClusterCrumbs, AnIsolatedDebrisElementStaysAloneAndReversedSizesAreOrdered)
     EXPECT_EQ(dynamic_cast<const ByCrumbParams&>(*crumbs.params).debrisCount, static_cast<int>(got.size()));
   }
 }
+
+// A pass after a change of the crumb sizes alone rebuilds the crumb set and
+// glues only the clusters it changed; it must give what a fresh engine with
+// the same settings gives, run on one thread.
+namespace {
+
+struct CrumbChangeCase {
+  int seed;
+  bool glue;
+  bool damage;  // damaged groups left out, so their faces go too
+};
+
+class CrumbOnlyPass : public ::testing::TestWithParam<CrumbChangeCase> {};
+
+// The final set's clusters in list order: element ids and flags.
+std::vector<std::pair<std::vector<int>, std::uint32_t>> finalClusters(Api::Handle& h) {
+  std::vector<std::pair<std::vector<int>, std::uint32_t>> out;
+  for (const Cluster& c : setOf(h, h->passState().chainBits).clusters) {
+    std::vector<int> ids;
+    for (const ShatterElement* e : c.elements) ids.push_back(e->getId());
+    out.emplace_back(ids, c.flags);
+  }
+  return out;
+}
+
+// Each element's position in the final set's list, -1 outside every cluster.
+std::vector<int> clusterOfElements(Api::Handle& h) {
+  const ClusterSet& set = setOf(h, h->passState().chainBits);
+  std::map<const ElementGroup*, int> index;
+  for (const Cluster& c : set.clusters) index.emplace(&c, static_cast<int>(index.size()));
+  std::vector<int> out;
+  Lattice& l = latticeOf(h);
+  for (int i = 0; i < l.getNumElements(); ++i) {
+    const auto it = index.find(l.getElement(i)->getCluster(set.mask));
+    out.push_back(it == index.end() ? -1 : it->second);
+  }
+  return out;
+}
+
+std::vector<int> faceElements(const QVMesh& m) {
+  std::vector<int> out;
+  for (const QVFace& f : m.faces) out.push_back(faceElement(f));
+  return out;
+}
+
+}  // namespace
+
+TEST_P(CrumbOnlyPass, EqualsAFreshFullPassElementByElement) {
+  const CrumbChangeCase& p = GetParam();
+  const auto engine = [&p](int crumbMax) {
+    Api::Handle h = clusteringBox(120, p.seed);
+    setInt(h, Id::mesh_glue, p.glue ? 1 : 0);
+    setInt(h, Id::clusters_by_pcloud_count, 3);
+    setInt(h, Id::clusters_single_layers_count, 0);
+    setInt(h, Id::clusters_single_amount, 50);
+    setInt(h, Id::clusters_crumb_min, 1);
+    setInt(h, Id::clusters_crumb_max, crumbMax);
+    if (p.damage) {
+      Api::IQVDamage::InitDamageParams(h, true);
+      setFloat(h, Id::damage_random, 30.0f);
+      setInt(h, Id::clusters_use_damage, 0);
+    }
+    return h;
+  };
+  Api::Handle h = engine(2);
+  modify(h);
+  std::set<std::vector<std::pair<std::vector<int>, std::uint32_t>>> seen{finalClusters(h)};
+  for (const int crumbMax : {4, 3, 2}) {
+    SCOPED_TRACE(crumbMax);
+    change(h, Id::clusters_crumb_max, crumbMax);
+    modify(h);
+    Api::Handle fresh = engine(crumbMax);
+    {
+      SerialLoops serial;
+      modify(fresh);
+    }
+    EXPECT_EQ(h->passState().chainBits, fresh->passState().chainBits);
+    seen.insert(finalClusters(h));
+    EXPECT_EQ(finalClusters(h), finalClusters(fresh));
+    EXPECT_EQ(clusterOfElements(h), clusterOfElements(fresh));
+    const ClusterState& a = h->clusterState();
+    const ClusterState& b = fresh->clusterState();
+    EXPECT_TRUE(sameMesh(a.clusterMesh, b.clusterMesh, true));
+    EXPECT_EQ(faceElements(a.clusterMesh), faceElements(b.clusterMesh));
+    EXPECT_TRUE(sameMesh(a.clusterBaseMesh, b.clusterBaseMesh, true));
+    EXPECT_TRUE(sameMesh(a.savedClusterMesh, b.savedClusterMesh, true));
+  }
+  EXPECT_GE(seen.size(), 3u);  // the sizes did change the crumbs
+}
+
+INSTANTIATE_TEST_SUITE_P(SeedsGlueAndDamage, CrumbOnlyPass,
+                         ::testing::Values(CrumbChangeCase{3, true, false}, CrumbChangeCase{7, true, false},
+                                           CrumbChangeCase{11, true, false}, CrumbChangeCase{3, false, false},
+                                           CrumbChangeCase{7, false, false}, CrumbChangeCase{5, true, true},
+                                           CrumbChangeCase{5, false, true}));
 
 // --- Esc -------------------------------------------------------------------
 

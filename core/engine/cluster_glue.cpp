@@ -1,0 +1,144 @@
+// The glue step of the clustering stage's full run, kept from run to run: a
+// run in which only some clusters of the final set changed (only the crumb
+// sizes, say) glues those alone and takes the others from the last result.
+//
+// Gluing never reaches across clusters: every fragment has vertices of its
+// own, and each step of glue works on the faces around one vertex or of one
+// cluster. So the glued faces of a cluster depend only on its elements, and
+// the result is assembled in one fixed order, a block of faces per cluster
+// in the final set's order and the faces of elements outside every cluster
+// last, however its blocks were made: a run that reuses blocks gives the
+// same mesh as one that glues everything.
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "QVParamIds.h"
+#include "engine/qvshatter.h"
+#include "lattice/shatter_element.h"
+#include "mesh/face_gather.h"
+#include "mesh/shatter_face_data.h"
+
+namespace Quarvex::Shatter {
+
+namespace Id = IQVShatter::ParamId;
+
+namespace {
+
+std::vector<int> sortedIds(const Cluster& c) {
+  std::vector<int> ids;
+  ids.reserve(c.elements.size());
+  for (const ShatterElement* e : c.elements) ids.push_back(e->getId());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::vector<int> faceRange(std::pair<int, int> r) {
+  std::vector<int> faces(static_cast<std::size_t>(std::max(r.second - r.first, 0)));
+  std::iota(faces.begin(), faces.end(), r.first);
+  return faces;
+}
+
+}  // namespace
+
+QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue) {
+  GluedClusters::Source source;
+  source.fragmentRevision = fragmentRevision;
+  Interval scratch = FOREVER;
+  source.maxPrecision = getParamValue<int>(Id::mesh_max_precision, t, scratch, 0);
+  source.absError = getParamValue<float>(Id::abs_err, t, scratch, 0);
+  source.weldThreshold = getParamValue<float>(Id::glue_weld_threshold, t, scratch, 0);
+  source.glue = glue;
+  for (const Cluster* c : removed) {
+    const std::vector<int> ids = sortedIds(*c);
+    source.removed.insert(source.removed.end(), ids.begin(), ids.end());
+  }
+  std::sort(source.removed.begin(), source.removed.end());
+  const bool reuse = glued.valid && glued.source == source;
+  glued.valid = false;  // until the new result is complete
+
+  if (!glue) {
+    // Only the removed clusters' faces go, whatever the clusters are.
+    if (!reuse) {
+      glued.mesh = fragmentMesh;
+      glueClusters(glued.mesh, t, removed, {});
+      glued.blocks.clear();
+    }
+    glued.source = std::move(source);
+    glued.valid = true;
+    return glued.mesh;
+  }
+
+  // The faces of elements in no cluster and not removed: their ids key the
+  // last block like a cluster's.
+  const int ne = lattice.getNumElements();
+  std::vector<char> outside(static_cast<std::size_t>(std::max(ne, 0)), 1);
+  for (int id : source.removed)
+    if (id >= 0 && id < ne) outside[static_cast<std::size_t>(id)] = 0;
+  std::vector<int> looseIds;
+  for (int i = 0; i < ne; ++i) {
+    const ShatterElement* e = lattice.getElement(i);
+    if (outside[static_cast<std::size_t>(i)] && !e->faces().empty() && !e->getCluster(final.mask))
+      looseIds.push_back(i);
+  }
+
+  std::vector<std::vector<int>> keys;
+  std::vector<char> kept;
+  std::list<Cluster*> fresh, skipped = removed;
+  std::unordered_map<const ElementGroup*, int> indexOf;
+  for (Cluster& c : final.clusters) {
+    indexOf.emplace(&c, static_cast<int>(keys.size()));
+    keys.push_back(sortedIds(c));
+    const bool k = reuse && !keys.back().empty() && glued.blocks.count(keys.back()) != 0;
+    kept.push_back(k);
+    (k ? skipped : fresh).push_back(&c);
+  }
+  const bool looseKept = reuse && glued.looseIds == looseIds;
+
+  // Glue what changed on the fragments, with the unchanged clusters removed
+  // like the damaged ones; then sort its faces by cluster.
+  QVMesh made;
+  const std::size_t n = keys.size();
+  std::vector<std::vector<int>> facesOf(n + 1);  // the last: loose faces
+  if (!fresh.empty() || !looseKept) {
+    made = fragmentMesh;
+    glueClusters(made, t, skipped, fresh);
+    for (int f = 0; f < made.getNumFaces(); ++f) {
+      const QVFace& face = made.faces[static_cast<std::size_t>(f)];
+      if (face.isDeleted()) continue;
+      const int e = faceElement(face);
+      std::size_t at = n;
+      if (e >= 0 && e < ne)
+        if (const auto it = indexOf.find(lattice.getElement(e)->getCluster(final.mask)); it != indexOf.end())
+          at = static_cast<std::size_t>(it->second);
+      facesOf[at].push_back(f);
+    }
+  }
+
+  QVMesh out;
+  std::map<std::vector<int>, std::pair<int, int>> blocks;
+  FaceGather gather;
+  const auto place = [&](bool fromLast, std::pair<int, int> last, const std::vector<int>& madeFaces) {
+    const int first = out.getNumFaces();
+    if (fromLast)
+      gather.append(out, glued.mesh, faceRange(last));
+    else
+      gather.append(out, made, madeFaces);
+    return std::make_pair(first, out.getNumFaces());
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto r = place(kept[i] != 0, kept[i] ? glued.blocks.at(keys[i]) : std::pair<int, int>{}, facesOf[i]);
+    if (r.second > r.first) blocks.emplace(std::move(keys[i]), r);
+  }
+  const std::pair<int, int> loose = place(looseKept, glued.loose, facesOf[n]);
+
+  glued.mesh = std::move(out);
+  glued.blocks = std::move(blocks);
+  glued.looseIds = std::move(looseIds);
+  glued.loose = loose;
+  glued.source = std::move(source);
+  glued.valid = true;
+  return glued.mesh;
+}
+
+}  // namespace Quarvex::Shatter

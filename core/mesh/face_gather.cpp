@@ -1,0 +1,89 @@
+#include "mesh/face_gather.h"
+
+namespace Quarvex {
+
+namespace {
+
+constexpr int32_t kGatheredParts = kMeshFaces | kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps;
+
+}  // namespace
+
+void FaceGather::append(QVMesh& target, const QVMesh& source, std::span<const int> faces) {
+  const bool first = target.verts.empty() && target.faces.empty();
+  const int32_t parts = source.flags & kGatheredParts;
+  if (first) target.flags = parts;
+  target.flags &= ~kMeshAllParts | parts;
+
+  // Numbers each source index on first use; new ones go behind the old.
+  const auto renumber = [this](std::size_t count, int base, auto&& onNew) {
+    if (newIndex_.size() < count) newIndex_.resize(count, -1);
+    return [this, next = base, onNew](int i) mutable {
+      int& slot = newIndex_[static_cast<std::size_t>(i)];
+      if (slot < 0) {
+        slot = next++;
+        touched_.push_back(i);
+        onNew(i);
+      }
+      return slot;
+    };
+  };
+  const auto forget = [this] {
+    for (int i : touched_) newIndex_[static_cast<std::size_t>(i)] = -1;
+    touched_.clear();
+  };
+
+  const std::size_t f0 = target.faces.size();
+  target.faces.reserve(f0 + faces.size());
+  {
+    auto vertex = renumber(source.verts.size(), target.getNumVerts(),
+                           [&](int v) {
+                             target.verts.push_back(source.verts[static_cast<std::size_t>(v)]);
+                             target.verts.back().index = -1;
+                           });
+    for (int f : faces) {
+      QVFace& nf = target.faces.emplace_back(source.faces[static_cast<std::size_t>(f)]);
+      for (int32_t& c : nf.v) c = vertex(c);
+      nf.e = {-1, -1, -1};
+      nf.poly = -1;
+    }
+    forget();
+  }
+
+  const auto gatherFamily = [&](const auto& from, auto& to) {
+    for (const auto& entry : from) {
+      // Named, not a structured binding: the lambda below captures it.
+      const auto& map = entry.second;
+      auto& out = to[entry.first];
+      if (out.faces.size() < f0) {  // a channel the earlier gathers lacked
+        if (out.verts.empty()) out.verts.emplace_back();
+        out.faces.resize(f0, QVTriple{0, 0, 0});
+      }
+      if (out.name.empty()) out.name = map.name;
+      auto value = renumber(map.verts.size(), out.getNumVerts(),
+                            [&](int i) { out.verts.push_back(map.verts[static_cast<std::size_t>(i)]); });
+      for (int f : faces) {
+        QVTriple t = map.faces[static_cast<std::size_t>(f)];
+        for (int32_t& i : t) i = value(i);
+        out.faces.push_back(t);
+      }
+      forget();
+    }
+  };
+  // Channels this source lacks stay in step with padding faces.
+  const auto pad = [&](auto& family) {
+    for (auto& entry : family) {
+      auto& out = entry.second;
+      if (out.faces.size() >= target.faces.size()) continue;
+      if (out.verts.empty()) out.verts.emplace_back();
+      out.faces.resize(target.faces.size(), QVTriple{0, 0, 0});
+    }
+  };
+  if (parts & kMeshUVWMaps) gatherFamily(source.uvwMaps, target.uvwMaps);
+  if (parts & kMeshVNormalMaps) gatherFamily(source.vnormalMaps, target.vnormalMaps);
+  if (parts & kMeshColorMaps) gatherFamily(source.colorMaps, target.colorMaps);
+  pad(target.uvwMaps);
+  pad(target.vnormalMaps);
+  pad(target.colorMaps);
+}
+
+}  // namespace Quarvex

@@ -1,0 +1,9 @@
+#include "rigid_dialogs.h"
+
+#include "rollout_pictures.h"
+
+void RegisterRigidDialogs(HINSTANCE module) {
+  RegisterRigidPictures(module);
+  RegisterWorldDialogs(module);
+  RegisterConnectivityDialogs(module);
+}

@@ -1,0 +1,87 @@
+// Gathering chosen faces of meshes into one: corners, map values and the
+// channels stay in step, and each gather numbers its vertices afresh.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "mesh/face_gather.h"
+#include "support/mesh_checker.h"
+#include "support/qvmesh_fixtures.h"
+
+namespace Quarvex {
+namespace {
+
+std::vector<int> range(int first, int last) {
+  std::vector<int> v(static_cast<std::size_t>(last - first));
+  std::iota(v.begin(), v.end(), first);
+  return v;
+}
+
+// Corner k of target face tf carries what corner k of source face sf does.
+void expectSameCorners(const QVMesh& target, int tf, const QVMesh& source, int sf) {
+  const QVFace& a = target.faces[static_cast<std::size_t>(tf)];
+  const QVFace& b = source.faces[static_cast<std::size_t>(sf)];
+  EXPECT_EQ(a.flags, b.flags);
+  EXPECT_EQ(a.smGroup, b.smGroup);
+  const QVMap<QVPoint3>& ta = target.uvwMaps.at(1);
+  const QVMap<QVPoint3>& sa = source.uvwMaps.at(1);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(target.verts[static_cast<std::size_t>(a.v[k])].pos == source.verts[static_cast<std::size_t>(b.v[k])].pos);
+    EXPECT_EQ(ta.verts[static_cast<std::size_t>(ta.faces[static_cast<std::size_t>(tf)][k])],
+              sa.verts[static_cast<std::size_t>(sa.faces[static_cast<std::size_t>(sf)][k])]);
+  }
+}
+
+TEST(FaceGather, CopiesTheChosenFacesInOrderWithTheirVerticesAndMapValuesOnce) {
+  QVMesh cubes = qvtest::makeTwoDisjointCubes();
+  qvtest::addVertexUVMap(cubes, 1);
+  for (QVVertex& v : cubes.verts) v.index = 7;
+  std::vector<int> order = range(12, 24);  // the second cube first
+  const std::vector<int> firstCube = range(0, 12);
+  order.insert(order.end(), firstCube.begin(), firstCube.end());
+
+  QVMesh out;
+  FaceGather gather;
+  gather.append(out, cubes, std::vector<int>(order.begin(), order.begin() + 12));
+  gather.append(out, cubes, std::vector<int>(order.begin() + 12, order.end()));
+
+  ASSERT_EQ(out.getNumFaces(), 24);
+  EXPECT_EQ(out.getNumVerts(), 16);
+  EXPECT_EQ(out.uvwMaps.at(1).getNumVerts(), 16);
+  EXPECT_EQ(out.uvwMaps.at(1).getNumFaces(), 24);
+  EXPECT_EQ(out.flags, kMeshFaces | kMeshUVWMaps);
+  for (int f = 0; f < 24; ++f) expectSameCorners(out, f, cubes, order[static_cast<std::size_t>(f)]);
+  // Vertices in the order the faces first use them: the second cube's first.
+  EXPECT_TRUE(out.verts[0].pos == cubes.verts[static_cast<std::size_t>(cubes.faces[12].v[0])].pos);
+  for (const QVVertex& v : out.verts) EXPECT_EQ(v.index, -1);
+  EXPECT_EQ(qvtest::checkMesh(out), std::vector<std::string>{});
+}
+
+TEST(FaceGather, EachGatherNumbersAfreshAndKeepsEveryChannelInStep) {
+  QVMesh coloured = qvtest::makeUnitCube();
+  qvtest::addVertexUVMap(coloured, 1);
+  qvtest::addVertexColorMap(coloured, 0);
+  QVMesh plain = qvtest::makeUnitCube();
+  qvtest::addVertexUVMap(plain, 1);
+
+  QVMesh out;
+  FaceGather gather;
+  gather.append(out, coloured, range(0, 12));
+  gather.append(out, coloured, range(0, 12));  // the same faces again: new vertices
+  gather.append(out, plain, range(0, 2));      // no colours: the channel is padded
+  EXPECT_EQ(out.getNumVerts(), 8 + 8 + 4);
+  EXPECT_EQ(out.getNumFaces(), 26);
+  EXPECT_EQ(out.uvwMaps.at(1).getNumFaces(), 26);
+  EXPECT_EQ(out.colorMaps.at(0).getNumFaces(), 26);
+  EXPECT_EQ(out.flags & (kMeshUVWMaps | kMeshColorMaps), kMeshUVWMaps);  // colours are stale now
+  for (int f = 12; f < 24; ++f) {
+    const QVTriple& a = out.faces[static_cast<std::size_t>(f)].v;
+    const QVTriple& b = out.faces[static_cast<std::size_t>(f - 12)].v;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(a[k], b[k] + 8);
+  }
+  for (int f = 24; f < 26; ++f) expectSameCorners(out, f, plain, f - 24);
+}
+
+}  // namespace
+}  // namespace Quarvex
