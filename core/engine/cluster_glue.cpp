@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "QVParamIds.h"
+#include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "lattice/shatter_element.h"
 #include "mesh/face_gather.h"
@@ -31,6 +32,40 @@ std::vector<int> sortedIds(const Cluster& c) {
   for (const ShatterElement* e : c.elements) ids.push_back(e->getId());
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+// The fragments with full copies of only the faces that a glue keeps: the
+// faces of skipped clusters keep their place, since the elements' face lists
+// index the fragment mesh, but not their face data, since the glue deletes
+// them before it reads any.
+QVMesh fragmentsWithout(const QVMesh& fragments, const std::list<Cluster*>& skipped) {
+  boost::dynamic_bitset<> gone(fragments.faces.size());
+  for (const Cluster* c : skipped) c->markFaces(gone);
+  constexpr int32_t notCopied =
+      kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshVertIndex | kMeshTriIndex;
+  QVMesh m(fragments.flags & ~notCopied);
+  m.verts = fragments.verts;
+  m.faces.resize(fragments.faces.size());
+  parallelFor(0, fragments.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& from = fragments.faces[static_cast<std::size_t>(i)];
+      QVFace& to = m.faces[static_cast<std::size_t>(i)];
+      if (!gone.test(static_cast<std::size_t>(i))) {
+        to = from;
+        continue;
+      }
+      to.v = from.v;
+      to.e = from.e;
+      to.poly = from.poly;
+      to.flags = from.flags;
+      to.smGroup = from.smGroup;
+    }
+  });
+  m.box = fragments.box;
+  m.uvwMaps = fragments.uvwMaps;
+  m.vnormalMaps = fragments.vnormalMaps;
+  m.colorMaps = fragments.colorMaps;
+  return m;
 }
 
 std::vector<int> faceRange(std::pair<int, int> r) {
@@ -60,8 +95,9 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
   if (!glue) {
     // Only the removed clusters' faces go, whatever the clusters are.
     if (!reuse) {
-      glued.mesh = fragmentMesh;
+      glued.mesh = fragmentsWithout(fragmentMesh, removed);
       glueClusters(glued.mesh, t, removed, {});
+      markInnerFaces(glued.mesh);
       glued.blocks.clear();
     }
     glued.source = std::move(source);
@@ -101,8 +137,9 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
   const std::size_t n = keys.size();
   std::vector<std::vector<int>> facesOf(n + 1);  // the last: loose faces
   if (!fresh.empty() || !looseKept) {
-    made = fragmentMesh;
+    made = fragmentsWithout(fragmentMesh, skipped);
     glueClusters(made, t, skipped, fresh);
+    markInnerFaces(made);
     for (int f = 0; f < made.getNumFaces(); ++f) {
       const QVFace& face = made.faces[static_cast<std::size_t>(f)];
       if (face.isDeleted()) continue;

@@ -116,7 +116,6 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   if (s.glue) replacePrompt(L"Gluing process...");
   QVMesh work = glueFinalSet(t, *final, removed, s.glue);
   if (s.glue) replacePrompt(kClusteringPrompt);
-  markInnerFaces(work);
   const bool debris = debrisIn(static_cast<unsigned>(final->mask), m.blackAsDebris);
   if (debris) removeTinyDebris(clusterBits, work);
   QVMesh saved = work;

@@ -174,10 +174,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   const bool squeezed = stretched && lattice.type == 1;
   const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
   settings.sliceMesh = prepareSliceMesh(squeezed, centre);
-  // Tetrahedral pieces keep the wider on-plane distance: gluing them welds
-  // their seams within the weld distance, and the slivers a finer cut leaves
-  // along the object's edges would collapse into faces without area there.
-  settings.cutTol = lattice.type == 1 ? cutTolerance(*settings.sliceMesh, settings.absTol) : settings.absTol;
+  settings.cutTol = cutTolerance(*settings.sliceMesh, settings.absTol);
 
   classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
   if (lattice.type == 2) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");

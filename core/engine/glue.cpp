@@ -233,6 +233,41 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
   return kept;
 }
 
+// The fan's apex for closing loop: a corner whose diagonals are no edges yet
+// and whose fan has the fattest thinnest face, turning the loop's way. A
+// seam often runs a few points along a straight crease; a fan from the wrong
+// corner would lay faces without area along it. loop.size() when no corner
+// will do: a vertex at the loop's centre is the apex then.
+template <class Used>
+std::size_t fanApex(const QVMesh& mesh, const std::vector<int>& loop, const Used& used) {
+  const std::size_t n = loop.size();
+  const auto at = [&](std::size_t i) { return mesh.verts[static_cast<std::size_t>(loop[i % n])].pos; };
+  Point3 normal(0.0f, 0.0f, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) normal += CrossProd(at(i), at(i + 1));
+  std::size_t best = n;
+  float bestThinnest = 0.0f;
+  for (std::size_t apex = 0; apex < n; ++apex) {
+    bool free = true;
+    for (std::size_t i = 2; i + 1 < n && free; ++i) free = !used(loop[apex], loop[(apex + i) % n]);
+    if (!free) continue;
+    float thinnest = std::numeric_limits<float>::max();
+    for (std::size_t i = 1; i + 1 < n; ++i)
+      thinnest = std::min(thinnest, CrossProd(at(apex + i) - at(apex), at(apex + i + 1) - at(apex)) % normal);
+    if (best == n || thinnest > bestThinnest) {
+      best = apex;
+      bestThinnest = thinnest;
+    }
+  }
+  if (best < n && bestThinnest > 0.0f) return best;
+  // No corner gives a fan that turns the loop's way: the centre may.
+  Point3 centre(0.0f, 0.0f, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) centre += at(i);
+  centre /= static_cast<float>(n);
+  float thinnest = std::numeric_limits<float>::max();
+  for (std::size_t i = 0; i < n; ++i) thinnest = std::min(thinnest, CrossProd(at(i) - centre, at(i + 1) - centre) % normal);
+  return best < n && thinnest <= bestThinnest ? best : n;
+}
+
 // Neighbouring fragments place the points where their shared side meets the
 // surface independently; along cuts that are nearly parallel the points can
 // lie farther apart than the weld distance, and the glued surface keeps a
@@ -288,14 +323,7 @@ void closeGlueSeams(QVMesh& mesh) {
     auto& loop = seam.first;
     auto& owner = seam.second;
     if (loop.size() < 3 || !std::all_of(loop.begin(), loop.end(), selected)) continue;
-    // The fan's apex is a corner whose diagonals are no edges yet; without
-    // one, a vertex at the loop's centre is the apex.
-    std::size_t apex = 0;
-    for (; apex < loop.size(); ++apex) {
-      bool free = true;
-      for (std::size_t i = 2; i + 1 < loop.size() && free; ++i) free = !used(loop[apex], loop[(apex + i) % loop.size()]);
-      if (free) break;
-    }
+    const std::size_t apex = fanApex(mesh, loop, used);
     // One corner of a new face: its vertex and the border face whose map
     // corners it takes (the face starting there).
     struct Corner {

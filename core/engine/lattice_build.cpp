@@ -34,6 +34,8 @@ bool QVShatter::refusedForLimit(TimeValue t, std::int64_t elements) {
 }
 
 bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
+  // The elements are made anew: no cluster may keep naming the old ones.
+  resetElements();
   vertsValid = FOREVER;
   Point3 s = getParamValue<Point3>(Id::input_box_size, t, vertsValid, 0);
   const int type = getParamValue<int>(Id::fragment_type, t, vertsValid, 0);

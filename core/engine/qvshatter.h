@@ -190,7 +190,7 @@ class QVShatter : public ParamStore,
   void reuseClusters(TimeValue t, Interval& valid);
   // The glue step of a full run (cluster_glue.cpp): the fragment mesh without
   // the removed clusters' faces and, with glue on, every cluster of final
-  // glued into one piece. Clusters that the last full run glued from the same
+  // glued into one piece; inner faces marked. Clusters that the last full run glued from the same
   // fragments, unchanged, are taken from its result instead of glued again.
   QVMesh glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue);
   void resetClusterIntervals();

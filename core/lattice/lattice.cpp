@@ -214,6 +214,7 @@ bool Lattice::buildTetraGrid(const TetraGridSettings& s, const Point3& latticeSi
     cellBox = b;
   }
 
+  std::vector<Point3> gridOf;  // each node's place before the jitter
   std::deque<CellKey> queue;
   cellMap[0][0][0];
   queue.push_back({0, 0, 0});
@@ -290,13 +291,60 @@ bool Lattice::buildTetraGrid(const TetraGridSettings& s, const Point3& latticeSi
       Point3 pos = R.transformVector(slotOffset(s.subType, par, p) * cs) + base;
       if (jitter) {
         const float d1 = gen.nextUnit(), d2 = gen.nextUnit(), d3 = gen.nextUnit();
+        gridOf.push_back(pos);
         pos += Point3(d3 * amp, d2 * amp, d1 * amp);
       }
       vertices.emplace_back(index, pos);
     }
   }
   vertices.shrink_to_fit();
+  if (jitter) untangleJitter(s.subType, gridOf);
   return true;
+}
+
+// Jitter of up to a quarter cell per axis can turn a tetrahedron inside out
+// (or flat): it would then overlap its neighbours and the fragments would
+// hold more than the object. The nodes of such a tetrahedron have their
+// jitter halved until every tetrahedron keeps its turning and some volume;
+// the unjittered grid has both, so this ends. The draws are unchanged.
+void Lattice::untangleJitter(int subType, const std::vector<Point3>& gridOf) {
+  const int perCell = tetrahedraPerCell(subType);
+  const auto volume = [](const Point3& a, const Point3& b, const Point3& c, const Point3& d) {
+    const Point3 u = b - a, v = c - a, w = d - a;
+    return double(u.x) * (double(v.y) * w.z - double(v.z) * w.y) - double(u.y) * (double(v.x) * w.z - double(v.z) * w.x) +
+           double(u.z) * (double(v.x) * w.y - double(v.y) * w.x);
+  };
+  // Below this share of its unjittered volume a tetrahedron counts as flat.
+  constexpr double kLeastShare = 1e-3;
+  constexpr int kHalvings = 24;
+  std::vector<char> tangled(vertices.size());
+  for (int round = 0; round <= kHalvings; ++round) {
+    std::fill(tangled.begin(), tangled.end(), 0);
+    bool any = false;
+    for (const CellKey& key : cellOrder) {
+      const CellList& list = *findCell(key.i, key.j, key.k);
+      for (int k = 0; k < perCell; ++k) {
+        const int* row = subType == 0 ? kCubeTetra[k] : kShearTetra[k];
+        std::size_t n[4];
+        Point3 p[4], grid[4];
+        for (int c = 0; c < 4; ++c) {
+          n[c] = static_cast<std::size_t>(list[static_cast<std::size_t>(row[c])]);
+          p[c] = vertices[n[c]].position;
+          grid[c] = gridOf[n[c]];
+        }
+        const double v = volume(p[0], p[1], p[2], p[3]), v0 = volume(grid[0], grid[1], grid[2], grid[3]);
+        if (v * v0 > kLeastShare * v0 * v0) continue;
+        for (std::size_t c : n) tangled[c] = 1;
+        any = true;
+      }
+    }
+    if (!any) return;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      if (!tangled[i]) continue;
+      Point3& p = vertices[i].position;
+      p = round == kHalvings ? gridOf[i] : gridOf[i] + (p - gridOf[i]) * 0.5f;
+    }
+  }
 }
 
 void Lattice::buildTetrahedra(int n) {

@@ -114,6 +114,7 @@ public:
 
 private:
   void repointFrom(const Lattice& o);
+  void untangleJitter(int subType, const std::vector<Point3>& gridOf);
 };
 
 }  // namespace Quarvex::Shatter

@@ -368,7 +368,8 @@ class ParamMap : public IParamMap2 {
         return true;
       }
       case TYPE_EDITBOX:
-        if (code != EN_KILLFOCUS) return false;
+        // A plain edit field is left to the rollout's own procedure.
+        if (code != EN_KILLFOCUS || !IsCustEdit(Ctrl(p, 0))) return false;
         SetString(p, t);
         return true;
       case TYPE_PICKNODEBUTTON:
@@ -387,6 +388,12 @@ class ParamMap : public IParamMap2 {
       default:
         return false;
     }
+  }
+
+  static bool IsCustEdit(HWND control) {
+    ICustEdit* edit = GetICustEdit(control);
+    if (edit) ReleaseICustEdit(edit);
+    return edit != nullptr;
   }
 
   void SetString(const ParamDef& p, TimeValue t) {

@@ -785,9 +785,11 @@ HWND Interface::GetMAXHWnd() {
 }
 void Interface::DisableAccelerators() {
   QV_HOST_UI_CALL();
+  scene().accelerators = false;
 }
 void Interface::EnableAccelerators() {
   QV_HOST_UI_CALL();
+  scene().accelerators = true;
 }
 BOOL Interface::IsNetServer() {
   QV_HOST_UI_CALL();
@@ -859,6 +861,7 @@ void SetEditedObject(Animatable* obj) {
 
 IObjParam* EditingInterface() { return &core(); }
 int RedrawCount() { return scene().redraws; }
+bool AcceleratorsEnabled() { return scene().accelerators; }
 
 std::vector<INode*> SceneNodes() {
   std::vector<INode*> out;

@@ -39,6 +39,7 @@ struct SceneState {
   bool temp_active = false;
   std::vector<PromptEvent> history;
   int redraws = 0;
+  bool accelerators = true;  // the host's keyboard shortcuts
 };
 
 SceneState& scene();

@@ -166,6 +166,8 @@ void ClearPromptHistory();
 void SetEditedObject(Animatable* obj);
 IObjParam* EditingInterface();
 int RedrawCount();
+// Whether the keyboard shortcuts are on (Disable/EnableAccelerators).
+bool AcceleratorsEnabled();
 
 // The active viewport's window.
 HWND ViewportWindow();

@@ -12,7 +12,8 @@
 // the radians the block keeps (their ranges too); a radio group's value is the
 // index of its checked button; an int combo box's value is the index of the
 // selected item; an edit box sets its string on Enter and when it loses the
-// focus; a pick-node button starts a pick mode that sets the picked node.
+// focus (a custom edit field only: a plain one is left to the user
+// procedure); a pick-node button starts a pick mode that sets the picked node.
 #include <string>
 #include <vector>
 

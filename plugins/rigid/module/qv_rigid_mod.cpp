@@ -17,6 +17,7 @@
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_mod_gizmo_modes.h"
+#include "rigid_mod_rollouts.h"
 #include "rigid_param_ids.h"
 
 namespace {
@@ -109,6 +110,7 @@ RefTargetHandle QV_RIGID_MOD::Clone(RemapDir& remap) {
 
 void QV_RIGID_MOD::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode*) {
   if (!os || !os->obj || !pblock) return;
+  ApplyLegacySettings();
   WritePlaybackRange(pblock, t, controller->intSettings);
   const bool override = pblock->GetInt(kRigidOverride, 0) != 0;
   if (override && lastOverride) ownValues = AdvancedValues::Read(pblock, kRigidAdvancedIds);
@@ -154,6 +156,7 @@ void QV_RIGID_MOD::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev)
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_ON);
   GetQVRigidModDesc()->BeginEditParams(ip, this, flags, prev);
+  AttachRigidModRollouts(this);
 }
 
 void QV_RIGID_MOD::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

@@ -5,5 +5,6 @@
 void RegisterRigidDialogs(HINSTANCE module) {
   RegisterRigidPictures(module);
   RegisterWorldDialogs(module);
+  RegisterRigidModDialogs(module);
   RegisterConnectivityDialogs(module);
 }

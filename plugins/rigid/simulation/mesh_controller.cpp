@@ -342,12 +342,6 @@ std::vector<int> QV_BT_MeshController::faceVertexIds(std::vector<int> faceIds) c
   return ids;
 }
 
-void QV_BT_MeshController::restorePendingBodies() {
-  if (pendingBodies.empty()) return;
-  // Rebuilding shapes and bodies from the pending records comes with the
-  // saved-simulation restore; until then they stay pending.
-}
-
 QV_BT_MeshSizes QV_BT_MeshController::sizesAt(float t) const {
   if (meshSizeTrack.empty()) return {};
   if (meshSizeTrack.size() == 1) return meshSizeTrack.begin()->second;

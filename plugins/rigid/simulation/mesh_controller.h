@@ -7,6 +7,7 @@
 //
 // Times are frames counted from the object's animation start; scale is the
 // world's scale factor. Everything runs on the host's main thread.
+#include <array>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -59,10 +60,12 @@ struct QV_BT_PendingCompoundVertices {
 
 // The raw chunks of a scene saved in the version-2.0 form.
 struct QV_BT_LegacyBlock {
-  bool pending = false;
+  bool pending = false;  // the settings block is still to be applied to the modifier
   std::vector<char> fragments;
   std::vector<char> clusters;
   std::vector<char> settings;
+  std::array<char, 64> transform{};  // kept and written back, not otherwise used
+  std::array<char, 4> value{};       // the same
 
   bool present() const { return !fragments.empty(); }
 };

@@ -701,6 +701,71 @@ INSTANTIATE_TEST_SUITE_P(SeedsGlueAndDamage, CrumbOnlyPass,
                                            CrumbChangeCase{7, false, false}, CrumbChangeCase{5, true, true},
                                            CrumbChangeCase{5, false, true}));
 
+// A later pass whose change reaches the glue itself (the fragments, their
+// inner material, the weld distance, the clusters left out) must glue afresh,
+// not reuse the pieces glued before the change.
+namespace {
+
+struct GlueSourceChange {
+  const char* name;
+  void (*apply)(Api::Handle& h);
+};
+
+class PassAfterAGlueChange : public ::testing::TestWithParam<std::tuple<GlueSourceChange, bool>> {};
+
+Api::Handle crumbledBox(bool glue) {
+  Api::Handle h = clusteringBox(120, 5);
+  setInt(h, Id::mesh_glue, glue ? 1 : 0);
+  setInt(h, Id::clusters_by_pcloud_count, 3);
+  setInt(h, Id::clusters_single_layers_count, 0);
+  setInt(h, Id::clusters_single_amount, 50);
+  setInt(h, Id::clusters_crumb_min, 1);
+  setInt(h, Id::clusters_crumb_max, 3);
+  Api::IQVDamage::InitDamageParams(h, true);
+  setFloat(h, Id::damage_random, 30.0f);
+  setInt(h, Id::clusters_use_damage, 0);
+  return h;
+}
+
+}  // namespace
+
+TEST_P(PassAfterAGlueChange, EqualsAFreshFullPassWithTheChange) {
+  const auto& [change, glue] = GetParam();
+  Api::Handle h = crumbledBox(glue);
+  modify(h);
+  change.apply(h);
+  Api::IQVCluster::InvalidateClAll(h);
+  modify(h);
+  Api::Handle fresh = crumbledBox(glue);
+  change.apply(fresh);
+  modify(fresh);
+  EXPECT_EQ(finalClusters(h), finalClusters(fresh));
+  EXPECT_TRUE(sameMesh(h->clusterState().clusterMesh, fresh->clusterState().clusterMesh, true));
+  EXPECT_EQ(faceElements(h->clusterState().clusterMesh), faceElements(fresh->clusterState().clusterMesh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PassAfterAGlueChange,
+    ::testing::Combine(
+        ::testing::Values(GlueSourceChange{"FragmentSeed",
+                                           [](Api::Handle& h) {
+                                             setInt(h, Id::fragment_seed, 9);
+                                             Api::IQVFragment::InvalidateFrVertices(h, true);
+                                           }},
+                          GlueSourceChange{"InnerMaterial",
+                                           [](Api::Handle& h) {
+                                             setInt(h, Id::mesh_material_id, 7);
+                                             Api::IQVFragment::InvalidateFrMaterial(h);
+                                           }},
+                          GlueSourceChange{"WeldThreshold",
+                                           [](Api::Handle& h) { setFloat(h, Id::glue_weld_threshold, 0.5f); }},
+                          GlueSourceChange{"UseDamage",
+                                           [](Api::Handle& h) { setInt(h, Id::clusters_use_damage, 1); }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Glued" : "Unglued");
+    });
+
 // --- Esc -------------------------------------------------------------------
 
 TEST(ClusterMethods, EscInTheRadialMethodKeepsTheMapSetAndEmptiesItsOwn) {

@@ -1,9 +1,7 @@
 // Fracture robustness as a user meets it: real meshes of several sizes cut
 // by Voronoi and tetrahedral lattices over many counts and seeds. Every piece
 // must be closed, none of negative volume, and the pieces' volumes must add up
-// to the object's within 1e-6 (Voronoi). Tetrahedral pieces are cut with the
-// wider on-plane distance their glued seams need, which costs up to about
-// 1e-4 of the volume on flat-sided objects; they are held to that.
+// to the object's within 1e-6 of it.
 //
 // The cases named in the fault reports run first; then a fixed draw of random
 // cases. QV_FRACTURE_SOAK=N draws N more cases from another seed for a longer
@@ -31,8 +29,7 @@ namespace Id = Quarvex::IQVShatter::ParamId;
 
 namespace {
 
-constexpr double kVoronoiVolumeTolerance = 1e-6;
-constexpr double kTetraVolumeTolerance = 2e-4;
+constexpr double kVolumeTolerance = 1e-6;
 
 struct Shape {
   const char* name;
@@ -100,7 +97,7 @@ std::string fractureFault(const Case& c) {
   }
   const qvtest::FragmentReport r = qvtest::checkFragments(h->fragmentState().fragmentMesh);
   if (r.pieces == 0) return "no pieces";
-  return qvtest::fragmentFault(r, volume, c.voronoi ? kVoronoiVolumeTolerance : kTetraVolumeTolerance);
+  return qvtest::fragmentFault(r, volume, kVolumeTolerance);
 }
 
 std::vector<Case> randomCases(std::uint32_t seed, int n) {

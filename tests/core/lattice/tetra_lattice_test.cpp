@@ -142,6 +142,41 @@ TEST(TetraLattice, JitterIsReproducibleAndBounded) {
   EXPECT_TRUE(differs);
 }
 
+// Jitter of a quarter cell per axis could turn a tetrahedron inside out; it
+// then overlapped its neighbours and the fragments held more than the object
+// (a cube cut by 2 cubes per axis, seed 286, kept 1.00006 of its volume).
+// Every jittered tetrahedron keeps the turning its place in the cell has on
+// the unjittered grid, and a share of its volume.
+TEST(TetraLattice, JitterTurnsNoTetrahedronInsideOut) {
+  const auto signedVolume = [](const Tetrahedron& t) {
+    const Point3 a = t.corners[1]->position - t.corners[0]->position;
+    const Point3 b = t.corners[2]->position - t.corners[0]->position;
+    const Point3 c = t.corners[3]->position - t.corners[0]->position;
+    return double((a ^ b) % c) / 6.0;
+  };
+  const Point3 size(4, 4, 4);
+  for (int sub : {0, 1}) {
+    const std::size_t perCell = static_cast<std::size_t>(Lattice::tetrahedraPerCell(sub));
+    Lattice flat;
+    flat.subType = sub;
+    ASSERT_TRUE(flat.buildTetraGrid(grid(sub, 4, 4, 4), size, centredBox(size)));
+    ASSERT_TRUE(flat.createTetrahedra(1));
+    // Unjittered, each place in the cell has one turning and one volume.
+    for (std::size_t i = 0; i < flat.tetrahedra.size(); ++i)
+      ASSERT_NEAR(signedVolume(flat.tetrahedra[i]), signedVolume(flat.tetrahedra[i % perCell]), 1e-5);
+    for (int seed = 1; seed <= 40; ++seed) {
+      Lattice jittered;
+      jittered.subType = sub;
+      ASSERT_TRUE(jittered.buildTetraGrid(grid(sub, 4, 4, 4, 100, seed), size, centredBox(size)));
+      ASSERT_TRUE(jittered.createTetrahedra(seed));
+      for (std::size_t i = 0; i < jittered.tetrahedra.size(); ++i) {
+        const double v = signedVolume(jittered.tetrahedra[i]), v0 = signedVolume(flat.tetrahedra[i % perCell]);
+        EXPECT_GE(v * v0, 1e-3 * v0 * v0) << "subtype " << sub << ", seed " << seed << ", tetrahedron " << i;
+      }
+    }
+  }
+}
+
 TEST(TetraLattice, RotationTurnsTheGridAboutTheOrigin) {
   const Point3 size(3, 3, 3);
   TetraGridSettings s = grid(0, 3, 3, 3);

@@ -105,7 +105,9 @@ TEST(NodeVisibility, FollowsItsControllerAndSurvivesASavedScene) {
   node->SetVisibility(0, 0.5f);
   EXPECT_FLOAT_EQ(node->GetVisibility(1000), 0.5f);
   EXPECT_EQ(node->GetVisController(), nullptr);
-  EXPECT_FALSE(node->SetVisController(NewDefaultMatrix3Controller()));
+  Control* transform = NewDefaultMatrix3Controller();
+  EXPECT_FALSE(node->SetVisController(transform));
+  transform->DeleteThis();
 
   Control* vis = NewBezierFloat();
   IKeyControl* keys = GetKeyControlInterface(vis);

@@ -18,7 +18,7 @@
 
 namespace {
 
-enum : ParamID { kWidth = 0, kCount = 1, kOn = 2, kMode = 3, kSide = 4, kName = 5, kTarget = 6, kExtra = 7 };
+enum : ParamID { kWidth = 0, kCount = 1, kOn = 2, kMode = 3, kSide = 4, kName = 5, kTarget = 6, kExtra = 7, kNote = 8 };
 enum : int {
   kMainDlg = 9100,
   kMoreDlg = 9101,
@@ -32,7 +32,8 @@ enum : int {
   kSideRight,
   kNameEdit,
   kTargetButton,
-  kExtraCheck
+  kExtraCheck,
+  kNoteEdit
 };
 enum : int { kStrTitle = 9901, kStrMore, kStrLow, kStrHigh, kStrTip };
 
@@ -72,6 +73,7 @@ ParamBlockDesc2* ui_block() {
     b->AddParam(kName, L"name", TYPE_STRING, 0, 0).Default(L"first").Ui(0, TYPE_EDITBOX, {kNameEdit});
     b->AddParam(kTarget, L"target", TYPE_INODE, 0, 0).Ui(0, TYPE_PICKNODEBUTTON, {kTargetButton});
     b->AddParam(kExtra, L"extra", TYPE_BOOL, 0, 0).Default(true).Ui(1, TYPE_SINGLECHEKBOX, {kExtraCheck});
+    b->AddParam(kNote, L"note", TYPE_STRING, 0, 0).Default(L"kept").Ui(0, TYPE_EDITBOX, {kNoteEdit});
     return b;
   }();
   return d;
@@ -142,7 +144,8 @@ void register_ui() {
                      {kSideRight, WC_BUTTON, L"Right", {64, 80, 120, 92},
                       WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
                      {kNameEdit, CUSTEDITWINDOWCLASS, L"", {8, 96, 120, 110}},
-                     {kTargetButton, CUSTBUTTONWINDOWCLASS, L"None", {8, 114, 120, 128}}};
+                     {kTargetButton, CUSTBUTTONWINDOWCLASS, L"None", {8, 114, 120, 128}},
+                     {kNoteEdit, WC_EDIT, L"", {8, 132, 120, 146}}};
     host::RegisterDialogTemplate(ui_module(), main);
     host::RegisterDialogTemplate(
         ui_module(), {kMoreDlg, L"", 160, 40,
@@ -258,6 +261,10 @@ TEST_F(ParamMapTest, ButtonsListsRadiosAndEditsSetTheirParameters) {
   EXPECT_STREQ(mod->pblock->GetStr(kName), L"first");  // not until Enter or focus leaves
   host::FocusEdit(item(kNameEdit), false);
   EXPECT_STREQ(mod->pblock->GetStr(kName), L"second");
+  // A plain edit field is the user procedure's to read: the map leaves the parameter.
+  host::TypeText(item(kNoteEdit), L"typed");
+  host::FocusEdit(item(kNoteEdit), false);
+  EXPECT_STREQ(mod->pblock->GetStr(kNote), L"kept");
   host::ClickButton(GetDlgItem(mod->pblock->GetMap(1)->GetHWnd(), kExtraCheck));
   EXPECT_EQ(mod->pblock->GetInt(kExtra), 0);
 

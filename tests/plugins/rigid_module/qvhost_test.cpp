@@ -40,6 +40,28 @@ TEST(RigidModule, WallScriptEvaluatesSavesAndLoads) {
   EXPECT_NE(out.find("parameter id 9999"), std::string::npos) << out;
   EXPECT_NE(out.find("saved and loaded"), std::string::npos) << out;
 }
+
+// Convex pieces, and concave ones of low quality among the demolition's fragments.
+TEST(RigidModule, SavedSimulationPlaysTheSameFramesAfterLoadingAndRebuilding) {
+  for (const char* meshType : {"0", "1"}) {
+    int status = -1;
+    const std::string out = RunHost(std::string(QV_RIGID_SCRIPTS) + "/saved_simulation.py samples/wall.obj " +
+                                        QV_RIGID_OUTPUT + "/saved_simulation " + meshType,
+                                    &status);
+    EXPECT_EQ(status, 0) << meshType << "\n" << out;
+    EXPECT_NE(out.find(std::string("saved simulation, mesh type ") + meshType), std::string::npos) << out;
+  }
+}
+
+TEST(RigidModule, BoxSetToFragmentsThroughTheRolloutsBreaksIntoPiecesOfItsVolume) {
+  std::filesystem::create_directories(QV_RIGID_OUTPUT);
+  int status = -1;
+  const std::string out =
+      RunHost(std::string(QV_RIGID_SCRIPTS) + "/rigid_demolish.py " + QV_RIGID_OUTPUT, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("the box broke at frame"), std::string::npos) << out;
+  EXPECT_NE(out.find("fit and reset"), std::string::npos) << out;
+}
 #endif
 
 }  // namespace

@@ -440,13 +440,15 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
 }  // namespace
 
 // The modifier with its own defaults (absolute tolerance, collinear deletion,
-// pre-weld, glue weld) on spheres and the bundled torus: every piece closed
-// and of positive volume, the pieces' volumes adding up to the object's.
+// pre-weld, glue weld, node jitter) on spheres, the bundled torus, a cube and
+// an L-shape, Voronoi and tetrahedral: every piece closed and of positive
+// volume, the pieces' volumes adding up to the object's.
 TEST_F(ShatterEngine, ModifierDefaultsCloseEveryPieceAndKeepTheVolume) {
   struct Case {
     const char* name;
     std::function<Mesh()> make;
-    int count;
+    int count;  // Voronoi points, or with tetrahedra cubes per axis
+    bool tetrahedra = false;
   };
   const Case cases[] = {
       {"sphere 20k", [] { return qvtest::MakeHostSphere(80, 128); }, 40},
@@ -458,6 +460,11 @@ TEST_F(ShatterEngine, ModifierDefaultsCloseEveryPieceAndKeepTheVolume) {
       {"torus.obj", [] { return host::ReadObj("samples/torus.obj").mesh; }, 40},
       {"sphere 224", [] { return qvtest::MakeHostSphere(8, 16); }, 30},
       {"cube", [] { return qvtest::MakeHostUnitCube(); }, 50},
+      {"cube, tetrahedra", [] { return qvtest::MakeHostUnitCube(); }, 2, true},
+      {"cube, tetrahedra", [] { return qvtest::MakeHostUnitCube(); }, 5, true},
+      {"L-shape, tetrahedra", [] { return qvtest::MakeHostLShape(); }, 4, true},
+      {"sphere 20k, tetrahedra", [] { return qvtest::MakeHostSphere(80, 128); }, 3, true},
+      {"torus.obj, tetrahedra", [] { return host::ReadObj("samples/torus.obj").mesh; }, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.count));
@@ -471,9 +478,13 @@ TEST_F(ShatterEngine, ModifierDefaultsCloseEveryPieceAndKeepTheVolume) {
     host::ApplyModifier(node, mod);
     node->EvalWorldState(0);
     IParamBlock2* pb = mod->pblock;
-    pb->SetValue(P::fragment_type, 0, 1);
-    pb->SetValue(P::voronoi_type, 0, 0);
-    pb->SetValue(P::voronoi_irr_num, 0, c.count);
+    pb->SetValue(P::fragment_type, 0, c.tetrahedra ? 0 : 1);
+    if (c.tetrahedra) {
+      for (ParamID axis : {P::num_cubes_x, P::num_cubes_y, P::num_cubes_z}) pb->SetValue(axis, 0, c.count);
+    } else {
+      pb->SetValue(P::voronoi_type, 0, 0);
+      pb->SetValue(P::voronoi_irr_num, 0, c.count);
+    }
     pb->SetValue(P::fragment_go, 0, 1);
     const ObjectState& os = node->EvalWorldState(0);
     ASSERT_NE(os.obj, nullptr);

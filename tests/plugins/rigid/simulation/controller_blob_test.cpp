@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixtures.h"
+#include "solids.h"
 #include "simulation/controller_settings.h"
 #include "simulation/mesh_controller.h"
 
@@ -430,3 +431,108 @@ TEST(ControllerBlob, ACompoundChildMissingFromThePieceListIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<glm::vec3> CompoundCentres(const QV_BT_MeshController& c) {
+  std::vector<glm::vec3> centres;
+  for (const QV_BT_CompoundShape* compound : c.compoundShapes) centres.push_back(compound->centre);
+  return centres;
+}
+
+}  // namespace
+
+// Changed flags of the settings and the two one-byte marks of a body record
+// load as false: the blob of a controller as a run leaves it, without them.
+std::vector<char> BlobAsARunLeavesIt(QV_BT_MeshController& source) {
+  for (QV_BT_Body* body : source.bodies) body->isNew = body->continuityFlag = false;
+  source.intSettings.setAllChanged(false);
+  source.floatSettings.setAllChanged(false);
+  return Blob(source);
+}
+
+TEST_F(SimulatedController, RestoredBodiesAreTheSavedOnesAndWriteTheBlobAgainByteForByte) {
+  blob = BlobAsARunLeavesIt(source);
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  back.blobVersion = 2.3f;
+  back.blobBytes = blob;
+  const int counterBefore = bodyCounter;
+  back.restorePendingBodies();
+  EXPECT_TRUE(back.pendingBodies.empty() && back.pendingPieces.empty() && back.pendingCompounds.empty());
+  EXPECT_TRUE(back.blobBytes.empty());
+  EXPECT_EQ(back.blobVersion, -1.0f);
+  ASSERT_EQ(back.bodies.size(), source.bodies.size());
+  EXPECT_EQ(bodyCounter, counterBefore + static_cast<int>(source.bodies.size()));
+  for (std::size_t i = 0; i < source.bodies.size(); ++i) EXPECT_EQ(back.bodies[i]->variation, source.bodies[i]->variation);
+  EXPECT_EQ(back.bodies[10]->parent, back.bodies[1]);
+  EXPECT_EQ(back.bodies[0]->parent, nullptr);
+  EXPECT_EQ(CompoundCentres(back), CompoundCentres(source));
+  EXPECT_EQ(back.pieces.size(), 10u);
+  for (float frame : {0.0f, 4.0f, 5.0f, 10.0f}) {
+    source.buildMeshAtFrame(frame);
+    back.buildMeshAtFrame(frame);
+    EXPECT_EQ(back.outputMesh, source.outputMesh) << frame;
+  }
+  const std::vector<char> again = Blob(back);
+  ASSERT_EQ(again.size(), blob.size());
+  for (std::size_t k = 0; k < blob.size(); ++k) ASSERT_EQ(again[k], blob[k]) << "byte " << k << " of " << blob.size();
+  EXPECT_EQ(Blob(back), blob) << "a second restore changes nothing";
+}
+
+TEST_F(SimulatedController, RestoreReplacesTheLiveStateItFinds) {
+  // The live bodies go (LeakSanitizer sees them freed); the saved ones come.
+  blob = BlobAsARunLeavesIt(source);
+  QV_BT_MeshController target(&node);
+  target.inputMesh = Tetrahedron();
+  PrepareLikeTheDriver(target);
+  ASSERT_EQ(target.bodies.size(), 1u);
+  ASSERT_EQ(target.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  target.restorePendingBodies();
+  EXPECT_EQ(target.bodies.size(), source.bodies.size());
+  EXPECT_EQ(Blob(target), blob);
+}
+
+TEST(ControllerRestore, WithoutBodiesThePiecesAndCompoundsStayPending) {
+  FakeNode node;
+  QV_BT_MeshController source(&node);
+  source.inputMesh = TenCubes();
+  PrepareLikeTheDriver(source);
+  for (QV_BT_Body* body : source.bodies) delete body->getMotionState(), delete body;
+  source.bodies.clear();
+  const std::vector<char> blob = Blob(source);
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  back.restorePendingBodies();
+  EXPECT_EQ(back.pendingPieces.size(), 10u);
+  EXPECT_EQ(back.pendingCompounds.size(), 10u);
+  EXPECT_TRUE(back.pieceShapes.empty());
+}
+
+TEST(ControllerRestore, AConcavePieceComesBackWithTheQualityItWasSimulatedWith) {
+  const FlatMesh dented = DentedBox(0.6f);
+  std::size_t parts[3] = {0, 0, 0};
+  for (const int meshType : {1, 2}) {
+    FakeNode node;
+    QV_BT_MeshController source(&node);
+    source.inputMesh.geometry = QV_BT_MeshData{dented.faces, dented.verts};
+    source.inputMesh.faceInfo.resize(dented.faces.size() / 3);
+    source.intSettings.set(ControllerKey::MeshType, meshType);
+    PrepareLikeTheDriver(source);
+    ASSERT_EQ(source.pieceShapes.size(), 1u);
+    const auto& concave = static_cast<const QV_BT_ConcaveShape&>(*source.pieceShapes[0]);
+    ASSERT_EQ(concave.getShapeKind(), QV_BT_ShapeKind::Concave);
+    parts[meshType] = static_cast<std::size_t>(concave.getNumChildShapes());
+    const std::vector<char> blob = Blob(source);
+
+    QV_BT_MeshController back(&node);
+    ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+    EXPECT_EQ(back.pendingPieces.at(0).kind, 2) << "the stored kind says concave, not its quality";
+    back.restorePendingBodies();
+    const auto& restored = static_cast<const QV_BT_ConcaveShape&>(*back.pieceShapes.at(0));
+    EXPECT_EQ(restored.getNumChildShapes(), concave.getNumChildShapes()) << meshType;
+    EXPECT_EQ(restored.volume, concave.volume) << meshType;
+    EXPECT_EQ(Blob(back), blob) << meshType;
+  }
+  EXPECT_NE(parts[1], parts[2]) << "the fixture must tell the two qualities apart";
+}
