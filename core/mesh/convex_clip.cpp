@@ -15,6 +15,8 @@ namespace {
 
 // Rounding allowance relative to the cell's size.
 constexpr float kRelativeSlack = 1e-5f;
+// Rounding of a point placed on a side's plane, relative to the cell's size.
+constexpr float kRoundingSlack = 1e-7f;
 constexpr int kMaxSides = 64;  // one bit per side in the on-side masks
 
 float dot(const Point3& a, const Point3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
@@ -112,8 +114,8 @@ bool closedAndConsistent(QVMesh& m) {
 // The capping of every side from the border the cuts left.
 class SideCaps {
 public:
-  SideCaps(QVMesh& piece, const QVConvexCell& cell, const QVConvexClipSettings& s, float onTol)
-      : piece_(piece), cell_(cell), s_(s), onTol_(onTol), cornerVertex_(cell.corners.size(), -1),
+  SideCaps(QVMesh& piece, const QVConvexCell& cell, const QVConvexClipSettings& s, float onTol, float roundingTol)
+      : piece_(piece), cell_(cell), s_(s), onTol_(onTol), roundingTol_(roundingTol), cornerVertex_(cell.corners.size(), -1),
         cornerInside_(cell.corners.size(), 0), edges_(cell.sides.size()), outline_(cell.sides.size()) {}
 
   bool build(std::vector<int>& capSide) {
@@ -151,23 +153,31 @@ private:
     std::vector<QVCapLoop> closed;
   };
 
-  std::uint64_t sidesAt(int v) const {
+  std::uint64_t sidesAt(int v, float tol) const {
     std::uint64_t mask = 0;
     const Point3& p = piece_.verts[static_cast<std::size_t>(v)].pos;
     for (std::size_t k = 0; k < cell_.sides.size(); ++k)
-      if (std::fabs(dot(cell_.sides[k].n, p) - cell_.sides[k].d) <= onTol_) mask |= std::uint64_t(1) << k;
+      if (std::fabs(dot(cell_.sides[k].n, p) - cell_.sides[k].d) <= tol) mask |= std::uint64_t(1) << k;
     return mask;
   }
 
   // Every open edge (a, b) of a surface face becomes the cap edge (b, a) of
-  // the one side both ends lie on. An edge on two sides belongs to the one
-  // its face does not lie in; one that runs along a cell edge, close to both
-  // sides, to the side whose run it continues.
+  // the one side both ends lie on. An edge close to two sides belongs to the
+  // one both ends lie on within rounding, when only one is so; else to the
+  // one its face does not lie in; one that runs along a cell edge, on both
+  // sides, to the side whose run it continues. (A border point a little
+  // inside a second side, where the surface meets the first one close to the
+  // cell's edge, would otherwise tilt the second side's cap off its plane.)
   bool sortBorderBySide() {
-    std::unordered_map<int, std::uint64_t> masks;
+    std::unordered_map<int, std::uint64_t> masks, exact;
     auto maskOf = [&](int v) {
       auto [it, added] = masks.try_emplace(v, 0);
-      if (added) it->second = sidesAt(v);
+      if (added) it->second = sidesAt(v, onTol_);
+      return it->second;
+    };
+    auto exactMaskOf = [&](int v) {
+      auto [it, added] = exact.try_emplace(v, 0);
+      if (added) it->second = sidesAt(v, roundingTol_);
       return it->second;
     };
     struct Pending {
@@ -190,6 +200,10 @@ private:
       border_.insert(a);
       border_.insert(b);
       std::uint64_t common = maskOf(a) & maskOf(b);
+      if (common & (common - 1)) {
+        const std::uint64_t onPlane = common & exactMaskOf(a) & exactMaskOf(b);
+        if (onPlane && !(onPlane & (onPlane - 1))) common = onPlane;
+      }
       if (common & (common - 1)) {
         const std::uint64_t lying = maskOf(f.v[0]) & maskOf(f.v[1]) & maskOf(f.v[2]);
         if (common & ~lying) common &= ~lying;
@@ -430,6 +444,7 @@ private:
   const QVConvexCell& cell_;
   const QVConvexClipSettings& s_;
   float onTol_;
+  float roundingTol_;  // a point this close to a side's plane lies on it, not merely near it
   std::vector<int> cornerVertex_;
   std::vector<signed char> cornerInside_;  // 1 inside the object, -1 outside, 0 not known
   std::vector<std::vector<std::pair<int, int>>> edges_;  // cap edges per side
@@ -496,7 +511,7 @@ bool clipOnce(const QVMesh& src, const std::vector<int>& reaching, const QVConve
     for (int k = 0; k < 3; ++k)
       if (f.e[k] < 0) return false;
 
-  SideCaps caps(piece, cell, s, onTol);
+  SideCaps caps(piece, cell, s, onTol, 2.0f * s.cutTol + kRoundingSlack * size);
   if (!caps.build(capSide)) return false;
   piece.flags = kMeshFaces;
   if (!closedAndConsistent(piece)) return false;

@@ -142,13 +142,16 @@ TEST(FractureRobustness, CapOverAFaceInTheCuttingPlaneLeavesAClosedPiece) {
   EXPECT_NEAR(qvtest::signedVolume(piece), 1.0, 1e-9);
 }
 
-// The fault reports' cases (the 1M-triangle sphere runs in the benchmark).
+// The fault reports' cases (the 1M-triangle sphere runs in the benchmark) and
+// those the longer runs found.
 TEST(FractureRobustness, ReportedCasesCloseEveryPieceAndKeepTheVolume) {
   const Case cases[] = {
       {"cube", true, 100, 7},           {"sphere 20k", true, 1000, 3}, {"sphere 20k", true, 500, 3},
       {"sphere 20k", true, 20000, 2},
       {"cube", false, 2, 1},            {"cube", false, 4, 1},         {"cube", false, 6, 1},
       {"sphere 19740", false, 2, 1},    {"torus 100k", true, 1000, 1}, {"sphere 100k", true, 1000, 1},
+      // Found by the longer run: a border point close to a second side.
+      {"sphere 4k", false, 1, 297},
   };
   for (const Case& c : cases) EXPECT_EQ(fractureFault(c), "") << describe(c);
 }
