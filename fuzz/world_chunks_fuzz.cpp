@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/scene_io.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "world_chunks.h"
 
 namespace {

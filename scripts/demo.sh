@@ -7,6 +7,9 @@
 # Then the Rigid plug-in drops the bundled wall, shattered into 30 pieces,
 # onto the ground (samples/rigid_demo.py): one OBJ per frame in out/rigid/
 # and the simulated scene out/rigid/wall_sim.qvs.
+# Last, the Rigid plug-in holds the fractured wall together with a
+# connectivity object and breaks it with a ball (samples/rigid_connect_demo.py:
+# one OBJ per frame and the scene under out/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,3 +23,5 @@ echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_voronoi.obj --lattice voronoi --count 50 --seed 1
 echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_tetra.obj --lattice tetra --cubes 4 --seed 1
+echo
+build/out/bin/qvhost samples/rigid_connect_demo.py samples/wall.obj out 40 60

@@ -382,6 +382,12 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
   return cache_;
 }
 
+void IDerivedObject::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) {
+  box.Init();
+  const ObjectState os = Eval(t);
+  if (os.obj && os.obj != this) os.obj->GetWorldBoundBox(t, inode, vpt, box);
+}
+
 ObjectState IDerivedObject::EvalBelow(TimeValue t, int index) {
   if (index <= 0) return Eval(t);
   // Results below the top are not cached; keep the copy alive in the cache

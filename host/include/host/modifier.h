@@ -172,6 +172,8 @@ class IDerivedObject : public Object {
   INode* FindNode();
 
   ObjectState Eval(TimeValue t) override;
+  // The box of the object the stack evaluates to.
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
   // The result of the stack below modifier index (the whole stack for 0,
   // the base object for NumModifiers()).
   ObjectState EvalBelow(TimeValue t, int index);

@@ -93,7 +93,7 @@ class BaseObject : public ReferenceTarget {
   virtual void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
   // Fills the command modes of sub-object level (0: the object itself).
   virtual void ActivateSubobjSel(int level, XFormModes& modes);
-  // Sub-object levels and their transforms (mc is null for an object).
+  // Sub-object levels and the transforms of their sub-objects (none by default).
   virtual int NumSubObjTypes();
   virtual ISubObjType* GetSubObjType(int i);
   virtual void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);

@@ -5,7 +5,7 @@
 // leaves the world's settings as they were; a version below 2.3 or no blob
 // keeps them too.
 #include "host/scene_io.h"
-#include "simulation/world.h"
+#include "world/world.h"
 
 inline constexpr USHORT kWorldVersionChunk = 0;
 inline constexpr USHORT kWorldBlobSizeChunk = 1;
