@@ -153,19 +153,27 @@ QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
 
 namespace {
 
+// What a local cut of sliceMesh needs: the tolerances, the kinship that
+// tells which faces the redundant-vertex pass may merge, the inside test.
+QVConvexClipSettings clipSettings(const QVMesh& sliceMesh, float absTol, float relTol, float cutTol,
+                                  CutTagging tagging) {
+  static const QVShatterFaceKinship byFaceData;
+  static const QVSmGroupKinship bySmGroup;
+  QVConvexClipSettings settings;
+  settings.absTol = absTol;
+  settings.relTol = relTol;
+  settings.cutTol = cutTol;
+  settings.kinship = tagging == CutTagging::ElementSides ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
+  settings.inside = [&sliceMesh, absTol](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  return settings;
+}
+
 // The element cut locally (from the faces near it); false when that cut
 // failed its check and the element needs the cut from a copy of the mesh.
 bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::vector<ElementPlane>& planes, int element,
                 float absTol, float relTol, float cutTol, CutTagging tagging, QVMesh& piece) {
   const bool tagged = tagging == CutTagging::ElementSides;
-  const QVShatterFaceKinship byFaceData;
-  const QVSmGroupKinship bySmGroup;
-  QVConvexClipSettings settings;
-  settings.absTol = absTol;
-  settings.relTol = relTol;
-  settings.cutTol = cutTol;
-  settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
-  settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  const QVConvexClipSettings settings = clipSettings(sliceMesh, absTol, relTol, cutTol, tagging);
   std::vector<int> capSide;
   if (!clipByConvexCell(sliceMesh, cell, settings, piece, capSide)) return false;
   const std::size_t first = piece.faces.size() - capSide.size();
@@ -263,14 +271,7 @@ bool boxAroundElement(const QVMesh& sliceMesh, const std::vector<Point3>& corner
   const float margin = standOff * (box.max() - box.min()).Length() + 16.0f * cutTol;
   const Point3 widen(margin, margin, margin);
   const bool tagged = tagging == CutTagging::ElementSides;
-  const QVShatterFaceKinship byFaceData;
-  const QVSmGroupKinship bySmGroup;
-  QVConvexClipSettings settings;
-  settings.absTol = absTol;
-  settings.relTol = relTol;
-  settings.cutTol = cutTol;
-  settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
-  settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  const QVConvexClipSettings settings = clipSettings(sliceMesh, absTol, relTol, cutTol, tagging);
   std::vector<int> capSide;
   if (!clipByConvexCell(sliceMesh, boxCell(QVBBox(box.min() - widen, box.max() + widen)), settings, piece, capSide))
     return false;
