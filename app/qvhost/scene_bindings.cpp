@@ -651,6 +651,7 @@ void BindScene(py::module_& m) {
   bind_scene_files(m);
   BindMeshes(m);
   BindRollouts(m);
+  BindDisplay(m);
 }
 
 Value* SceneObjectToValue(py::handle o) {

@@ -18,11 +18,11 @@
 #include "host/modifier.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "qv_connectivity_obj.h"
 #include "simulation/controller_api.h"
 #include "simulation/mesh_controller.h"
 
 class QV_BULLET_OBJ;
-class QV_CONNECTIVITY_OBJ;
 
 class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_Interface {
  public:
