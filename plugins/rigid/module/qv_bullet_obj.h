@@ -12,7 +12,7 @@
 #include "host/paramblock.h"
 #include "host/simpobj.h"
 #include "host/win.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "simulation/world_api.h"
 
 namespace Quarvex {

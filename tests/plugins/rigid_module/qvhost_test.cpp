@@ -53,6 +53,16 @@ TEST(RigidModule, SavedSimulationPlaysTheSameFramesAfterLoadingAndRebuilding) {
   }
 }
 
+TEST(RigidModule, BakeThroughTheAnimationRolloutKeysOneNodePerPieceWhereTheWallShowsIt) {
+  std::filesystem::create_directories(QV_RIGID_OUTPUT);
+  int status = -1;
+  const std::string out =
+      RunHost(std::string(QV_RIGID_SCRIPTS) + "/rigid_bake.py samples/wall.obj " + QV_RIGID_OUTPUT + "/bake", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("keyed at frames 0 to 99, matching the wall"), std::string::npos) << out;
+  EXPECT_NE(out.find("deleted after the bake in one undo entry"), std::string::npos) << out;
+}
+
 TEST(RigidModule, BoxSetToFragmentsThroughTheRolloutsBreaksIntoPiecesOfItsVolume) {
   std::filesystem::create_directories(QV_RIGID_OUTPUT);
   int status = -1;
