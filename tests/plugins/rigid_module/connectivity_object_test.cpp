@@ -8,6 +8,7 @@
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/scene_io.h"
+#include "host/ui_color.h"
 #include "host/viewexp.h"
 #include "connectivity_pick.h"
 #include "rigid_classdesc.h"
@@ -352,6 +353,17 @@ TEST_F(Connectivity, EachConnectionIsOnePolylineInItsColourAndEachCentreAMarker)
     EXPECT_EQ(markers[i].color, Point3(1, 0, 0));
   }
   EXPECT_EQ(Drawn(gw, host::GwPrimitive::kMesh).size(), 1u);  // the icon; the gizmo only at its level
+
+  // Selected, the icon takes the selection colour; the connections keep theirs.
+  GetCOREInterface()->SelectNode(node, 1);
+  gw.ClearRecorded();
+  obj->Display(0, node, &view, 0);
+  EXPECT_EQ(Drawn(gw, host::GwPrimitive::kMesh).at(0).color, GetUIColor(COLOR_SELECTION));
+  EXPECT_EQ(Drawn(gw, host::GwPrimitive::kPolyline).at(2).color, Point3(2.0f, 0.5f, -1.0f));
+  // A closed viewport draws nothing.
+  ViewExp closed;
+  closed.SetAlive(false);
+  EXPECT_EQ(obj->Display(0, node, &closed, 0), 0);
 }
 
 TEST_F(Connectivity, ConnectionsStayWhereTheyAreWhateverTheNodesTransform) {
