@@ -9,26 +9,51 @@ namespace qvhost {
 
 namespace {
 
-// The distinct values of what the faces use, sorted: their old numbers, in
-// order. pick(f, k) is corner k's index in face f, or `limit` or above when
-// it names nothing.
-template <class Pick>
-std::vector<DWORD> usedIndices(const std::vector<int>& faces, DWORD limit, const Pick& pick) {
-  std::vector<DWORD> used;
-  used.reserve(3 * faces.size());
-  for (int f : faces)
-    for (int k = 0; k < 3; ++k)
-      if (const DWORD i = pick(f, k); i < limit) used.push_back(i);
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  return used;
-}
+// The indices the faces use out of an array of `limit` entries, numbered
+// anew in their old order. pick(f, k) is corner k's index in face f; one at
+// `limit` or above names nothing and keeps its number. A part that uses a
+// good share of the array marks it directly; a small one sorts what it uses,
+// so either way the cost follows the part, not the array.
+class Renumbering {
+public:
+  template <class Pick>
+  Renumbering(const std::vector<int>& faces, DWORD limit, const Pick& pick) : limit_(limit) {
+    const std::size_t corners = 3 * faces.size();
+    dense_ = corners * 8 >= limit;
+    if (dense_) {
+      newIndex_.assign(limit, kUnused);
+      for (int f : faces)
+        for (int k = 0; k < 3; ++k)
+          if (const DWORD i = pick(f, k); i < limit) newIndex_[i] = 0;
+      for (DWORD i = 0; i < limit; ++i)
+        if (newIndex_[i] != kUnused) {
+          newIndex_[i] = static_cast<DWORD>(old_.size());
+          old_.push_back(i);
+        }
+      return;
+    }
+    old_.reserve(corners);
+    for (int f : faces)
+      for (int k = 0; k < 3; ++k)
+        if (const DWORD i = pick(f, k); i < limit) old_.push_back(i);
+    std::sort(old_.begin(), old_.end());
+    old_.erase(std::unique(old_.begin(), old_.end()), old_.end());
+  }
 
-// The new number of i among used; what names nothing stays as it was.
-DWORD renumbered(const std::vector<DWORD>& used, DWORD i) {
-  const auto it = std::lower_bound(used.begin(), used.end(), i);
-  return it != used.end() && *it == i ? static_cast<DWORD>(it - used.begin()) : i;
-}
+  // The old numbers of the new entries, in order.
+  const std::vector<DWORD>& old() const { return old_; }
+  DWORD operator()(DWORD i) const {
+    if (i >= limit_) return i;
+    if (dense_) return newIndex_[i];
+    return static_cast<DWORD>(std::lower_bound(old_.begin(), old_.end(), i) - old_.begin());
+  }
+
+private:
+  static constexpr DWORD kUnused = ~DWORD(0);
+  DWORD limit_;
+  bool dense_ = false;
+  std::vector<DWORD> old_, newIndex_;
+};
 
 // Everything per vertex, face and corner runs in step with the mesh: the
 // case the direct extraction covers.
@@ -69,8 +94,9 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
   // costs what the parts hold, not the whole mesh once per part.
   Mesh out;
   const int nf = static_cast<int>(faces.size());
-  const std::vector<DWORD> verts = usedIndices(faces, static_cast<DWORD>(src.getNumVerts()),
-                                               [&](int f, int k) { return src.faces[static_cast<size_t>(f)].v[k]; });
+  const Renumbering vertex(faces, static_cast<DWORD>(src.getNumVerts()),
+                           [&](int f, int k) { return src.faces[static_cast<size_t>(f)].v[k]; });
+  const std::vector<DWORD>& verts = vertex.old();
   out.setNumVerts(static_cast<int>(verts.size()));
   out.setNumFaces(nf);
   for (size_t i = 0; i < verts.size(); ++i) {
@@ -80,7 +106,7 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
   for (int i = 0; i < nf; ++i) {
     const int f = faces[static_cast<size_t>(i)];
     Face& face = out.faces[static_cast<size_t>(i)] = src.faces[static_cast<size_t>(f)];
-    for (DWORD& v : face.v) v = renumbered(verts, v);
+    for (DWORD& v : face.v) v = vertex(v);
     if (src.faceSel[f]) out.faceSel.Set(i);
     for (int k = 0; k < 3; ++k)
       if (src.edgeSel[3 * f + k]) out.edgeSel.Set(3 * i + k);
@@ -96,14 +122,15 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
       continue;
     }
     to.flags = from.flags;
-    const std::vector<DWORD> values = usedIndices(faces, static_cast<DWORD>(from.getNumVerts()),
-                                                  [&](int f, int k) { return from.tf[static_cast<size_t>(f)].t[k]; });
+    const Renumbering value(faces, static_cast<DWORD>(from.getNumVerts()),
+                            [&](int f, int k) { return from.tf[static_cast<size_t>(f)].t[k]; });
+    const std::vector<DWORD>& values = value.old();
     to.tv.resize(values.size());
     for (size_t i = 0; i < values.size(); ++i) to.tv[i] = from.tv[values[i]];
     to.tf.resize(static_cast<size_t>(nf));
     for (int i = 0; i < nf; ++i) {
       to.tf[static_cast<size_t>(i)] = from.tf[static_cast<size_t>(faces[static_cast<size_t>(i)])];
-      for (DWORD& t : to.tf[static_cast<size_t>(i)].t) t = renumbered(values, t);
+      for (DWORD& t : to.tf[static_cast<size_t>(i)].t) t = value(t);
     }
   }
 
@@ -112,9 +139,9 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
     MeshNormalSpec& to = *out.GetSpecifiedNormals();
     to.SetFlag(from->GetFlags());
     // Only the normals the faces name, like the map values.
-    const std::vector<DWORD> normals =
-        usedIndices(faces, static_cast<DWORD>(from->GetNumNormals()),
-                    [&](int f, int k) { return static_cast<DWORD>(from->Face(f).GetNormalID(k)); });
+    const Renumbering normal(faces, static_cast<DWORD>(from->GetNumNormals()),
+                             [&](int f, int k) { return static_cast<DWORD>(from->Face(f).GetNormalID(k)); });
+    const std::vector<DWORD>& normals = normal.old();
     to.SetNumNormals(static_cast<int>(normals.size()));
     for (size_t i = 0; i < normals.size(); ++i) {
       to.Normal(static_cast<int>(i)) = from->Normal(static_cast<int>(normals[i]));
@@ -124,7 +151,7 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
     for (int i = 0; i < nf; ++i) {
       MeshNormalFace& face = to.Face(i) = from->Face(faces[static_cast<size_t>(i)]);
       for (int k = 0; k < 3; ++k)
-        if (face.GetNormalID(k) >= 0) face.SetNormalID(k, static_cast<int>(renumbered(normals, static_cast<DWORD>(face.GetNormalID(k)))));
+        if (face.GetNormalID(k) >= 0) face.SetNormalID(k, static_cast<int>(normal(static_cast<DWORD>(face.GetNormalID(k)))));
     }
   }
   return out;

@@ -10,7 +10,7 @@ namespace qvhost {
 
 // The given faces of src as a mesh of their own, in src's order: only the
 // vertices, map vertices and specified normals they use (in their order),
-// with their channels and selections. Linear in the faces given, whatever
+// with their channels and selections. Its cost follows the faces given, not
 // the size of src, for a mesh whose selections, channels and normals run in
 // step with it.
 Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces);

@@ -2,6 +2,7 @@
 // holds what deleting every other face and what that leaves unused holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/mesh.h"
@@ -61,47 +62,50 @@ void expectSameBits(const BitArray& a, const BitArray& b) {
 }
 
 TEST(MeshParts, APartHoldsWhatDeletingTheOtherFacesLeaves) {
-  const Mesh src = strip(12);
-  // Parts in no particular order, sharing vertices with each other.
+  // Parts in no particular order, sharing vertices with each other: large
+  // beside the short strip, small beside the long one.
   const std::vector<std::vector<int>> parts = {{0, 1, 2, 3}, {23, 5, 4}, {7}, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}};
-  for (const std::vector<int>& part : parts) {
-    SCOPED_TRACE(part.front());
-    const Mesh got = qvhost::ExtractFaces(src, part);
-    const Mesh want = qvhost::ExtractFacesByDeleting(src, part);
-    EXPECT_EQ(got.verts, want.verts);
-    ASSERT_EQ(got.getNumFaces(), want.getNumFaces());
-    for (int f = 0; f < got.getNumFaces(); ++f) {
-      const Face& a = got.faces[static_cast<size_t>(f)];
-      const Face& b = want.faces[static_cast<size_t>(f)];
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(a.v[k], b.v[k]);
-      EXPECT_EQ(a.flags, b.flags);
-      EXPECT_EQ(a.smGroup, b.smGroup);
-    }
-    expectSameBits(got.vertSel, want.vertSel);
-    expectSameBits(got.faceSel, want.faceSel);
-    expectSameBits(got.edgeSel, want.edgeSel);
-    for (int mp : {0, 1}) {
-      ASSERT_TRUE(got.mapSupport(mp));
-      EXPECT_EQ(got.Map(mp).tv, want.Map(mp).tv);
-      EXPECT_EQ(got.Map(mp).tf, want.Map(mp).tf);
-    }
-    // The normals: the same at every corner, but only those the part names.
-    const MeshNormalSpec& a = *got.GetSpecifiedNormals();
-    const MeshNormalSpec& b = *want.GetSpecifiedNormals();
-    ASSERT_EQ(a.GetNumFaces(), b.GetNumFaces());
-    std::vector<int> named;
-    for (int f = 0; f < a.GetNumFaces(); ++f)
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(a.Face(f).GetSpecified(k), b.Face(f).GetSpecified(k));
-        ASSERT_EQ(a.Face(f).GetNormalID(k) < 0, b.Face(f).GetNormalID(k) < 0);
-        if (a.Face(f).GetNormalID(k) < 0) continue;
-        EXPECT_EQ(a.Normal(a.Face(f).GetNormalID(k)), b.Normal(b.Face(f).GetNormalID(k)));
-        EXPECT_EQ(a.GetNormalExplicit(a.Face(f).GetNormalID(k)), b.GetNormalExplicit(b.Face(f).GetNormalID(k)));
-        named.push_back(a.Face(f).GetNormalID(k));
+  for (const int quads : {12, 400}) {
+    for (const std::vector<int>& part : parts) {
+      SCOPED_TRACE(::testing::Message() << quads << " " << part.front());
+      const Mesh src = strip(quads);
+      const Mesh got = qvhost::ExtractFaces(src, part);
+      const Mesh want = qvhost::ExtractFacesByDeleting(src, part);
+      EXPECT_EQ(got.verts, want.verts);
+      ASSERT_EQ(got.getNumFaces(), want.getNumFaces());
+      for (int f = 0; f < got.getNumFaces(); ++f) {
+        const Face& a = got.faces[static_cast<size_t>(f)];
+        const Face& b = want.faces[static_cast<size_t>(f)];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(a.v[k], b.v[k]);
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(a.smGroup, b.smGroup);
       }
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    EXPECT_EQ(a.GetNumNormals(), static_cast<int>(named.size()));
+      expectSameBits(got.vertSel, want.vertSel);
+      expectSameBits(got.faceSel, want.faceSel);
+      expectSameBits(got.edgeSel, want.edgeSel);
+      for (int mp : {0, 1}) {
+        ASSERT_TRUE(got.mapSupport(mp));
+        EXPECT_EQ(got.Map(mp).tv, want.Map(mp).tv);
+        EXPECT_EQ(got.Map(mp).tf, want.Map(mp).tf);
+      }
+      // The normals: the same at every corner, but only those the part names.
+      const MeshNormalSpec& a = *got.GetSpecifiedNormals();
+      const MeshNormalSpec& b = *want.GetSpecifiedNormals();
+      ASSERT_EQ(a.GetNumFaces(), b.GetNumFaces());
+      std::vector<int> named;
+      for (int f = 0; f < a.GetNumFaces(); ++f)
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(a.Face(f).GetSpecified(k), b.Face(f).GetSpecified(k));
+          ASSERT_EQ(a.Face(f).GetNormalID(k) < 0, b.Face(f).GetNormalID(k) < 0);
+          if (a.Face(f).GetNormalID(k) < 0) continue;
+          EXPECT_EQ(a.Normal(a.Face(f).GetNormalID(k)), b.Normal(b.Face(f).GetNormalID(k)));
+          EXPECT_EQ(a.GetNormalExplicit(a.Face(f).GetNormalID(k)), b.GetNormalExplicit(b.Face(f).GetNormalID(k)));
+          named.push_back(a.Face(f).GetNormalID(k));
+        }
+      std::sort(named.begin(), named.end());
+      named.erase(std::unique(named.begin(), named.end()), named.end());
+      EXPECT_EQ(a.GetNumNormals(), static_cast<int>(named.size()));
+    }
   }
 }
 
