@@ -244,6 +244,22 @@ TEST_F(Connectivity, AChunkShorterThanItsLengthKeepsTheWholeSnapshotsAndSaysSo) 
   obj->DeleteThis();
 }
 
+TEST_F(Connectivity, AFailedReadKeepsTheSnapshotsAsTheyWere) {
+  QV_CONNECTIVITY_OBJ* obj = NewConnectivity();
+  obj->connectivity->snapshots[4] = Snapshot(2);
+  host::MemorySave save;
+  save.BeginChunk(0x2000);
+  save.BeginChunk(0);
+  const std::uint16_t half = 4;  // two of the length's four bytes
+  save.WriteValue(half);
+  save.EndChunk();
+  save.EndChunk();
+  EXPECT_NE(LoadChunks(obj, save.Bytes()), IO_OK);
+  ASSERT_EQ(obj->connectivity->snapshots.size(), 1u);
+  EXPECT_EQ(obj->connectivity->snapshots.at(4).connections.size(), 2u);
+  obj->DeleteThis();
+}
+
 // ---------------------------------------------------------------- creation
 
 TEST_F(Connectivity, ClickAndDragPlaceTheIconWithABlackWire) {
