@@ -1,6 +1,8 @@
 // Reading a Wavefront OBJ file: time per file and the heap the read holds at
 // its peak, against the file's size. The file is a UV sphere as exporters
 // write it (six decimals, texture coordinates and normals on every corner).
+// Then the cut of the read mesh into parts, one per group, as the import
+// makes them: the time per face, for few and for many parts.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -13,10 +15,12 @@
 #include <new>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "host/obj_io.h"
+#include "mesh_parts.h"
 
 namespace {
 
@@ -88,6 +92,28 @@ void BM_ReadObj(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(file_bytes) * state.iterations());
 }
 BENCHMARK(BM_ReadObj)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Cutting the 1000-segment sphere read from OBJ into parts, as the import
+// makes one node per group: bands of faces, 10 to 10,000 of them. The time
+// per face stays the same however many parts there are.
+void BM_SplitIntoGroups(benchmark::State& state) {
+  static const host::ObjScene scene = [] {
+    const std::string path = write_sphere(1000, 500);
+    host::ObjScene s = host::ReadObj(path);
+    std::filesystem::remove(path);
+    return s;
+  }();
+  const int parts = static_cast<int>(state.range(0));
+  const int faces = scene.mesh.getNumFaces();
+  std::vector<std::vector<int>> groups(static_cast<std::size_t>(parts));
+  for (int f = 0; f < faces; ++f) groups[static_cast<std::size_t>(static_cast<long>(f) * parts / faces)].push_back(f);
+  for (auto _ : state)
+    for (const std::vector<int>& g : groups) benchmark::DoNotOptimize(qvhost::ExtractFaces(scene.mesh, g));
+  state.counters["faces"] = faces;
+  state.counters["ns_per_face"] =
+      benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SplitIntoGroups)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 #include "fracture/fracture_mesh.h"
 #include "simulation/mesh_controller.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "simulation/world_settings.h"
 
 namespace {
@@ -34,7 +34,7 @@ class StillNode : public QV_BT_MeshController_API_Interface {
   glm::mat4 getNodeTransform(float, float) override { return glm::mat4(1.0f); }
   void getNodeBounds(float, float, glm::vec4& min, glm::vec4& max) override { min = max = glm::vec4(0.0f); }
   bool hasNodeMoved(float) override { return false; }
-  QV_CONNECTIVITY_OBJ* findConnectivity() override { return nullptr; }
+  QV_BT_Connectivity_API_Interface* findConnectivity() override { return nullptr; }
 };
 
 class NoForces : public QV_BT_World_API_Interface {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simulation/world.h"
+#include "world/world.h"
 
 namespace {
 

@@ -28,13 +28,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
 fuzz_time=${QV_FUZZ_SECONDS:-20}
 fuzz_pids=()
-for target in obj_reader scene_file mesh_convert settings_map controller_blob world_blob connection_stream legacy_blocks; do
+for target in obj_reader scene_file mesh_convert settings_map controller_blob world_blob world_chunks connection_stream \
+    legacy_blocks rigid_mod_chunks connectivity_chunks; do
   work=build-fuzz/fuzz-run/$target
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/$target/* "$work/corpus/"
   if [ "$target" = scene_file ]; then
     QV_FUZZ_WRITE_SEED="$work/corpus/current.qvs" build-fuzz/out/bin/fuzz_$target -runs=0 "$work/corpus" \
       >"$work/seed.log" 2>&1
+  fi
+  if [ "$target" = rigid_mod_chunks ]; then
+    QV_FUZZ_WRITE_SEED="$work/corpus" build-fuzz/out/bin/fuzz_$target -runs=0 "$work/corpus" >"$work/seed.log" 2>&1
   fi
   # A smaller quarantine keeps the workers' memory low on an 8-core machine.
   ASAN_OPTIONS=quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/out/bin/fuzz_$target "$work/corpus" \

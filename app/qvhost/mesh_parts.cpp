@@ -1,12 +1,76 @@
 #include "mesh_parts.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/mesh_adjacency.h"
 
 namespace qvhost {
 
-Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces) {
+namespace {
+
+// The indices the faces use out of an array of `limit` entries, numbered
+// anew in their old order. pick(f, k) is corner k's index in face f; one at
+// `limit` or above names nothing and keeps its number. A part that uses a
+// good share of the array marks it directly; a small one sorts what it uses,
+// so either way the cost follows the part, not the array.
+class Renumbering {
+public:
+  template <class Pick>
+  Renumbering(const std::vector<int>& faces, DWORD limit, const Pick& pick) : limit_(limit) {
+    const std::size_t corners = 3 * faces.size();
+    dense_ = corners * 8 >= limit;
+    if (dense_) {
+      newIndex_.assign(limit, kUnused);
+      for (int f : faces)
+        for (int k = 0; k < 3; ++k)
+          if (const DWORD i = pick(f, k); i < limit) newIndex_[i] = 0;
+      for (DWORD i = 0; i < limit; ++i)
+        if (newIndex_[i] != kUnused) {
+          newIndex_[i] = static_cast<DWORD>(old_.size());
+          old_.push_back(i);
+        }
+      return;
+    }
+    old_.reserve(corners);
+    for (int f : faces)
+      for (int k = 0; k < 3; ++k)
+        if (const DWORD i = pick(f, k); i < limit) old_.push_back(i);
+    std::sort(old_.begin(), old_.end());
+    old_.erase(std::unique(old_.begin(), old_.end()), old_.end());
+  }
+
+  // The old numbers of the new entries, in order.
+  const std::vector<DWORD>& old() const { return old_; }
+  DWORD operator()(DWORD i) const {
+    if (i >= limit_) return i;
+    if (dense_) return newIndex_[i];
+    return static_cast<DWORD>(std::lower_bound(old_.begin(), old_.end(), i) - old_.begin());
+  }
+
+private:
+  static constexpr DWORD kUnused = ~DWORD(0);
+  DWORD limit_;
+  bool dense_ = false;
+  std::vector<DWORD> old_, newIndex_;
+};
+
+// Everything per vertex, face and corner runs in step with the mesh: the
+// case the direct extraction covers.
+bool inStep(const Mesh& m) {
+  const int nf = m.getNumFaces(), nv = m.getNumVerts();
+  if (m.vertSel.GetSize() != nv || m.faceSel.GetSize() != nf || m.edgeSel.GetSize() != 3 * nf) return false;
+  for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
+    if (m.vDataSupport(ch)) return false;
+  for (int mp = -NUM_HIDDENMAPS; mp < m.getNumMaps(); ++mp)
+    if (m.Map(mp).IsUsed() && m.Map(mp).getNumFaces() != nf) return false;
+  const MeshNormalSpec* spec = m.GetSpecifiedNormals();
+  return !spec || spec->GetNumFaces() == nf;
+}
+
+}  // namespace
+
+Mesh ExtractFacesByDeleting(const Mesh& src, const std::vector<int>& faces) {
   Mesh out(src);
   BitArray drop(src.getNumFaces());
   drop.SetAll();
@@ -14,6 +78,82 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces) {
   out.DeleteFaceSet(drop);
   out.DeleteIsoVerts();
   out.DeleteIsoMapVerts();
+  return out;
+}
+
+Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
+  // Each face once, in the mesh's order, however they were listed.
+  std::vector<int> faces;
+  faces.reserve(chosen.size());
+  for (int f : chosen)
+    if (f >= 0 && f < src.getNumFaces()) faces.push_back(f);
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  if (!inStep(src)) return ExtractFacesByDeleting(src, faces);
+  // Built from the chosen faces alone, so cutting a mesh into many parts
+  // costs what the parts hold, not the whole mesh once per part.
+  Mesh out;
+  const int nf = static_cast<int>(faces.size());
+  const Renumbering vertex(faces, static_cast<DWORD>(src.getNumVerts()),
+                           [&](int f, int k) { return src.faces[static_cast<size_t>(f)].v[k]; });
+  const std::vector<DWORD>& verts = vertex.old();
+  out.setNumVerts(static_cast<int>(verts.size()));
+  out.setNumFaces(nf);
+  for (size_t i = 0; i < verts.size(); ++i) {
+    out.verts[i] = src.verts[verts[i]];
+    if (src.vertSel[static_cast<int>(verts[i])]) out.vertSel.Set(static_cast<int>(i));
+  }
+  for (int i = 0; i < nf; ++i) {
+    const int f = faces[static_cast<size_t>(i)];
+    Face& face = out.faces[static_cast<size_t>(i)] = src.faces[static_cast<size_t>(f)];
+    for (DWORD& v : face.v) v = vertex(v);
+    if (src.faceSel[f]) out.faceSel.Set(i);
+    for (int k = 0; k < 3; ++k)
+      if (src.edgeSel[3 * f + k]) out.edgeSel.Set(3 * i + k);
+  }
+  out.selLevel = src.selLevel;
+
+  out.setNumMaps(src.getNumMaps());
+  for (int mp = -NUM_HIDDENMAPS; mp < src.getNumMaps(); ++mp) {
+    const MeshMap& from = src.Map(mp);
+    MeshMap& to = out.Map(mp);
+    if (!from.IsUsed()) {
+      to = from;
+      continue;
+    }
+    to.flags = from.flags;
+    const Renumbering value(faces, static_cast<DWORD>(from.getNumVerts()),
+                            [&](int f, int k) { return from.tf[static_cast<size_t>(f)].t[k]; });
+    const std::vector<DWORD>& values = value.old();
+    to.tv.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) to.tv[i] = from.tv[values[i]];
+    to.tf.resize(static_cast<size_t>(nf));
+    for (int i = 0; i < nf; ++i) {
+      to.tf[static_cast<size_t>(i)] = from.tf[static_cast<size_t>(faces[static_cast<size_t>(i)])];
+      for (DWORD& t : to.tf[static_cast<size_t>(i)].t) t = value(t);
+    }
+  }
+
+  if (const MeshNormalSpec* from = src.GetSpecifiedNormals()) {
+    out.SpecifyNormals();
+    MeshNormalSpec& to = *out.GetSpecifiedNormals();
+    to.SetFlag(from->GetFlags());
+    // Only the normals the faces name, like the map values.
+    const Renumbering normal(faces, static_cast<DWORD>(from->GetNumNormals()),
+                             [&](int f, int k) { return static_cast<DWORD>(from->Face(f).GetNormalID(k)); });
+    const std::vector<DWORD>& normals = normal.old();
+    to.SetNumNormals(static_cast<int>(normals.size()));
+    for (size_t i = 0; i < normals.size(); ++i) {
+      to.Normal(static_cast<int>(i)) = from->Normal(static_cast<int>(normals[i]));
+      to.SetNormalExplicit(static_cast<int>(i), from->GetNormalExplicit(static_cast<int>(normals[i])));
+    }
+    to.SetNumFaces(nf);
+    for (int i = 0; i < nf; ++i) {
+      MeshNormalFace& face = to.Face(i) = from->Face(faces[static_cast<size_t>(i)]);
+      for (int k = 0; k < 3; ++k)
+        if (face.GetNormalID(k) >= 0) face.SetNormalID(k, static_cast<int>(normal(static_cast<DWORD>(face.GetNormalID(k)))));
+    }
+  }
   return out;
 }
 

@@ -8,9 +8,15 @@
 
 namespace qvhost {
 
-// The given faces of src as a mesh of their own: only the vertices and map
-// vertices they use (in their order), with their channels and normals.
+// The given faces of src as a mesh of their own, in src's order: only the
+// vertices, map vertices and specified normals they use (in their order),
+// with their channels and selections. Its cost follows the faces given, not
+// the size of src, for a mesh whose selections, channels and normals run in
+// step with it.
 Mesh ExtractFaces(const Mesh& src, const std::vector<int>& faces);
+// The same by copying src and deleting the other faces and what they alone
+// used; it keeps every specified normal. Linear in src.
+Mesh ExtractFacesByDeleting(const Mesh& src, const std::vector<int>& faces);
 
 // The element of every face (faces joined by shared edges, as
 // Mesh::ElementFromFace finds them), numbered in order of their first face.

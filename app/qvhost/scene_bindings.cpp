@@ -466,6 +466,9 @@ void bind_nodes(py::module_& m) {
       .def("add_modifier", [](const ScriptNode& s, const ScriptAnim& mod, int before) { add_modifier(s.Get(), mod, before); },
            py::arg("modifier"), py::arg("before") = 0)
       .def("delete", [](const ScriptNode& s) { GetCOREInterface()->DeleteNode(s.Get()); })
+      .def("visibility", [](const ScriptNode& s, double frame) {
+        return s.Get()->GetVisibility(static_cast<TimeValue>(std::lround(frame * GetTicksPerFrame())));
+      }, py::arg("frame"), "The node's visibility at a frame: its visibility track's value, 1 when fully shown.")
       .def("__eq__", [](const ScriptNode& a, const py::object& b) {
         return py::isinstance<ScriptNode>(b) && b.cast<const ScriptNode&>().Handle() == a.Handle();
       })
@@ -484,6 +487,14 @@ void bind_objects(py::module_& m) {
       .def("__getitem__", [](const ScriptAnim& a, const py::object& n) { return get_param(a, n, py::none()); })
       .def("__setitem__", [](const ScriptAnim& a, const py::object& n, const py::object& v) { set_param(a, n, v, py::none()); })
       .def_property_readonly("interfaces", &mixin_names)
+      .def("key_times", [](const ScriptAnim& a) {
+        auto* c = dynamic_cast<Control*>(a.Get());
+        if (!c) throw RuntimeError((L"A " + a.ClassName() + L" is not a controller").c_str());
+        std::vector<double> frames;
+        for (int i = 0; i < c->NumKeys(); ++i)
+          frames.push_back(static_cast<double>(c->GetKeyTime(i)) / GetTicksPerFrame());
+        return frames;
+      }, "A controller's key times in frames, in order.")
       .def("__getattr__", &mixin)
       .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
         return py::isinstance<ScriptAnim>(b) && b.cast<const ScriptAnim&>().Watch()->Target() == a.Watch()->Target();
@@ -640,6 +651,7 @@ void BindScene(py::module_& m) {
   bind_scene_files(m);
   BindMeshes(m);
   BindRollouts(m);
+  BindDisplay(m);
 }
 
 Value* SceneObjectToValue(py::handle o) {

@@ -14,6 +14,8 @@ namespace qvhost {
 void BindScene(pybind11::module_& m);
 // The rollouts' controls, pick modes and the select-by-name dialog (rollout_bindings.cpp).
 void BindRollouts(pybind11::module_& m);
+// What a node draws in the active viewport (display_bindings.cpp).
+void BindDisplay(pybind11::module_& m);
 
 // A node handle (or another scene handle the script values know) as a script
 // value; null when the object is no scene handle.

@@ -105,8 +105,8 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     return glued.mesh;
   }
 
-  // The faces of elements in no cluster and not removed: their ids key the
-  // last block like a cluster's.
+  // The elements in no cluster and not removed: their faces come last, kept
+  // from the last result while these are the same elements.
   const int ne = lattice.getNumElements();
   std::vector<char> outside(static_cast<std::size_t>(std::max(ne, 0)), 1);
   for (int id : source.removed)

@@ -245,9 +245,7 @@ void QVShatter::mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) {
   if (normals) transferVNormals(inputMesh, mesh, table, false);
 }
 
-void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
-                               bool fromFaceRecord) {
-  out.assign(static_cast<std::size_t>(result.getNumVerts()), {});
+void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, BaryTable& out, bool fromFaceRecord) {
   fillBaryTable(result, input, out, fromFaceRecord);
 }
 

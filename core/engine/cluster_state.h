@@ -21,6 +21,7 @@ enum class ClusterResult { All, Color, Material, STR };
 // With gluing on, the mesh holds one block of faces per cluster of the final
 // set, in the set's order, and the faces of elements outside every cluster
 // last; with gluing off it is the fragment mesh without the removed clusters.
+// Its inner faces are marked.
 struct GluedClusters {
   // What the mesh was built from besides the clusters.
   struct Source {

@@ -1,5 +1,8 @@
 #include "engine/face_mapping.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "math/barycentric.h"
 #include "mesh/box_mapping.h"
 
@@ -10,8 +13,28 @@ int originalFaceOf(QVFace& f) {
   return d != nullptr ? d->originalFace : -1;
 }
 
+const Point3& BaryTable::Row::at(int o) const {
+  const Entry* e = find(o);
+  if (e == end_) throw std::out_of_range("BaryTable::Row::at");
+  return e->weights;
+}
+
+void BaryTable::reserveRows(const std::vector<int>& capacity) {
+  const std::size_t n = capacity.size();
+  first_.assign(n + 1, 0);
+  count_.assign(n, 0);
+  for (std::size_t v = 0; v < n; ++v) first_[v + 1] = first_[v] + capacity[v];
+  entries_.resize(static_cast<std::size_t>(first_[n]));
+}
+
+void BaryTable::add(std::size_t v, int o, const Point3& weights) {
+  if ((*this)[v].count(o) != 0) return;
+  entries_[static_cast<std::size_t>(first_[v] + count_[v]++)] = Entry{o, weights};
+}
+
 void BaryCoordsBody::operator()(const QVRange& r) const {
   const int inputFaces = input->getNumFaces();
+  std::vector<std::vector<BaryTable::Entry>> rows(table->size());
   for (int i = r.begin(); i < r.end(); ++i) {
     QVFace& f = *result->getFace(i);
     const int o = sourceFaceOf(f, fromFaceRecord);
@@ -20,11 +43,16 @@ void BaryCoordsBody::operator()(const QVRange& r) const {
     const Point3 a = input->getVert(src.v[0])->pos, b = input->getVert(src.v[1])->pos,
                  c = input->getVert(src.v[2])->pos;
     for (int j = 0; j < 3; ++j) {
-      const int v = f.v[j];
-      auto& entry = (*table)[static_cast<std::size_t>(v)];
-      if (entry.count(o) == 0) entry.emplace(o, calcBarycentric(a, b, c, result->getVert(v)->pos));
+      auto& row = rows[static_cast<std::size_t>(f.v[j])];
+      const bool known = std::any_of(row.begin(), row.end(), [o](const BaryTable::Entry& e) { return e.face == o; });
+      if (!known) row.push_back({o, calcBarycentric(a, b, c, result->getVert(f.v[j])->pos)});
     }
   }
+  std::vector<int> capacity(rows.size());
+  for (std::size_t v = 0; v < rows.size(); ++v) capacity[v] = static_cast<int>(rows[v].size());
+  table->reserveRows(capacity);
+  for (std::size_t v = 0; v < rows.size(); ++v)
+    for (const BaryTable::Entry& e : rows[v]) table->add(v, e.face, e.weights);
 }
 
 void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord) {
@@ -45,7 +73,12 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
     if (source[static_cast<std::size_t>(i)] < 0) continue;
     for (int v : result.getFace(i)->v) ++first[static_cast<std::size_t>(v) + 1];
   }
-  for (int v = 0; v < V; ++v) first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
+  std::vector<int> capacity(static_cast<std::size_t>(V));
+  for (int v = 0; v < V; ++v) {
+    capacity[static_cast<std::size_t>(v)] = first[static_cast<std::size_t>(v) + 1];
+    first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
+  }
+  table.reserveRows(capacity);
   std::vector<int> around(static_cast<std::size_t>(first.back()));
   std::vector<int> fill(first.begin(), first.end() - 1);
   for (int i = 0; i < F; ++i) {
@@ -54,14 +87,14 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   }
   parallelFor(0, V, kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
-      auto& entry = table[static_cast<std::size_t>(v)];
+      const std::size_t row = static_cast<std::size_t>(v);
       const Point3 p = result.getVert(v)->pos;
-      for (int k = first[static_cast<std::size_t>(v)]; k < first[static_cast<std::size_t>(v) + 1]; ++k) {
+      for (int k = first[row]; k < first[row + 1]; ++k) {
         const int o = source[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
-        if (entry.count(o) != 0) continue;
+        if (table[row].count(o) != 0) continue;
         const QVFace& src = *input.getFace(o);
-        entry.emplace(o, calcBarycentric(input.getVert(src.v[0])->pos, input.getVert(src.v[1])->pos,
-                                         input.getVert(src.v[2])->pos, p));
+        table.add(row, o, calcBarycentric(input.getVert(src.v[0])->pos, input.getVert(src.v[1])->pos,
+                                          input.getVert(src.v[2])->pos, p));
       }
     }
   });
@@ -121,10 +154,10 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
         };
         for (int j = 0; j < 3; ++j) {
           Point3 uv;
-          const auto& vmap = table[static_cast<std::size_t>(f.v[j])];
-          const auto w = vmap.find(o);
+          const BaryTable::Row vmap = table[static_cast<std::size_t>(f.v[j])];
+          const BaryTable::Entry* w = vmap.find(o);
           if ((f.flags & kFaceSplit) != 0 && w != vmap.end()) {
-            uv = value(k[0]) * w->second.x + value(k[1]) * w->second.y + value(k[2]) * w->second.z;
+            uv = value(k[0]) * w->weights.x + value(k[1]) * w->weights.y + value(k[2]) * w->weights.z;
           } else {
             uv = value(k[j]);
           }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
 #include <vector>
 
 #include "mesh/shatter_face_data.h"
@@ -17,9 +17,56 @@
 
 namespace Quarvex::Shatter {
 
-// One map per result vertex: original face index -> the vertex's barycentric
-// coordinates in that input face.
-using BaryTable = std::vector<std::map<int, Point3>>;
+// Per result vertex, the vertex's barycentric coordinates in each input face
+// it stems from (at most one entry per face). The rows lie in one flat array:
+// a vertex meets a handful of input faces, and one small map per vertex costs
+// more to allocate and free than the whole lookup.
+class BaryTable {
+public:
+  struct Entry {
+    int face;       // input face index
+    Point3 weights;  // the vertex's barycentric coordinates in it
+  };
+  // The entries of one vertex, in the order its faces met them.
+  class Row {
+  public:
+    Row(const Entry* b, const Entry* e) : begin_(b), end_(e) {}
+    const Entry* begin() const { return begin_; }
+    const Entry* end() const { return end_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    // The entry of input face o, or end().
+    const Entry* find(int o) const {
+      for (const Entry* e = begin_; e != end_; ++e)
+        if (e->face == o) return e;
+      return end_;
+    }
+    std::size_t count(int o) const { return find(o) != end_ ? 1 : 0; }
+    // The weights in input face o; std::out_of_range when the vertex has none.
+    const Point3& at(int o) const;
+
+  private:
+    const Entry* begin_;
+    const Entry* end_;
+  };
+
+  // A table of verts empty rows.
+  explicit BaryTable(std::size_t verts = 0) : first_(verts + 1, 0), count_(verts, 0) {}
+  std::size_t size() const { return count_.size(); }
+  Row operator[](std::size_t v) const {
+    const Entry* b = entries_.data() + first_[v];
+    return Row(b, b + count_[v]);
+  }
+  // Room for capacity[v] entries in row v; the rows are emptied.
+  void reserveRows(const std::vector<int>& capacity);
+  // Adds (o, weights) to row v unless it holds face o already; the row must
+  // have room (reserveRows). Rows may be filled from different threads.
+  void add(std::size_t v, int o, const Point3& weights);
+
+private:
+  std::vector<int> first_;  // row v's entries start at first_[v]
+  std::vector<int> count_;  // and it holds count_[v] of them
+  std::vector<Entry> entries_;
+};
 
 // Original face index of a result face (-1 without shatter data). A face
 // without a data map is given an empty one.
@@ -29,8 +76,9 @@ int originalFaceOf(QVFace& f);
 inline int sourceFaceOf(QVFace& f, bool fromFaceRecord) { return fromFaceRecord ? f.smGroup : originalFaceOf(f); }
 
 // Fills table (sized to result's vertex count beforehand) for the faces of the
-// range. Shared vertices are written by several faces, so drivers run it once
-// over all faces on the calling thread.
+// range, serially and face by face: the reference for fillBaryTable. Shared
+// vertices are written by several faces, so drivers run it once over all
+// faces on the calling thread.
 struct BaryCoordsBody {
   QVMesh* result;
   const QVMesh* input;
@@ -40,7 +88,8 @@ struct BaryCoordsBody {
 };
 
 // The same table as one BaryCoordsBody pass over all faces, built in
-// parallel: each vertex fills its own map from the faces around it.
+// parallel: each vertex fills its own row from the faces around it. The
+// table is resized to result's vertex count.
 void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord = false);
 
 // Rebuilds every texture channel of result from input; nothing when result is

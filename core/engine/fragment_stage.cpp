@@ -344,13 +344,38 @@ bool QVShatter::cutElements(const SliceSettings& settings) {
 }
 
 void QVShatter::fileFacesByElement() {
-  for (int f = 0; f < fragmentMesh.getNumFaces(); ++f) {
-    QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
-    faceDataMap(face);
-    if (const QVShatterFaceData* d = shatterData(face)) {
-      if (d->element >= 0 && d->element < lattice.getNumElements()) lattice.getElement(d->element)->addFace(d->side, f);
+  const int nf = fragmentMesh.getNumFaces();
+  const int ne = lattice.getNumElements();
+  std::vector<int> owner(static_cast<std::size_t>(nf), -1);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
+      faceDataMap(face);
+      if (const QVShatterFaceData* d = shatterData(face))
+        if (d->element >= 0 && d->element < ne) owner[static_cast<std::size_t>(f)] = d->element;
     }
+  });
+  // Faces bucketed by element in face order, then each element files its own
+  // bucket: its face list comes out as a serial pass over the faces makes it.
+  std::vector<int> first(static_cast<std::size_t>(ne) + 1, 0);
+  for (int e : owner)
+    if (e >= 0) ++first[static_cast<std::size_t>(e) + 1];
+  for (int e = 0; e < ne; ++e) first[static_cast<std::size_t>(e) + 1] += first[static_cast<std::size_t>(e)];
+  std::vector<int> byElement(static_cast<std::size_t>(first.back()));
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int f = 0; f < nf; ++f) {
+    const int e = owner[static_cast<std::size_t>(f)];
+    if (e >= 0) byElement[static_cast<std::size_t>(fill[static_cast<std::size_t>(e)]++)] = f;
   }
+  parallelFor(0, ne, kGrainModerate, [&](const QVRange& r) {
+    for (int e = r.begin(); e < r.end(); ++e) {
+      ShatterElement* el = lattice.getElement(e);
+      for (int k = first[static_cast<std::size_t>(e)]; k < first[static_cast<std::size_t>(e) + 1]; ++k) {
+        const int f = byElement[static_cast<std::size_t>(k)];
+        el->addFace(shatterData(fragmentMesh.faces[static_cast<std::size_t>(f)])->side, f);
+      }
+    }
+  });
 }
 
 void QVShatter::buildRootCluster() {

@@ -209,7 +209,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       }
       if (needUVW || needNormals) {
         explodeValid = Interval();
-        BaryTable table(static_cast<std::size_t>(finalMesh->getNumVerts()));
+        BaryTable table;
         fillBaryTable(*finalMesh, inputMesh, table);
         if (needUVW) applyUVWMapping(inputMesh, *finalMesh, mappingGizmo(t, passValid), table);
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
@@ -230,7 +230,7 @@ void QVShatter::restoreVNormals(const QVMesh& input, QVMesh& target, bool keep) 
     return;
   }
   if (!(input.flags & kMeshVNormalMaps)) return;
-  BaryTable table(static_cast<std::size_t>(target.getNumVerts()));
+  BaryTable table;
   fillBaryTable(target, input, table);
   transferVNormals(input, target, table, false);
 }
@@ -243,8 +243,6 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   QVVNormalMap& dst = result.vnormalMaps[0];
   const std::size_t nf = result.faces.size();
   dst.faces.assign(nf, QVTriple{-1, -1, -1});
-  dst.verts.clear();
-  dst.verts.reserve(3 * nf);
   // The lookups and interpolations run in parallel, each face into its own
   // slots; the numbering of the normals then follows the faces in order, as
   // shared input normals are numbered by first use.
@@ -283,38 +281,43 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
       }
       for (int j = 0; j < 3; ++j) {
         Point3 b(0.0f, 0.0f, 0.0f);
-        const auto& m = bary[static_cast<std::size_t>(face.v[j])];
-        if (const auto it = m.find(o); it != m.end()) b = it->second;
+        const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
+        if (const BaryTable::Entry* it = m.find(o); it != m.end()) b = it->weights;
         out[j] = src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
       }
       kind[static_cast<std::size_t>(f)] = Source::Interpolated;
     }
   });
+  // The numbering runs in face order; each slot then names its value (an
+  // input normal, or a computed one by its index there), so the values,
+  // shared ones with their corner lists, are copied in parallel.
   std::vector<int> remap(src.verts.size(), -1);
+  std::vector<int> slotSource;
+  slotSource.reserve(3 * nf);
+  auto computedSlot = [&](std::size_t at) {
+    const int slot = static_cast<int>(slotSource.size());
+    slotSource.push_back(-1 - static_cast<int>(at));
+    return slot;
+  };
   for (std::size_t f = 0; f < nf; ++f) {
-    const Point3* in = &computed[3 * f];
     switch (kind[f]) {
       case Source::Unusable:
         break;
       case Source::OwnFace: {
-        const int at = static_cast<int>(dst.verts.size());
+        const int at = computedSlot(3 * f);
         dst.faces[f] = {at, at, at};
-        dst.verts.emplace_back(in[0], 0);
         break;
       }
       case Source::Interpolated:
-        for (int j = 0; j < 3; ++j) {
-          dst.faces[f][j] = static_cast<int>(dst.verts.size());
-          dst.verts.emplace_back(in[j], 0);
-        }
+        for (int j = 0; j < 3; ++j) dst.faces[f][j] = computedSlot(3 * f + static_cast<std::size_t>(j));
         break;
       case Source::Shared: {
         const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
         for (int j = 0; j < 3; ++j) {
           int& r = remap[static_cast<std::size_t>(sf[j])];
           if (r < 0) {
-            r = static_cast<int>(dst.verts.size());
-            dst.verts.push_back(src.verts[static_cast<std::size_t>(sf[j])]);
+            r = static_cast<int>(slotSource.size());
+            slotSource.push_back(sf[j]);
           }
           dst.faces[f][j] = r;
         }
@@ -322,7 +325,17 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
       }
     }
   }
-  dst.verts.shrink_to_fit();
+  dst.verts = std::vector<QVVNormal>(slotSource.size());
+  parallelFor(0, static_cast<int>(slotSource.size()), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const int from = slotSource[static_cast<std::size_t>(i)];
+      QVVNormal& out = dst.verts[static_cast<std::size_t>(i)];
+      if (from >= 0)
+        out = src.verts[static_cast<std::size_t>(from)];
+      else
+        out = QVVNormal(computed[static_cast<std::size_t>(-1 - from)], 0);
+    }
+  });
   result.flags |= kMeshVNormalMaps;
 }
 

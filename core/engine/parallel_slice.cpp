@@ -153,19 +153,27 @@ QVMesh copyForCut(const QVMesh& src, const Point3& n, float d, float tol) {
 
 namespace {
 
+// What a local cut of sliceMesh needs: the tolerances, the kinship that
+// tells which faces the redundant-vertex pass may merge, the inside test.
+QVConvexClipSettings clipSettings(const QVMesh& sliceMesh, float absTol, float relTol, float cutTol,
+                                  CutTagging tagging) {
+  static const QVShatterFaceKinship byFaceData;
+  static const QVSmGroupKinship bySmGroup;
+  QVConvexClipSettings settings;
+  settings.absTol = absTol;
+  settings.relTol = relTol;
+  settings.cutTol = cutTol;
+  settings.kinship = tagging == CutTagging::ElementSides ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
+  settings.inside = [&sliceMesh, absTol](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  return settings;
+}
+
 // The element cut locally (from the faces near it); false when that cut
 // failed its check and the element needs the cut from a copy of the mesh.
 bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::vector<ElementPlane>& planes, int element,
                 float absTol, float relTol, float cutTol, CutTagging tagging, QVMesh& piece) {
   const bool tagged = tagging == CutTagging::ElementSides;
-  const QVShatterFaceKinship byFaceData;
-  const QVSmGroupKinship bySmGroup;
-  QVConvexClipSettings settings;
-  settings.absTol = absTol;
-  settings.relTol = relTol;
-  settings.cutTol = cutTol;
-  settings.kinship = tagged ? static_cast<const QVFaceKinship*>(&byFaceData) : &bySmGroup;
-  settings.inside = [&](const Point3& p) { return isPointInsideMesh(p, sliceMesh, absTol); };
+  const QVConvexClipSettings settings = clipSettings(sliceMesh, absTol, relTol, cutTol, tagging);
   std::vector<int> capSide;
   if (!clipByConvexCell(sliceMesh, cell, settings, piece, capSide)) return false;
   const std::size_t first = piece.faces.size() - capSide.size();
@@ -218,6 +226,86 @@ bool dropCancellingCaps(QVMesh& piece) {
   return dropped;
 }
 
+// Marks the caps of the box a long-way cut starts from, in the side field
+// (or the smoothing group of untagged cuts): every element side is >= 0.
+constexpr int kBoxCapMark = -2;
+
+bool isBoxCap(const QVFace& f, CutTagging tagging) {
+  return tagging == CutTagging::ElementSides ? sideOf(f) == kBoxCapMark : f.smGroup == kBoxCapMark;
+}
+
+// An axis-aligned box as a convex cell; corner i has bit 0, 1, 2 set for the
+// maximum along x, y, z.
+QVConvexCell boxCell(const QVBBox& b) {
+  QVConvexCell cell;
+  for (int i = 0; i < 8; ++i)
+    cell.corners.emplace_back((i & 1) ? b.max().x : b.min().x, (i & 2) ? b.max().y : b.min().y,
+                              (i & 4) ? b.max().z : b.min().z);
+  const std::array<std::array<int, 4>, 6> outlines{{{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                                    {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}}};
+  for (int k = 0; k < 6; ++k) {
+    const int axis = k / 2;
+    const bool upper = k % 2 == 1;
+    Point3 n(0.0f, 0.0f, 0.0f);
+    n[axis] = upper ? 1.0f : -1.0f;
+    const float d = upper ? b.max()[axis] : -b.min()[axis];
+    cell.sides.push_back({n, d, std::vector<int>(outlines[k].begin(), outlines[k].end())});
+  }
+  return cell;
+}
+
+// Where an element's own local cut fails, the long way cuts it plane by
+// plane from a closed mesh that holds its part of the object: the part in a
+// box around it, capped on the box, when that box's local cut succeeds (the
+// element's neighbourhood, not the whole mesh), else a copy of the whole
+// mesh. The box stands off the element by a share of its size, so the box's
+// caps lie outside the element and go with the cuts; a piece that keeps any
+// of them or does not close is cut again from a wider box, then from the
+// whole mesh.
+constexpr float kBoxStandOffs[] = {0.03f, 0.3f};
+
+bool boxAroundElement(const QVMesh& sliceMesh, const std::vector<Point3>& corners, float standOff, int element,
+                      float absTol, float relTol, float cutTol, CutTagging tagging, QVMesh& piece) {
+  QVBBox box;
+  for (const Point3& p : corners) box.extend(p);
+  const float margin = standOff * (box.max() - box.min()).Length() + 16.0f * cutTol;
+  const Point3 widen(margin, margin, margin);
+  const bool tagged = tagging == CutTagging::ElementSides;
+  const QVConvexClipSettings settings = clipSettings(sliceMesh, absTol, relTol, cutTol, tagging);
+  std::vector<int> capSide;
+  if (!clipByConvexCell(sliceMesh, boxCell(QVBBox(box.min() - widen, box.max() + widen)), settings, piece, capSide))
+    return false;
+  for (std::size_t i = piece.faces.size() - capSide.size(); i < piece.faces.size(); ++i) {
+    QVFace& face = piece.faces[i];
+    if (tagged) {
+      setShatterData(face, QVShatterFaceData(element, kBoxCapMark));
+      face.smGroup = 0;
+    } else {
+      face.smGroup = kBoxCapMark;
+    }
+  }
+  piece.flags = kMeshFaces;
+  return true;
+}
+
+// A piece cut from the box stands when none of the box's caps is left and
+// its live faces close up: every edge run once each way.
+bool boxCutStands(const QVMesh& piece, CutTagging tagging) {
+  std::vector<std::pair<int, int>> runs, back;
+  for (const QVFace& f : piece.faces) {
+    if (f.isDeleted()) continue;
+    if (isBoxCap(f, tagging)) return false;
+    for (int k = 0; k < 3; ++k) {
+      runs.emplace_back(f.v[k], f.v[(k + 1) % 3]);
+      back.emplace_back(f.v[(k + 1) % 3], f.v[k]);
+    }
+  }
+  if (runs.empty()) return false;
+  std::sort(runs.begin(), runs.end());
+  std::sort(back.begin(), back.end());
+  return std::adjacent_find(runs.begin(), runs.end()) == runs.end() && runs == back;
+}
+
 }  // namespace
 
 float cutTolerance(const QVMesh& mesh, float absTol) {
@@ -249,21 +337,44 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
   }
 }
 
+QVMesh cutCellPieceByPlanes(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol,
+                            float relTol, CutTagging tagging, float cutTol, bool fromBox, bool* usedBox) {
+  const std::vector<ElementPlane> planes = cellPlanes(cell, tm, absTol * absTol);
+  const float onPlane = cutTol < 0.0f ? absTol : cutTol;
+  QVMesh piece;
+  auto cutByPlanes = [&] {
+    for (std::size_t j = 0; j < planes.size(); ++j) {
+      const ElementPlane& pl = planes[j];
+      cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging,
+                      cutTol);
+    }
+  };
+  if (usedBox) *usedBox = false;
+  if (fromBox && !planes.empty()) {
+    const std::vector<Point3> corners = convexCellOf(cell, tm, planes).corners;
+    for (float standOff : kBoxStandOffs) {
+      if (!boxAroundElement(sliceMesh, corners, standOff, cell.getId(), absTol, relTol, onPlane, tagging, piece))
+        continue;
+      cutByPlanes();
+      if (!boxCutStands(piece, tagging)) continue;
+      if (usedBox) *usedBox = true;
+      return piece;
+    }
+  }
+  piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
+                         : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
+  cutByPlanes();
+  return piece;
+}
+
 QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
                     CutTagging tagging, float cutTol) {
   const std::vector<ElementPlane> planes = cellPlanes(cell, tm, absTol * absTol);
   QVMesh piece;
-  if (!planes.empty() &&
-      cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol,
-                 cutTol < 0.0f ? absTol : cutTol, tagging, piece))
+  if (!planes.empty() && cutLocally(sliceMesh, convexCellOf(cell, tm, planes), planes, cell.getId(), absTol, relTol,
+                                    cutTol < 0.0f ? absTol : cutTol, tagging, piece))
     return piece;
-  piece = planes.empty() ? copyForCut(sliceMesh, Point3(0.0f, 0.0f, 0.0f), -1.0f, 0.0f)
-                         : copyForCut(sliceMesh, -planes[0].n, -planes[0].d, absTol);
-  for (std::size_t j = 0; j < planes.size(); ++j) {
-    const ElementPlane& pl = planes[j];
-    cutPieceByPlane(piece, -pl.n, -pl.d, j + 1 < planes.size(), cell.getId(), pl.side, absTol, relTol, tagging, cutTol);
-  }
-  return piece;
+  return cutCellPieceByPlanes(cell, sliceMesh, tm, absTol, relTol, tagging, cutTol, true);
 }
 
 PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
@@ -331,11 +442,22 @@ QVMesh cutTetrahedronPiece(const Tetrahedron& t, int e, const SliceSettings& s) 
   if (cutLocally(*s.sliceMesh, convexCellOf(t, planes), planes, e, s.absTol, s.relTol, s.cutTol,
                  CutTagging::ElementSides, piece))
     return piece;
-  piece = copyForCut(*s.sliceMesh, -planes[0].n, -planes[0].d, s.absTol);
-  for (int i = 0; i < 4; ++i) {
-    const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
-    cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, s.absTol, s.relTol, CutTagging::ElementSides, s.cutTol);
+  auto cutByPlanes = [&] {
+    for (int i = 0; i < 4; ++i) {
+      const ElementPlane& pl = planes[static_cast<std::size_t>(i)];
+      cutPieceByPlane(piece, -pl.n, -pl.d, i < 3, e, i, s.absTol, s.relTol, CutTagging::ElementSides, s.cutTol);
+    }
+  };
+  const std::vector<Point3> corners{t.getCorner(0), t.getCorner(1), t.getCorner(2), t.getCorner(3)};
+  for (float standOff : kBoxStandOffs) {
+    if (!boxAroundElement(*s.sliceMesh, corners, standOff, e, s.absTol, s.relTol, s.cutTol, CutTagging::ElementSides,
+                          piece))
+      continue;
+    cutByPlanes();
+    if (boxCutStands(piece, CutTagging::ElementSides)) return piece;
   }
+  piece = copyForCut(*s.sliceMesh, -planes[0].n, -planes[0].d, s.absTol);
+  cutByPlanes();
   return piece;
 }
 

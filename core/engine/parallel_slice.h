@@ -84,6 +84,13 @@ void cutPieceByPlane(QVMesh& piece, const Point3& n, float d, bool addEdges, int
 // placed by tm (lattice to mesh space), keeping the part inside the cell.
 QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol, float relTol,
                     CutTagging tagging, float cutTol = -1.0f);
+// The long way that cutCellPiece takes when the cell's local cut fails: plane
+// by plane, from the object's part in a box around the cell (capped on the
+// box and the caps cut away), or, when that does not come out closed or
+// fromBox is false, from a copy of the whole mesh. usedBox, when given, tells
+// whether the box served.
+QVMesh cutCellPieceByPlanes(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatrix4& tm, float absTol,
+                            float relTol, CutTagging tagging, float cutTol, bool fromBox, bool* usedBox = nullptr);
 // The clean-up after the cuts: purging, edge visibility, collinear-vertex
 // removal, element tags and material, dangling inner faces. With smoothing
 // groups there is no edge-visibility step and no tag.

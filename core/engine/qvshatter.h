@@ -29,6 +29,7 @@ class Mesh;
 
 namespace Quarvex::Shatter {
 
+class BaryTable;
 struct ClusterChainSettings;
 class ScopedPrompt;
 struct SliceSettings;
@@ -104,15 +105,13 @@ class QVShatter : public ParamStore,
   void colorClusters(int setMask, QVMesh& mesh, int seed);
   void scaleClusters(int setMask, QVMesh& mesh, TimeValue t, float singleScale, float previewScale);
   // The input-face barycentric table of result against input, on this thread.
-  void calcBaryCoords(const QVMesh& input, QVMesh& result, std::vector<std::map<int, Point3>>& out,
-                      bool fromFaceRecord);
+  void calcBaryCoords(const QVMesh& input, QVMesh& result, BaryTable& out, bool fromFaceRecord);
   // Vertex-normal channel 0 of result from input's: new faces get their face
-  // normal, pieces of cut faces interpolated normals through bary (one map
-  // per result vertex: source face -> barycentric weights), whole input faces
+  // normal, pieces of cut faces interpolated normals through bary (per result
+  // vertex: source face -> barycentric weights), whole input faces
   // share the input's normals. The source face comes from the face's shatter
   // data, or from its smoothing-group field when fromFaceRecord.
-  void transferVNormals(const QVMesh& input, QVMesh& result, const std::vector<std::map<int, Point3>>& bary,
-                        bool fromFaceRecord);
+  void transferVNormals(const QVMesh& input, QVMesh& result, const BaryTable& bary, bool fromFaceRecord);
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
   // Post-processing of a glued stage mesh's inner faces (post_process.cpp).
   // Flags inner faces 0x8000 and selects them; selects the vertices on no surface face.

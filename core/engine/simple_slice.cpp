@@ -270,7 +270,7 @@ bool QVShatter::simpleSlicePass(TimeValue t) {
       QVMesh& m = elementMeshes[static_cast<std::size_t>(i)];
       m.flags &= ~(kMeshUVWMaps | kMeshVNormalMaps);
       if (!carry) continue;
-      BaryTable table(static_cast<std::size_t>(m.getNumVerts()));
+      BaryTable table;
       fillBaryTable(m, inputMesh, table, true);
       applyUVWMapping(inputMesh, m, gizmo, table, true);
       transferVNormals(inputMesh, m, table, true);

@@ -36,6 +36,12 @@ int BitArray::NumberSet() const {
   return n;
 }
 
+void BitArray::EnumSet(BitArrayCallback& cb) const {
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    for (std::uint64_t w = words_[i]; w != 0; w &= w - 1)
+      cb.proc(static_cast<int>(64 * i) + std::countr_zero(w));
+}
+
 bool BitArray::AnyBitSet() const {
   return std::any_of(words_.begin(), words_.end(), [](std::uint64_t w) { return w != 0; });
 }

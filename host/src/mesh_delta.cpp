@@ -1,37 +1,69 @@
 #include "host/mesh_delta.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
-void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
-  const int nf = m.getNumFaces(), nv = m.getNumVerts();
-  std::vector<int> faces;
-  std::vector<int> vmap(nv, -1);
-  for (int f = 0; f < nf; ++f) {
-    if (!faceSet[f]) continue;
-    faces.push_back(f);
-    for (DWORD v : m.faces[f].v)
-      if (v < static_cast<DWORD>(nv)) vmap[v] = 0;
+namespace {
+
+// The indices a copy keeps, ascending, and each one's new number: a detach
+// of a few faces from a large mesh costs what it copies, not the mesh.
+class KeptIndices {
+ public:
+  void add(int i) { kept_.push_back(i); }
+  void seal() {
+    std::sort(kept_.begin(), kept_.end());
+    kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
   }
-  std::vector<int> verts;
-  for (int v = 0; v < nv; ++v)
-    if (vmap[v] == 0) {
-      vmap[v] = static_cast<int>(verts.size());
-      verts.push_back(v);
-    }
+  const std::vector<int>& kept() const { return kept_; }
+  int size() const { return static_cast<int>(kept_.size()); }
+  // The new number of a kept index.
+  int operator()(int i) const {
+    return static_cast<int>(std::lower_bound(kept_.begin(), kept_.end(), i) - kept_.begin());
+  }
+
+ private:
+  std::vector<int> kept_;
+};
+
+class FaceList : public BitArrayCallback {
+ public:
+  explicit FaceList(int nf) : nf_(nf) {}
+  void proc(int f) override {
+    if (f < nf_) faces.push_back(f);
+  }
+  std::vector<int> faces;
+
+ private:
+  int nf_;
+};
+
+}  // namespace
+
+void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
+  const int nv = m.getNumVerts();
+  FaceList list(m.getNumFaces());
+  faceSet.EnumSet(list);
+  const std::vector<int>& faces = list.faces;
+  KeptIndices verts;
+  for (int f : faces)
+    for (DWORD v : m.faces[f].v)
+      if (v < static_cast<DWORD>(nv)) verts.add(static_cast<int>(v));
+  verts.seal();
 
   Mesh r;
   r.selLevel = m.selLevel;
-  r.setNumVerts(static_cast<int>(verts.size()));
+  r.setNumVerts(verts.size());
   r.setNumFaces(static_cast<int>(faces.size()));
-  for (std::size_t i = 0; i < verts.size(); ++i) {
-    r.verts[i] = m.verts[verts[i]];
-    if (m.vertSel[verts[i]]) r.vertSel.Set(static_cast<int>(i));
+  for (int i = 0; i < verts.size(); ++i) {
+    const int v = verts.kept()[static_cast<std::size_t>(i)];
+    r.verts[i] = m.verts[v];
+    if (m.vertSel[v]) r.vertSel.Set(i);
   }
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const int f = faces[i];
     Face fc = m.faces[f];
-    for (DWORD& v : fc.v) v = v < static_cast<DWORD>(nv) ? static_cast<DWORD>(vmap[v]) : v;
+    for (DWORD& v : fc.v) v = v < static_cast<DWORD>(nv) ? static_cast<DWORD>(verts(static_cast<int>(v))) : v;
     r.faces[i] = fc;
     if (m.faceSel[f]) r.faceSel.Set(static_cast<int>(i));
     for (int k = 0; k < 3; ++k)
@@ -39,6 +71,7 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
   }
 
   // Channels: each keeps the map vertices its copied faces use.
+  const int nf = m.getNumFaces();
   r.setNumMaps(m.getNumMaps());
   for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch) {
     if (!m.mapSupport(ch)) continue;
@@ -48,21 +81,19 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
     MeshMap& dst = r.Map(ch);
     dst.flags = src.flags;
     const int nt = src.getNumVerts();
-    std::vector<int> tmap(nt, -1);
+    KeptIndices tverts;
     for (int f : faces)
       for (DWORD t : src.tf[f].t)
-        if (t < static_cast<DWORD>(nt)) tmap[t] = 0;
+        if (t < static_cast<DWORD>(nt)) tverts.add(static_cast<int>(t));
+    tverts.seal();
     dst.tv.clear();
-    for (int t = 0; t < nt; ++t)
-      if (tmap[t] == 0) {
-        tmap[t] = static_cast<int>(dst.tv.size());
-        dst.tv.push_back(src.tv[t]);
-      }
+    dst.tv.reserve(static_cast<std::size_t>(tverts.size()));
+    for (int t : tverts.kept()) dst.tv.push_back(src.tv[t]);
     dst.tf.resize(faces.size());
     for (std::size_t i = 0; i < faces.size(); ++i)
       for (int k = 0; k < 3; ++k) {
         const DWORD t = src.tf[faces[i]].t[k];
-        dst.tf[i].t[k] = t < static_cast<DWORD>(nt) ? static_cast<DWORD>(tmap[t]) : 0;
+        dst.tf[i].t[k] = t < static_cast<DWORD>(nt) ? static_cast<DWORD>(tverts(static_cast<int>(t))) : 0;
       }
   }
 
@@ -71,28 +102,26 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
     r.SpecifyNormals();
     MeshNormalSpec& dst = *r.GetSpecifiedNormals();
     const int nn = spec->GetNumNormals();
-    std::vector<int> nmap(nn, -1);
+    KeptIndices normals;
     for (int f : faces)
       for (int k = 0; k < 3; ++k) {
         const int id = spec->GetNormalIndex(f, k);
-        if (id >= 0 && id < nn) nmap[id] = 0;
+        if (id >= 0 && id < nn) normals.add(id);
       }
-    int count = 0;
-    for (int i = 0; i < nn; ++i)
-      if (nmap[i] == 0) nmap[i] = count++;
+    normals.seal();
     dst.SetNumFaces(static_cast<int>(faces.size()));
-    dst.SetNumNormals(count);
-    for (int i = 0; i < nn; ++i)
-      if (nmap[i] >= 0) {
-        dst.Normal(nmap[i]) = spec->Normal(i);
-        dst.SetNormalExplicit(nmap[i], spec->GetNormalExplicit(i));
-      }
+    dst.SetNumNormals(normals.size());
+    for (int i = 0; i < normals.size(); ++i) {
+      const int id = normals.kept()[static_cast<std::size_t>(i)];
+      dst.Normal(i) = spec->Normal(id);
+      dst.SetNormalExplicit(i, spec->GetNormalExplicit(id));
+    }
     for (std::size_t i = 0; i < faces.size(); ++i) {
       const MeshNormalFace& s = spec->Face(faces[i]);
       MeshNormalFace& d = dst.Face(static_cast<int>(i));
       for (int k = 0; k < 3; ++k) {
         const int id = s.GetNormalID(k);
-        d.SetNormalID(k, id >= 0 && id < nn ? nmap[id] : -1);
+        d.SetNormalID(k, id >= 0 && id < nn ? normals(id) : -1);
       }
       d.SetSpecifiedBits(s.GetSpecifiedBits());
     }
@@ -106,7 +135,7 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
     const float* src = m.vertexFloat(ch);
     float* dst = r.vertexFloat(ch);
     if (src && dst)
-      for (std::size_t i = 0; i < verts.size(); ++i) dst[i] = src[verts[i]];
+      for (int i = 0; i < verts.size(); ++i) dst[i] = src[verts.kept()[static_cast<std::size_t>(i)]];
   }
   out = std::move(r);
 }
@@ -114,10 +143,14 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
 void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces, bool del, bool elem) {
   const int nf = m.getNumFaces(), nv = m.getNumVerts();
   BitArray fset(nf);
-  for (int f = 0; f < nf; ++f) {
-    const DWORD* v = m.faces[f].v;
-    if (faces ? set[f] : (set[static_cast<int>(v[0])] && set[static_cast<int>(v[1])] && set[static_cast<int>(v[2])]))
-      fset.Set(f);
+  if (faces) {
+    fset = set;
+    fset.SetSize(nf, 1);
+  } else {
+    for (int f = 0; f < nf; ++f) {
+      const DWORD* v = m.faces[f].v;
+      if (set[static_cast<int>(v[0])] && set[static_cast<int>(v[1])] && set[static_cast<int>(v[2])]) fset.Set(f);
+    }
   }
   if (out) ExtractFaces(m, fset, *out);
   if (!del || fset.IsEmpty()) return;

@@ -59,16 +59,6 @@ IOResult Modifier::LoadLocalData(ILoad*, LocalModData**) { return IO_OK; }
 int Modifier::Display(TimeValue, INode*, ViewExp*, int, ModContext*) { return 0; }
 void Modifier::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) { box.Init(); }
 int Modifier::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
-int Modifier::NumSubObjTypes() { return 0; }
-ISubObjType* Modifier::GetSubObjType(int) { return nullptr; }
-void Modifier::GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
-void Modifier::GetSubObjectTMs(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
-void Modifier::Move(TimeValue, Matrix3&, Matrix3&, Point3&, BOOL) {}
-void Modifier::Rotate(TimeValue, Matrix3&, Matrix3&, Quat&, BOOL) {}
-void Modifier::Scale(TimeValue, Matrix3&, Matrix3&, Point3&, BOOL) {}
-void Modifier::TransformStart(TimeValue) {}
-void Modifier::TransformFinish(TimeValue) {}
-void Modifier::TransformCancel(TimeValue) {}
 
 namespace {
 constexpr USHORT kModFlagsChunk = 0x4000;
@@ -390,6 +380,12 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
   cache_valid_ = cache_.obj ? cache_.obj->ObjectValidity(t) : NEVER;
   cached_ = true;
   return cache_;
+}
+
+void IDerivedObject::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) {
+  box.Init();
+  const ObjectState os = Eval(t);
+  if (os.obj && os.obj != this) os.obj->GetWorldBoundBox(t, inode, vpt, box);
 }
 
 ObjectState IDerivedObject::EvalBelow(TimeValue t, int index) {

@@ -31,6 +31,16 @@ void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.
 int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*) { return 0; }
 void BaseObject::Snap(TimeValue, INode*, SnapInfo*, IPoint2*, ViewExp*) {}
 void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
+int BaseObject::NumSubObjTypes() { return 0; }
+ISubObjType* BaseObject::GetSubObjType(int) { return nullptr; }
+void BaseObject::GetSubObjectCenters(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
+void BaseObject::GetSubObjectTMs(SubObjAxisCallback*, TimeValue, INode*, ModContext*) {}
+void BaseObject::Move(TimeValue, Matrix3&, Matrix3&, Point3&, BOOL) {}
+void BaseObject::Rotate(TimeValue, Matrix3&, Matrix3&, Quat&, BOOL) {}
+void BaseObject::Scale(TimeValue, Matrix3&, Matrix3&, Point3&, BOOL) {}
+void BaseObject::TransformStart(TimeValue) {}
+void BaseObject::TransformFinish(TimeValue) {}
+void BaseObject::TransformCancel(TimeValue) {}
 CreateMouseCallBack* BaseObject::GetCreateMouseCallBack() { return nullptr; }
 
 CreateMouseCallBack::~CreateMouseCallBack() = default;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cwctype>
+#include <limits>
 
 #include "host/classdesc.h"
 #include "host/hold.h"
@@ -22,9 +23,50 @@ SceneState& scene() {
   return *s;
 }
 
+void AddLive(INode* n) {
+  auto& s = scene();
+  if (s.live.insert(n).second) ++s.live_names[n->GetName()];
+}
+
+void RemoveLive(INode* n) {
+  auto& s = scene();
+  if (s.live.erase(n) == 0) return;
+  const std::wstring name = n->GetName();
+  const auto it = s.live_names.find(name);
+  if (it == s.live_names.end() || --it->second > 0) return;
+  s.live_names.erase(it);
+  // The freed name may be a number of the patterns with its base.
+  std::wstring base = name;
+  while (!base.empty() && std::iswdigit(static_cast<wint_t>(base.back()))) base.pop_back();
+  if (base.size() == name.size()) return;
+  s.taken_below.erase(s.taken_below.lower_bound({base, 0}),
+                      s.taken_below.upper_bound({base, std::numeric_limits<int>::max()}));
+}
+
+void ClearLive() {
+  auto& s = scene();
+  s.live.clear();
+  s.live_names.clear();
+  s.taken_below.clear();
+}
+
+bool NameUsed(const std::wstring& name) { return scene().live_names.count(name) > 0; }
+
 }  // namespace host::detail
 
 namespace {
+
+using host::detail::NameUsed;
+
+// The first name base + number (at least digits wide) no live node carries,
+// from 1 up; the scene remembers how far the numbers of the pattern are taken.
+std::wstring firstFreeName(const std::wstring& base, int digits) {
+  unsigned long& k = scene().taken_below[{base, digits}];
+  for (k = std::max(k, 1ul);; ++k) {
+    std::wstring cand = host::format_wide(L"%s%0*lu", base.c_str(), digits, k);
+    if (!NameUsed(cand)) return cand;
+  }
+}
 
 INode* root_node() {
   auto& s = scene();
@@ -54,9 +96,8 @@ class NodeCreateRestore : public RestoreObj {
 };
 
 void revive(INode* n, INode* parent) {
-  auto& s = scene();
   n->ClearAFlag(A_IS_DELETED);
-  s.live.insert(n);
+  host::detail::AddLive(n);
   SceneAccess::Link(parent && host::IsLiveNode(parent) ? parent : root_node(), n);
 }
 
@@ -155,7 +196,10 @@ SClass_ID INode::SuperClassID() { return BASENODE_CLASS_ID; }
 void INode::GetClassName(MSTR& s, bool) const { s = L"Node"; }
 
 void INode::SetName(const MCHAR* s) {
+  const bool live = scene().live.count(this) > 0;
+  if (live) host::detail::RemoveLive(this);
   name_ = s ? s : L"";
+  if (live) host::detail::AddLive(this);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
 }
 
@@ -496,10 +540,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
   if (obj) obj->InitNodeName(base);
   if (base.isNull()) base = L"Object";
   // New objects are numbered from 001, as the host names what it creates.
-  for (unsigned long k = 1;; ++k) {
-    const std::wstring cand = host::format_wide(L"%s%03lu", base.data(), k);
-    if (!GetINodeByName(cand.c_str())) return CreateObjectNode(obj, cand.c_str());
-  }
+  return CreateObjectNode(obj, firstFreeName(base.data(), 3).c_str());
 }
 
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
@@ -518,7 +559,7 @@ INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
   if (obj) n->ReplaceReference(NODE_REF_OBJECT, obj);
   theHold.Resume();
   s.nodes.push_back(n);
-  s.live.insert(n);
+  host::detail::AddLive(n);
   SceneAccess::Link(root, n);
   if (theHold.Holding()) theHold.Put(new NodeCreateRestore(n));
   return n;
@@ -536,7 +577,7 @@ void Interface::DeleteNode(INode* node, BOOL, BOOL) {
   node->NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED);
   node->DeleteAllRefsToMe();
   node->SetAFlag(A_IS_DELETED);
-  s.live.erase(node);
+  host::detail::RemoveLive(node);
   SceneAccess::Unlink(node);
   if (theHold.Holding()) theHold.Put(new NodeDeleteRestore(node, parent, was_selected));
 }
@@ -552,7 +593,7 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
   QV_HOST_UI_CALL();
-  if (!name) return nullptr;
+  if (!name || !NameUsed(name)) return nullptr;
   for (INode* n : scene().nodes)
     if (host::IsLiveNode(n) && MSTR(n->GetName()) == name) return n;
   return nullptr;
@@ -560,26 +601,14 @@ INode* Interface::GetINodeByName(const MCHAR* name) {
 
 void Interface::MakeNameUnique(MSTR& name) {
   QV_HOST_UI_CALL();
-  auto used = [](const std::wstring& s) {
-    for (INode* n : scene().nodes)
-      if (host::IsLiveNode(n) && s == n->GetName()) return true;
-    return false;
-  };
-  if (!used(name.str())) return;
+  if (!NameUsed(name.str())) return;
   std::wstring base = name.str();
   std::size_t digits = 0;
   while (!base.empty() && std::iswdigit(static_cast<wint_t>(base.back()))) {
     base.pop_back();
     ++digits;
   }
-  const int width = static_cast<int>(std::max<std::size_t>(3, digits));
-  for (unsigned long k = 1;; ++k) {
-    std::wstring cand = host::format_wide(L"%s%0*lu", base.c_str(), width, k);
-    if (!used(cand)) {
-      name = cand;
-      return;
-    }
-  }
+  name = firstFreeName(base, static_cast<int>(std::max<std::size_t>(3, digits)));
 }
 
 void* Interface::CreateInstance(SClass_ID superID, Class_ID classID) {
@@ -902,7 +931,7 @@ void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, Tim
   s.root = root;
   s.nodes = std::move(nodes);
   for (INode* n : s.nodes) {
-    s.live.insert(n);
+    AddLive(n);
     if (n->Selected()) s.selection.push_back(n);
   }
   s.next_handle = next_handle;
@@ -933,7 +962,7 @@ void detail::ClearScene() {
   SetEditedObject(nullptr);
   theHold.Flush();
   s.selection.clear();
-  s.live.clear();
+  ClearLive();
   std::vector<INode*> nodes = std::move(s.nodes);
   s.nodes.clear();
   INode* root = s.root;

@@ -1,6 +1,10 @@
 #pragma once
 // The scene's state and the host's private access to nodes.
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/interface.h"
@@ -23,6 +27,11 @@ struct SceneState {
   INode* root = nullptr;
   std::vector<INode*> nodes;  // every node but the root, deleted ones too
   std::unordered_set<const INode*> live;
+  // Names of the live nodes (the root's aside) with how many carry each, and
+  // per numbering pattern (base, digits) a number below which every name is
+  // taken. A name that leaves the live set forgets the patterns.
+  std::unordered_map<std::wstring, int> live_names;
+  std::map<std::pair<std::wstring, int>, unsigned long> taken_below;
   std::vector<INode*> selection;
   TimeValue time = 0;
   Interval range;
@@ -43,6 +52,11 @@ struct SceneState {
 };
 
 SceneState& scene();
+// Every change of the live set goes through these, so the name counts stay true.
+void AddLive(INode* n);
+void RemoveLive(INode* n);
+void ClearLive();
+bool NameUsed(const std::wstring& name);
 // Makes root and nodes the scene (after a load): the old scene is dropped.
 void InstallScene(INode* root, std::vector<INode*> nodes, ULONG next_handle, TimeValue time, Interval range,
                   int frame_rate);

@@ -55,6 +55,15 @@ void TriObject::SetPoint(int i, const Point3& p) {
 void TriObject::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) { box = mesh.getBoundingBox(tm); }
 void TriObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box = mesh.getBoundingBox(); }
 
+void TriObject::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {
+  if (!inode) {
+    box = mesh.getBoundingBox();
+    return;
+  }
+  const Matrix3 tm = inode->GetObjectTM(t);
+  box = mesh.getBoundingBox(&tm);
+}
+
 int TriObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
   GraphicsWindow* gw = vpt && inode ? vpt->getGW() : nullptr;
   if (!gw) return 0;

@@ -59,6 +59,22 @@ void ForEachFracturedObject(IObjParam* ip, int& failed, Body&& body) {
   }
 }
 
+// Selects the k-th face of a piece when the k-th face of its group is
+// selected in the exploded mesh.
+class SelectionCopy : public BitArrayCallback {
+public:
+  SelectionCopy(const BitArray& from, BitArray& to) : from_(from), to_(to) {}
+  void proc(int f) override {
+    if (from_[f]) to_.Set(k_);
+    ++k_;
+  }
+
+private:
+  const BitArray& from_;
+  BitArray& to_;
+  int k_ = 0;
+};
+
 }  // namespace
 
 void PlaceExplodedPiece(INode* piece, Mesh& mesh, const Matrix3& objTM, TimeValue t) {
@@ -145,11 +161,8 @@ void QuarvexShatter::ExplodeToObjects(TimeValue t) {
       }
       mesh.faceSel.SetSize(mesh.getNumFaces());
       mesh.faceSel.ClearAll();
-      for (int f = 0, k = 0; f < exploded.getNumFaces(); ++f) {
-        if (!faces[f]) continue;
-        if (f < exploded.faceSel.GetSize() && exploded.faceSel[f]) mesh.faceSel.Set(k);
-        ++k;
-      }
+      SelectionCopy copy(exploded.faceSel, mesh.faceSel);
+      faces.EnumSet(copy);
       INode* node = ip->CreateObjectNode(piece);
       if (!node) {
         piece->DeleteThis();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/bitarray.h"
 
 TEST(BitArray, BitsBeyondTheSizeReadClearAndIgnoreWrites) {
@@ -59,4 +61,34 @@ TEST(BitArray, Operators) {
   const BitArray u = s | a;
   EXPECT_EQ(u.GetSize(), 65);
   EXPECT_EQ(u.NumberSet(), 3);
+}
+
+namespace {
+class Collect : public BitArrayCallback {
+public:
+  void proc(int n) override { bits.push_back(n); }
+  std::vector<int> bits;
+};
+}  // namespace
+
+TEST(BitArray, EnumSetVisitsTheSetBitsInOrder) {
+  struct Case {
+    int size;
+    std::vector<int> set;
+  };
+  const Case cases[] = {{0, {}}, {1, {0}}, {64, {0, 63}}, {65, {64}}, {200, {1, 2, 63, 64, 65, 127, 128, 199}}};
+  for (const Case& c : cases) {
+    BitArray b(c.size);
+    for (int i : c.set) b.Set(i);
+    Collect got;
+    b.EnumSet(got);
+    EXPECT_EQ(got.bits, c.set) << "size " << c.size;
+  }
+  BitArray shrunk(130);
+  shrunk.SetAll();
+  shrunk.SetSize(66, 1);  // the dropped bits never come back
+  Collect got;
+  shrunk.EnumSet(got);
+  EXPECT_EQ(got.bits.size(), 66u);
+  EXPECT_EQ(got.bits.back(), 65);
 }

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+// Receives the set bits of a BitArray::EnumSet walk.
+class BitArrayCallback {
+ public:
+  virtual ~BitArrayCallback() = default;
+  virtual void proc(int n) = 0;
+};
+
 class BitArray {
  public:
   BitArray() = default;
@@ -23,6 +30,9 @@ class BitArray {
   void ClearAll();
 
   int NumberSet() const;
+  // Calls cb.proc(i) for every set bit i in ascending order, skipping clear
+  // words whole: a sparse selection costs its size over 64 plus its bits.
+  void EnumSet(BitArrayCallback& cb) const;
   bool IsEmpty() const { return !AnyBitSet(); }
   bool AnyBitSet() const;
 

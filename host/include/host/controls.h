@@ -32,6 +32,10 @@ inline constexpr UINT BM_CLICK = 0x00F5;
 inline constexpr WPARAM BST_UNCHECKED = 0;
 inline constexpr WPARAM BST_CHECKED = 1;
 
+// Static texts: alignment (left by default), kept as style only.
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_RIGHT = 0x0002;
+
 // List boxes.
 inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_MULTIPLESEL = 0x0008;

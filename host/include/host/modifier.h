@@ -130,16 +130,6 @@ class Modifier : public BaseObject {
   // logged on the viewport (ViewExp::LogHit).
   virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
                       ModContext* mc);
-  virtual int NumSubObjTypes();
-  virtual ISubObjType* GetSubObjType(int i);
-  virtual void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);
-  virtual void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);
-  virtual void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE);
-  virtual void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE);
-  virtual void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE);
-  virtual void TransformStart(TimeValue t);
-  virtual void TransformFinish(TimeValue t);
-  virtual void TransformCancel(TimeValue t);
 
   // Calls proc for the mod context of every object this modifier sits on.
   void EnumModContexts(ModContextEnumProc* proc);
@@ -182,6 +172,8 @@ class IDerivedObject : public Object {
   INode* FindNode();
 
   ObjectState Eval(TimeValue t) override;
+  // The box of the object the stack evaluates to.
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
   // The result of the stack below modifier index (the whole stack for 0,
   // the base object for NumModifiers()).
   ObjectState EvalBelow(TimeValue t, int index);

@@ -16,6 +16,10 @@ class XFormModes;
 class CreateMouseCallBack;
 class SnapInfo;
 struct IPoint2;
+class ISubObjType;
+class SubObjAxisCallback;
+class ModContext;
+struct Quat;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;
@@ -89,6 +93,17 @@ class BaseObject : public ReferenceTarget {
   virtual void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
   // Fills the command modes of sub-object level (0: the object itself).
   virtual void ActivateSubobjSel(int level, XFormModes& modes);
+  // Sub-object levels and the transforms of their sub-objects (none by default).
+  virtual int NumSubObjTypes();
+  virtual ISubObjType* GetSubObjType(int i);
+  virtual void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);
+  virtual void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc);
+  virtual void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE);
+  virtual void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE);
+  virtual void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE);
+  virtual void TransformStart(TimeValue t);
+  virtual void TransformFinish(TimeValue t);
+  virtual void TransformCancel(TimeValue t);
   // How the create mode places a new object with the mouse (null: the class
   // cannot be created in a viewport).
   virtual CreateMouseCallBack* GetCreateMouseCallBack();

@@ -30,6 +30,8 @@ class TriObject : public GeomObject {
   void SetPoint(int i, const Point3& p) override;
   void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
   void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  // The mesh's box through the node's object transform (the mesh's own without a node).
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
   // The mesh under the node's object transform: drawn with the node's wire
   // colour (the selection colour when selected), hit within 4 pixels.
   int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;

@@ -18,11 +18,11 @@
 #include "host/modifier.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "qv_connectivity_obj.h"
 #include "simulation/controller_api.h"
 #include "simulation/mesh_controller.h"
 
 class QV_BULLET_OBJ;
-class QV_CONNECTIVITY_OBJ;
 
 class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_Interface {
  public:
@@ -79,12 +79,6 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
   // The simulation results (rigid_mod_scene_data.cpp).
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
-  // What Load does with the chunks it read: the blob of the current form
-  // into pending records, or the old form's mesh and blocks through
-  // LoadLegacyBodies. False when they were refused; the modifier is then
-  // without results.
-  bool LoadSimulation(float version, std::vector<char> blob, const Quarvex::QV_BT_Mesh* oldMesh,
-                      Quarvex::QV_BT_LegacyBlock legacy);
   // The first modify pass after an old-form scene loaded: its settings
   // block gives Rigid Type, Mesh Type and Fraction Type, once.
   void ApplyLegacySettings();
@@ -163,10 +157,6 @@ class QV_RIGID_MOD : public Modifier, public Quarvex::QV_BT_MeshController_API_I
 // The first Rigid modifier on the stack of object (a node's object
 // reference), or null.
 QV_RIGID_MOD* FindRigidModifier(ReferenceTarget* object);
-// The old form's mesh and blocks become the controller's current mesh,
-// legacy block and pending records; false (controller as it was) when a
-// block is damaged or names faces the mesh does not have.
-bool LoadLegacyBodies(QV_RIGID_MOD* mod, const Quarvex::QV_BT_Mesh& mesh, Quarvex::QV_BT_LegacyBlock legacy);
 // Puts a Rigid modifier on node unless it has one: false for no node, no
 // object, or a world or connectivity object.
 bool AddRigidModifier(INode* node);

@@ -6,4 +6,5 @@ void RegisterRigidDialogs(HINSTANCE module) {
   RegisterRigidPictures(module);
   RegisterWorldDialogs(module);
   RegisterRigidModDialogs(module);
+  RegisterConnectivityDialogs(module);
 }

@@ -8,3 +8,4 @@ void RegisterRigidDialogs(HINSTANCE module);
 // Each owner's templates.
 void RegisterWorldDialogs(HINSTANCE module);
 void RegisterRigidModDialogs(HINSTANCE module);
+void RegisterConnectivityDialogs(HINSTANCE module);

@@ -1,8 +1,7 @@
 // The Rigid modifier's gizmo: a cube of 20 units around the modifier's
 // origin, placed by the gizmo controller and edited at sub-object level 1.
-#include <array>
-
 #include "gizmo_command_modes.h"
+#include "gizmo_cube.h"
 #include "host/graphics_window.h"
 #include "host/node.h"
 #include "host/ui_color.h"
@@ -10,31 +9,11 @@
 #include "qv_rigid_mod.h"
 #include "rigid_mod_gizmo_modes.h"
 #include "rigid_strings.h"
+#include "wire_display.h"
 
 namespace {
 
-constexpr float kHalf = 10.0f;
-
-// Vertex i has bit 0 for +x, bit 1 for +y and bit 2 for +z.
-Point3 CubeCorner(int i) {
-  return Point3(i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf);
-}
-
-constexpr std::array<std::array<DWORD, 3>, 12> kCubeFaces = {{
-    {0, 2, 3}, {3, 1, 0}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0},
-    {1, 3, 7}, {7, 5, 1}, {3, 2, 6}, {6, 7, 3}, {2, 0, 4}, {4, 6, 2},
-}};
-
 GizmoCommandModes g_modes;
-
-Matrix3 GizmoValue(Control* control, TimeValue t) {
-  Matrix3 tm;
-  if (control) {
-    Interval valid = FOREVER;
-    control->GetValue(t, &tm, valid, CTRL_RELATIVE);
-  }
-  return tm;
-}
 
 }  // namespace
 
@@ -43,41 +22,20 @@ void EndGizmoModes(IObjParam* ip) { g_modes.End(ip); }
 XFormModes GizmoModes() { return g_modes.Modes(); }
 
 Matrix3 QV_RIGID_MOD::GetGizmoTM(TimeValue t, INode* node, ModContext* mc) {
-  Matrix3 tm = GizmoValue(gizmoControl, t);
+  Matrix3 tm = GizmoControllerValue(gizmoControl, t);
   if (mc && mc->tm) tm = tm * Inverse(*mc->tm);
   if (node) tm = tm * node->GetObjTMBeforeWSM(t);
   return tm;
 }
 
 void QV_RIGID_MOD::BuildGizmoMesh() {
-  const Matrix3 tm = GizmoValue(gizmoControl, GetCOREInterface()->GetTime());
-  gizmoMesh.setNumVerts(8);
-  gizmoMesh.setNumFaces(12);
-  for (int i = 0; i < 8; ++i) gizmoMesh.setVert(i, CubeCorner(i) * tm);
-  for (int f = 0; f < 12; ++f) {
-    Face& face = gizmoMesh.faces[f];
-    face.setVerts(kCubeFaces[f][0], kCubeFaces[f][1], kCubeFaces[f][2]);
-    face.setSmGroup(2);
-    face.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
-  }
-  gizmoMesh.InvalidateGeomCache();
+  BuildGizmoCube(gizmoMesh, GizmoControllerValue(gizmoControl, GetCOREInterface()->GetTime()));
 }
 
 int QV_RIGID_MOD::Display(TimeValue t, INode* inode, ViewExp* vpt, int, ModContext*) {
   if (subObjectLevel != 1 || !vpt || !vpt->IsAlive() || !inode) return 0;
-  GraphicsWindow* gw = vpt->getGW();
-  gw->setTransform(inode->GetObjectTM(t));
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
-  if (inode->Selected()) {
-    gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
-  } else if (!inode->IsFrozen() && !inode->Dependent()) {
-    const DWORD c = inode->GetWireColor();
-    gw->setColor(LINE_COLOR, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
-  }
   BuildGizmoMesh();
-  gizmoMesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL, 1);
-  gw->setRndLimits(limits);
+  DrawWireMesh(vpt->getGW(), inode, t, gizmoMesh);
   return 0;
 }
 
@@ -85,7 +43,7 @@ void QV_RIGID_MOD::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box
   box.Init();
   if (!vpt || !vpt->IsAlive()) return;
   const Matrix3 tm = GetGizmoTM(t, inode, mc);
-  for (int i = 0; i < 8; ++i) box += CubeCorner(i) * tm;
+  for (int i = 0; i < 8; ++i) box += GizmoCubeCorner(i) * tm;
 }
 
 int QV_RIGID_MOD::NumSubObjTypes() { return 1; }

@@ -110,6 +110,39 @@ enum WorldButton : int {
 // Connectivity object, block "params".
 enum ConnectivityParam : ParamID {
   kConnSize = 0,
+  kConnPickRigids = 1,  // "PickBtn" of the Rigids rollout
   kConnNodesList = 2,
   kConnUnyNodesList = 3,
+  kConnPickUnyielding = 4,  // "PickBtn" of the Unyielding rollout
+  kConnShowConnections = 5,  // "Show Conencts"
+  kConnConnectivityType = 6,
+  kConnMinArea = 7,
+  kConnMinSize = 8,
+  kConnFilterPercent = 9,  // "Filter prtnc"
+  kConnFilterSeed = 10,
+  kConnClusterize = 11,
+  kConnDemolishable = 12,
+  kConnConnectArea = 13,
+  kConnFragmentSize = 14,
+  kConnRandom = 15,
+  kConnShowCenters = 16,
+  kConnByVelocity = 17,
+  kConnByOffset = 18,
+  kConnByFrame = 19,
+  kConnByForce = 20,
+  kConnByDistance = 21,
+  kConnInactiveByGeometry = 22,  // "By Geometry"
+  kConnByCollision = 23,
+  kConnKinematicByGeometry = 24,  // "By Geometry"
+  kConnActiveOverride = 25,
+  kConnInactiveByBias = 26,  // "By Bias"
+  kConnKinematicByBias = 27,  // "By Bias"
+  kConnCollapseSeed = 28,
+  kConnConnectsTotal = 29,
+  kConnConnectsRemain = 30,
+  kConnVariation = 31,
+  kConnActivatable = 32,  // "Activatable", label "Activatable :"
+  kConnInvert = 33,       // "Activatable", label "Invert :"
+  kConnExtend = 34,
+  kConnSolidity = 35,
 };

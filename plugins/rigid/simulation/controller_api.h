@@ -4,9 +4,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-class QV_CONNECTIVITY_OBJ;
-
 namespace Quarvex {
+
+class QV_BT_Connectivity_API_Interface;
 
 class QV_BT_MeshController_API_Interface {
  public:
@@ -18,7 +18,7 @@ class QV_BT_MeshController_API_Interface {
   // Whether the node moved since the controller's last preparation.
   virtual bool hasNodeMoved(float scale) = 0;
   // The connectivity object that lists the node, or null.
-  virtual QV_CONNECTIVITY_OBJ* findConnectivity() = 0;
+  virtual QV_BT_Connectivity_API_Interface* findConnectivity() = 0;
 
  protected:
   ~QV_BT_MeshController_API_Interface() = default;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/notify.h"
+#include "host/scene_file.h"
 #include "host/triobj.h"
 #include "test_classes.h"
 
@@ -56,6 +58,49 @@ TEST(SceneNodes, CreationNamesHandlesAndHierarchy) {
   ULONG handle = 0;
   c->GetObjectRef()->NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
   EXPECT_EQ(handle, c->GetHandle());
+}
+
+// Names are looked up by what the live nodes carry now: a rename, a deletion,
+// its undo and a loaded scene each change which names are free, and the
+// numbering picks the lowest free number again.
+TEST(SceneNodes, FreeNamesFollowRenamesDeletionsUndoAndLoads) {
+  FreshHost();
+  Interface* ip = GetCOREInterface();
+  std::vector<INode*> made;
+  for (int i = 0; i < 4; ++i) made.push_back(ip->CreateObjectNode(new BoxObject));
+  auto unique = [ip](const wchar_t* name) {
+    MSTR n(name);
+    ip->MakeNameUnique(n);
+    return n;
+  };
+  EXPECT_EQ(unique(L"Box"), MSTR(L"Box"));  // free as it is
+  EXPECT_EQ(unique(L"Box002"), MSTR(L"Box005"));
+  made[1]->SetName(L"Wall");  // Box002 is free now, Wall taken
+  EXPECT_EQ(ip->GetINodeByName(L"Box002"), nullptr);
+  EXPECT_EQ(ip->GetINodeByName(L"Wall"), made[1]);
+  EXPECT_EQ(unique(L"Box001"), MSTR(L"Box002"));
+  EXPECT_EQ(unique(L"Wall"), MSTR(L"Wall001"));
+  EXPECT_STREQ(ip->CreateObjectNode(new BoxObject)->GetName(), L"Box002");
+  theHold.Begin();
+  ip->DeleteNode(made[0]);
+  theHold.Accept(L"Delete");
+  EXPECT_EQ(ip->GetINodeByName(L"Box001"), nullptr);
+  EXPECT_EQ(unique(L"Box003"), MSTR(L"Box001"));
+  ASSERT_TRUE(host::Undo());
+  EXPECT_EQ(ip->GetINodeByName(L"Box001"), made[0]);
+  EXPECT_EQ(unique(L"Box003"), MSTR(L"Box005"));
+  // Two live nodes may share a name; it stays taken until both let it go.
+  made[3]->SetName(L"Wall");
+  made[1]->SetName(L"Door");
+  EXPECT_EQ(ip->GetINodeByName(L"Wall"), made[3]);
+  made[3]->SetName(L"Roof");
+  EXPECT_EQ(unique(L"Wall"), MSTR(L"Wall"));
+  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+  FreshHost();
+  EXPECT_EQ(ip->GetINodeByName(L"Roof"), nullptr);
+  ASSERT_TRUE(host::LoadSceneFromBytes(bytes).ok);
+  ASSERT_NE(ip->GetINodeByName(L"Roof"), nullptr);
+  EXPECT_EQ(unique(L"Box003"), MSTR(L"Box004"));
 }
 
 TEST(SceneNodes, DeletionKeepsTheNodeForUndoAndTellsLiveFromDeleted) {

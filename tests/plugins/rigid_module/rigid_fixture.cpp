@@ -1,6 +1,7 @@
 #include "rigid_fixture.h"
 
 #include "host/classdesc.h"
+#include "host/crt.h"
 #include "host/plugin.h"
 #include "host/units.h"
 #include "support/host_fixtures.h"
@@ -15,6 +16,8 @@ void RigidScene::SetUp() {
   RegisterRigidDialogs(host::ProcessModule());
   for (int i = 0; i < 3; ++i) host::RegisterClassDesc(GetRigidClassDesc(i));
   SetSystemUnitInfo(UNITS_INCHES, 1.0f);
+  // The runtime's generator as a fresh process has it, whatever ran before.
+  host::crt_srand(1);
 }
 
 void RigidScene::TearDown() {

@@ -14,7 +14,7 @@
 #include "rigid_bake.h"
 #include "rigid_fixture.h"
 #include "rigid_param_ids.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
 #include "world_fixtures.h"

@@ -15,7 +15,7 @@
 #include "rigid_fixture.h"
 #include "rigid_param_ids.h"
 #include "simulation/legacy_loaders.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
 #include "world_fixtures.h"

@@ -11,7 +11,7 @@
 #include "rigid_param_ids.h"
 #include "simulation/body.h"
 #include "simulation/controller_settings.h"
-#include "simulation/world.h"
+#include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
 #include "world_fixtures.h"

@@ -13,16 +13,17 @@
 namespace rigid_test {
 
 // The node's transform per frame offset (identity unless set), a fixed anchor
-// box, a moved flag, no connectivity object.
+// box, a moved flag and the connectivity object that lists it (none by default).
 class FakeNode : public Quarvex::QV_BT_MeshController_API_Interface {
  public:
   glm::mat4 getNodeTransform(float frameOffset, float scale) override;
   void getNodeBounds(float frameOffset, float scale, glm::vec4& min, glm::vec4& max) override;
   bool hasNodeMoved(float) override { return moved; }
-  QV_CONNECTIVITY_OBJ* findConnectivity() override { return nullptr; }
+  Quarvex::QV_BT_Connectivity_API_Interface* findConnectivity() override { return connectivity; }
 
   std::function<glm::mat4(float)> transformAt;
   bool moved = false;
+  Quarvex::QV_BT_Connectivity_API_Interface* connectivity = nullptr;
   int transformCalls = 0;
 };
 

@@ -8,7 +8,7 @@
 
 #include "controller_fixtures.h"
 #include "simulation/mesh_controller.h"
-#include "simulation/world.h"
+#include "world/world.h"
 
 namespace rigid_test {
 

@@ -23,6 +23,11 @@ class btRigidBody;
 namespace Quarvex {
 
 class QV_BT_MeshController;
+class QV_BT_Connectivity_API_Interface;
+
+// The connectivity objects of a step, each once, in the order of the first
+// controller they hold: runs repeat whatever the objects' addresses.
+using QV_BT_StepConnectivities = std::vector<QV_BT_Connectivity_API_Interface*>;
 
 struct QV_BT_VectorSetting {
   glm::vec4 value{0.0f};
@@ -74,8 +79,21 @@ class QV_BT_World {
   static void ResetMeshControllers(const std::vector<QV_BT_MeshController*>& controllers);
 
   // Step passes.
-  void addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers, float t,
-                 float scale);
+  // Adds every live body to the world: a Kinematic or Inactive controller
+  // listed by a connectivity object through that object's record (its free
+  // bodies and its clusters, which are excluded), every other one directly.
+  // Fills connected with those objects.
+  void addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers,
+                 QV_BT_StepConnectivities& connected, float t, float scale, bool reRun);
+  // Holds still the members of every cluster without a cluster body.
+  void freezeConnectedBodies(const QV_BT_StepConnectivities& connected);
+  // Breaks the connections whose activation fires after the sub-steps.
+  void activateConnectedBodies(const QV_BT_StepConnectivities& connected, float t, float scale);
+  // After a step: swaps cluster bodies for their members, shows each
+  // object's figures and demolishes every Kinematic or Inactive body that left
+  // its clusters into its pieces (then reRun is set).
+  void updateConnectivity(btDiscreteDynamicsWorld& world, const QV_BT_StepConnectivities& connected, float t,
+                          bool lastStep, float step, bool& reRun);
   void driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, float scale);
   void freezeInactiveBodies(btDiscreteDynamicsWorld& world);
   bool testActivation(btDiscreteDynamicsWorld& world, float t, bool lastStep, float scale);

@@ -1,4 +1,4 @@
-#include "simulation/world.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -200,13 +200,15 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
     std::vector<QV_BT_MeshController*> withApi;
     for (QV_BT_MeshController* controller : controllers)
       if (controller->api) withApi.push_back(controller);
-    addBodies(world, withApi, t, scale());
+    QV_BT_StepConnectivities connected;
+    addBodies(world, withApi, connected, t, scale(), reRun);
 
     float tk = t;
     for (int k = 1; k <= n; ++k) {
       tk += sub;
       driveKinematicBodies(world, tk, scale());
       freezeInactiveBodies(world);
+      if (!connectivityOnly) freezeConnectedBodies(connected);
       world.stepSimulation(dt, 0, dt);
       btDispatcher& dispatcher = *world.getDispatcher();
       for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
@@ -244,12 +246,14 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
     for (QV_BT_Body* body : candidates) demolished |= body->controller->testDemolition(body, t, lastStep, scale());
     const bool activated = testActivation(world, t, lastStep, scale());
     reRun = demolished || activated;
+    if (!connectivityOnly) activateConnectedBodies(connected, t, scale());
 
     ForEachControllerBody(world, [](QV_BT_Body& body) {
       body.impulseTotal = 0.0f;
       body.impactPoint = glm::vec4(0.0f);
     });
     ForEachControllerBody(world, [](QV_BT_Body& body) { ++body.age; });
+    if (!connectivityOnly) updateConnectivity(world, connected, t, lastStep, step, reRun);
 
     freezeInactiveBodies(world);
     btCollisionObjectArray& objects = world.getCollisionObjectArray();
@@ -287,21 +291,6 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
     controller->floatSettings.setAllChanged(false);
   }
   excluded_.clear();
-}
-
-void QV_BT_World::addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers,
-                            float t, float scale) {
-  // Controllers of connectivity objects contribute through those objects,
-  // which this world does not drive yet: every controller adds its live bodies.
-  std::vector<btRigidBody*> allBodies;
-  for (QV_BT_MeshController* controller : controllers) {
-    std::vector<btRigidBody*> live;
-    controller->collectLiveBodies(live, t);
-    controller->updateContinuity(live, t, scale);
-    allBodies.insert(allBodies.end(), live.begin(), live.end());
-  }
-  applyForces(t, scale, allBodies);
-  for (btRigidBody* body : allBodies) world.addRigidBody(body);
 }
 
 void QV_BT_World::driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, float scale) {
