@@ -32,7 +32,7 @@ bool DragInViewport(const std::vector<IPoint2>& path, bool cancel) {
   QV_HOST_UI_CALL();
   Interface* ip = GetCOREInterface();
   auto* mode = dynamic_cast<ModBoxCMode*>(ip->GetCommandMode());
-  auto* mod = mode ? dynamic_cast<Modifier*>(mode->obj) : nullptr;
+  BaseObject* mod = mode ? mode->obj : nullptr;
   if (!mod || mod != ip->GetCurEditObject() || path.size() < 2) return false;
   const int cls = mode->Class();
   if (cls == SELECT_COMMAND) return false;
@@ -42,6 +42,14 @@ bool DragInViewport(const std::vector<IPoint2>& path, bool cancel) {
   ModContextList mcs;
   INodeTab nodes;
   ip->GetModContexts(mcs, nodes);
+  // An object's own level: every node that holds it, without a mod context.
+  if (!dynamic_cast<Modifier*>(mod))
+    for (INode* n : SceneNodes())
+      if (Object* o = n->GetObjectRef(); o && (o == mod || o->FindBaseObject() == mod)) {
+        ModContext* none = nullptr;
+        mcs.Append(1, &none);
+        nodes.AppendNode(n);
+      }
   Matrix3 cp;
   vpt.GetConstructionTM(cp);
   Matrix3 view;

@@ -15,11 +15,11 @@ class Object;
 class XFormModes;
 class CreateMouseCallBack;
 class SnapInfo;
+struct IPoint2;
 class ISubObjType;
 class SubObjAxisCallback;
 class ModContext;
 struct Quat;
-struct IPoint2;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
 inline constexpr int TOPO_CHAN_NUM = 0;

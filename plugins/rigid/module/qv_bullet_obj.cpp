@@ -5,6 +5,7 @@
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_strings.h"
+#include "world_chunks.h"
 #include "world_node_lists.h"
 
 QV_BULLET_OBJ::QV_BULLET_OBJ() {
@@ -80,6 +81,13 @@ void QV_BULLET_OBJ::BuildMesh(TimeValue) {
   ivalid = FOREVER;
 }
 
-CreateMouseCallBack* QV_BULLET_OBJ::GetCreateMouseCallBack() { return nullptr; }
 
 INode* QV_BULLET_OBJ::GetOwnNode() { return FindObjectNode(this); }
+
+IOResult QV_BULLET_OBJ::Save(ISave* isave) { return SaveWorldChunks(isave, world); }
+IOResult QV_BULLET_OBJ::Load(ILoad* iload) { return LoadWorldChunks(iload, world); }
+
+BaseInterface* QV_BULLET_OBJ::GetInterface(Interface_ID id) {
+  if (id == MaxSDK::Graphics::IOBJECT_DISPLAY2_INTERFACE_ID) return static_cast<MaxSDK::Graphics::IObjectDisplay2*>(this);
+  return SimpleObject2::GetInterface(id);
+}

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/control.h"
+#include "host/mesh.h"
+#include "host/object_display.h"
 #include "host/paramblock.h"
 #include "host/simpobj.h"
 #include "host/win.h"
@@ -31,7 +33,9 @@ enum SimulationMode : int {
 // A start frame that CollectControllers writes nowhere.
 inline constexpr int kNoStartFrame = static_cast<int>(0x80000000u);
 
-class QV_BULLET_OBJ : public SimpleObject2, public Quarvex::QV_BT_World_API_Interface {
+class QV_BULLET_OBJ : public SimpleObject2,
+                      public MaxSDK::Graphics::IObjectDisplay2,
+                      public Quarvex::QV_BT_World_API_Interface {
  public:
   QV_BULLET_OBJ();
   ~QV_BULLET_OBJ() override;
@@ -40,6 +44,8 @@ class QV_BULLET_OBJ : public SimpleObject2, public Quarvex::QV_BT_World_API_Inte
   HWND rolloutWindow = nullptr;  // the World rollout's window, stored by its dialog procedure
   Quarvex::QV_BT_World world;
   IParamBlock2* pblock = nullptr;
+  // The viewport icon, rebuilt by every request that uses it.
+  Mesh iconMesh;
 
   void DeleteThis() override;
   void GetClassName(MSTR& s, bool localized = true) const override;
@@ -63,6 +69,41 @@ class QV_BULLET_OBJ : public SimpleObject2, public Quarvex::QV_BT_World_API_Inte
   // ends any pick mode and hands the global values to the listed modifiers.
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev = nullptr) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next = nullptr) override;
+  // The object-display interface is this object's IObjectDisplay2 part.
+  BaseInterface* GetInterface(Interface_ID id) override;
+  using SimpleObject2::GetInterface;
+
+  // Scene chunks: the version, the world blob's length and the blob. A
+  // damaged or missing blob leaves the world's settings as they are.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+  // The Gravity sub-object: the gizmo the user moves to aim gravity.
+  int NumSubObjTypes() override;
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  // The gizmo's value at t, out of mc's space, through node's object
+  // transform before space warps.
+  Matrix3 GetGizmoTM(TimeValue t, INode* node, ModContext* mc);
+
+  // The icon: an arrow that follows the gizmo, an emblem and a ground mark,
+  // scaled by Size at the current time.
+  void BuildIcon();
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) override;
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
+  // Legacy display: the viewports draw the world through Display.
+  unsigned long GetObjectDisplayRequirement() const override;
+  bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) override;
+  bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& updateDisplayContext,
+                          MaxSDK::Graphics::UpdateNodeContext& nodeContext,
+                          MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;
   // Keeps StartFrame < EndFrame and FramesRange their difference, then hands
   // the global advanced values to the listed modifiers.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,

@@ -9,6 +9,7 @@
 #include "qv_rigid_mod.h"
 #include "rigid_mod_gizmo_modes.h"
 #include "rigid_strings.h"
+#include "wire_display.h"
 
 namespace {
 
@@ -33,19 +34,8 @@ void QV_RIGID_MOD::BuildGizmoMesh() {
 
 int QV_RIGID_MOD::Display(TimeValue t, INode* inode, ViewExp* vpt, int, ModContext*) {
   if (subObjectLevel != 1 || !vpt || !vpt->IsAlive() || !inode) return 0;
-  GraphicsWindow* gw = vpt->getGW();
-  gw->setTransform(inode->GetObjectTM(t));
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
-  if (inode->Selected()) {
-    gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
-  } else if (!inode->IsFrozen() && !inode->Dependent()) {
-    const DWORD c = inode->GetWireColor();
-    gw->setColor(LINE_COLOR, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
-  }
   BuildGizmoMesh();
-  gizmoMesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL, 1);
-  gw->setRndLimits(limits);
+  DrawWireMesh(vpt->getGW(), inode, t, gizmoMesh);
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // The world object in the command panel: its rollouts and the command
-// modes of its Gravity gizmo.
+// modes of its Gravity gizmo at sub-object level 1.
 #include "gizmo_command_modes.h"
 #include "host/interface.h"
 #include "qv_bullet_obj.h"
@@ -41,4 +41,15 @@ void QV_BULLET_OBJ::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) 
   SimpleObject2::EndEditParams(ip, flags, next);
   GetQVBulletObjDesc()->EndEditParams(ip, this, flags, next);
   PushWorldDefaults();
+}
+
+void QV_BULLET_OBJ::ActivateSubobjSel(int level, XFormModes& modes) {
+  if (level == 1) {
+    // The select mode stays the host's.
+    const XFormModes gizmo = g_worldModes.Modes();
+    CommandMode* select = modes.select;
+    modes = gizmo;
+    modes.select = select;
+  }
+  NotifyDependents(FOREVER, PART_DISPLAY, REFMSG_CHANGE);
 }

@@ -117,8 +117,7 @@ TEST_F(WorldSupport, BoxesAreTakenAtTheSimulatedFrameNotTheSlider) {
 
 #ifdef QV_BOMB_MODULE
 TEST_F(WorldSupport, TwoBombsAddUpAndAreNoActivators) {
-  static const host::LoadResult loaded = host::LoadPlugin(host::utf8_to_wide(QV_BOMB_MODULE));
-  ASSERT_TRUE(loaded.ok);
+  ASSERT_TRUE(LoadBombModule());
   auto bomb = [](const Point3& at) {
     auto* object = static_cast<Object*>(GetCOREInterface()->CreateInstance(GEOMOBJECT_CLASS_ID, kBombClass));
     INode* n = GetCOREInterface()->CreateObjectNode(object);

@@ -1,11 +1,16 @@
 #include "world_fixture.h"
 
+#include "host/plugin.h"
 #include "host/win.h"
+#include "simulation/body.h"
 #include "rigid_classdesc.h"
 #include "support/host_fixtures.h"
 
 void WorldScene::SetUp() {
   RigidScene::SetUp();
+  // Body variations follow a process-wide counter: each test's runs start it
+  // afresh, whichever tests ran before.
+  Quarvex::bodyCounter = 0;
   SetFrameRate(30);
   GetCOREInterface()->SetTime(0, FALSE);
 }
@@ -65,4 +70,13 @@ double WorldScene::MeshVolume(const Mesh& mesh) {
     six += static_cast<double>(DotProd(a, CrossProd(b, c)));
   }
   return six / 6.0;
+}
+
+bool WorldScene::LoadBombModule() {
+#ifdef QV_BOMB_MODULE
+  static const bool loaded = host::LoadPlugin(host::utf8_to_wide(QV_BOMB_MODULE)).ok;
+  return loaded;
+#else
+  return false;
+#endif
 }

@@ -21,6 +21,8 @@ class WorldScene : public RigidScene {
   // A mesh of bricks of 2 x 1 x 1 sizes side by side, two layers high,
   // resting on z = 0.
   static Mesh MakeWall(int bricksPerLayer, float size);
+  // Loads the Bomb plug-in once per process; whether it is there.
+  static bool LoadBombModule();
   // Enclosed volume of a closed mesh.
   static double MeshVolume(const Mesh& mesh);
 };

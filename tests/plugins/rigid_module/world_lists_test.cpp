@@ -11,6 +11,7 @@
 #include "host/hold.h"
 #include "host/imagelist.h"
 #include "host/classdesc.h"
+#include "host/plugin.h"
 #include "host/parammap.h"
 #include "host/viewexp.h"
 #include "host/wsm.h"
@@ -102,6 +103,17 @@ class WorldLists : public WorldScene {
     return n;
   }
   static IPoint2 ScreenOf(const Point3& p) { return GetCOREInterface()->GetActiveViewExp().MapWorldToScreen(p); }
+  // A screen point where filter's mode hits node, as the user aims at its
+  // outline; x is -1 when there is none.
+  static IPoint2 HitPoint(INode* node, PickNodeCallback* filter) {
+    Box3 box;
+    node->EvalWorldState(0).obj->GetWorldBoundBox(0, node, &GetCOREInterface()->GetActiveViewExp(), box);
+    const IPoint2 lo = ScreenOf(box.pmin), hi = ScreenOf(box.pmax);
+    for (int x = std::min(lo.x, hi.x); x <= std::max(lo.x, hi.x); ++x)
+      for (int y = std::min(lo.y, hi.y); y <= std::max(lo.y, hi.y); ++y)
+        if (GetCOREInterface()->PickNode(host::ViewportWindow(), IPoint2(x, y), filter) == node) return IPoint2(x, y);
+    return IPoint2(-1, -1);
+  }
   static int ImageOf(HWND rollout, int id) {
     ICustButton* b = GetICustButton(GetDlgItem(rollout, id));
     const int image = b ? b->GetCurrentImage() : -1;
@@ -305,7 +317,9 @@ TEST_F(WorldLists, ObjectPickAddsANodeOnceAndRefusesTheWorld) {
   EXPECT_EQ(Rows(Nodes(), 2033), std::vector<std::wstring>{L"Box"});
   EXPECT_NE(FindRigidModifier(box->GetObjectRef()), nullptr);
   // The world's own icon is hit but refused; the mode goes on.
-  host::ClickPickMode(ScreenOf(Point3(-150, -150, 0)));
+  const IPoint2 onWorld = HitPoint(worldNode, &QV_Bullet_ObjPick::Instance());
+  ASSERT_GE(onWorld.x, 0);
+  EXPECT_TRUE(host::ClickPickMode(onWorld));
   EXPECT_EQ(Table(kWorldNodesList), std::vector<INode*>{box});
   EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), &QV_Bullet_ObjPick::Instance());
 
@@ -339,5 +353,20 @@ TEST_F(WorldLists, ForcePickTakesBoxGravityAndRefusesACamera) {
   host::SetEditedObject(nullptr);
   EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
 }
+
+#ifdef QV_BOMB_MODULE
+TEST_F(WorldLists, ForcePickTakesABomb) {
+  ASSERT_TRUE(LoadBombModule());
+  auto* object =
+      static_cast<Object*>(GetCOREInterface()->CreateInstance(GEOMOBJECT_CLASS_ID, Class_ID(0x21665a78, 0x56a44a2b)));
+  INode* bomb = GetCOREInterface()->CreateObjectNode(object);
+  ASSERT_TRUE(Click(Forces(), 1032));
+  const IPoint2 on = HitPoint(bomb, &QV_Bullet_ForcePick::Instance());
+  ASSERT_GE(on.x, 0);
+  EXPECT_TRUE(host::ClickPickMode(on));
+  EXPECT_EQ(Table(kWorldForcesList), std::vector<INode*>{bomb});
+  host::RightClickPickMode();
+}
+#endif
 
 }  // namespace

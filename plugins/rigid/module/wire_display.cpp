@@ -1,0 +1,19 @@
+#include "wire_display.h"
+
+#include "host/graphics_window.h"
+#include "host/node.h"
+#include "host/ui_color.h"
+
+void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh) {
+  gw->setTransform(node->GetObjectTM(t));
+  const DWORD limits = gw->getRndLimits();
+  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
+  if (node->Selected()) {
+    gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
+  } else if (!node->IsFrozen() && !node->Dependent()) {
+    const DWORD c = node->GetWireColor();
+    gw->setColor(LINE_COLOR, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
+  }
+  mesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL, 1);
+  gw->setRndLimits(limits);
+}

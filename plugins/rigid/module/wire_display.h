@@ -1,0 +1,12 @@
+#pragma once
+// Drawing a viewport helper mesh the way the Rigid plug-in's objects draw
+// theirs: wireframe edges in the selection colour when the node is
+// selected, in the node's wire colour unless it is frozen or dependent (the
+// host's colour stays then), at the node's object transform.
+#include "host/interval.h"
+#include "host/mesh.h"
+
+class GraphicsWindow;
+class INode;
+
+void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh);
