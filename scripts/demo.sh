@@ -6,7 +6,8 @@
 # writes its fragments to out/ as an OBJ file with one group per fragment.
 # Then the Rigid plug-in drops the bundled wall, shattered into 30 pieces,
 # onto the ground (samples/rigid_demo.py): one OBJ per frame in out/rigid/
-# and the simulated scene out/rigid/wall_sim.qvs.
+# and the simulated scene out/rigid/wall_sim.qvs, which it loads again to
+# write the same frames (wall_loaded_frame_*.obj) from the saved results.
 # Last, the Rigid plug-in holds the fractured wall together with a
 # connectivity object and breaks it with a ball (samples/rigid_connect_demo.py:
 # one OBJ per frame and the scene under out/).
