@@ -87,8 +87,8 @@ pieces = wall.evaluate()["elements"]
 print("fractured", wall.name, "into", pieces, "pieces")
 
 # A world that simulates the wall (Inactive) and a ball (Dynamic).
-world = qvhost.create("QV_Bullet_World")
-world_node = qvhost.create_node(world)
+world_node = qvhost.create_with_mouse("QV_Bullet_World", [(320, 240), (360, 240)])
+world = world_node.object
 world["EndFrame"] = frames
 qvhost.edit(world)
 add_by_name("Simulation Objects", NODES_ADD, wall)

@@ -3,7 +3,9 @@
 # world object into the scene, open its rollouts, select the wall and add it
 # with Add.. (it gets a Rigid modifier), press Range and let the run go to
 # the end. Then it writes one OBJ per frame (a group per piece) and the
-# simulated scene, and prints the piece count of each frame.
+# simulated scene, and prints the piece count of each frame. Last it loads
+# the scene it saved, which plays the results back without simulating, and
+# writes every frame again: the same files.
 #
 #   qvhost samples/rigid_demo.py [IN.obj] [OUT_DIR] [COUNT] [FRAMES]
 #
@@ -99,3 +101,18 @@ qvhost.edit(None)
 scene = os.path.join(out_dir, "wall_sim.qvs")
 qvhost.save_scene(scene)
 print("scene saved ->", scene)
+
+qvhost.reset_scene()
+qvhost.load_scene(scene)
+wall = qvhost.find_node(wall.name)
+different = []
+for frame in range(frames + 1):
+    first = os.path.join(out_dir, "wall_frame_%03d.obj" % frame)
+    again = os.path.join(out_dir, "wall_loaded_frame_%03d.obj" % frame)
+    qvhost.export_obj(again, wall, time=frame, elements_as_groups=True)
+    with open(first, "rb") as a, open(again, "rb") as b:
+        if a.read() != b.read():
+            different.append(frame)
+if different:
+    fail("the loaded scene plays other frames: %r" % different)
+print("scene loaded <-", scene, "and", frames + 1, "frames written again, identical")

@@ -6,10 +6,11 @@
 # writes its fragments to out/ as an OBJ file with one group per fragment.
 # Then the Rigid plug-in drops the bundled wall, shattered into 30 pieces,
 # onto the ground (samples/rigid_demo.py): one OBJ per frame in out/rigid/
-# and the simulated scene out/rigid/wall_sim.qvs.
+# and the simulated scene out/rigid/wall_sim.qvs, which it loads again to
+# write the same frames (wall_loaded_frame_*.obj) from the saved results.
 # Last, the Rigid plug-in holds the fractured wall together with a
 # connectivity object and breaks it with a ball (samples/rigid_connect_demo.py:
-# one OBJ per frame and the scene under out/).
+# one OBJ per frame and the scene in out/connect/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,4 +25,4 @@ build/out/bin/fracture_demo samples/torus.obj out/torus_voronoi.obj --lattice vo
 echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_tetra.obj --lattice tetra --cubes 4 --seed 1
 echo
-build/out/bin/qvhost samples/rigid_connect_demo.py samples/wall.obj out 40 60
+build/out/bin/qvhost samples/rigid_connect_demo.py samples/wall.obj out/connect 40 60

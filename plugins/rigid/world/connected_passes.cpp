@@ -52,7 +52,13 @@ void QV_BT_World::addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV
   for (QV_BT_Connectivity_API_Interface* conn : connected) {
     QV_BT_Connectivity* data = conn->getConnectivity();
     if (!data) continue;
-    data->cacheConnections(conn->GetUnyieldingBoxes(), t, scale, reRun);
+    // The bodies live in the world's scaled space; the boxes come in scene units.
+    std::vector<QV_BT_Box> boxes = conn->GetUnyieldingBoxes();
+    for (QV_BT_Box& box : boxes) {
+      box.min *= scale;
+      box.max *= scale;
+    }
+    data->cacheConnections(std::move(boxes), t, scale, reRun);
     worldBodies.insert(worldBodies.end(), data->freeBodies.begin(), data->freeBodies.end());
     for (QV_BT_Cluster* cluster : data->activeClusters) {
       if (cluster->body)

@@ -8,6 +8,7 @@
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/scene_io.h"
+#include "host/ui_color.h"
 #include "host/viewexp.h"
 #include "connectivity_pick.h"
 #include "rigid_classdesc.h"
@@ -243,6 +244,22 @@ TEST_F(Connectivity, AChunkShorterThanItsLengthKeepsTheWholeSnapshotsAndSaysSo) 
   obj->DeleteThis();
 }
 
+TEST_F(Connectivity, AFailedReadKeepsTheSnapshotsAsTheyWere) {
+  QV_CONNECTIVITY_OBJ* obj = NewConnectivity();
+  obj->connectivity->snapshots[4] = Snapshot(2);
+  host::MemorySave save;
+  save.BeginChunk(0x2000);
+  save.BeginChunk(0);
+  const std::uint16_t half = 4;  // two of the length's four bytes
+  save.WriteValue(half);
+  save.EndChunk();
+  save.EndChunk();
+  EXPECT_NE(LoadChunks(obj, save.Bytes()), IO_OK);
+  ASSERT_EQ(obj->connectivity->snapshots.size(), 1u);
+  EXPECT_EQ(obj->connectivity->snapshots.at(4).connections.size(), 2u);
+  obj->DeleteThis();
+}
+
 // ---------------------------------------------------------------- creation
 
 TEST_F(Connectivity, ClickAndDragPlaceTheIconWithABlackWire) {
@@ -352,6 +369,17 @@ TEST_F(Connectivity, EachConnectionIsOnePolylineInItsColourAndEachCentreAMarker)
     EXPECT_EQ(markers[i].color, Point3(1, 0, 0));
   }
   EXPECT_EQ(Drawn(gw, host::GwPrimitive::kMesh).size(), 1u);  // the icon; the gizmo only at its level
+
+  // Selected, the icon takes the selection colour; the connections keep theirs.
+  GetCOREInterface()->SelectNode(node, 1);
+  gw.ClearRecorded();
+  obj->Display(0, node, &view, 0);
+  EXPECT_EQ(Drawn(gw, host::GwPrimitive::kMesh).at(0).color, GetUIColor(COLOR_SELECTION));
+  EXPECT_EQ(Drawn(gw, host::GwPrimitive::kPolyline).at(2).color, Point3(2.0f, 0.5f, -1.0f));
+  // A closed viewport draws nothing.
+  ViewExp closed;
+  closed.SetAlive(false);
+  EXPECT_EQ(obj->Display(0, node, &closed, 0), 0);
 }
 
 TEST_F(Connectivity, ConnectionsStayWhereTheyAreWhateverTheNodesTransform) {

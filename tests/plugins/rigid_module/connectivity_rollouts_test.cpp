@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "connectivity_pick.h"
 #include "connectivity_rollouts.h"
 #include "host/controls.h"
 #include "host/custcont.h"
@@ -120,6 +121,15 @@ TEST_F(ConnectivityRollouts, ListsHaveTheirFiveButtonsAndAddMakesAnAddRigidsEntr
     ASSERT_TRUE(host::ClickButton(GetDlgItem(rollout, c.remove)));
     EXPECT_EQ(conn->pblock->Count(c.table), 0);
   }
+}
+
+TEST_F(ConnectivityRollouts, PickEntersItsModeAndClosingTheRolloutsEndsIt) {
+  ASSERT_TRUE(host::ClickButton(GetDlgItem(Rollout(L"Unyielding"), 4011)));
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), &UnyieldingPickMode());
+  EXPECT_EQ(conn->pblock->GetInt(kConnPickUnyielding, 0), 1);
+  host::SetEditedObject(nullptr);
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+  EXPECT_EQ(conn->pblock->GetInt(kConnPickUnyielding, 0), 0);
 }
 
 TEST_F(ConnectivityRollouts, ShowConnectionsBuildsTheSnapshotOfTheFirstStep) {

@@ -84,7 +84,8 @@ TEST(RigidModule, DemoDropsTheShatteredWallOntoTheGroundPiecesKeepingTheirShape)
   const std::string out = RunHost("samples/rigid_demo.py samples/wall.obj " + dir + " 30 100", &status);
   ASSERT_EQ(status, 0) << out;
   for (const char* line : {"shattered wall into 30 pieces", "Add.. 1: listed ['wall']", "Add.. 2: listed ['wall']",
-                           "frame 0 pieces 30", "frame 100 pieces 30", "scene saved ->"})
+                           "frame 0 pieces 30", "frame 100 pieces 30", "scene saved ->",
+                           "and 101 frames written again, identical"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_TRUE(std::filesystem::exists(dir + "/wall_sim.qvs"));
 

@@ -12,6 +12,7 @@
 #include "connectivity/connectivity_api.h"
 #include "simulation/body.h"
 #include "simulation/mesh_append.h"
+#include "simulation/world_settings.h"
 #include "world_fixtures.h"
 
 namespace rigid_test {
@@ -151,6 +152,18 @@ TEST(ConnectedStep, ConnectivityObjectsRunInTheOrderOfTheirFirstController) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], bFirst ? "b" : "a");
   }
+}
+
+TEST(ConnectedStep, UnyieldingBoxesMeetTheBodiesInTheWorldsScaledSpace) {
+  WorldScene scene;
+  scene.world.floatSettings.set(WorldKey::ScaleFactor, 2.0f);
+  FakeConnectivity conn;
+  // Around the first cube in scene units; the bodies stand at twice that.
+  conn.boxes = {BoxAround({9.5f, -0.5f, 4.5f}, {10.5f, 1.5f, 6.5f})};
+  SimObject& row = scene.add(CubeRow(3, 10.0f, 5.0f), 3);
+  row.node.connectivity = &conn;
+  scene.run(0, 1);
+  EXPECT_EQ(conn.record.totalConnections, 2);
 }
 
 TEST(ConnectedStep, ConnectivityOnlyRunBuildsTheSnapshotWithoutStatistics) {
