@@ -10,7 +10,7 @@
 # write the same frames (wall_loaded_frame_*.obj) from the saved results.
 # Last, the Rigid plug-in holds the fractured wall together with a
 # connectivity object and breaks it with a ball (samples/rigid_connect_demo.py:
-# one OBJ per frame and the scene under out/).
+# one OBJ per frame and the scene in out/connect/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,4 +25,4 @@ build/out/bin/fracture_demo samples/torus.obj out/torus_voronoi.obj --lattice vo
 echo
 build/out/bin/fracture_demo samples/torus.obj out/torus_tetra.obj --lattice tetra --cubes 4 --seed 1
 echo
-build/out/bin/qvhost samples/rigid_connect_demo.py samples/wall.obj out 40 60
+build/out/bin/qvhost samples/rigid_connect_demo.py samples/wall.obj out/connect 40 60

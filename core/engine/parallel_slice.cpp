@@ -262,7 +262,7 @@ QVConvexCell boxCell(const QVBBox& b) {
 // caps lie outside the element and go with the cuts; a piece that keeps any
 // of them or does not close is cut again from a wider box, then from the
 // whole mesh.
-constexpr float kBoxStandOffs[] = {0.03f, 0.3f};
+constexpr float kBoxStandOffs[] = {0.1f, 0.3f};
 
 bool boxAroundElement(const QVMesh& sliceMesh, const std::vector<Point3>& corners, float standOff, int element,
                       float absTol, float relTol, float cutTol, CutTagging tagging, QVMesh& piece) {

@@ -1,5 +1,6 @@
 // Classification of lattice elements against the input mesh, and the closed
 // polyhedron of a Voronoi cell.
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <utility>
@@ -114,31 +115,54 @@ bool mapPlaneNormal(const QVMatrix4& inv, const Point3& n, Point3& out) {
   return true;
 }
 
+// A side shared with a cell of lower id takes that cell's plane with opposite
+// signs, so both cut the surface there at the same points.
 std::vector<ElementPlane> cellPlanes(const VoroCell& cell, const QVMatrix4& tm, float minArea) {
   std::vector<ElementPlane> planes;
   QVMatrix4 inv = tm;
   if (!inv.invert()) return planes;
   const auto& sides = cell.sides();
+  const auto planeOf = [&](const VoroCell& c, const VoroSide& s, ElementPlane& pl) {
+    if (!mapPlaneNormal(inv, s.normal, pl.n)) return false;
+    pl.d = DotProd(pl.n, worldOf(c, s.vertices[0], tm));
+    return true;
+  };
   for (std::size_t j = 0; j < sides.size(); ++j) {
     const VoroSide& s = sides[j];
     if (!(s.area > minArea) || s.vertices.empty()) continue;
     ElementPlane pl;
-    if (!mapPlaneNormal(inv, s.normal, pl.n)) continue;
-    pl.d = DotProd(pl.n, worldOf(cell, s.vertices[0], tm));
+    if (!planeOf(cell, s, pl)) continue;
+    if (const VoroCell* lower = s.neighbour >= 0 && s.neighbour < cell.getId() && cell.owner() &&
+                                        s.neighbour < cell.owner()->getNumCells()
+                                    ? cell.owner()->getCell(static_cast<unsigned>(s.neighbour))
+                                    : nullptr) {
+      for (const VoroSide& o : lower->sides()) {
+        ElementPlane theirs;
+        if (o.neighbour != cell.getId() || o.vertices.empty() || !planeOf(*lower, o, theirs)) continue;
+        pl.n = -theirs.n;
+        pl.d = -theirs.d;
+        break;
+      }
+    }
     pl.side = static_cast<int>(j);
     planes.push_back(pl);
   }
   return planes;
 }
 
+// Each side's plane is taken through its corners in the order of their node
+// ids, so the tetrahedron across it gets the same plane with opposite signs
+// and both cut the surface there at the same points.
 std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t) {
   std::vector<ElementPlane> planes;
   for (int i = 0; i < 4; ++i) {
-    const Point3& a = t.getCorner(kTetraSideCorners[i][0]);
-    const Point3& b = t.getCorner(kTetraSideCorners[i][1]);
-    const Point3& c = t.getCorner(kTetraSideCorners[i][2]);
-    const Point3& opposite = t.getCorner(6 - kTetraSideCorners[i][0] - kTetraSideCorners[i][1] - kTetraSideCorners[i][2]);
-    Point3 n = CrossProd(b - a, c - a);
+    int c[3] = {kTetraSideCorners[i][0], kTetraSideCorners[i][1], kTetraSideCorners[i][2]};
+    std::sort(c, c + 3, [&](int x, int y) { return t.corners[x]->id < t.corners[y]->id; });
+    const Point3& a = t.getCorner(c[0]);
+    const Point3& b = t.getCorner(c[1]);
+    const Point3& cc = t.getCorner(c[2]);
+    const Point3& opposite = t.getCorner(6 - c[0] - c[1] - c[2]);
+    Point3 n = CrossProd(b - a, cc - a);
     const float len = n.Length();
     if (len > kEps) n /= len;
     if (DotProd(n, opposite - a) > 0.0f) n = -n;

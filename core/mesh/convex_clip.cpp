@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "mesh/cap.h"
+#include "mesh/cut_crossings.h"
 
 namespace Quarvex {
 
@@ -45,10 +46,10 @@ bool reachesCell(const QVMesh& m, const QVFace& f, const QVConvexCell& cell, flo
   return true;
 }
 
-// The faces in mesh order, their vertices in mesh order; edges are left to
-// be built.
-QVMesh copyFaces(const QVMesh& src, const std::vector<int>& faces) {
-  std::vector<int> used;
+// The faces in mesh order, their vertices in mesh order (used names each
+// one's source vertex); edges are left to be built.
+QVMesh copyFaces(const QVMesh& src, const std::vector<int>& faces, std::vector<int>& used) {
+  used.clear();
   used.reserve(faces.size() * 3);
   for (int f : faces)
     for (int k = 0; k < 3; ++k) used.push_back(src.faces[static_cast<std::size_t>(f)].v[k]);
@@ -490,14 +491,13 @@ bool clipOnce(const QVMesh& src, const std::vector<int>& reaching, const QVConve
               const QVConvexClipSettings& s, float onTol, float size, bool mergeCutVertices, QVMesh& piece,
               std::vector<int>& capSide) {
   capSide.clear();
-  piece = copyFaces(src, reaching);
+  std::vector<int> srcVertex;
+  piece = copyFaces(src, reaching, srcVertex);
+  QVCutCrossings crossings(src, cell, *s.kinship, std::move(srcVertex));
   for (std::size_t k = 0; k < cell.sides.size(); ++k) {
-    const QVConvexCell::Side& side = cell.sides[k];
     piece.buildEdges(false, true);
-    int added = 0;
-    const Point3 keep = -side.n;
-    if (!piece.sliceSimpleRemove(QVPoint3(keep.x, keep.y, keep.z), -side.d, s.cutTol, added, true)) continue;
-    dropFacesInPlaneFacing(piece, keep);
+    if (!crossings.cut(piece, k, s.cutTol)) continue;
+    dropFacesInPlaneFacing(piece, -cell.sides[k].n);
     if (!mergeCutVertices) continue;
     keepCellEdgeVertices(piece, cell, k, onTol);
     piece.buildVertFaces(true);

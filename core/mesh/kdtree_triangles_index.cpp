@@ -87,6 +87,19 @@ int partition(int* tri, int begin, int end, const Test& test) {
   return left;
 }
 
+// A node's generator seed: the face count and the node's run of the
+// triangle list, mixed so that neighbouring runs draw unrelated axes.
+uint32_t nodeSeed(int count, int left, int right) {
+  uint32_t h = static_cast<uint32_t>(count);
+  for (uint32_t v : {static_cast<uint32_t>(left), static_cast<uint32_t>(right)}) {
+    h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+  }
+  return h;
+}
+
 bool meanSplit(const TriangleCoords& tc, int* tri, int count, SplitRandom& rnd, Split& out) {
   const int n = std::min(count, kMaxSamples);
   float mean[3] = {0.0f, 0.0f, 0.0f};
@@ -268,36 +281,53 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
   const int count = mesh_->getNumFaces();
   triangles_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) triangles_[std::size_t(i)] = i;
-  SplitRandom rnd(static_cast<uint32_t>(count));
   const TriangleCoords tc(*mesh_);
 
-  // Depth first, lower child before upper, as a recursive build would go;
-  // the explicit stack keeps degenerate trees off the call stack.
+  // Level by level: the nodes of one level own disjoint runs of the
+  // triangle list, so they split in parallel; the nodes are made after each
+  // level on this thread.
   struct Pending {
     Node* node;
     int left;
     int right;
   };
   root_ = newNode();
-  std::vector<Pending> work{{root_, 0, count}};
-  while (!work.empty()) {
-    const Pending p = work.back();
-    work.pop_back();
-    Node* node = p.node;
-    Split split;
-    if (p.right - p.left > leafMaxSize_ &&
-        meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, split)) {
-      node->divfeat = split.axis;
-      node->divlow = split.lowerHigh;
-      node->divhigh = split.upperLow;
+  std::vector<Pending> level{{root_, 0, count}}, next;
+  std::vector<Split> splits;
+  std::vector<char> split;
+  while (!level.empty()) {
+    const int n = static_cast<int>(level.size());
+    splits.assign(level.size(), Split());
+    split.assign(level.size(), 0);
+    // The first levels hold few nodes of many triangles each.
+    parallelFor(0, n, n < 1024 ? kGrainCostly : kGrainModerate, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const Pending& p = level[std::size_t(i)];
+        if (p.right - p.left <= leafMaxSize_) continue;
+        SplitRandom rnd(nodeSeed(count, p.left, p.right));
+        split[std::size_t(i)] =
+            meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, splits[std::size_t(i)]) ? 1 : 0;
+      }
+    });
+    next.clear();
+    for (int i = 0; i < n; ++i) {
+      const Pending& p = level[std::size_t(i)];
+      Node* node = p.node;
+      if (!split[std::size_t(i)]) {
+        node->left = p.left;
+        node->right = p.right;
+        continue;
+      }
+      const Split& sp = splits[std::size_t(i)];
+      node->divfeat = sp.axis;
+      node->divlow = sp.lowerHigh;
+      node->divhigh = sp.upperLow;
       node->child1 = newNode();
       node->child2 = newNode();
-      work.push_back({node->child2, p.left + split.lim, p.right});
-      work.push_back({node->child1, p.left, p.left + split.lim});
-    } else {
-      node->left = p.left;
-      node->right = p.right;
+      next.push_back({node->child1, p.left, p.left + sp.lim});
+      next.push_back({node->child2, p.left + sp.lim, p.right});
     }
+    level.swap(next);
   }
 }
 

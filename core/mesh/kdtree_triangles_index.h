@@ -6,8 +6,10 @@
 // reach past the split value to hold the triangles that straddle it.
 //
 // The build samples at most 101 triangles per split and picks the split axis
-// with its own generator seeded by the face count, so one mesh always gives
-// one tree and no other user of rand() is disturbed.
+// with a generator of its own per node, seeded by the face count and the
+// node's run of the triangle list, so one mesh always gives one tree, the
+// nodes of a level split in parallel and no other user of rand() is
+// disturbed.
 //
 // The index refers to its mesh by pointer; the mesh that owns the index points
 // copies at itself. It indexes every face, deleted ones included, as they were

@@ -89,7 +89,7 @@ struct QVCheckSplitFaces {
 }  // namespace
 
 bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int& addedFaces,
-                               bool cutEdgesVisible) {
+                               bool cutEdgesVisible, const std::function<Point3(int, const Point3&)>* place) {
   const int F = static_cast<int>(faces.size());
   if (F == 0) return false;
   const int V = static_cast<int>(verts.size());
@@ -148,6 +148,7 @@ bool QVMesh::sliceSimpleRemove(const QVPoint3& n, float d, float tolerance, int&
       const Point3 dir(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
       const float t = (d - planeDot(n, p0)) / planeDot(n, dir);
       verts[next].pos = Point3(dir.x * t + p0.x, dir.y * t + p0.y, dir.z * t + p0.z);
+      if (place) verts[next].pos = (*place)(i, verts[next].pos);
       cutVertex[i] = next++;
     }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -296,8 +297,12 @@ public:
   // appended. Needs current edges. addedFaces gets the number of pieces (not
   // written for a mesh without faces). True when an edge crossed the plane or
   // a live face was discarded.
+  // place, when given, says where the vertex made on a crossing edge goes:
+  // it gets the edge's index (its faces and vertices still as before the
+  // cut) and the point interpolated along it, and returns the position.
+  // Called in edge order on the calling thread.
   bool sliceSimpleRemove(const QVPoint3& normal, float offset, float tolerance, int& addedFaces,
-                         bool cutEdgesVisible);
+                         bool cutEdgesVisible, const std::function<Point3(int, const Point3&)>* place = nullptr);
 
   // Capping. Both close openings (runs of open border edges) with faces that
   // use the border vertices only, and need current edges and vertex edge

@@ -3,6 +3,8 @@
 // hit testing and snapping; and the gizmo's transforms.
 #include <cmath>
 
+#include "connectivity_gizmo.h"
+#include "gizmo_cube.h"
 #include "host/graphics_window.h"
 #include "host/interface.h"
 #include "host/node.h"
@@ -12,10 +14,7 @@
 #include "host/viewexp.h"
 #include "object_node.h"
 #include "qv_connectivity_obj.h"
-#include "connectivity_gizmo.h"
-#include "gizmo_cube.h"
 #include "rigid_param_ids.h"
-#include "rigid_strings.h"
 #include "rigid_text.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "connectivity_rollouts.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
-#include "object_node.h"
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_param_ids.h"

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -630,4 +632,54 @@ TEST(Fracture, ParallelVoronoiPassKeepsHostCallsOnTheMainThread) {
   host::EnableThreadCheck(was_on);
   EXPECT_TRUE(ok);
   EXPECT_EQ(failures.load(), 0);
+}
+
+// Where the surface crosses the side between two pieces, both place the
+// crossing at the same point, to the bit, whatever other sides cut either
+// piece first: glue then welds their seams without any distance. Left
+// unshared: on a Voronoi lattice the points where a cell's edge pierces the
+// surface (each cell's corners are its own, within rounding), and a few
+// crossings of the diagonals a cut lays inside a face. Each piece placing
+// its points alone shared about one seam point in seven.
+TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
+  struct Case {
+    const char* name;
+    Mesh (*make)();
+    int type, count;
+    double unshared;  // share of the seam points found in one piece only, at most
+  };
+  const Case cases[] = {
+      {"sphere, 2 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 2, 0.01},
+      {"sphere, 3 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 3, 0.01},
+      {"sphere, 5 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 5, 0.01},
+      {"torus, 5 tetrahedral cubes", [] { return MakeHostTorus(48, 24, 1.0f, 0.35f); }, 0, 5, 0.01},
+      {"sphere, 60 Voronoi cells", [] { return MakeHostSphere(32, 64, 1.0f); }, 1, 60, 0.2},
+  };
+  for (const Case& c : cases) {
+    Mesh input = c.make();
+    Config s;
+    s.type = c.type;
+    s.count = c.count;
+    Api::Handle h = makeEngine(input, s);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(float(c.count), float(c.count), float(c.count)), v, 0);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid)) << c.name;
+    const QVMesh& m = h->fragmentState().fragmentMesh;
+    // Per element, its vertices on both a surface face and a cap face.
+    std::map<int, std::map<int, int>> kinds;  // element -> vertex -> 1 surface | 2 cap
+    for (const QVFace& f : m.faces)
+      for (int k = 0; k < 3; ++k) kinds[faceElement(f)][f.v[k]] |= (f.flags & kFaceInner) ? 2 : 1;
+    std::map<std::array<float, 3>, std::set<int>> owners;
+    for (const auto& [element, verts] : kinds)
+      for (const auto& [vert, kind] : verts)
+        if (kind == 3) {
+          const Point3& p = m.verts[static_cast<std::size_t>(vert)].pos;
+          owners[{p.x, p.y, p.z}].insert(element);
+        }
+    int alone = 0;
+    for (const auto& [p, elements] : owners) alone += elements.size() == 1 ? 1 : 0;
+    EXPECT_GT(owners.size(), 200u) << c.name;
+    EXPECT_LE(alone, c.unshared * static_cast<double>(owners.size())) << c.name << ": of " << owners.size() << " seam points";
+  }
 }

@@ -9,6 +9,7 @@
 #include "mesh/qvmesh.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 
@@ -216,6 +217,52 @@ TEST(TriangleIndex, SmallMeshIsOneLeafAndEveryFaceIsListedOnce) {
   ten.buildTriangleIndex(true);
   EXPECT_TRUE(ten.kdTriangleIndex()->root()->isLeaf());
   EXPECT_EQ(ten.kdTriangleIndex()->root()->right - ten.kdTriangleIndex()->root()->left, 10);
+}
+
+namespace {
+
+// The nodes depth first, lower child first: their splits and leaf runs.
+std::vector<float> treeShape(const KDTreeTrianglesIndex& index) {
+  std::vector<float> out;
+  std::vector<const KDTreeTrianglesIndex::Node*> stack{index.root()};
+  while (!stack.empty()) {
+    const KDTreeTrianglesIndex::Node* n = stack.back();
+    stack.pop_back();
+    if (n->isLeaf()) {
+      out.insert(out.end(), {-1.0f, float(n->left), float(n->right)});
+      continue;
+    }
+    out.insert(out.end(), {float(n->divfeat), n->divlow, n->divhigh});
+    stack.push_back(n->child2);
+    stack.push_back(n->child1);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The nodes of a level split on all workers: the tree is the one a serial
+// build makes, and every face sits in exactly one leaf.
+TEST(TriangleIndex, ParallelBuildGivesTheSerialTree) {
+  QVMesh sphere = qvtest::makeUVSphere(96, 48);
+  sphere.buildTriangleIndex(true);
+  QVMesh serial = qvtest::makeUVSphere(96, 48);
+  {
+    qvtest::SerialLoops loops;
+    serial.buildTriangleIndex(true);
+  }
+  const KDTreeTrianglesIndex& a = *sphere.kdTriangleIndex();
+  const KDTreeTrianglesIndex& b = *serial.kdTriangleIndex();
+  EXPECT_EQ(a.triangles(), b.triangles());
+  EXPECT_EQ(a.numNodes(), b.numNodes());
+  EXPECT_EQ(treeShape(a), treeShape(b));
+  EXPECT_GT(a.numNodes(), 2 * sphere.getNumFaces() / a.leafMaxSize() - 1);  // split down to small leaves
+  std::vector<int> leafOf(sphere.faces.size(), 0);
+  const std::vector<float> shape = treeShape(a);
+  for (std::size_t i = 0; i < shape.size(); i += 3)
+    if (shape[i] < 0.0f)
+      for (int k = int(shape[i + 1]); k < int(shape[i + 2]); ++k) ++leafOf[std::size_t(a.triangles()[std::size_t(k)])];
+  EXPECT_EQ(std::count(leafOf.begin(), leafOf.end(), 1), std::ptrdiff_t(sphere.faces.size()));
 }
 
 TEST(TriangleIndex, SameMeshSameTree) {
