@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -15,6 +16,8 @@
 #include "QVParamIds.h"
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
+#include "engine/seam_weld.h"
+#include "lattice/shatter_element.h"
 #include "mesh/shatter_face_data.h"
 
 namespace Quarvex::Shatter {
@@ -61,6 +64,46 @@ Bits deleteJoinedFaces(QVMesh& mesh, const std::list<Cluster*>& removed, const s
   mesh.deleteFaces(faces, &freed, keep);
   mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
   return freed;
+}
+
+// Per vertex, the fragments that meet there across the sides glue deletes,
+// each side's own fragment included: what tells the copies of one seam point
+// apart from other seam points nearby.
+using Meets = std::vector<std::vector<int>>;
+
+Meets fragmentsMeetingAt(const QVMesh& mesh, const std::list<Cluster*>& glued) {
+  Meets meets(mesh.verts.size());
+  for (const Cluster* c : glued)
+    for (const ShatterElement* e : c->elements)
+      for (int i = 0; i < e->getNumNeighbours(); ++i) {
+        const ShatterElement* nb = e->getNeighbour(i);
+        if (!nb || !nb->isInCluster(c)) continue;
+        const auto range = e->getFacesOfSide(i);
+        for (auto it = range.first; it != range.second; ++it) {
+          if (it->second < 0 || it->second >= mesh.getNumFaces()) continue;
+          for (int v : mesh.faces[static_cast<std::size_t>(it->second)].v) {
+            std::vector<int>& m = meets[static_cast<std::size_t>(v)];
+            m.push_back(e->getId());
+            m.push_back(nb->getId());
+          }
+        }
+      }
+  for (std::vector<int>& m : meets) {
+    std::sort(m.begin(), m.end());
+    m.erase(std::unique(m.begin(), m.end()), m.end());
+  }
+  return meets;
+}
+
+// The table as the vertex array is after deleting the vertices of gone.
+void dropVerts(Meets& meets, const Bits& gone) {
+  std::size_t to = 0;
+  for (std::size_t v = 0; v < meets.size(); ++v) {
+    if (v < gone.size() && gone.test(v)) continue;
+    if (to != v) meets[to] = std::move(meets[v]);
+    ++to;
+  }
+  meets.resize(to);
 }
 
 // Collapses what deleting left behind: at each face's least used corner,
@@ -147,7 +190,8 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
 // On a tetrahedral lattice the faces of one glued piece that sit on the same
 // lattice node end on one mesh vertex: the first corner listed under a node
 // wins, every other one is redirected and its old vertex goes to freed.
-void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, Bits& freed) {
+void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, Bits& freed,
+                        Meets& meets) {
   for (const std::vector<int>& piece : pieces) {
     const std::vector<char> in = membersOf(piece, numElements);
     std::map<int, int> winner;  // lattice node -> mesh vertex
@@ -158,6 +202,11 @@ void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& piece
         const auto [it, added] = winner.emplace(d->aux[k], f.v[k]);
         if (!added && it->second != f.v[k]) {
           freed.set(static_cast<std::size_t>(f.v[k]));
+          std::vector<int>& to = meets[static_cast<std::size_t>(it->second)];
+          const std::vector<int>& from = meets[static_cast<std::size_t>(f.v[k])];
+          std::vector<int> both;
+          std::set_union(to.begin(), to.end(), from.begin(), from.end(), std::back_inserter(both));
+          to = std::move(both);
           f.v[k] = it->second;
         }
       }
@@ -234,48 +283,66 @@ std::vector<int> pinchedSurvivors(const QVMesh& mesh, const FaceCorners& faces,
   return out;
 }
 
-// Where the weld pinched a piece, its groups there are split again at half
-// the distance, and again, until the surface no longer meets itself: the
-// points that neighbouring fragments placed together still join, the two
-// sides of a narrow neck stay apart.
-void narrowPinchedWelds(QVMesh& mesh, const Bits& seam, const FaceCorners& faces, const std::vector<Point3>& before,
-                        float w, Bits& merged) {
+// The seam points of a piece: its selected vertices, ascending, with the
+// fragments whose faces use them.
+struct Seam {
+  std::vector<int> verts;
+  std::vector<SeamPoint> points;
+};
+
+// Joins each group (seam point indices, ascending) into its first vertex.
+// The merged vertices stay in place flagged deleted, naming their survivor.
+void joinGroups(QVMesh& mesh, const Seam& seam, const std::vector<std::vector<int>>& groups, Bits& merged) {
+  for (const std::vector<int>& g : groups) {
+    const int s = seam.verts[static_cast<std::size_t>(g.front())];
+    for (std::size_t k = 1; k < g.size(); ++k) {
+      const std::size_t v = static_cast<std::size_t>(seam.verts[static_cast<std::size_t>(g[k])]);
+      mesh.verts[v].flags |= kVertDeleted;
+      mesh.verts[v].index = s;
+      merged.set(v);
+    }
+  }
+}
+
+void pointFacesAtSurvivors(QVMesh& mesh, const Bits& seamBits, const FaceCorners& faces) {
+  for (const auto& [f, corners] : faces)
+    for (int k = 0; k < 3; ++k)
+      if (seamBits.test(static_cast<std::size_t>(corners[k])))
+        mesh.faces[static_cast<std::size_t>(f)].v[k] = survivorOf(mesh, static_cast<std::size_t>(corners[k]));
+}
+
+// Where a weld still pinched a piece (groups of points from three or more
+// fragments can), its groups there are formed again at half the distance,
+// and again, until the surface no longer meets itself.
+void narrowPinchedWelds(QVMesh& mesh, const Seam& seam, const Bits& seamBits, const FaceCorners& faces, float w,
+                        Bits& merged) {
   constexpr int kHalvings = 24;
   float d = w;
   for (int round = 0; round < kHalvings; ++round) {
-    const std::map<int, std::vector<int>> groups = weldGroupsOf(mesh, seam);
+    const std::map<int, std::vector<int>> groups = weldGroupsOf(mesh, seamBits);
     const std::vector<int> pinched = pinchedSurvivors(mesh, faces, groups);
     if (pinched.empty()) return;
     d *= 0.5f;
     for (int s : pinched) {
-      const std::vector<int>& g = groups.at(s);
-      std::vector<char> placed(g.size(), 0);
-      for (std::size_t i = 0; i < g.size(); ++i) {
-        if (placed[i]) continue;
-        const std::size_t t = static_cast<std::size_t>(g[i]);
-        mesh.verts[t].flags &= ~kVertDeleted;
-        merged.reset(t);
-        for (std::size_t j = i + 1; j < g.size(); ++j) {
-          const std::size_t v = static_cast<std::size_t>(g[j]);
-          if (placed[j] || LengthSquared(before[v] - before[t]) > d * d) continue;
-          placed[j] = 1;
-          mesh.verts[v].flags |= kVertDeleted;
-          mesh.verts[v].index = static_cast<int>(t);
-          merged.set(v);
-        }
+      Seam part;
+      for (int v : groups.at(s)) {
+        const auto at = std::lower_bound(seam.verts.begin(), seam.verts.end(), v) - seam.verts.begin();
+        part.verts.push_back(v);
+        part.points.push_back(seam.points[static_cast<std::size_t>(at)]);
+        mesh.verts[static_cast<std::size_t>(v)].flags &= ~kVertDeleted;
+        merged.reset(static_cast<std::size_t>(v));
       }
+      joinGroups(mesh, part, seamWeldGroups(part.points, d), merged);
     }
-    for (const auto& [f, corners] : faces)
-      for (int k = 0; k < 3; ++k)
-        if (seam.test(static_cast<std::size_t>(corners[k])))
-          mesh.faces[static_cast<std::size_t>(f)].v[k] = survivorOf(mesh, static_cast<std::size_t>(corners[k]));
+    pointFacesAtSurvivors(mesh, seamBits, faces);
   }
 }
 
 // Welds the selected vertices of every piece of two or more fragments within
 // w and deletes the vertices merged away. Returns the vertices that absorbed
 // others, numbered as after the deletion.
-Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w) {
+Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w,
+                const Meets& meets) {
   Bits merged(mesh.verts.size());
   for (const std::vector<int>& piece : pieces) {
     if (piece.size() < 2) continue;
@@ -283,12 +350,24 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
     mesh.buildVertFaces(true);
     Bits seam(mesh.verts.size());
     FaceCorners faces;
+    std::map<int, std::vector<int>> elementsAt;
     for (int fi = 0; fi < mesh.getNumFaces(); ++fi) {
       const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (f.isDeleted() || !inPiece(in, f)) continue;
       faces.emplace_back(fi, f.v);
       for (int k = 0; k < 3; ++k)
-        if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) seam.set(static_cast<std::size_t>(f.v[k]));
+        if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) {
+          seam.set(static_cast<std::size_t>(f.v[k]));
+          elementsAt[f.v[k]].push_back(faceElement(f));
+        }
+    }
+    Seam points;
+    for (auto& [v, elements] : elementsAt) {
+      std::sort(elements.begin(), elements.end());
+      elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+      points.verts.push_back(v);
+      points.points.push_back(
+          {mesh.verts[static_cast<std::size_t>(v)].pos, std::move(elements), meets[static_cast<std::size_t>(v)]});
     }
     std::vector<Point3> before(mesh.verts.size());
     std::vector<int> planes(mesh.verts.size(), 0);
@@ -296,8 +375,12 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
       before[v] = mesh.verts[v].pos;
       planes[v] = planesAt(mesh, static_cast<int>(v));
     }
-    if (!mesh.weldVertsInPlace(seam, w, merged)) continue;
-    narrowPinchedWelds(mesh, seam, faces, before, w, merged);
+    const std::vector<std::vector<int>> groups = seamWeldGroups(points.points, w);
+    if (groups.empty()) continue;
+    mesh.flags &= ~(kMeshEdges | kMeshPolygons | kMeshElements | kMeshBox | kMeshTriIndex);
+    joinGroups(mesh, points, groups, merged);
+    pointFacesAtSurvivors(mesh, seam, faces);
+    narrowPinchedWelds(mesh, points, seam, faces, w, merged);
     keepCreasesInPlace(mesh, seam, before, planes);
   }
   // merged now holds the vertices welded away; each names its survivor.
@@ -590,6 +673,7 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
   // The channels deleting keeps in step with the faces: texture channels
   // while they are valid, colours and normals.
   const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | kMeshVNormalMaps | kMeshColorMaps;
+  Meets meets = fragmentsMeetingAt(mesh, glued);
   Bits freed = deleteJoinedFaces(mesh, removed, glued, keep);
 
   Interval s = FOREVER;
@@ -604,14 +688,15 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
   for (const Cluster* c : glued)
     for (std::vector<int>& p : clusterPieces(*c)) pieces.push_back(std::move(p));
   const int ne = lattice.getNumElements();
-  if (lattice.type == 0) joinLatticeCorners(mesh, pieces, ne, freed);
+  if (lattice.type == 0) joinLatticeCorners(mesh, pieces, ne, freed, meets);
   keepUsedVerts(mesh, freed);
   mesh.deleteVerts(freed);
+  dropVerts(meets, freed);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshVertFaces);
 
   if (!glued.empty()) {
     const float w = getParamValue<float>(Id::glue_weld_threshold, t, s, 0);
-    removeWeldDebris(mesh, weldPieces(mesh, pieces, ne, w), w);
+    removeWeldDebris(mesh, weldPieces(mesh, pieces, ne, w, meets), w);
   }
   return true;
 }

@@ -226,4 +226,24 @@ double surfaceArea(const QVMesh& m) {
   return area;
 }
 
+int countFoldedEdges(const QVMesh& mesh) {
+  std::map<std::pair<int, int>, int> owner;  // directed edge -> face
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) owner[{face.v[k], face.v[(k + 1) % 3]}] = f;
+  }
+  int folded = 0;
+  for (const auto& [e, f] : owner) {
+    if (e.first > e.second) continue;
+    const auto twin = owner.find({e.second, e.first});
+    if (twin == owner.end()) continue;
+    Point3 a, b;
+    if (mesh.getFaceNormal(mesh.faces[static_cast<std::size_t>(f)], 0.0f, a) &&
+        mesh.getFaceNormal(mesh.faces[static_cast<std::size_t>(twin->second)], 0.0f, b) && (a % b) < -0.9f)
+      ++folded;
+  }
+  return folded;
+}
+
 }  // namespace qvtest

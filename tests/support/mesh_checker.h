@@ -31,5 +31,9 @@ std::vector<std::string> checkMesh(const Quarvex::QVMesh& mesh, const MeshCheckO
 double signedVolume(const Quarvex::QVMesh& mesh);
 // Total area of the live faces.
 double surfaceArea(const Quarvex::QVMesh& mesh);
+// Edges whose two live faces turn back onto each other: their normals lie
+// more than about 154 degrees apart (cosine below -0.9). A smooth surface
+// has none; a weld that pulls points across each other leaves them.
+int countFoldedEdges(const Quarvex::QVMesh& mesh);
 
 }  // namespace qvtest

@@ -42,6 +42,20 @@ Corners cornersOf(const QVMesh& m, const QVFace& f) {
   return {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
 }
 
+// An engine that has cut mesh into random Voronoi cells, at the default weld
+// distance; the caller explodes it.
+Api::Handle voronoiPass(Mesh& mesh, int cells, int seed) {
+  Api::Handle h = Api::New(mesh, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, seed, v, 0);
+  Interval valid = FOREVER;
+  EXPECT_TRUE(Api::Modify(h, 0, valid));
+  return h;
+}
+
 class GlueAtDefaultWeld : public ::testing::TestWithParam<std::tuple<float, int, int>> {};
 
 }  // namespace
@@ -120,21 +134,14 @@ class GlueUnitVoronoiCube : public ::testing::TestWithParam<int> {};
 
 TEST_P(GlueUnitVoronoiCube, KeepsTheVolumeWhereTheWeldReachesTheCubesEdges) {
   Mesh cube = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f));
-  Api::Handle h = Api::New(cube, 0, true);
-  Interval v = FOREVER;
-  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 12, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, GetParam(), v, 0);
-  Interval valid = FOREVER;
-  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  Api::Handle h = voronoiPass(cube, 12, GetParam());
   ASSERT_TRUE(h->explode(0, true, false));
   const QVMesh& glued = h->explodeState().explodeMesh;
   EXPECT_TRUE(qvtest::checkMesh(glued).empty());
   EXPECT_NEAR(qvtest::signedVolume(glued), 1.0, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GlueUnitVoronoiCube, ::testing::Values(1, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Seeds, GlueUnitVoronoiCube, ::testing::Values(1, 3, 4, 5, 6));
 
 // Two fragments that meet only across a strip narrower than the weld
 // distance: a box cut by four custom points set nearly on a circle about a
@@ -192,3 +199,24 @@ INSTANTIATE_TEST_SUITE_P(Widths, GlueAcrossANarrowNeck,
                                            NeckCase{"JustNarrowerThanTheWeld", 0.08f},
                                            NeckCase{"WiderThanTheWeld", 0.3f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A weld distance longer than the mesh's own edges (the 20k-face sphere's
+// are about 0.04 long, the default distance is 0.1): the weld joins the
+// copies of each seam point and nothing more, so the surface keeps its
+// shape, its area and its volume, without a face folded back.
+class GlueBeyondTheEdgeLengths : public ::testing::TestWithParam<int> {};
+
+TEST_P(GlueBeyondTheEdgeLengths, KeepsTheSphereUnfolded) {
+  Mesh sphere = qvtest::MakeHostSphere(80, 128);
+  const double volume = qvtest::HostSignedVolume(sphere), area = qvtest::HostSurfaceArea(sphere);
+  Api::Handle h = voronoiPass(sphere, GetParam(), 1);
+  ASSERT_TRUE(h->explode(0, true, false));
+  const QVMesh& glued = h->explodeState().explodeMesh;
+  const std::vector<std::string> problems = qvtest::checkMesh(glued);
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+  EXPECT_EQ(qvtest::countFoldedEdges(glued), 0);
+  EXPECT_NEAR(qvtest::signedVolume(glued), volume, 1e-5 * volume);
+  EXPECT_NEAR(qvtest::surfaceArea(glued), area, 1e-5 * area);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, GlueBeyondTheEdgeLengths, ::testing::Values(12, 100));
