@@ -4,6 +4,7 @@
 // welded and their thin holes closed. Removed clusters lose all their faces.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -198,6 +199,10 @@ void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3
 // w and deletes the vertices merged away. Returns the vertices that absorbed
 // others, numbered as after the deletion.
 Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w) {
+  // Neighbours share their seam points exactly, and those always join: the
+  // search finds what lies closer than the distance, nothing at all for a
+  // distance of 0 or one whose square is 0.
+  const float reach = std::max(w, std::sqrt(std::numeric_limits<float>::min()));
   Bits merged(mesh.verts.size());
   for (const std::vector<int>& piece : pieces) {
     if (piece.size() < 2) continue;
@@ -215,7 +220,7 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
       before[v] = mesh.verts[v].pos;
       planes[v] = planesAt(mesh, static_cast<int>(v));
     }
-    if (mesh.weldVertsInPlace(seam, w, merged)) keepCreasesInPlace(mesh, seam, before, planes);
+    if (mesh.weldVertsInPlace(seam, reach, merged)) keepCreasesInPlace(mesh, seam, before, planes);
   }
   // merged now holds the vertices welded away; each names its survivor.
   Bits absorbed(mesh.verts.size());

@@ -683,3 +683,34 @@ TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
     EXPECT_LE(alone, c.unshared * static_cast<double>(owners.size())) << c.name << ": of " << owners.size() << " seam points";
   }
 }
+// Neighbouring pieces share their seam points exactly, so a weld distance of
+// nothing (or the smallest one the modifier takes) joins them. That weld
+// used to find nothing: the search looked closer than the square of the
+// distance, which is 0 there, and the seams were filled flat instead, the
+// glued cube keeping less than half its volume.
+TEST(Fracture, GlueWithTheSmallestWeldDistanceJoinsTheSharedSeams) {
+  for (int type : {1, 0}) {
+    for (float w : {0.0f, 1.1754944e-38f, 1e-4f}) {
+      for (int seed : {2, 4}) {
+        Mesh cube = MakeHostUnitCube();
+        Config s;
+        s.type = type;
+        s.count = type == 1 ? 12 : 3;
+        s.seed = seed;
+        Api::Handle h = makeEngine(cube, s);
+        Interval v = FOREVER;
+        Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, w, v, 0);
+        Interval valid = FOREVER;
+        ASSERT_TRUE(Api::Modify(h, 0, valid));
+        Mesh out;
+        std::vector<BitArray> groups;
+        ASSERT_TRUE(Api::Explode(h, 0, true, false, out, groups));
+        const std::string at = "type " + std::to_string(type) + ", weld " + std::to_string(w) + ", seed " + std::to_string(seed);
+        ASSERT_EQ(groups.size(), 1u) << at;
+        std::string why;
+        EXPECT_TRUE(HostMeshIsClosed(out, &why)) << at << ": " << why;
+        EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-6) << at;
+      }
+    }
+  }
+}
