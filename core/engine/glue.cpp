@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -194,6 +195,83 @@ void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3
   for (const auto& [s, v] : pick) mesh.verts[static_cast<std::size_t>(s)].pos = before[v];
 }
 
+int survivorOf(const QVMesh& mesh, std::size_t v) {
+  const QVVertex& vx = mesh.verts[v];
+  return (vx.flags & kVertDeleted) ? vx.index : static_cast<int>(v);
+}
+
+// A face of a piece and its corners before the weld.
+using FaceCorners = std::vector<std::pair<int, QVTriple>>;
+
+// Weld groups by survivor, members in index order.
+std::map<int, std::vector<int>> weldGroupsOf(const QVMesh& mesh, const Bits& seam) {
+  std::map<int, std::vector<int>> groups;
+  for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v))
+    groups[survivorOf(mesh, v)].push_back(static_cast<int>(v));
+  return groups;
+}
+
+// Survivors of two or more members at an edge that faces on different third
+// corners run the same way: the weld joined the two sides of a neck
+// narrower than its distance, and the surface now meets itself there.
+// (Copies of one face are left to the folded-face step.)
+std::vector<int> pinchedSurvivors(const QVMesh& mesh, const FaceCorners& faces,
+                                  const std::map<int, std::vector<int>>& groups) {
+  std::map<std::pair<int, int>, int> third;
+  std::set<int> at;
+  for (const auto& fc : faces) {
+    const QVFace& f = mesh.faces[static_cast<std::size_t>(fc.first)];
+    if (f.isDeleted() || f.v[0] == f.v[1] || f.v[1] == f.v[2] || f.v[0] == f.v[2]) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int a = f.v[k], b = f.v[(k + 1) % 3], c = f.v[(k + 2) % 3];
+      const auto [it, added] = third.emplace(std::make_pair(a, b), c);
+      if (!added && it->second != c) at.insert({a, b});
+    }
+  }
+  std::vector<int> out;
+  for (int s : at)
+    if (const auto g = groups.find(s); g != groups.end() && g->second.size() > 1) out.push_back(s);
+  return out;
+}
+
+// Where the weld pinched a piece, its groups there are split again at half
+// the distance, and again, until the surface no longer meets itself: the
+// points that neighbouring fragments placed together still join, the two
+// sides of a narrow neck stay apart.
+void narrowPinchedWelds(QVMesh& mesh, const Bits& seam, const FaceCorners& faces, const std::vector<Point3>& before,
+                        float w, Bits& merged) {
+  constexpr int kHalvings = 24;
+  float d = w;
+  for (int round = 0; round < kHalvings; ++round) {
+    const std::map<int, std::vector<int>> groups = weldGroupsOf(mesh, seam);
+    const std::vector<int> pinched = pinchedSurvivors(mesh, faces, groups);
+    if (pinched.empty()) return;
+    d *= 0.5f;
+    for (int s : pinched) {
+      const std::vector<int>& g = groups.at(s);
+      std::vector<char> placed(g.size(), 0);
+      for (std::size_t i = 0; i < g.size(); ++i) {
+        if (placed[i]) continue;
+        const std::size_t t = static_cast<std::size_t>(g[i]);
+        mesh.verts[t].flags &= ~kVertDeleted;
+        merged.reset(t);
+        for (std::size_t j = i + 1; j < g.size(); ++j) {
+          const std::size_t v = static_cast<std::size_t>(g[j]);
+          if (placed[j] || LengthSquared(before[v] - before[t]) > d * d) continue;
+          placed[j] = 1;
+          mesh.verts[v].flags |= kVertDeleted;
+          mesh.verts[v].index = static_cast<int>(t);
+          merged.set(v);
+        }
+      }
+    }
+    for (const auto& [f, corners] : faces)
+      for (int k = 0; k < 3; ++k)
+        if (seam.test(static_cast<std::size_t>(corners[k])))
+          mesh.faces[static_cast<std::size_t>(f)].v[k] = survivorOf(mesh, static_cast<std::size_t>(corners[k]));
+  }
+}
+
 // Welds the selected vertices of every piece of two or more fragments within
 // w and deletes the vertices merged away. Returns the vertices that absorbed
 // others, numbered as after the deletion.
@@ -204,8 +282,11 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
     const std::vector<char> in = membersOf(piece, numElements);
     mesh.buildVertFaces(true);
     Bits seam(mesh.verts.size());
-    for (const QVFace& f : mesh.faces) {
+    FaceCorners faces;
+    for (int fi = 0; fi < mesh.getNumFaces(); ++fi) {
+      const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (f.isDeleted() || !inPiece(in, f)) continue;
+      faces.emplace_back(fi, f.v);
       for (int k = 0; k < 3; ++k)
         if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) seam.set(static_cast<std::size_t>(f.v[k]));
     }
@@ -215,7 +296,9 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
       before[v] = mesh.verts[v].pos;
       planes[v] = planesAt(mesh, static_cast<int>(v));
     }
-    if (mesh.weldVertsInPlace(seam, w, merged)) keepCreasesInPlace(mesh, seam, before, planes);
+    if (!mesh.weldVertsInPlace(seam, w, merged)) continue;
+    narrowPinchedWelds(mesh, seam, faces, before, w, merged);
+    keepCreasesInPlace(mesh, seam, before, planes);
   }
   // merged now holds the vertices welded away; each names its survivor.
   Bits absorbed(mesh.verts.size());
