@@ -1,6 +1,7 @@
 #include "engine/face_mapping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "math/barycentric.h"
@@ -66,13 +67,17 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
       source[static_cast<std::size_t>(i)] = o < 0 || o >= inputFaces ? -1 : o;
     }
   });
-  // Faces around each vertex in face order, so a vertex meets its input faces
-  // in the order the one-pass build does.
+  // Faces around each vertex, counted and listed on all workers, then put in
+  // face order, so a vertex meets its input faces in the order the one-pass
+  // build does.
   std::vector<int> first(static_cast<std::size_t>(V) + 1, 0);
-  for (int i = 0; i < F; ++i) {
-    if (source[static_cast<std::size_t>(i)] < 0) continue;
-    for (int v : result.getFace(i)->v) ++first[static_cast<std::size_t>(v) + 1];
-  }
+  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      if (source[static_cast<std::size_t>(i)] < 0) continue;
+      for (int v : result.getFace(i)->v)
+        std::atomic_ref<int>(first[static_cast<std::size_t>(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+    }
+  });
   std::vector<int> capacity(static_cast<std::size_t>(V));
   for (int v = 0; v < V; ++v) {
     capacity[static_cast<std::size_t>(v)] = first[static_cast<std::size_t>(v) + 1];
@@ -81,14 +86,20 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   table.reserveRows(capacity);
   std::vector<int> around(static_cast<std::size_t>(first.back()));
   std::vector<int> fill(first.begin(), first.end() - 1);
-  for (int i = 0; i < F; ++i) {
-    if (source[static_cast<std::size_t>(i)] < 0) continue;
-    for (int v : result.getFace(i)->v) around[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)] = i;
-  }
+  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      if (source[static_cast<std::size_t>(i)] < 0) continue;
+      for (int v : result.getFace(i)->v) {
+        const int at = std::atomic_ref<int>(fill[static_cast<std::size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
+        around[static_cast<std::size_t>(at)] = i;
+      }
+    }
+  });
   parallelFor(0, V, kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
       const std::size_t row = static_cast<std::size_t>(v);
       const Point3 p = result.getVert(v)->pos;
+      std::sort(around.begin() + first[row], around.begin() + first[row + 1]);
       for (int k = first[row]; k < first[row + 1]; ++k) {
         const int o = source[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
         if (table[row].count(o) != 0) continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -204,19 +205,36 @@ bool cornerOf(const std::vector<FacePlane>& planes, Point3& out) {
   return found;
 }
 
+int survivorOf(const QVMesh& mesh, std::size_t v) {
+  const QVVertex& vx = mesh.verts[v];
+  return (vx.flags & kVertDeleted) ? vx.index : static_cast<int>(v);
+}
+
+// A face of a piece and its corners before the weld.
+using FaceCorners = std::vector<std::pair<int, QVTriple>>;
+
+// Weld groups by survivor, members in index order.
+std::map<int, std::vector<int>> weldGroupsOf(const QVMesh& mesh, const Bits& seam) {
+  std::map<int, std::vector<int>> groups;
+  for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v))
+    groups[survivorOf(mesh, v)].push_back(static_cast<int>(v));
+  return groups;
+}
+
 // Moves survivor s of the weld group members to the corner where the planes
 // all meet, when every member lies within 2w of it and no face there ends
 // flat. A vertex of those faces that already holds the corner takes the
 // group in (the faces between them fold flat and go with the weld's debris).
-bool moveToCorner(QVMesh& mesh, int s, const std::vector<std::size_t>& members, const std::vector<FacePlane>& all,
+bool moveToCorner(QVMesh& mesh, int s, const std::vector<int>& members, const std::vector<FacePlane>& all,
                   const std::vector<Point3>& before, float w, Bits& merged) {
   Point3 corner;
   if (!cornerOf(all, corner) ||
-      !std::all_of(members.begin(), members.end(), [&](std::size_t v) { return (before[v] - corner).Length() <= 2.0f * w; }))
+      !std::all_of(members.begin(), members.end(),
+                   [&](int v) { return (before[static_cast<std::size_t>(v)] - corner).Length() <= 2.0f * w; }))
     return false;
   int holder = -1;
-  for (std::size_t v : members)
-    for (const auto& fc : mesh.vertFaces[v])
+  for (int v : members)
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
       for (int c : mesh.faces[static_cast<std::size_t>(fc.first)].v)
         if (holder < 0 && c != s && (mesh.verts[static_cast<std::size_t>(c)].pos - corner).Length() <= 1e-4f * w) holder = c;
   QVVertex& survivor = mesh.verts[static_cast<std::size_t>(s)];
@@ -233,8 +251,8 @@ bool moveToCorner(QVMesh& mesh, int s, const std::vector<std::size_t>& members, 
     }
     return true;
   }
-  for (std::size_t v : members)
-    for (const auto& fc : mesh.vertFaces[v]) {
+  for (int v : members)
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)]) {
       int& slot = mesh.faces[static_cast<std::size_t>(fc.first)].v[static_cast<std::size_t>(fc.second)];
       if (slot == s) slot = holder;
     }
@@ -243,9 +261,9 @@ bool moveToCorner(QVMesh& mesh, int s, const std::vector<std::size_t>& members, 
   into.insert(into.end(), from.begin(), from.end());
   from.clear();
   survivor.flags |= kVertDeleted;
-  for (std::size_t v : members) {
-    mesh.verts[v].index = holder;
-    merged.set(v);
+  for (int v : members) {
+    mesh.verts[static_cast<std::size_t>(v)].index = holder;
+    merged.set(static_cast<std::size_t>(v));
   }
   return true;
 }
@@ -259,16 +277,12 @@ bool moveToCorner(QVMesh& mesh, int s, const std::vector<std::size_t>& members, 
 // such a corner lies within 2w of each.
 void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3>& before,
                         const std::vector<std::vector<FacePlane>>& planes, float w, bool toCorners, Bits& merged) {
-  std::map<int, std::vector<std::size_t>> groups;  // survivor -> its members
-  for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
-    const QVVertex& vx = mesh.verts[v];
-    const int s = (vx.flags & kVertDeleted) ? vx.index : static_cast<int>(v);
-    if (s >= 0 && s < mesh.getNumVerts()) groups[s].push_back(v);
-  }
-  for (const auto& [s, members] : groups) {
-    std::size_t pick = members.front();
+  for (const auto& [s, members] : weldGroupsOf(mesh, seam)) {
+    if (s < 0 || s >= mesh.getNumVerts()) continue;
+    std::size_t pick = static_cast<std::size_t>(members.front());
     std::vector<FacePlane> all;
-    for (std::size_t v : members) {
+    for (int m : members) {
+      const std::size_t v = static_cast<std::size_t>(m);
       if (planes[v].size() > planes[pick].size()) pick = v;
       for (const FacePlane& p : planes[v])
         if (std::none_of(all.begin(), all.end(), [&](const FacePlane& o) { return (o.n % p.n) > 0.9999f; }))
@@ -278,6 +292,67 @@ void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3
         moveToCorner(mesh, s, members, all, before, w, merged))
       continue;
     mesh.verts[static_cast<std::size_t>(s)].pos = before[pick];
+  }
+}
+
+// Survivors of two or more members at an edge that faces on different third
+// corners run the same way: the weld joined the two sides of a neck
+// narrower than its distance, and the surface now meets itself there.
+// (Copies of one face are left to the folded-face step.)
+std::vector<int> pinchedSurvivors(const QVMesh& mesh, const FaceCorners& faces,
+                                  const std::map<int, std::vector<int>>& groups) {
+  std::map<std::pair<int, int>, int> third;
+  std::set<int> at;
+  for (const auto& fc : faces) {
+    const QVFace& f = mesh.faces[static_cast<std::size_t>(fc.first)];
+    if (f.isDeleted() || f.v[0] == f.v[1] || f.v[1] == f.v[2] || f.v[0] == f.v[2]) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int a = f.v[k], b = f.v[(k + 1) % 3], c = f.v[(k + 2) % 3];
+      const auto [it, added] = third.emplace(std::make_pair(a, b), c);
+      if (!added && it->second != c) at.insert({a, b});
+    }
+  }
+  std::vector<int> out;
+  for (int s : at)
+    if (const auto g = groups.find(s); g != groups.end() && g->second.size() > 1) out.push_back(s);
+  return out;
+}
+
+// Where the weld pinched a piece, its groups there are split again at half
+// the distance, and again, until the surface no longer meets itself: the
+// points that neighbouring fragments placed together still join, the two
+// sides of a narrow neck stay apart.
+void narrowPinchedWelds(QVMesh& mesh, const Bits& seam, const FaceCorners& faces, const std::vector<Point3>& before,
+                        float w, Bits& merged) {
+  constexpr int kHalvings = 24;
+  float d = w;
+  for (int round = 0; round < kHalvings; ++round) {
+    const std::map<int, std::vector<int>> groups = weldGroupsOf(mesh, seam);
+    const std::vector<int> pinched = pinchedSurvivors(mesh, faces, groups);
+    if (pinched.empty()) return;
+    d *= 0.5f;
+    for (int s : pinched) {
+      const std::vector<int>& g = groups.at(s);
+      std::vector<char> placed(g.size(), 0);
+      for (std::size_t i = 0; i < g.size(); ++i) {
+        if (placed[i]) continue;
+        const std::size_t t = static_cast<std::size_t>(g[i]);
+        mesh.verts[t].flags &= ~kVertDeleted;
+        merged.reset(t);
+        for (std::size_t j = i + 1; j < g.size(); ++j) {
+          const std::size_t v = static_cast<std::size_t>(g[j]);
+          if (placed[j] || LengthSquared(before[v] - before[t]) > d * d) continue;
+          placed[j] = 1;
+          mesh.verts[v].flags |= kVertDeleted;
+          mesh.verts[v].index = static_cast<int>(t);
+          merged.set(v);
+        }
+      }
+    }
+    for (const auto& [f, corners] : faces)
+      for (int k = 0; k < 3; ++k)
+        if (seam.test(static_cast<std::size_t>(corners[k])))
+          mesh.faces[static_cast<std::size_t>(f)].v[k] = survivorOf(mesh, static_cast<std::size_t>(corners[k]));
   }
 }
 
@@ -296,8 +371,11 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
     const std::vector<char> in = membersOf(piece, numElements);
     mesh.buildVertFaces(true);
     Bits seam(mesh.verts.size());
-    for (const QVFace& f : mesh.faces) {
+    FaceCorners faces;
+    for (int fi = 0; fi < mesh.getNumFaces(); ++fi) {
+      const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (f.isDeleted() || !inPiece(in, f)) continue;
+      faces.emplace_back(fi, f.v);
       for (int k = 0; k < 3; ++k)
         if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) seam.set(static_cast<std::size_t>(f.v[k]));
     }
@@ -307,7 +385,9 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
       before[v] = mesh.verts[v].pos;
       planes[v] = planesAt(mesh, static_cast<int>(v));
     }
-    if (mesh.weldVertsInPlace(seam, reach, merged)) keepCreasesInPlace(mesh, seam, before, planes, reach, toCorners, merged);
+    if (!mesh.weldVertsInPlace(seam, reach, merged)) continue;
+    narrowPinchedWelds(mesh, seam, faces, before, reach, merged);
+    keepCreasesInPlace(mesh, seam, before, planes, reach, toCorners, merged);
   }
   // merged now holds the vertices welded away; each names its survivor.
   Bits absorbed(mesh.verts.size());

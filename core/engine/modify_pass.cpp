@@ -1,6 +1,8 @@
 // The modify pass: input preparation, the stages that are no longer valid at
 // the pass time, and the choice of the final mesh.
+#include <atomic>
 #include <cfloat>
+#include <limits>
 #include <string>
 
 #include "QVExceptions.h"
@@ -288,43 +290,82 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
       kind[static_cast<std::size_t>(f)] = Source::Interpolated;
     }
   });
-  // The numbering runs in face order; each slot then names its value (an
-  // input normal, or a computed one by its index there), so the values,
-  // shared ones with their corner lists, are copied in parallel.
-  std::vector<int> remap(src.verts.size(), -1);
-  std::vector<int> slotSource;
-  slotSource.reserve(3 * nf);
-  auto computedSlot = [&](std::size_t at) {
-    const int slot = static_cast<int>(slotSource.size());
-    slotSource.push_back(-1 - static_cast<int>(at));
-    return slot;
-  };
-  for (std::size_t f = 0; f < nf; ++f) {
-    switch (kind[f]) {
-      case Source::Unusable:
-        break;
-      case Source::OwnFace: {
-        const int at = computedSlot(3 * f);
-        dst.faces[f] = {at, at, at};
-        break;
-      }
-      case Source::Interpolated:
-        for (int j = 0; j < 3; ++j) dst.faces[f][j] = computedSlot(3 * f + static_cast<std::size_t>(j));
-        break;
-      case Source::Shared: {
-        const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
-        for (int j = 0; j < 3; ++j) {
-          int& r = remap[static_cast<std::size_t>(sf[j])];
-          if (r < 0) {
-            r = static_cast<int>(slotSource.size());
-            slotSource.push_back(sf[j]);
-          }
-          dst.faces[f][j] = r;
+  // The normals are numbered in face order, a shared input normal at its
+  // first use. Each face's first slot follows from the slots the faces before
+  // it take, so the numbering runs on all workers; each slot then names its
+  // value (an input normal, or a computed one by its index there) and the
+  // values, shared ones with their corner lists, are copied in parallel.
+  auto sharedCorners = [&](std::size_t f) -> const QVTriple& { return src.faces[static_cast<std::size_t>(original[f])]; };
+  const int kNoUse = std::numeric_limits<int>::max();
+  std::vector<int> firstUse(src.verts.size(), kNoUse);
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      if (kind[static_cast<std::size_t>(f)] != Source::Shared) continue;
+      const QVTriple& sf = sharedCorners(static_cast<std::size_t>(f));
+      for (int j = 0; j < 3; ++j) {
+        std::atomic_ref<int> use(firstUse[static_cast<std::size_t>(sf[j])]);
+        int seen = use.load(std::memory_order_relaxed);
+        while (3 * f + j < seen && !use.compare_exchange_weak(seen, 3 * f + j, std::memory_order_relaxed)) {
         }
-        break;
       }
     }
-  }
+  });
+  auto opensSlot = [&](std::size_t f, int j) {
+    return firstUse[static_cast<std::size_t>(sharedCorners(f)[j])] == 3 * static_cast<int>(f) + j;
+  };
+  std::vector<int> firstSlot(nf + 1, 0);
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      int n = 0;
+      switch (kind[f]) {
+        case Source::Unusable: break;
+        case Source::OwnFace: n = 1; break;
+        case Source::Interpolated: n = 3; break;
+        case Source::Shared:
+          for (int j = 0; j < 3; ++j) n += opensSlot(f, j) ? 1 : 0;
+          break;
+      }
+      firstSlot[f + 1] = n;
+    }
+  });
+  for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
+  std::vector<int> slotSource(static_cast<std::size_t>(firstSlot[nf]));
+  std::vector<int> remap(src.verts.size(), -1);
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      int at = firstSlot[f];
+      switch (kind[f]) {
+        case Source::Unusable: break;
+        case Source::OwnFace:
+          slotSource[static_cast<std::size_t>(at)] = -1 - static_cast<int>(3 * f);
+          dst.faces[f] = {at, at, at};
+          break;
+        case Source::Interpolated:
+          for (int j = 0; j < 3; ++j, ++at) {
+            slotSource[static_cast<std::size_t>(at)] = -1 - static_cast<int>(3 * f) - j;
+            dst.faces[f][j] = at;
+          }
+          break;
+        case Source::Shared:
+          for (int j = 0; j < 3; ++j)
+            if (opensSlot(f, j)) {
+              const int s = sharedCorners(f)[j];
+              slotSource[static_cast<std::size_t>(at)] = s;
+              remap[static_cast<std::size_t>(s)] = at++;
+            }
+          break;
+      }
+    }
+  });
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      if (kind[f] != Source::Shared) continue;
+      for (int j = 0; j < 3; ++j) dst.faces[f][j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
+    }
+  });
   dst.verts = std::vector<QVVNormal>(slotSource.size());
   parallelFor(0, static_cast<int>(slotSource.size()), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {

@@ -1,7 +1,9 @@
 // One picture of the connections per frame, and the byte stream the scene
 // keeps them in: int32 count, then per snapshot in frame order its frame,
 // int32 n and n segments (a.xyz, b.xyz, rgb), int32 m and m centres (xyz, rgb).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "connectivity/connectivity.h"
 #include "simulation/byte_form.h"
@@ -55,7 +57,8 @@ const char* DescribeStreamRead(StreamReadResult result) {
 }
 
 void QV_BT_Connectivity::recordSnapshot(float time) {
-  const int frame = FrameOf(time);
+  const int frame = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FrameOf(time)} + snapshotFrameOffset,
+                                                              INT32_MIN, INT32_MAX));
   if (snapshots.count(frame)) return;
   QV_BT_ConnectionSnapshot snapshot;
   std::map<QV_BT_Body*, glm::vec4, QV_BT_BodyOrder> centreColours;

@@ -254,6 +254,8 @@ class QV_BT_Connectivity {
   bool changed = false;
   std::vector<QV_BT_Box> unyieldingBoxes;
   std::map<int, QV_BT_ConnectionSnapshot> snapshots;
+  // Times count from the run's start frame; snapshots are kept by scene frame.
+  int snapshotFrameOffset = 0;
   QV_BT_PromptLine* prompt = nullptr;  // not owned; none: nothing is shown
 
  private:

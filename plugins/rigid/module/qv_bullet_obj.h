@@ -14,6 +14,7 @@
 #include "host/paramblock.h"
 #include "host/simpobj.h"
 #include "host/win.h"
+#include "rigid_param_ids.h"
 #include "world/world.h"
 #include "simulation/world_api.h"
 
@@ -29,6 +30,19 @@ enum SimulationMode : int {
   kSimulateRelax = 3,
   kSimulateExtend = 4,
 };
+
+// The World rollout's five simulation buttons: the switch parameter, the
+// button and the mode each starts. At most one is on at a time.
+struct SimulateButton {
+  ParamID id;
+  int button;
+  int mode;
+};
+inline constexpr SimulateButton kSimulateButtons[] = {{kWorldSimulateRange, kButtonRange, kSimulateRange},
+                                                      {kWorldSimulateLoop, kButtonLoop, kSimulateLoop},
+                                                      {kWorldSimulateQuietly, kButtonQuietly, kSimulateQuietly},
+                                                      {kWorldSimulateRelax, kButtonRelax, kSimulateRelax},
+                                                      {kWorldSimulateExtend, kButtonExtend, kSimulateExtend}};
 
 // A start frame that CollectControllers writes nowhere.
 inline constexpr int kNoStartFrame = static_cast<int>(0x80000000u);

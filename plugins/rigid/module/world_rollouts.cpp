@@ -9,17 +9,6 @@
 
 namespace {
 
-struct SimulateButton {
-  ParamID id;
-  int button;
-  int mode;
-};
-constexpr SimulateButton kSimulateButtons[] = {{kWorldSimulateRange, kButtonRange, kSimulateRange},
-                                               {kWorldSimulateLoop, kButtonLoop, kSimulateLoop},
-                                               {kWorldSimulateQuietly, kButtonQuietly, kSimulateQuietly},
-                                               {kWorldSimulateRelax, kButtonRelax, kSimulateRelax},
-                                               {kWorldSimulateExtend, kButtonExtend, kSimulateExtend}};
-
 const SimulateButton* FindSimulateButton(int control) {
   for (const SimulateButton& b : kSimulateButtons)
     if (b.button == control) return &b;

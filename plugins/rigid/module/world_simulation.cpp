@@ -31,16 +31,6 @@ TimeValue FrameTime(int frame) { return frame * GetTicksPerFrame(); }
 int StartFrameOf(QV_BULLET_OBJ& world) { return world.world.intSettings[Quarvex::WorldKey::StartFrame].value; }
 int EndFrameOf(QV_BULLET_OBJ& world) { return world.world.intSettings[Quarvex::WorldKey::EndFrame].value; }
 
-struct SimulateButton {
-  ParamID id;
-  int button;
-};
-constexpr SimulateButton kSimulateButtons[] = {{kWorldSimulateRange, kButtonRange},
-                                               {kWorldSimulateExtend, kButtonExtend},
-                                               {kWorldSimulateLoop, kButtonLoop},
-                                               {kWorldSimulateQuietly, kButtonQuietly},
-                                               {kWorldSimulateRelax, kButtonRelax}};
-
 }  // namespace
 
 std::vector<INode*> QV_BULLET_OBJ::ListedNodes(ParamID list) {

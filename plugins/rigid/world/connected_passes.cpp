@@ -58,6 +58,7 @@ void QV_BT_World::addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV
       box.min *= scale;
       box.max *= scale;
     }
+    data->snapshotFrameOffset = intSettings[WorldKey::StartFrame].value;
     data->cacheConnections(std::move(boxes), t, scale, reRun);
     worldBodies.insert(worldBodies.end(), data->freeBodies.begin(), data->freeBodies.end());
     for (QV_BT_Cluster* cluster : data->activeClusters) {

@@ -572,9 +572,9 @@ TEST_F(ConnectivityRecompute, ShowConnectionsRebuildsFromTheWorldsOwnStartFrame)
     conn->connectivity->snapshots[40] = Snapshot(1);
     conn->statistics = {1, 2, 3, 4, 5, 6};
     conn->RecomputeConnections();
-    // One snapshot, of the first step, replaces what there was.
+    // One snapshot, of the first step's scene frame, replaces what there was.
     ASSERT_EQ(conn->connectivity->snapshots.size(), 1u);
-    EXPECT_EQ(conn->connectivity->snapshots.begin()->first, 0);
+    EXPECT_EQ(conn->connectivity->snapshots.begin()->first, start);
     EXPECT_FALSE(conn->connectivity->snapshots.begin()->second.connections.empty());
     // A connectivity-only step shows no figures.
     EXPECT_EQ(conn->statistics, (std::array<float, 6>{1, 2, 3, 4, 5, 6}));

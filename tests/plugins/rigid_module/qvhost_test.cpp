@@ -50,6 +50,17 @@ TEST(RigidModule, WallScriptEvaluatesSavesAndLoads) {
   EXPECT_NE(out.find("saved and loaded"), std::string::npos) << out;
 }
 
+TEST(RigidModule, ScriptsDriveTheWorldRolloutsControlByControl) {
+  int status = -1;
+  const std::string out =
+      RunHost(std::string(QV_RIGID_SCRIPTS) + "/world_panel.py " + QV_RIGID_OUTPUT + "/world_panel", &status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* line : {"listed ['box0', 'box1', 'box2']\n", "selected [0, 2]\n", "after remove ['box1']\n",
+                           "double-click selects ['box1']\n", "picked True ['box1', 'box2']\n",
+                           "range True -> False loop False\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 // One piece of a frame's OBJ: its faces' corners, its volume and its
 // lowest point.
 struct Piece {

@@ -154,6 +154,19 @@ TEST(ConnectedStep, ConnectivityObjectsRunInTheOrderOfTheirFirstController) {
   }
 }
 
+TEST(ConnectedStep, SnapshotsAreKeptByTheSceneFrameOfTheirStep) {
+  WorldScene scene;
+  scene.world.intSettings.set(WorldKey::StartFrame, 10);
+  FakeConnectivity conn;
+  conn.boxes = {BoxAround({-0.5f, -0.5f, 4.5f}, {1.5f, 1.5f, 6.5f})};
+  SimObject& row = scene.add(CubeRow(3, 0.0f, 5.0f), 3);
+  row.node.connectivity = &conn;
+  scene.run(10, 13);
+  std::vector<int> frames;
+  for (const auto& entry : conn.record.snapshots) frames.push_back(entry.first);
+  EXPECT_EQ(frames, (std::vector<int>{10, 11, 12}));
+}
+
 TEST(ConnectedStep, UnyieldingBoxesMeetTheBodiesInTheWorldsScaledSpace) {
   WorldScene scene;
   scene.world.floatSettings.set(WorldKey::ScaleFactor, 2.0f);
