@@ -637,10 +637,8 @@ TEST(Fracture, ParallelVoronoiPassKeepsHostCallsOnTheMainThread) {
 // Where the surface crosses the side between two pieces, both place the
 // crossing at the same point, to the bit, whatever other sides cut either
 // piece first: glue then welds their seams without any distance. Left
-// unshared: on a Voronoi lattice the points where a cell's edge pierces the
-// surface (each cell's corners are its own, within rounding), and a few
-// crossings of the diagonals a cut lays inside a face. Each piece placing
-// its points alone shared about one seam point in seven.
+// unshared: a few crossings of the diagonals a cut lays inside a face. Each
+// piece placing its points alone shared about one seam point in seven.
 TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
   struct Case {
     const char* name;
@@ -653,7 +651,8 @@ TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
       {"sphere, 3 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 3, 0.01},
       {"sphere, 5 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 5, 0.01},
       {"torus, 5 tetrahedral cubes", [] { return MakeHostTorus(48, 24, 1.0f, 0.35f); }, 0, 5, 0.01},
-      {"sphere, 60 Voronoi cells", [] { return MakeHostSphere(32, 64, 1.0f); }, 1, 60, 0.2},
+      {"sphere, 60 Voronoi cells", [] { return MakeHostSphere(32, 64, 1.0f); }, 1, 60, 0.01},
+      {"torus, 40 Voronoi cells", [] { return MakeHostTorus(48, 24, 1.0f, 0.35f); }, 1, 40, 0.01},
   };
   for (const Case& c : cases) {
     Mesh input = c.make();
