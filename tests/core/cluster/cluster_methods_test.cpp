@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -691,6 +692,9 @@ TEST_P(CrumbOnlyPass, EqualsAFreshFullPassElementByElement) {
     EXPECT_EQ(faceElements(a.clusterMesh), faceElements(b.clusterMesh));
     EXPECT_TRUE(sameMesh(a.clusterBaseMesh, b.clusterBaseMesh, true));
     EXPECT_TRUE(sameMesh(a.savedClusterMesh, b.savedClusterMesh, true));
+    // Every piece, glued or not, stays closed and consistently wound.
+    const std::vector<std::string> problems = checkMesh(b.clusterMesh);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
   }
   EXPECT_GE(seen.size(), 3u);  // the sizes did change the crumbs
 }

@@ -2,6 +2,7 @@
 // from the seams, and the volume kept where the distance is small for the mesh.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
 #include "mesh/shatter_face_data.h"
+#include "support/element_pieces.h"
 #include "support/engine_state_access.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
@@ -133,3 +135,60 @@ TEST_P(GlueUnitVoronoiCube, KeepsTheVolumeWhereTheWeldReachesTheCubesEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GlueUnitVoronoiCube, ::testing::Values(1, 3, 5));
+
+// Two fragments that meet only across a strip narrower than the weld
+// distance: a box cut by four custom points set nearly on a circle about a
+// line through the box, the two opposite cells glued. The strip's sides are
+// distinct points of the surface; welding them together would pinch the
+// piece into two sheets meeting along one edge.
+namespace {
+
+struct NeckCase {
+  const char* name;
+  float neck;  // width of the face the two glued cells share
+};
+
+class GlueAcrossANarrowNeck : public ::testing::TestWithParam<NeckCase> {};
+
+}  // namespace
+
+TEST_P(GlueAcrossANarrowNeck, StaysOneClosedPieceWithItsVolume) {
+  const NeckCase& c = GetParam();
+  Mesh box = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(4.0f, 2.0f, 4.0f));
+  Api::Handle h = Api::New(box, 0, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 1, v, 0);
+  // Cells at (2 -+ a, z = 2) share the face x = 2 for |z - 2| < (b * b - a * a) / (2 * b).
+  const float b = 1.0f, a = std::sqrt(b * b - c.neck * b);
+  const std::vector<Point3> points{Point3(2.0f - a, 1.0f, 2.0f), Point3(2.0f + a, 1.0f, 2.0f),
+                                   Point3(2.0f, 1.0f, 2.0f + b), Point3(2.0f, 1.0f, 2.0f - b)};
+  Api::IQVParams::setCount<Point3>(h, Id::voronoi_custom_points, static_cast<int>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i)
+    Api::IQVParams::setParam<Point3>(h, Id::voronoi_custom_points, 0, points[i], v, static_cast<int>(i));
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+
+  Lattice& lattice = EngineStateAccess::fragment(*h).lattice;
+  ASSERT_EQ(lattice.getNumElements(), 4);
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(1 | 4, true);
+  Cluster* pair = set->addCluster(nullptr);
+  pair->addElement(lattice.getElement(0));
+  pair->addElement(lattice.getElement(1));
+  const QVMesh& frag = h->fragmentState().fragmentMesh;
+  const auto inPair = [](int e) { return e == 0 || e == 1; };
+  const double volume = qvtest::signedVolume(qvtest::elementPiece(frag, inPair));
+  QVMesh m = frag;
+  h->glueClusters(m, 0, {}, {pair});
+
+  const QVMesh glued = qvtest::elementPiece(m, inPair);
+  const std::vector<std::string> problems = qvtest::checkMesh(glued);
+  EXPECT_TRUE(problems.empty()) << c.name << ": " << problems.size() << " problems, first: " << problems.front();
+  EXPECT_NEAR(qvtest::signedVolume(glued), volume, 1e-4 * volume) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, GlueAcrossANarrowNeck,
+                         ::testing::Values(NeckCase{"FarNarrowerThanTheWeld", 0.03f},
+                                           NeckCase{"JustNarrowerThanTheWeld", 0.08f},
+                                           NeckCase{"WiderThanTheWeld", 0.3f}),
+                         [](const auto& info) { return std::string(info.param.name); });
