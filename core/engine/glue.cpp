@@ -4,6 +4,7 @@
 // welded and their thin holes closed. Removed clusters lose all their faces.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -214,34 +215,43 @@ void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& piece
   }
 }
 
-// How many distinct planes the live faces at v lie in: 1 inside a flat
-// side, 2 on a crease, 3 or more at a corner.
-int planesAt(const QVMesh& mesh, int v) {
-  std::vector<Point3> normals;
+// The plane of a face: n . p = d.
+struct FacePlane {
+  Point3 n;
+  float d;
+};
+
+// The distinct planes the live faces at v lie in: 1 inside a flat side, 2 on
+// a crease, 3 or more at a corner.
+std::vector<FacePlane> planesAt(const QVMesh& mesh, int v) {
+  std::vector<FacePlane> planes;
   for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)]) {
     const QVFace& f = mesh.faces[static_cast<std::size_t>(fc.first)];
     Point3 n;
     if (f.isDeleted() || !mesh.getFaceNormal(f, 1e-12f, n)) continue;
-    if (std::none_of(normals.begin(), normals.end(), [&](const Point3& o) { return (o % n) > 0.9999f; }))
-      normals.push_back(n);
+    if (std::none_of(planes.begin(), planes.end(), [&](const FacePlane& o) { return (o.n % n) > 0.9999f; }))
+      planes.push_back({n, n % mesh.verts[static_cast<std::size_t>(f.v[0])].pos});
   }
-  return static_cast<int>(normals.size());
+  return planes;
 }
 
-// A weld group of distinct surface points must not pull a crease or corner
-// off its place, which cuts the piece's volume: each survivor takes the place
-// of its group's most constrained member, not the group's mean.
-void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3>& before,
-                        const std::vector<int>& planes) {
-  std::map<int, std::size_t> pick;  // survivor -> the member whose place it takes
-  for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
-    const QVVertex& vx = mesh.verts[v];
-    const int s = (vx.flags & kVertDeleted) ? vx.index : static_cast<int>(v);
-    if (s < 0 || s >= mesh.getNumVerts()) continue;
-    const auto [it, added] = pick.emplace(s, v);
-    if (!added && planes[v] > planes[it->second]) it->second = v;
-  }
-  for (const auto& [s, v] : pick) mesh.verts[static_cast<std::size_t>(s)].pos = before[v];
+// The point where three of the planes meet, the three that meet most
+// squarely; false when no three meet at a point.
+bool cornerOf(const std::vector<FacePlane>& planes, Point3& out) {
+  double best = 1e-3;  // below this the planes meet too obliquely to trust
+  bool found = false;
+  for (std::size_t i = 0; i < planes.size(); ++i)
+    for (std::size_t j = i + 1; j < planes.size(); ++j)
+      for (std::size_t k = j + 1; k < planes.size(); ++k) {
+        const Point3 jk = CrossProd(planes[j].n, planes[k].n);
+        const double det = planes[i].n % jk;
+        if (!(std::fabs(det) > best)) continue;
+        best = std::fabs(det);
+        const Point3 ki = CrossProd(planes[k].n, planes[i].n), ij = CrossProd(planes[i].n, planes[j].n);
+        out = (jk * planes[i].d + ki * planes[j].d + ij * planes[k].d) / static_cast<float>(det);
+        found = true;
+      }
+  return found;
 }
 
 int survivorOf(const QVMesh& mesh, std::size_t v) {
@@ -258,6 +268,80 @@ std::map<int, std::vector<int>> weldGroupsOf(const QVMesh& mesh, const Bits& sea
   for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v))
     groups[survivorOf(mesh, v)].push_back(static_cast<int>(v));
   return groups;
+}
+
+// Moves survivor s of the weld group members to the corner where the planes
+// all meet, when every member lies within 2w of it and no face there ends
+// flat. A vertex of those faces that already holds the corner takes the
+// group in (the faces between them fold flat and go with the weld's debris).
+bool moveToCorner(QVMesh& mesh, int s, const std::vector<int>& members, const std::vector<FacePlane>& all,
+                  const std::vector<Point3>& before, float w, Bits& merged) {
+  Point3 corner;
+  if (!cornerOf(all, corner) ||
+      !std::all_of(members.begin(), members.end(),
+                   [&](int v) { return (before[static_cast<std::size_t>(v)] - corner).Length() <= 2.0f * w; }))
+    return false;
+  int holder = -1;
+  for (int v : members)
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
+      for (int c : mesh.faces[static_cast<std::size_t>(fc.first)].v)
+        if (holder < 0 && c != s && (mesh.verts[static_cast<std::size_t>(c)].pos - corner).Length() <= 1e-4f * w) holder = c;
+  QVVertex& survivor = mesh.verts[static_cast<std::size_t>(s)];
+  const Point3 was = survivor.pos;
+  survivor.pos = corner;
+  if (holder < 0) {
+    // Faces lying flat along an edge through the corner keep it from being taken.
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(s)]) {
+      const QVFace& f = mesh.faces[static_cast<std::size_t>(fc.first)];
+      if (!f.isDeleted() && !(mesh.getFaceArea(f) > 1e-6f * w * w)) {
+        survivor.pos = was;
+        return false;
+      }
+    }
+    return true;
+  }
+  for (int v : members)
+    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)]) {
+      int& slot = mesh.faces[static_cast<std::size_t>(fc.first)].v[static_cast<std::size_t>(fc.second)];
+      if (slot == s) slot = holder;
+    }
+  auto& into = mesh.vertFaces[static_cast<std::size_t>(holder)];
+  auto& from = mesh.vertFaces[static_cast<std::size_t>(s)];
+  into.insert(into.end(), from.begin(), from.end());
+  from.clear();
+  survivor.flags |= kVertDeleted;
+  for (int v : members) {
+    mesh.verts[static_cast<std::size_t>(v)].index = holder;
+    merged.set(static_cast<std::size_t>(v));
+  }
+  return true;
+}
+
+// A weld group of distinct surface points must not pull a crease or corner
+// off its place, which cuts the piece's volume: each survivor takes the place
+// of its group's most constrained member, not the group's mean. Where the
+// members lie on creases that meet at a corner none of them is (points on
+// two edges near a cube's corner), the survivor goes to that corner, so every
+// face keeps its plane; the members lie within w of the group's first, so
+// such a corner lies within 2w of each.
+void keepCreasesInPlace(QVMesh& mesh, const Bits& seam, const std::vector<Point3>& before,
+                        const std::vector<std::vector<FacePlane>>& planes, float w, bool toCorners, Bits& merged) {
+  for (const auto& [s, members] : weldGroupsOf(mesh, seam)) {
+    if (s < 0 || s >= mesh.getNumVerts()) continue;
+    std::size_t pick = static_cast<std::size_t>(members.front());
+    std::vector<FacePlane> all;
+    for (int m : members) {
+      const std::size_t v = static_cast<std::size_t>(m);
+      if (planes[v].size() > planes[pick].size()) pick = v;
+      for (const FacePlane& p : planes[v])
+        if (std::none_of(all.begin(), all.end(), [&](const FacePlane& o) { return (o.n % p.n) > 0.9999f; }))
+          all.push_back(p);
+    }
+    if (toCorners && members.size() > 1 && all.size() > planes[pick].size() && all.size() >= 3 &&
+        moveToCorner(mesh, s, members, all, before, w, merged))
+      continue;
+    mesh.verts[static_cast<std::size_t>(s)].pos = before[pick];
+  }
 }
 
 // Survivors of two or more members at an edge that faces on different third
@@ -315,7 +399,7 @@ void pointFacesAtSurvivors(QVMesh& mesh, const Bits& seamBits, const FaceCorners
 // fragments can), its groups there are formed again at half the distance,
 // and again, until the surface no longer meets itself.
 void narrowPinchedWelds(QVMesh& mesh, const Seam& seam, const Bits& seamBits, const FaceCorners& faces, float w,
-                        Bits& merged) {
+                        bool copiesOnly, Bits& merged) {
   constexpr int kHalvings = 24;
   float d = w;
   for (int round = 0; round < kHalvings; ++round) {
@@ -332,17 +416,44 @@ void narrowPinchedWelds(QVMesh& mesh, const Seam& seam, const Bits& seamBits, co
         mesh.verts[static_cast<std::size_t>(v)].flags &= ~kVertDeleted;
         merged.reset(static_cast<std::size_t>(v));
       }
-      joinGroups(mesh, part, seamWeldGroups(part.points, d), merged);
+      joinGroups(mesh, part, seamWeldGroups(part.points, d, copiesOnly), merged);
     }
     pointFacesAtSurvivors(mesh, seamBits, faces);
   }
 }
 
+// Edges of a piece's faces whose two faces turn back onto each other.
+int foldedEdges(const QVMesh& mesh, const FaceCorners& faces) {
+  std::map<std::pair<int, int>, int> owner;
+  for (const auto& fc : faces) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(fc.first)];
+    if (!face.isDeleted())
+      for (int k = 0; k < 3; ++k) owner[{face.v[k], face.v[(k + 1) % 3]}] = fc.first;
+  }
+  int n = 0;
+  for (const auto& [e, f] : owner) {
+    const auto twin = owner.find({e.second, e.first});
+    Point3 a, b;
+    if (e.first < e.second && twin != owner.end() && mesh.getFaceNormal(mesh.faces[static_cast<std::size_t>(f)], 0.0f, a) &&
+        mesh.getFaceNormal(mesh.faces[static_cast<std::size_t>(twin->second)], 0.0f, b) && (a % b) < -0.9f)
+      ++n;
+  }
+  return n;
+}
+
 // Welds the selected vertices of every piece of two or more fragments within
 // w and deletes the vertices merged away. Returns the vertices that absorbed
-// others, numbered as after the deletion.
+// others, numbered as after the deletion. Where the distance is longer than
+// the mesh's own edges, welding all points within it pulls neighbouring
+// seam points of one fragment together and folds the surface; such a piece
+// is welded again joining only the copies of each seam point, and keeps that
+// weld when it folds less.
 Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w,
-                const Meets& meets) {
+                const Meets& meets, bool toCorners) {
+  // Neighbours share their seam points exactly, and those always join: the
+  // search finds what lies closer than the distance, nothing at all for a
+  // distance of 0 or one whose square is 0.
+  const float reach = std::max(w, std::sqrt(std::numeric_limits<float>::min()));
   Bits merged(mesh.verts.size());
   for (const std::vector<int>& piece : pieces) {
     if (piece.size() < 2) continue;
@@ -350,38 +461,68 @@ Bits weldPieces(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int n
     mesh.buildVertFaces(true);
     Bits seam(mesh.verts.size());
     FaceCorners faces;
-    std::map<int, std::vector<int>> elementsAt;
+    std::map<int, SeamPoint> at;
     for (int fi = 0; fi < mesh.getNumFaces(); ++fi) {
       const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (f.isDeleted() || !inPiece(in, f)) continue;
       faces.emplace_back(fi, f.v);
-      for (int k = 0; k < 3; ++k)
-        if (mesh.verts[static_cast<std::size_t>(f.v[k])].flags & kVertSelected) {
-          seam.set(static_cast<std::size_t>(f.v[k]));
-          elementsAt[f.v[k]].push_back(faceElement(f));
-        }
+      for (int k = 0; k < 3; ++k) {
+        const int v = f.v[k];
+        if (!(mesh.verts[static_cast<std::size_t>(v)].flags & kVertSelected)) continue;
+        seam.set(static_cast<std::size_t>(v));
+        SeamPoint& p = at[v];
+        p.elements.push_back(faceElement(f));
+        for (int o : {f.v[(k + 1) % 3], f.v[(k + 2) % 3]})
+          p.edges.emplace_back(Length(mesh.verts[static_cast<std::size_t>(o)].pos - mesh.verts[static_cast<std::size_t>(v)].pos), o);
+      }
     }
     Seam points;
-    for (auto& [v, elements] : elementsAt) {
-      std::sort(elements.begin(), elements.end());
-      elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    for (auto& [v, p] : at) {
+      std::sort(p.elements.begin(), p.elements.end());
+      p.elements.erase(std::unique(p.elements.begin(), p.elements.end()), p.elements.end());
+      p.pos = mesh.verts[static_cast<std::size_t>(v)].pos;
+      p.meets = meets[static_cast<std::size_t>(v)];
+      p.vertex = v;
       points.verts.push_back(v);
-      points.points.push_back(
-          {mesh.verts[static_cast<std::size_t>(v)].pos, std::move(elements), meets[static_cast<std::size_t>(v)]});
+      points.points.push_back(std::move(p));
     }
     std::vector<Point3> before(mesh.verts.size());
-    std::vector<int> planes(mesh.verts.size(), 0);
+    std::vector<std::vector<FacePlane>> planes(mesh.verts.size());
     for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
       before[v] = mesh.verts[v].pos;
       planes[v] = planesAt(mesh, static_cast<int>(v));
     }
-    const std::vector<std::vector<int>> groups = seamWeldGroups(points.points, w);
-    if (groups.empty()) continue;
-    mesh.flags &= ~(kMeshEdges | kMeshPolygons | kMeshElements | kMeshBox | kMeshTriIndex);
-    joinGroups(mesh, points, groups, merged);
-    pointFacesAtSurvivors(mesh, seam, faces);
-    narrowPinchedWelds(mesh, points, seam, faces, w, merged);
-    keepCreasesInPlace(mesh, seam, before, planes);
+    const auto weld = [&](bool copiesOnly) {
+      if (copiesOnly) {
+        const std::vector<std::vector<int>> groups = seamWeldGroups(points.points, w, true);
+        if (groups.empty()) return;
+        mesh.flags &= ~(kMeshEdges | kMeshPolygons | kMeshElements | kMeshBox | kMeshTriIndex);
+        joinGroups(mesh, points, groups, merged);
+        pointFacesAtSurvivors(mesh, seam, faces);
+      } else if (!mesh.weldVertsInPlace(seam, reach, merged)) {
+        return;
+      }
+      narrowPinchedWelds(mesh, points, seam, faces, reach, copiesOnly, merged);
+      mesh.buildVertFaces(true);  // survivors list the faces of their members
+      keepCreasesInPlace(mesh, seam, before, planes, reach, toCorners, merged);
+    };
+    const auto unweld = [&] {
+      for (std::size_t v = seam.find_first(); v != Bits::npos; v = seam.find_next(v)) {
+        mesh.verts[v].pos = before[v];
+        mesh.verts[v].flags &= ~kVertDeleted;
+        merged.reset(v);
+      }
+      for (const auto& [f, corners] : faces) mesh.faces[static_cast<std::size_t>(f)].v = corners;
+      mesh.buildVertFaces(true);
+    };
+    weld(false);
+    const int folded = foldedEdges(mesh, faces);
+    if (folded == 0) continue;
+    unweld();
+    weld(true);
+    if (foldedEdges(mesh, faces) < folded) continue;
+    unweld();
+    weld(false);
   }
   // merged now holds the vertices welded away; each names its survivor.
   Bits absorbed(mesh.verts.size());
@@ -665,6 +806,26 @@ void removeWeldDebris(QVMesh& mesh, Bits absorbed, float w) {
   mesh.flags &= ~kMeshVertFaces;
 }
 
+int facesWithoutArea(const QVMesh& mesh) {
+  int n = 0;
+  for (const QVFace& f : mesh.faces) n += !f.isDeleted() && !(mesh.getFaceArea(f) > 0.0f) ? 1 : 0;
+  return n;
+}
+
+// Welds the seams and clears the debris. Survivors are first sent to the
+// corners their creases meet at; where that leaves faces without area the
+// debris removal cannot clear (faces lying flat along an edge through such a
+// corner), the weld is done again with every survivor on one of its members.
+void weldSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float w,
+               const Meets& meets) {
+  QVMesh unwelded = mesh;
+  removeWeldDebris(mesh, weldPieces(mesh, pieces, numElements, w, meets, true), w);
+  const int flat = facesWithoutArea(mesh);
+  if (flat == 0) return;
+  removeWeldDebris(unwelded, weldPieces(unwelded, pieces, numElements, w, meets, false), w);
+  if (facesWithoutArea(unwelded) < flat) mesh = std::move(unwelded);
+}
+
 }  // namespace
 
 bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
@@ -696,7 +857,7 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
 
   if (!glued.empty()) {
     const float w = getParamValue<float>(Id::glue_weld_threshold, t, s, 0);
-    removeWeldDebris(mesh, weldPieces(mesh, pieces, ne, w, meets), w);
+    weldSeams(mesh, pieces, ne, w, meets);
   }
   return true;
 }

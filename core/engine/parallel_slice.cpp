@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <atomic>
 #include <thread>
 
@@ -195,26 +194,36 @@ bool cutLocally(const QVMesh& sliceMesh, const QVConvexCell& cell, const std::ve
 // enclose nothing and would make their edges used four times. Both go.
 bool dropCancellingCaps(QVMesh& piece) {
   bool dropped = false;
-  std::map<std::array<int, 3>, std::vector<int>> byCorners;
+  // The live faces by their sorted corners, in face order within one set of
+  // corners: one flat sorted list, no allocation per face.
+  struct Keyed {
+    std::array<int, 3> key;
+    int face;
+    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : face < o.face; }
+  };
+  std::vector<Keyed> byCorners;
+  byCorners.reserve(piece.faces.size());
   for (int f = 0; f < piece.getNumFaces(); ++f) {
     const QVFace& face = piece.faces[static_cast<std::size_t>(f)];
     if (face.isDeleted()) continue;
     std::array<int, 3> key{face.v[0], face.v[1], face.v[2]};
     std::sort(key.begin(), key.end());
-    byCorners[key].push_back(f);
+    byCorners.push_back({key, f});
   }
+  std::sort(byCorners.begin(), byCorners.end());
   auto reversed = [&](const QVFace& a, const QVFace& b) {
     for (int k = 0; k < 3; ++k)
       if (a.v[0] == b.v[k]) return a.v[1] == b.v[(k + 2) % 3] && a.v[2] == b.v[(k + 1) % 3];
     return false;
   };
-  for (auto& [key, list] : byCorners) {
-    if (list.size() < 2) continue;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      QVFace& a = piece.faces[static_cast<std::size_t>(list[i])];
+  for (std::size_t first = 0, last = 0; first < byCorners.size(); first = last) {
+    while (last < byCorners.size() && byCorners[last].key == byCorners[first].key) ++last;
+    if (last - first < 2) continue;
+    for (std::size_t i = first; i < last; ++i) {
+      QVFace& a = piece.faces[static_cast<std::size_t>(byCorners[i].face)];
       if (a.isDeleted() || !(a.flags & kFaceInner)) continue;
-      for (std::size_t j = 0; j < list.size(); ++j) {
-        QVFace& b = piece.faces[static_cast<std::size_t>(list[j])];
+      for (std::size_t j = first; j < last; ++j) {
+        QVFace& b = piece.faces[static_cast<std::size_t>(byCorners[j].face)];
         if (j == i || b.isDeleted() || (b.flags & kFaceInner) || !reversed(a, b)) continue;
         a.flags |= kFaceDeleted;
         b.flags |= kFaceDeleted;

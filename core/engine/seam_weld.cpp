@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -27,9 +28,18 @@ bool shareAnElement(const std::vector<int>& a, const std::vector<int>& b) {
   return false;
 }
 
+// The shortest edge at p that does not end at vertex: what a join moving p
+// by more than half of could turn a face over.
+double shortestEdgeBut(const SeamPoint& p, int vertex) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& [length, to] : p.edges)
+    if (to != vertex) best = std::min(best, static_cast<double>(length));
+  return best;
+}
+
 }  // namespace
 
-std::vector<std::vector<int>> seamWeldGroups(const std::vector<SeamPoint>& points, float distance) {
+std::vector<std::vector<int>> seamWeldGroups(const std::vector<SeamPoint>& points, float distance, bool copiesOnly) {
   const int n = static_cast<int>(points.size());
   if (n < 2) return {};
   const double reach = std::max(0.0, static_cast<double>(distance));
@@ -95,7 +105,13 @@ std::vector<std::vector<int>> seamWeldGroups(const std::vector<SeamPoint>& point
     std::vector<int>& sa = meets[static_cast<std::size_t>(std::min(a, b))];
     std::vector<int>& sb = meets[static_cast<std::size_t>(std::max(a, b))];
     // Points at the same place are one point, whoever placed them.
-    if (d2 > 0.0 && (shareAnElement(ea, eb) || !shareAnElement(sa, eb) || !shareAnElement(sb, ea))) continue;
+    if (copiesOnly && d2 > 0.0) {
+      const SeamPoint& p = points[static_cast<std::size_t>(i)];
+      const SeamPoint& q = points[static_cast<std::size_t>(j)];
+      const double scale = 0.5 * std::min(shortestEdgeBut(p, q.vertex), shortestEdgeBut(q, p.vertex));
+      if (!(std::sqrt(d2) < scale) || shareAnElement(ea, eb) || !shareAnElement(sa, eb) || !shareAnElement(sb, ea))
+        continue;
+    }
     bool close = true;
     for (int p : ma)
       for (int q : mb) close = close && dist2(p, q) <= reach2;
@@ -113,9 +129,37 @@ std::vector<std::vector<int>> seamWeldGroups(const std::vector<SeamPoint>& point
     sa = std::move(meeting);
     sb.clear();
   }
+  // A point left without a copy (a fragment cut a short edge its neighbour
+  // did not) joins the nearest group within the distance that meets the
+  // same fragments: else the seam keeps a hole there.
+  std::vector<std::vector<int>> partners(static_cast<std::size_t>(copiesOnly ? n : 0));  // closest first
+  if (copiesOnly)
+    for (const auto& [d2, i, j] : pairs) {
+      partners[static_cast<std::size_t>(i)].push_back(j);
+      partners[static_cast<std::size_t>(j)].push_back(i);
+    }
+  std::vector<std::pair<int, int>> orphans;  // point, group it joins
+  for (int i = 0; i < n && copiesOnly; ++i) {
+    if (members[static_cast<std::size_t>(root[static_cast<std::size_t>(i)])].size() != 1) continue;
+    const std::vector<int>& mine = points[static_cast<std::size_t>(i)].meets;
+    for (int j : partners[static_cast<std::size_t>(i)]) {
+      const int r = root[static_cast<std::size_t>(j)];
+      const std::vector<int>& theirs = meets[static_cast<std::size_t>(r)];
+      if (members[static_cast<std::size_t>(r)].size() < 2 || !std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end()))
+        continue;
+      orphans.emplace_back(i, r);
+      break;
+    }
+  }
+  for (const auto& [i, into] : orphans) {
+    std::vector<int>& m = members[static_cast<std::size_t>(into)];
+    m.insert(std::upper_bound(m.begin(), m.end(), i), i);
+    members[static_cast<std::size_t>(i)].clear();
+  }
+
   std::vector<std::vector<int>> groups;
   for (int i = 0; i < n; ++i)
-    if (root[static_cast<std::size_t>(i)] == i && members[static_cast<std::size_t>(i)].size() > 1)
+    if (members[static_cast<std::size_t>(i)].size() > 1)
       groups.push_back(std::move(members[static_cast<std::size_t>(i)]));
   return groups;
 }

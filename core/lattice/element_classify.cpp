@@ -115,6 +115,26 @@ bool mapPlaneNormal(const QVMatrix4& inv, const Point3& n, Point3& out) {
   return true;
 }
 
+namespace {
+
+bool sidePlane(const VoroCell& c, const VoroSide& s, const QVMatrix4& tm, const QVMatrix4& inv, ElementPlane& pl) {
+  if (s.vertices.empty() || !mapPlaneNormal(inv, s.normal, pl.n)) return false;
+  pl.d = DotProd(pl.n, worldOf(c, s.vertices[0], tm));
+  return true;
+}
+
+// The plane between cells lo < hi as cell lo places it (facing hi).
+bool planeBetween(const VoroCell& any, int lo, int hi, const QVMatrix4& tm, const QVMatrix4& inv, ElementPlane& pl) {
+  auto* owner = any.owner();
+  if (!owner || lo < 0 || lo >= owner->getNumCells()) return false;
+  const VoroCell& c = *owner->getCell(static_cast<unsigned>(lo));
+  for (const VoroSide& s : c.sides())
+    if (s.neighbour == hi) return sidePlane(c, s, tm, inv, pl);
+  return false;
+}
+
+}  // namespace
+
 // A side shared with a cell of lower id takes that cell's plane with opposite
 // signs, so both cut the surface there at the same points.
 std::vector<ElementPlane> cellPlanes(const VoroCell& cell, const QVMatrix4& tm, float minArea) {
@@ -122,27 +142,15 @@ std::vector<ElementPlane> cellPlanes(const VoroCell& cell, const QVMatrix4& tm, 
   QVMatrix4 inv = tm;
   if (!inv.invert()) return planes;
   const auto& sides = cell.sides();
-  const auto planeOf = [&](const VoroCell& c, const VoroSide& s, ElementPlane& pl) {
-    if (!mapPlaneNormal(inv, s.normal, pl.n)) return false;
-    pl.d = DotProd(pl.n, worldOf(c, s.vertices[0], tm));
-    return true;
-  };
   for (std::size_t j = 0; j < sides.size(); ++j) {
     const VoroSide& s = sides[j];
     if (!(s.area > minArea) || s.vertices.empty()) continue;
     ElementPlane pl;
-    if (!planeOf(cell, s, pl)) continue;
-    if (const VoroCell* lower = s.neighbour >= 0 && s.neighbour < cell.getId() && cell.owner() &&
-                                        s.neighbour < cell.owner()->getNumCells()
-                                    ? cell.owner()->getCell(static_cast<unsigned>(s.neighbour))
-                                    : nullptr) {
-      for (const VoroSide& o : lower->sides()) {
-        ElementPlane theirs;
-        if (o.neighbour != cell.getId() || o.vertices.empty() || !planeOf(*lower, o, theirs)) continue;
-        pl.n = -theirs.n;
-        pl.d = -theirs.d;
-        break;
-      }
+    if (!sidePlane(cell, s, tm, inv, pl)) continue;
+    ElementPlane theirs;
+    if (s.neighbour >= 0 && s.neighbour < cell.getId() && planeBetween(cell, s.neighbour, cell.getId(), tm, inv, theirs)) {
+      pl.n = -theirs.n;
+      pl.d = -theirs.d;
     }
     pl.side = static_cast<int>(j);
     planes.push_back(pl);
@@ -171,14 +179,43 @@ std::vector<ElementPlane> tetraPlanes(const Tetrahedron& t) {
   return planes;
 }
 
+// The line where the sides toward cells b and c meet is where the cell, b and
+// c meet: all three take it from the planes between the lowest of their ids
+// and each of the other two, so they place the points where that line
+// pierces the surface alike.
 QVConvexCell convexCellOf(const VoroCell& cell, const QVMatrix4& tm, const std::vector<ElementPlane>& planes) {
   QVConvexCell out;
   out.corners.reserve(cell.vertices().size());
   for (std::size_t i = 0; i < cell.vertices().size(); ++i) out.corners.push_back(worldOf(cell, static_cast<int>(i), tm));
+  std::vector<int> beyond;
   for (const ElementPlane& pl : planes) {
     const VoroSide& side = cell.sides()[static_cast<std::size_t>(pl.side)];
     out.sides.push_back({pl.n, pl.d, std::vector<int>(side.vertices.begin(), side.vertices.end())});
+    beyond.push_back(side.neighbour);
   }
+  QVMatrix4 inv = tm;
+  if (!inv.invert()) return out;
+  const VoroCell* self = &cell;
+  out.edgeLine = [self, tm, inv, beyond](std::size_t k, std::size_t q, Point3& a, Point3& b) {
+    int ids[3] = {self->getId(), beyond[k], beyond[q]};
+    if (ids[1] < 0 || ids[2] < 0 || ids[1] == ids[2]) return false;
+    std::sort(ids, ids + 3);
+    ElementPlane p, r;
+    if (!planeBetween(*self, ids[0], ids[1], tm, inv, p) || !planeBetween(*self, ids[0], ids[2], tm, inv, r)) return false;
+    // The point of the line nearest the origin, and one a unit further along.
+    const double n1[3] = {p.n.x, p.n.y, p.n.z}, n2[3] = {r.n.x, r.n.y, r.n.z};
+    const double u[3] = {n1[1] * n2[2] - n1[2] * n2[1], n1[2] * n2[0] - n1[0] * n2[2], n1[0] * n2[1] - n1[1] * n2[0]};
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    if (!(uu > 1e-12)) return false;
+    // x = (d1 (n2 x u) + d2 (u x n1)) / |u|^2
+    const double a1[3] = {n2[1] * u[2] - n2[2] * u[1], n2[2] * u[0] - n2[0] * u[2], n2[0] * u[1] - n2[1] * u[0]};
+    const double a2[3] = {u[1] * n1[2] - u[2] * n1[1], u[2] * n1[0] - u[0] * n1[2], u[0] * n1[1] - u[1] * n1[0]};
+    double x[3], len = std::sqrt(uu);
+    for (int i = 0; i < 3; ++i) x[i] = (double(p.d) * a1[i] + double(r.d) * a2[i]) / uu;
+    a = Point3(float(x[0]), float(x[1]), float(x[2]));
+    b = Point3(float(x[0] + u[0] / len), float(x[1] + u[1] / len), float(x[2] + u[2] / len));
+    return true;
+  };
   return out;
 }
 

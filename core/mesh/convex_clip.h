@@ -38,6 +38,10 @@ struct QVConvexCell {
   };
   std::vector<Point3> corners;
   std::vector<Side> sides;
+  // Two points on the line where sides k and q meet, the same in every cell
+  // around that line; false when there is none. Without it the two outline
+  // corners both sides share stand for the line.
+  std::function<bool(std::size_t k, std::size_t q, Point3& a, Point3& b)> edgeLine;
 };
 
 struct QVConvexClipSettings {

@@ -116,7 +116,8 @@ Point3 QVCutCrossings::onEdge(int a, int b, std::size_t k, const Point3& fallbac
   return along(A, B, t);
 }
 
-Point3 QVCutCrossings::onFaceAlongCellEdge(int face, std::size_t k, std::size_t q, const Point3& fallback) const {
+bool QVCutCrossings::edgeLine(std::size_t k, std::size_t q, Point3& c0, Point3& c1) const {
+  if (cell_.edgeLine) return cell_.edgeLine(k, q, c0, c1);
   // The two outline corners sides k and q share are the ends of their edge.
   const std::vector<int>& ok = cell_.sides[k].outline;
   const std::vector<int>& oq = cell_.sides[q].outline;
@@ -124,12 +125,19 @@ Point3 QVCutCrossings::onFaceAlongCellEdge(int face, std::size_t k, std::size_t 
   int found = 0;
   for (int c : ok)
     if (std::find(oq.begin(), oq.end(), c) != oq.end()) {
-      if (found == 2) return fallback;
+      if (found == 2) return false;
       ends[found++] = c;
     }
-  if (found != 2) return fallback;
-  Point3 c0 = cell_.corners[static_cast<std::size_t>(ends[0])], c1 = cell_.corners[static_cast<std::size_t>(ends[1])];
+  if (found != 2) return false;
+  c0 = cell_.corners[static_cast<std::size_t>(ends[0])];
+  c1 = cell_.corners[static_cast<std::size_t>(ends[1])];
   if (before(c1, c0)) std::swap(c0, c1);
+  return true;
+}
+
+Point3 QVCutCrossings::onFaceAlongCellEdge(int face, std::size_t k, std::size_t q, const Point3& fallback) const {
+  Point3 c0, c1;
+  if (!edgeLine(k, q, c0, c1)) return fallback;
   const QVFace& f = src_.faces[static_cast<std::size_t>(face)];
   const Vec A = vec(src_.verts[static_cast<std::size_t>(f.v[0])].pos);
   const Vec n = cross(vec(src_.verts[static_cast<std::size_t>(f.v[1])].pos) - A,

@@ -6,8 +6,8 @@
 // the sides it lies on. A cut that crosses a piece edge lying along a source
 // edge places the point from that source edge and the side's plane alone;
 // one inside a source face, along the line where two sides meet, from the
-// face's plane and that line (through the two outline corners both sides
-// share). The neighbour across the side cuts the same source edge by the
+// face's plane and that line (the cell's edgeLine, or through the two
+// outline corners both sides share). The neighbour across the side cuts the same source edge by the
 // same plane (or the same face along the same line) and so gets the same
 // point to the bit, whatever other sides cut either piece first, as long as
 // both cells give the shared side the same plane with opposite signs and the
@@ -44,6 +44,7 @@ private:
   Point3 place(const QVMesh& piece, int edge, std::size_t k, const Point3& interpolated, Origin& made) const;
   Point3 onEdge(int a, int b, std::size_t k, const Point3& fallback) const;
   Point3 onFaceAlongCellEdge(int face, std::size_t k, std::size_t q, const Point3& fallback) const;
+  bool edgeLine(std::size_t k, std::size_t q, Point3& c0, Point3& c1) const;
 
   const QVMesh& src_;
   const QVConvexCell& cell_;

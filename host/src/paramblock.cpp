@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include "host/control.h"
 #include <stdexcept>
 
@@ -239,15 +240,47 @@ ParamDefBuilder& ParamDefBuilder::Validator(PBValidator* v) {
   return *this;
 }
 
+namespace {
+
+// Every live block descriptor, registered with a class or not.
+struct DescRegistry {
+  std::mutex lock;
+  std::vector<ParamBlockDesc2*> all;
+};
+
+DescRegistry& descriptors() {
+  static DescRegistry r;
+  return r;
+}
+
+}  // namespace
+
 ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* name, StringResID lname, ClassDesc2* c, int fl, int ver,
                                  int ref)
     : ID(id), int_name(name ? name : L""), local_name(lname), cd(c), flags(fl), version(ver), ref_no(ref) {
   if (cd) cd->AddParamBlockDesc(this);
+  DescRegistry& r = descriptors();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.all.push_back(this);
 }
 
 ParamBlockDesc2::~ParamBlockDesc2() {
   if (cd) cd->RemoveParamBlockDesc(this);
+  DescRegistry& r = descriptors();
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase(r.all, this);
 }
+
+namespace host {
+
+void ForgetStickyDefaults() {
+  DescRegistry& r = descriptors();
+  std::lock_guard<std::mutex> g(r.lock);
+  for (ParamBlockDesc2* d : r.all)
+    for (int i = 0; i < d->Count(); ++i) d->GetParamDefByIndex(i).has_sticky = false;
+}
+
+}  // namespace host
 
 ParamBlockDesc2& ParamBlockDesc2::AddMap(MapID id, int dlg, StringResID title, int fl, int rollup,
                                          ParamMap2UserDlgProc* proc) {

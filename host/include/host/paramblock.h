@@ -436,4 +436,6 @@ IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner
 namespace host {
 // Whether the types can be stored into a parameter of type pt.
 bool ParamTypeAccepts(ParamType2 pt, ParamType2 given);
+// Sticky creation values last for the session; tests start each case without them.
+void ForgetStickyDefaults();
 }  // namespace host

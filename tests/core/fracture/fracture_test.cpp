@@ -637,10 +637,8 @@ TEST(Fracture, ParallelVoronoiPassKeepsHostCallsOnTheMainThread) {
 // Where the surface crosses the side between two pieces, both place the
 // crossing at the same point, to the bit, whatever other sides cut either
 // piece first: glue then welds their seams without any distance. Left
-// unshared: on a Voronoi lattice the points where a cell's edge pierces the
-// surface (each cell's corners are its own, within rounding), and a few
-// crossings of the diagonals a cut lays inside a face. Each piece placing
-// its points alone shared about one seam point in seven.
+// unshared: a few crossings of the diagonals a cut lays inside a face. Each
+// piece placing its points alone shared about one seam point in seven.
 TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
   struct Case {
     const char* name;
@@ -653,7 +651,8 @@ TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
       {"sphere, 3 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 3, 0.01},
       {"sphere, 5 tetrahedral cubes", [] { return MakeHostSphere(32, 64, 1.0f); }, 0, 5, 0.01},
       {"torus, 5 tetrahedral cubes", [] { return MakeHostTorus(48, 24, 1.0f, 0.35f); }, 0, 5, 0.01},
-      {"sphere, 60 Voronoi cells", [] { return MakeHostSphere(32, 64, 1.0f); }, 1, 60, 0.2},
+      {"sphere, 60 Voronoi cells", [] { return MakeHostSphere(32, 64, 1.0f); }, 1, 60, 0.01},
+      {"torus, 40 Voronoi cells", [] { return MakeHostTorus(48, 24, 1.0f, 0.35f); }, 1, 40, 0.01},
   };
   for (const Case& c : cases) {
     Mesh input = c.make();
@@ -681,5 +680,56 @@ TEST(Fracture, NeighbouringPiecesShareTheirSeamPointsExactly) {
     for (const auto& [p, elements] : owners) alone += elements.size() == 1 ? 1 : 0;
     EXPECT_GT(owners.size(), 200u) << c.name;
     EXPECT_LE(alone, c.unshared * static_cast<double>(owners.size())) << c.name << ": of " << owners.size() << " seam points";
+  }
+}
+namespace {
+
+// The unit cube fractured and glued into one piece with weld distance w.
+Mesh gluedCube(int type, int count, int seed, float w) {
+  Mesh cube = MakeHostUnitCube();
+  Config s;
+  s.type = type;
+  s.count = count;
+  s.seed = seed;
+  Api::Handle h = makeEngine(cube, s);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, w, v, 0);
+  Interval valid = FOREVER;
+  Mesh out;
+  std::vector<BitArray> groups;
+  EXPECT_TRUE(Api::Modify(h, 0, valid) && Api::Explode(h, 0, true, false, out, groups));
+  EXPECT_EQ(groups.size(), 1u);
+  return out;
+}
+
+}  // namespace
+
+// The glued cube stays closed and keeps its volume:
+// - at a weld distance of nothing, or the smallest one the modifier takes:
+//   neighbouring pieces share their seam points exactly, so the weld joins
+//   them. It used to find nothing (the search looked closer than the square
+//   of the distance, 0 there), the seams were filled flat instead and the
+//   cube kept less than half its volume;
+// - at a weld distance that reaches across distinct surface points near a
+//   corner, joining points on two of its edges (and on a side): the survivor
+//   took the place of one of them and pulled the other edge's faces off
+//   their planes (seed 4 kept 0.99939 of the volume). It goes to the corner
+//   where their planes meet.
+TEST(Fracture, GlueOfACubeKeepsItClosedAndWhole) {
+  struct Case {
+    int type, count;
+    float w;
+  };
+  const Case cases[] = {{1, 12, 0.0f}, {1, 12, 1.1754944e-38f}, {1, 12, 1e-4f}, {0, 3, 0.0f}, {0, 3, 1.1754944e-38f},
+                        {0, 3, 1e-4f}, {1, 12, 0.05f},          {1, 12, 0.1f},  {1, 12, 0.2f}};
+  for (const Case& c : cases) {
+    for (int seed = 1; seed <= 8; ++seed) {
+      const std::string at = "type " + std::to_string(c.type) + ", weld " + std::to_string(c.w) + ", seed " +
+                             std::to_string(seed);
+      const Mesh out = gluedCube(c.type, c.count, seed, c.w);
+      std::string why;
+      EXPECT_TRUE(HostMeshIsClosed(out, &why)) << at << ": " << why;
+      EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-6) << at;
+    }
   }
 }

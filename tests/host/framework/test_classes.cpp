@@ -2,6 +2,7 @@
 
 #include "host/hold.h"
 #include "host/node.h"
+#include "host/paramblock.h"
 
 namespace testing_host {
 
@@ -207,6 +208,7 @@ void RegisterTestClasses() {
 void FreshHost() {
   RegisterTestClasses();
   host::ResetScene();
+  host::ForgetStickyDefaults();
   host::ClearPromptHistory();
   host::ResetKeys();
   AnimateOff();

@@ -6,10 +6,12 @@
 #include "bomb_strings.h"
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/paramblock.h"
 #include "host/plugin.h"
 
 void BombScene::SetUp() {
   host::ResetScene();
+  host::ForgetStickyDefaults();
   // The test program is the module that holds the string table.
   SetBombModule(host::ProcessModule());
   RegisterBombDialogs(host::ProcessModule());

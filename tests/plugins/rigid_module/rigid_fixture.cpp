@@ -2,6 +2,7 @@
 
 #include "host/classdesc.h"
 #include "host/crt.h"
+#include "host/paramblock.h"
 #include "host/plugin.h"
 #include "host/units.h"
 #include "support/host_fixtures.h"
@@ -15,6 +16,8 @@ void RigidScene::SetUp() {
   SetRigidModule(host::ProcessModule());
   RegisterRigidDialogs(host::ProcessModule());
   for (int i = 0; i < 3; ++i) host::RegisterClassDesc(GetRigidClassDesc(i));
+  host::ForgetStickyDefaults();
+  host::ClearPromptHistory();  // a record's prompt outlives the test that showed it
   SetSystemUnitInfo(UNITS_INCHES, 1.0f);
   // The runtime's generator as a fresh process has it, whatever ran before.
   host::crt_srand(1);

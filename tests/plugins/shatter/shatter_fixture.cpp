@@ -1,6 +1,7 @@
 #include "shatter_fixture.h"
 
 #include "host/modifier.h"
+#include "host/paramblock.h"
 #include "host/plugin.h"
 #include "shatter_dialogs.h"
 #include "shatter_strings.h"
@@ -23,6 +24,7 @@ Mesh MakeBox(const Point3& lo, const Point3& hi) {
 
 void ShatterScene::SetUp() {
   host::ResetScene();
+  host::ForgetStickyDefaults();
   host::ClearPromptHistory();  // a temporary prompt would outlive the scene
   // The test program is the module that holds the rollouts' templates.
   SetShatterModule(host::ProcessModule());
