@@ -5,9 +5,13 @@
 // kind and a clone of their own dynamic type.
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace Quarvex {
 
@@ -26,11 +30,112 @@ protected:
   QVFaceDataBase& operator=(const QVFaceDataBase&) = default;
 };
 
+// The entries of a face data map, sorted by kind. A face rarely carries more
+// than one or two kinds, and faces are copied by the million while fracturing,
+// so the first entries live inline and only a larger map goes to the heap.
+class QVFaceDataEntries {
+public:
+  using value_type = std::pair<int, std::unique_ptr<QVFaceDataBase>>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+
+  QVFaceDataEntries() = default;
+  QVFaceDataEntries(const QVFaceDataEntries&) = delete;
+  QVFaceDataEntries& operator=(const QVFaceDataEntries&) = delete;
+  QVFaceDataEntries(QVFaceDataEntries&& o) noexcept { takeFrom(o); }
+  QVFaceDataEntries& operator=(QVFaceDataEntries&& o) noexcept {
+    if (this != &o) {
+      clear();
+      takeFrom(o);
+    }
+    return *this;
+  }
+  ~QVFaceDataEntries() = default;
+
+  iterator begin() { return heap_.empty() ? inline_ : heap_.data(); }
+  iterator end() { return begin() + size_; }
+  const_iterator begin() const { return heap_.empty() ? inline_ : heap_.data(); }
+  const_iterator end() const { return begin() + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  void clear() {
+    for (std::size_t i = 0; i < kInline; ++i) inline_[i].second.reset();
+    heap_.clear();
+    size_ = 0;
+  }
+
+  iterator find(int key) {
+    iterator it = lowerBound(key);
+    return it != end() && it->first == key ? it : end();
+  }
+  const_iterator find(int key) const { return const_cast<QVFaceDataEntries*>(this)->find(key); }
+
+  std::unique_ptr<QVFaceDataBase>& at(int key) {
+    iterator it = find(key);
+    if (it == end()) throw std::out_of_range("no face data of this kind");
+    return it->second;
+  }
+  const std::unique_ptr<QVFaceDataBase>& at(int key) const { return const_cast<QVFaceDataEntries*>(this)->at(key); }
+
+  // The entry under key, inserted holding null when absent.
+  std::unique_ptr<QVFaceDataBase>& operator[](int key) {
+    iterator it = lowerBound(key);
+    if (it != end() && it->first == key) return it->second;
+    return insertAt(static_cast<std::size_t>(it - begin()), key)->second;
+  }
+
+  // Inserts value under key unless the key is present, as std::map::emplace.
+  std::pair<iterator, bool> emplace(int key, std::unique_ptr<QVFaceDataBase> value) {
+    iterator it = lowerBound(key);
+    if (it != end() && it->first == key) return {it, false};
+    it = insertAt(static_cast<std::size_t>(it - begin()), key);
+    it->second = std::move(value);
+    return {it, true};
+  }
+
+private:
+  static constexpr std::size_t kInline = 2;
+
+  iterator lowerBound(int key) {
+    return std::lower_bound(begin(), end(), key, [](const value_type& e, int k) { return e.first < k; });
+  }
+
+  // A null entry under key at position pos of the sorted order.
+  iterator insertAt(std::size_t pos, int key) {
+    if (heap_.empty() && size_ < kInline) {
+      for (std::size_t i = size_; i > pos; --i) inline_[i] = std::move(inline_[i - 1]);
+      inline_[pos] = value_type(key, nullptr);
+      ++size_;
+      return inline_ + pos;
+    }
+    if (heap_.empty()) {
+      heap_.reserve(size_ + 1);
+      for (std::size_t i = 0; i < size_; ++i) heap_.push_back(std::move(inline_[i]));
+    }
+    heap_.emplace(heap_.begin() + static_cast<std::ptrdiff_t>(pos), key, nullptr);
+    ++size_;
+    return heap_.data() + pos;
+  }
+
+  void takeFrom(QVFaceDataEntries& o) {
+    for (std::size_t i = 0; i < kInline; ++i) inline_[i] = std::move(o.inline_[i]);
+    heap_ = std::move(o.heap_);
+    size_ = o.size_;
+    o.heap_.clear();
+    o.size_ = 0;
+  }
+
+  value_type inline_[kInline];
+  std::vector<value_type> heap_;  // all entries once there are more than fit inline
+  std::size_t size_ = 0;
+};
+
 // The per-face data of one face, by kind. The map owns its values; an entry
 // may hold null.
 class QVFaceDataMap {
 public:
-  using Storage = std::map<int, std::unique_ptr<QVFaceDataBase>>;
+  using Storage = QVFaceDataEntries;
 
   QVFaceDataMap() = default;
   // Same keys, clones of the values (a null value stays null).
