@@ -2,6 +2,7 @@
 
 #include "mesh/qvmesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -54,6 +55,10 @@ class EarClipper {
   const float tolAngle_;
   const float tolLen_;
   const bool clockwise_;
+  // Set once a pass clips nothing: an ear no higher than the length
+  // tolerance may then go even where the ear test, at rounding's mercy,
+  // sees a corner inside it.
+  bool flatEarsAllowed_ = false;
   Candidates candidates_;
 };
 
@@ -220,7 +225,11 @@ bool EarClipper::run(std::vector<QVCornerTriple>& triangles) {
   auto walk = candidates_.begin();
   for (;;) {
     if (walk == candidates_.end()) {
-      if (candidates_.empty() || !clippedInPass) return false;
+      if (candidates_.empty()) return false;
+      if (!clippedInPass) {
+        if (flatEarsAllowed_) return false;
+        flatEarsAllowed_ = true;
+      }
       clippedInPass = false;
       walk = candidates_.begin();
       continue;
@@ -232,12 +241,16 @@ bool EarClipper::run(std::vector<QVCornerTriple>& triangles) {
     const int t = walk->corner;
     const int a = p_[t].prev, b = p_[t].next;
     const Vec2 A = pos(a), T = pos(t), B = pos(b);
-    if (p_[b].next != a && std::fabs(cross(T - A, B - A)) * 0.5f > tolLen_ * tolLen_ && earBlocked(t)) {
+    const float twiceArea = std::fabs(cross(T - A, B - A));
+    const float longest = std::max({length(T - A), length(B - T), length(A - B)});
+    const bool flat = flatEarsAllowed_ && twiceArea <= tolLen_ * longest;
+    if (p_[b].next != a && twiceArea * 0.5f > tolLen_ * tolLen_ && !flat && earBlocked(t)) {
       ++walk;
       continue;
     }
     triangles.push_back({p_[a].vertex, p_[t].vertex, p_[b].vertex});
     clippedInPass = true;
+    flatEarsAllowed_ = false;
     walk = candidates_.erase(walk);
     removeCandidate(a, walk);
     removeCandidate(b, walk);
