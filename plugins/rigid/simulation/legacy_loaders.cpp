@@ -1,5 +1,6 @@
 #include "simulation/legacy_loaders.h"
 
+#include <cmath>
 #include <new>
 #include <set>
 
@@ -50,6 +51,11 @@ LegacyReadResult ReadFragment(ByteReader& reader, QV_BT_LegacyFragment& fragment
   for (int list : fragment.listIndices)
     if (list < 0 || static_cast<std::size_t>(list) >= listCount) return LegacyReadResult::BadIndex;
   if (!reader.readCount(q, kKeyBytes)) return LegacyReadResult::Truncated;
+  // The keys fall on the frames after the start, one apart: past 2^24 those
+  // round together and the track's times would no longer ascend.
+  constexpr float kLastWholeFrame = 16777216.0f;
+  if (!std::isfinite(fragment.startFrame) || std::fabs(fragment.startFrame) + static_cast<float>(q) > kLastWholeFrame)
+    return LegacyReadResult::BadFrame;
   fragment.keys.reserve(static_cast<std::size_t>(q));
   for (std::int32_t k = 0; k < q; ++k) {
     reader.skip(kKeyUnusedBytes);
@@ -87,6 +93,7 @@ const char* DescribeLegacyRead(LegacyReadResult result) {
     case LegacyReadResult::Truncated: return "old simulation: a block ends early";
     case LegacyReadResult::TrailingBytes: return "old simulation: bytes are left after the last fragment";
     case LegacyReadResult::BadIndex: return "old simulation: a face, face list or cluster outside its list";
+    case LegacyReadResult::BadFrame: return "old simulation: a fragment starts at no usable frame";
   }
   return "old simulation: unknown read result";
 }

@@ -44,6 +44,7 @@ enum class LegacyReadResult {
   Truncated,     // a count or record runs past the end of its block
   TrailingBytes, // bytes left after the last fragment
   BadIndex,      // a face, face list or cluster outside its list
+  BadFrame,      // a start frame from which whole frames cannot be counted
 };
 const char* DescribeLegacyRead(LegacyReadResult result);
 

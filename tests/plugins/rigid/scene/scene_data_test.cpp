@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -128,7 +129,8 @@ class SceneData : public RigidScene {
 
   // The old form of the two cubes: one face list and one fragment per cube,
   // ten keys each moving up by a unit per frame; the second cube breaks off the first.
-  static std::vector<char> OldFragments(std::int32_t secondCluster = 0, std::int32_t badFace = -1) {
+  static std::vector<char> OldFragments(std::int32_t secondCluster = 0, std::int32_t badFace = -1,
+                                        float startFrame = 0.0f) {
     Words w;
     w.i(2).i(12);
     for (int f = 0; f < 12; ++f) w.i(f == 3 && badFace >= 0 ? badFace : f);
@@ -136,7 +138,7 @@ class SceneData : public RigidScene {
     for (int f = 12; f < 24; ++f) w.i(f);
     w.i(2);
     for (int k = 0; k < 2; ++k) {
-      w.zeros(12).i(1).i(1).zeros(8).f(0.0f).zeros(12).i(0).translation(k ? 3.5f : 0.5f, 0.5f, 0.5f);
+      w.zeros(12).i(1).i(1).zeros(8).f(startFrame).zeros(12).i(0).translation(k ? 3.5f : 0.5f, 0.5f, 0.5f);
       w.i(1).i(k).i(10);
       for (int n = 0; n < 10; ++n) w.zeros(24).translation(0.0f, 0.0f, static_cast<float>(n));
     }
@@ -317,6 +319,27 @@ TEST_F(SceneData, OldLinksOutsideTheFragmentsAreRefusedAndACycleBakesInBoundedTi
   INodeTab nodes;
   cyclic->BakePendingBodies(nodes);
   EXPECT_EQ(nodes.Count(), 2);
+}
+
+TEST_F(SceneData, OldFragmentsStartingAtNoUsableFrameAreRefused) {
+  const struct {
+    float start;
+    bool loads;
+  } cases[] = {{2.5f, true},
+               {-40.0f, true},
+               {std::numeric_limits<float>::quiet_NaN(), false},
+               {std::numeric_limits<float>::infinity(), false},
+               {1e9f, false}};
+  for (const auto& c : cases) {
+    QV_RIGID_MOD* old = loadedCopy(OldScene(OldFragments(0, -1, c.start), OldClusters(0, 0), {},
+                                            qvtest::MakeHostTwoCubes()));
+    EXPECT_EQ(old->controller->pendingBodies.size(), c.loads ? 2u : 0u) << c.start;
+    // What loads writes a blob that reads back.
+    std::vector<char> blob;
+    old->controller->serialize(blob);
+    QV_BT_MeshController back(nullptr);
+    EXPECT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok) << c.start;
+  }
 }
 
 TEST_F(SceneData, ABakeOfPendingRecordsGivesTheNodesOfABakeOfTheRestoredBodies) {
