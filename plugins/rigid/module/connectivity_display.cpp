@@ -16,6 +16,7 @@
 #include "qv_connectivity_obj.h"
 #include "rigid_param_ids.h"
 #include "rigid_text.h"
+#include "wire_display.h"
 
 namespace {
 
@@ -160,12 +161,8 @@ int QV_CONNECTIVITY_OBJ::HitTest(TimeValue t, INode* inode, int type, int crossi
 }
 
 void QV_CONNECTIVITY_OBJ::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
-  if (!vpt || !vpt->IsAlive() || !inode) return;
-  GraphicsWindow* gw = vpt->getGW();
-  const Matrix3 tm = inode->GetObjectTM(t);
-  gw->setTransform(tm);
   BuildIconMesh();
-  iconMesh.snap(gw, snap, p, tm);
+  SnapWireMesh(iconMesh, t, inode, snap, p, vpt);
 }
 
 void QV_CONNECTIVITY_OBJ::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {
@@ -211,19 +208,13 @@ void QV_CONNECTIVITY_OBJ::GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, I
 }
 
 void QV_CONNECTIVITY_OBJ::Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  MoveGizmo(gizmoControl, t, partm, tmAxis, val);
 }
 
 void QV_CONNECTIVITY_OBJ::Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  RotateGizmo(gizmoControl, t, partm, tmAxis, val, localOrigin);
 }
 
 void QV_CONNECTIVITY_OBJ::Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  ScaleGizmo(gizmoControl, t, partm, tmAxis, val, localOrigin);
 }

@@ -38,3 +38,21 @@ void BuildGizmoCube(Mesh& mesh, const Matrix3& tm) {
   }
   mesh.InvalidateGeomCache();
 }
+
+void MoveGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val) {
+  if (!control) return;
+  SetXFormPacket packet(val, partm, tmAxis);
+  control->SetValue(t, &packet, 1, CTRL_RELATIVE);
+}
+
+void RotateGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin) {
+  if (!control) return;
+  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
+  control->SetValue(t, &packet, 1, CTRL_RELATIVE);
+}
+
+void ScaleGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin) {
+  if (!control) return;
+  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
+  control->SetValue(t, &packet, 1, CTRL_RELATIVE);
+}

@@ -11,3 +11,8 @@ Matrix3 GizmoControllerValue(Control* control, TimeValue t);
 void BuildGizmoCube(Mesh& mesh, const Matrix3& tm);
 // The cube's corner i: bit 0 for +x, bit 1 for +y, bit 2 for +z.
 Point3 GizmoCubeCorner(int i);
+// A Move, Rotate or Scale of the gizmo level, relative to the controller's
+// value at t; nothing without a controller.
+void MoveGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val);
+void RotateGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin);
+void ScaleGizmo(Control* control, TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin);

@@ -73,19 +73,13 @@ void QV_RIGID_MOD::GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* n
 }
 
 void QV_RIGID_MOD::Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  MoveGizmo(gizmoControl, t, partm, tmAxis, val);
 }
 
 void QV_RIGID_MOD::Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  RotateGizmo(gizmoControl, t, partm, tmAxis, val, localOrigin);
 }
 
 void QV_RIGID_MOD::Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin) {
-  if (!gizmoControl) return;
-  SetXFormPacket packet(val, localOrigin, partm, tmAxis);
-  gizmoControl->SetValue(t, &packet, 1, CTRL_RELATIVE);
+  ScaleGizmo(gizmoControl, t, partm, tmAxis, val, localOrigin);
 }

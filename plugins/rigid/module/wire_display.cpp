@@ -3,6 +3,7 @@
 #include "host/graphics_window.h"
 #include "host/node.h"
 #include "host/ui_color.h"
+#include "host/viewexp.h"
 
 void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh) {
   gw->setTransform(node->GetObjectTM(t));
@@ -16,4 +17,12 @@ void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh) {
   }
   mesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL, 1);
   gw->setRndLimits(limits);
+}
+
+void SnapWireMesh(Mesh& mesh, TimeValue t, INode* node, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
+  if (!vpt || !vpt->IsAlive() || !node) return;
+  GraphicsWindow* gw = vpt->getGW();
+  const Matrix3 tm = node->GetObjectTM(t);
+  gw->setTransform(tm);
+  mesh.snap(gw, snap, p, tm);
 }

@@ -8,5 +8,10 @@
 
 class GraphicsWindow;
 class INode;
+struct IPoint2;
+class ViewExp;
+class SnapInfo;
 
 void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh);
+// Snaps to the helper mesh at the node's object transform.
+void SnapWireMesh(Mesh& mesh, TimeValue t, INode* node, SnapInfo* snap, IPoint2* p, ViewExp* vpt);

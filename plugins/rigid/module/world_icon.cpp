@@ -196,12 +196,8 @@ int QV_BULLET_OBJ::HitTest(TimeValue t, INode* inode, int type, int crossing, in
 }
 
 void QV_BULLET_OBJ::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
-  if (!vpt || !vpt->IsAlive() || !inode) return;
-  GraphicsWindow* gw = vpt->getGW();
-  const Matrix3 tm = inode->GetObjectTM(t);
-  gw->setTransform(tm);
   BuildIcon();
-  iconMesh.snap(gw, snap, p, tm);
+  SnapWireMesh(iconMesh, t, inode, snap, p, vpt);
 }
 
 void QV_BULLET_OBJ::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp*, Box3& box) {

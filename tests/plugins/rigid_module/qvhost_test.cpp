@@ -122,7 +122,9 @@ TEST(RigidModule, DemoDropsTheShatteredWallOntoTheGroundPiecesKeepingTheirShape)
           const float after = Length(p.faces[f][k] - p.faces[f][(k + 1) % 3]);
           ASSERT_NEAR(after, before, 1e-3f * height) << "face " << f;
         }
-      if (frame == 100) EXPECT_LT(p.centre.z, p0.centre.z - 0.05f * height);  // it fell
+      if (frame == 100) {
+        EXPECT_LT(p.centre.z, p0.centre.z - 0.05f * height);  // it fell
+      }
     }
   }
 }
