@@ -208,10 +208,11 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
 
   // Each point draws from its own generator, seeded in point order from the
   // cloud's; with the seeds drawn first the points are placed in parallel
-  // and come out the same.
+  // and come out the same. A point costs a few ray casts through the mesh,
+  // so each is its own task.
   std::vector<std::uint32_t> seeds(static_cast<std::size_t>(n - k));
   for (std::uint32_t& sd : seeds) sd = static_cast<std::uint32_t>(cloud.generator.nextInt(2147483648LL, 0));
-  parallelFor(k, n, kGrainModerate, [&](const QVRange& r) {
+  parallelFor(k, n, kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       RandomGen local(seeds[static_cast<std::size_t>(i - k)]);
       bool placed = false;

@@ -597,7 +597,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
         for (int k = 0; k < 3; ++k) dst.v[k] += offset;
         dst.e = {-1, -1, -1};
       }
-      p = QVMesh(kMeshFaces);
+      QVMesh spent(std::move(p));  // its edges and vertex lists are freed here too, not later on one thread
     }
   });
   mesh.flags &= kMeshFaces;

@@ -200,6 +200,9 @@ void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double
 }  // namespace
 
 void VoroData::computeCells(const QVBBox& extra) {
+  // A cell takes tens of microseconds: small chunks keep every worker busy
+  // to the end and still share a search state among a few cells.
+  constexpr int kCellGrain = 4;
   if (points_.empty()) return;
   if (points_.size() > static_cast<std::size_t>(kMaxPoints))
     throw std::length_error("Too many points for the Voronoi lattice");
@@ -258,7 +261,7 @@ void VoroData::computeCells(const QVBBox& extra) {
     const int m = loop.pid();
     if (m >= 0 && m < static_cast<int>(cells_.size())) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
   } while (loop.inc());
-  parallelFor(0, static_cast<int>(slots.size()), kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(slots.size()), kCellGrain, [&](const QVRange& r) {
     voro::voro_compute<voro::container> search(con, con.nx, con.ny, con.nz);
     voro::voronoicell_neighbor c;
     std::vector<double> normals, areas;
