@@ -2,6 +2,8 @@
 
 #include <tbb/info.h>
 
+#include "base/fresh_pages.h"
+
 namespace Quarvex {
 
 std::atomic<bool> parallelSectionActive{false};
@@ -47,4 +49,16 @@ bool claimParallelSection() {
 }
 
 }  // namespace detail
+
+void touchFreshPages(unsigned char* data, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t pages = (bytes + kPage - 1) / kPage;
+  parallelFor(0, static_cast<int>(pages), 64, [data, bytes](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * kPage;
+      if (at < bytes) static_cast<volatile unsigned char*>(data)[at] = 0;
+    }
+  });
+}
+
 }  // namespace Quarvex

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "base/fresh_pages.h"
 #include "math/barycentric.h"
 #include "mesh/box_mapping.h"
 
@@ -25,6 +26,7 @@ void BaryTable::reserveRows(const std::vector<int>& capacity) {
   first_.assign(n + 1, 0);
   count_.assign(n, 0);
   for (std::size_t v = 0; v < n; ++v) first_[v + 1] = first_[v] + capacity[v];
+  reserveFresh(entries_, static_cast<std::size_t>(first_[n]));
   entries_.resize(static_cast<std::size_t>(first_[n]));
 }
 

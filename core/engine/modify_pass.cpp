@@ -13,6 +13,7 @@
 #include "mesh/map_gizmo.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 
 namespace Quarvex::Shatter {
@@ -244,19 +245,18 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   const QVVNormalMap& src = in->second;
   QVVNormalMap& dst = result.vnormalMaps[0];
   const std::size_t nf = result.faces.size();
-  dst.faces.assign(nf, QVTriple{-1, -1, -1});
-  // The lookups and interpolations run in parallel, each face into its own
-  // slots; the numbering of the normals then follows the faces in order, as
-  // shared input normals are numbered by first use.
+  dst.faces = freshVector(nf, QVTriple{-1, -1, -1});
+  // Each face's source is found on all workers; the normals are then
+  // numbered in face order, a shared input normal at its first use, and
+  // each face writes its own normals into the slots the numbering gave it.
   enum class Source : unsigned char { Unusable, OwnFace, Interpolated, Shared };
   std::vector<Source> kind(nf, Source::Unusable);
   std::vector<int> original(nf, -1);
-  std::vector<Point3> computed(3 * nf);
   const int srcFaces = static_cast<int>(src.faces.size());
   const int srcVerts = static_cast<int>(src.verts.size());
-  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
-      QVFace& face = result.faces[static_cast<std::size_t>(f)];
+      const QVFace& face = result.faces[static_cast<std::size_t>(f)];
       int o = -1;
       if (fromFaceRecord) {
         o = face.smGroup;
@@ -264,11 +264,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
         o = d->originalFace;
       }
       if (o >= srcFaces) o = -1;
-      Point3* out = &computed[3 * static_cast<std::size_t>(f)];
       if (o < 0) {
-        Point3 n(0.0f, 0.0f, 1.0f);
-        result.getFaceNormal(face, 1.1920929e-7f, n);
-        out[0] = n;
         kind[static_cast<std::size_t>(f)] = Source::OwnFace;
         continue;
       }
@@ -277,24 +273,9 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
       for (int k = 0; k < 3; ++k) usable = usable && sf[k] >= 0 && sf[k] < srcVerts;
       if (!usable) continue;
       original[static_cast<std::size_t>(f)] = o;
-      if (!(face.flags & kFaceSplit)) {
-        kind[static_cast<std::size_t>(f)] = Source::Shared;
-        continue;
-      }
-      for (int j = 0; j < 3; ++j) {
-        Point3 b(0.0f, 0.0f, 0.0f);
-        const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
-        if (const BaryTable::Entry* it = m.find(o); it != m.end()) b = it->weights;
-        out[j] = src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
-      }
-      kind[static_cast<std::size_t>(f)] = Source::Interpolated;
+      kind[static_cast<std::size_t>(f)] = (face.flags & kFaceSplit) ? Source::Interpolated : Source::Shared;
     }
   });
-  // The normals are numbered in face order, a shared input normal at its
-  // first use. Each face's first slot follows from the slots the faces before
-  // it take, so the numbering runs on all workers; each slot then names its
-  // value (an input normal, or a computed one by its index there) and the
-  // values, shared ones with their corner lists, are copied in parallel.
   auto sharedCorners = [&](std::size_t f) -> const QVTriple& { return src.faces[static_cast<std::size_t>(original[f])]; };
   const int kNoUse = std::numeric_limits<int>::max();
   std::vector<int> firstUse(src.verts.size(), kNoUse);
@@ -330,29 +311,40 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
     }
   });
   for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
-  std::vector<int> slotSource(static_cast<std::size_t>(firstSlot[nf]));
+  dst.verts = freshVector<QVVNormal>(static_cast<std::size_t>(firstSlot[nf]));
   std::vector<int> remap(src.verts.size(), -1);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const std::size_t f = static_cast<std::size_t>(fi);
+      const QVFace& face = result.faces[f];
       int at = firstSlot[f];
       switch (kind[f]) {
         case Source::Unusable: break;
-        case Source::OwnFace:
-          slotSource[static_cast<std::size_t>(at)] = -1 - static_cast<int>(3 * f);
+        case Source::OwnFace: {
+          Point3 n(0.0f, 0.0f, 1.0f);
+          result.getFaceNormal(face, 1.1920929e-7f, n);
+          dst.verts[static_cast<std::size_t>(at)] = QVVNormal(n, 0);
           dst.faces[f] = {at, at, at};
           break;
-        case Source::Interpolated:
+        }
+        case Source::Interpolated: {
+          const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
           for (int j = 0; j < 3; ++j, ++at) {
-            slotSource[static_cast<std::size_t>(at)] = -1 - static_cast<int>(3 * f) - j;
+            Point3 b(0.0f, 0.0f, 0.0f);
+            const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
+            if (const BaryTable::Entry* it = m.find(original[f]); it != m.end()) b = it->weights;
+            const Point3 n =
+                src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
+            dst.verts[static_cast<std::size_t>(at)] = QVVNormal(n, 0);
             dst.faces[f][j] = at;
           }
           break;
+        }
         case Source::Shared:
           for (int j = 0; j < 3; ++j)
             if (opensSlot(f, j)) {
               const int s = sharedCorners(f)[j];
-              slotSource[static_cast<std::size_t>(at)] = s;
+              dst.verts[static_cast<std::size_t>(at)] = src.verts[static_cast<std::size_t>(s)];
               remap[static_cast<std::size_t>(s)] = at++;
             }
           break;
@@ -364,17 +356,6 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
       const std::size_t f = static_cast<std::size_t>(fi);
       if (kind[f] != Source::Shared) continue;
       for (int j = 0; j < 3; ++j) dst.faces[f][j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
-    }
-  });
-  dst.verts = std::vector<QVVNormal>(slotSource.size());
-  parallelFor(0, static_cast<int>(slotSource.size()), kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const int from = slotSource[static_cast<std::size_t>(i)];
-      QVVNormal& out = dst.verts[static_cast<std::size_t>(i)];
-      if (from >= 0)
-        out = src.verts[static_cast<std::size_t>(from)];
-      else
-        out = QVVNormal(computed[static_cast<std::size_t>(-1 - from)], 0);
     }
   });
   result.flags |= kMeshVNormalMaps;

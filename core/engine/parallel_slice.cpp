@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/fresh_pages.h"
 #include "lattice/element_planes.h"
 #include "lattice/point_inside.h"
 #include "mesh/convex_clip.h"
@@ -584,6 +585,8 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
     vertBase[i + 1] = vertBase[i] + pieces[i].verts.size();
     faceBase[i + 1] = faceBase[i] + pieces[i].faces.size();
   }
+  reserveFresh(mesh.verts, vertBase[n]);
+  reserveFresh(mesh.faces, faceBase[n]);
   mesh.verts.resize(vertBase[n]);
   mesh.faces.resize(faceBase[n]);
   parallelFor(0, static_cast<int>(n), kGrainModerate, [&](const QVRange& r) {

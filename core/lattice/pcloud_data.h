@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/fresh_pages.h"
 #include "lattice/lattice_cell.h"
 #include "lattice/random_gen.h"
 #include "host/interval.h"
@@ -84,7 +85,7 @@ public:
     if (n < cells_.size()) {
       cells_.erase(cells_.begin() + n, cells_.end());
     } else {
-      cells_.reserve(n);
+      reserveFresh(cells_, n);
       while (cells_.size() < n) cells_.emplace_back(static_cast<typename TCell::Owner*>(this));
     }
   }

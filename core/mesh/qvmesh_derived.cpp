@@ -64,8 +64,10 @@ void QVMesh::buildEdges(bool force, bool repair) {
   if ((flags & kMeshEdges) && !force && vertEdges.size() == verts.size()) return;
   const int nf = getNumFaces();
   edges.clear();
-  vertEdges.clear();
+  // The lists are emptied in place: a mesh whose edges are rebuilt after
+  // every cut keeps their room instead of allocating it again.
   vertEdges.resize(verts.size());
+  for (std::vector<int>& l : vertEdges) l.clear();
   edges.reserve(std::size_t(nf) * 3);
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
 
@@ -274,11 +276,13 @@ void QVMesh::buildElements(bool force) {
 void QVMesh::buildVertFaces(bool force) {
   if ((flags & kMeshVertFaces) && !force && vertFaces.size() == verts.size()) return;
   const int nv = getNumVerts();
-  vertFaces.clear();
   vertFaces.resize(std::size_t(nv));
   parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
-    for (int v = r.begin(); v < r.end(); ++v)
+    for (int v = r.begin(); v < r.end(); ++v) {
+      // Emptied in place, keeping the room of an earlier build.
+      vertFaces[v].clear();
       if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
+    }
   });
   const int nf = getNumFaces();
   for (int i = 0; i < nf; ++i) {
