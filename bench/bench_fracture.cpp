@@ -1,10 +1,11 @@
 // Fracturing UV spheres into Voronoi cells: absolute figures per case.
 //
-// Each case runs one modify pass on all cores and one on a single thread, on
-// the same points, and reports the parallel wall time, the time per fragment,
-// the peak resident memory of the parallel pass (the high-water mark is reset
-// before it), the speed-up over one thread, whether both passes made the same
-// mesh, and the piece check: open pieces, pieces of negative volume and the
+// Each case runs a few modify passes on all cores and as many on a single
+// thread, on the same points, and reports the median parallel wall time, the
+// time per fragment, the peak resident memory of the first parallel pass (the
+// high-water mark is reset before it), the speed-up of the median over the
+// one-thread median, whether every pair of passes made the same mesh, and the
+// piece check of the first: open pieces, pieces of negative volume and the
 // relative difference of the pieces' volumes from the sphere's.
 //
 // The cases: the 20,224-triangle sphere (128 segments x 80 rings, radius 1)
@@ -12,6 +13,7 @@
 // triangles at 1000 cells. QV_BENCH_NO_SERIAL=1 skips the one-thread passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -96,9 +98,17 @@ bool sameMesh(const Quarvex::QVMesh& a, const Quarvex::QVMesh& b) {
   return true;
 }
 
+// The middle of a set of timings.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void BM_FractureSphere(benchmark::State& state) {
   const int triangles = static_cast<int>(state.range(0));
   const int cells = static_cast<int>(state.range(1));
+  const int passes = static_cast<int>(state.range(2));
   const char* noSerial = std::getenv("QV_BENCH_NO_SERIAL");
   const bool withSerial = !(noSerial && std::string(noSerial) == "1");
   double parallelTime = 0.0, serialTime = 0.0, peak = 0.0;
@@ -106,17 +116,27 @@ void BM_FractureSphere(benchmark::State& state) {
   bool identical = true;
   qvtest::FragmentReport report;
   for (auto _ : state) {
-    Api::Handle hp = engineFor(triangles, cells);
-    resetPeakMemory();
-    parallelTime = runPass(hp, false);
-    peak = peakMemoryMB();
-    fragments = hp->fragmentState().fragmentCount;
-    report = qvtest::checkFragments(hp->fragmentState().fragmentMesh);
-    if (withSerial) {
-      Api::Handle hs = engineFor(triangles, cells);
-      serialTime = runPass(hs, true);
-      identical = sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
+    // Parallel and one-thread passes alternate, so that a slower spell of a
+    // shared machine falls on both; the medians are reported.
+    std::vector<double> parallel, serial;
+    for (int pass = 0; pass < passes; ++pass) {
+      Api::Handle hp = engineFor(triangles, cells);
+      resetPeakMemory();
+      parallel.push_back(runPass(hp, false));
+      if (pass == 0) {
+        // Later passes would also count what the allocator kept of earlier ones.
+        peak = peakMemoryMB();
+        fragments = hp->fragmentState().fragmentCount;
+        report = qvtest::checkFragments(hp->fragmentState().fragmentMesh);
+      }
+      if (withSerial) {
+        Api::Handle hs = engineFor(triangles, cells);
+        serial.push_back(runPass(hs, true));
+        identical = identical && sameMesh(hs->fragmentState().fragmentMesh, hp->fragmentState().fragmentMesh);
+      }
     }
+    parallelTime = median(parallel);
+    if (withSerial) serialTime = median(serial);
     state.SetIterationTime(parallelTime);
   }
   Mesh m = sphere(triangles);
@@ -138,13 +158,13 @@ void BM_FractureSphere(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FractureSphere)
-    ->ArgNames({"triangles", "cells"})
-    ->Args({20224, 100})
-    ->Args({20224, 1000})
-    ->Args({20224, 5000})
-    ->Args({20224, 20000})
-    ->Args({199200, 1000})
-    ->Args({1006200, 1000})
+    ->ArgNames({"triangles", "cells", "passes"})
+    ->Args({20224, 100, 7})
+    ->Args({20224, 1000, 7})
+    ->Args({20224, 5000, 5})
+    ->Args({20224, 20000, 3})
+    ->Args({199200, 1000, 3})
+    ->Args({1006200, 1000, 3})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -38,6 +38,7 @@ namespace Quarvex {
 // Grains for the loops of the library, by the cost of one item.
 inline constexpr int kGrainCheap = 1024;   // a few arithmetic operations or copies per item
 inline constexpr int kGrainModerate = 64;  // a small search or inner loop per item
+inline constexpr int kGrainElement = 4;   // one lattice element's faces or its cell (tens to hundreds of items)
 inline constexpr int kGrainCostly = 1;     // a cut, a cell build or a classification per item
 
 // Half-open index range [begin, end) with the grain of the path that made it.

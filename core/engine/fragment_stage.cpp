@@ -367,9 +367,10 @@ void QVShatter::fileFacesByElement() {
     const int e = owner[static_cast<std::size_t>(f)];
     if (e >= 0) byElement[static_cast<std::size_t>(fill[static_cast<std::size_t>(e)]++)] = f;
   }
-  parallelFor(0, ne, kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, ne, kGrainElement, [&](const QVRange& r) {
     for (int e = r.begin(); e < r.end(); ++e) {
       ShatterElement* el = lattice.getElement(e);
+      el->getFaces().reserve(static_cast<std::size_t>(first[static_cast<std::size_t>(e) + 1] - first[static_cast<std::size_t>(e)]));
       for (int k = first[static_cast<std::size_t>(e)]; k < first[static_cast<std::size_t>(e) + 1]; ++k) {
         const int f = byElement[static_cast<std::size_t>(k)];
         el->addFace(shatterData(fragmentMesh.faces[static_cast<std::size_t>(f)])->side, f);
@@ -384,7 +385,7 @@ void QVShatter::buildRootCluster() {
   rootClusters.mask = 1;
   Cluster* root = rootClusters.addCluster(nullptr);
   const int ne = lattice.getNumElements();
-  parallelFor(0, ne, kGrainModerate, BoxPass{&lattice, &fragmentMesh});
+  parallelFor(0, ne, kGrainElement, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;
   std::vector<ShatterElement*> collected;
   QVBBox box;

@@ -589,7 +589,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
   reserveFresh(mesh.faces, faceBase[n]);
   mesh.verts.resize(vertBase[n]);
   mesh.faces.resize(faceBase[n]);
-  parallelFor(0, static_cast<int>(n), kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(n), kGrainElement, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVMesh& p = pieces[static_cast<std::size_t>(i)];
       std::copy(p.verts.begin(), p.verts.end(), mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));

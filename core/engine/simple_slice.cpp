@@ -244,7 +244,7 @@ bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
              .run();
   }
   if (ok && stretched) {
-    parallelFor(0, static_cast<int>(elementMeshes.size()), kGrainModerate, [&](const QVRange& r) {
+    parallelFor(0, static_cast<int>(elementMeshes.size()), kGrainElement, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) squeeze(elementMeshes[static_cast<std::size_t>(i)], centre, k, true);
     });
   }

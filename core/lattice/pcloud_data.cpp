@@ -200,9 +200,6 @@ void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double
 }  // namespace
 
 void VoroData::computeCells(const QVBBox& extra) {
-  // A cell takes tens of microseconds: small chunks keep every worker busy
-  // to the end and still share a search state among a few cells.
-  constexpr int kCellGrain = 4;
   if (points_.empty()) return;
   if (points_.size() > static_cast<std::size_t>(kMaxPoints))
     throw std::length_error("Too many points for the Voronoi lattice");
@@ -252,7 +249,8 @@ void VoroData::computeCells(const QVBBox& extra) {
 
   // The cells are built in parallel, each written to its own slot. voro++'s
   // search state lives in a voro_compute, so every chunk owns one; the
-  // container itself is only read.
+  // container itself is only read. Chunks of a few cells keep every worker
+  // busy to the end.
   std::vector<CellSlot> slots;
   slots.reserve(usable.size());
   voro::c_loop_all loop(con);
@@ -261,7 +259,7 @@ void VoroData::computeCells(const QVBBox& extra) {
     const int m = loop.pid();
     if (m >= 0 && m < static_cast<int>(cells_.size())) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
   } while (loop.inc());
-  parallelFor(0, static_cast<int>(slots.size()), kCellGrain, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(slots.size()), kGrainElement, [&](const QVRange& r) {
     voro::voro_compute<voro::container> search(con, con.nx, con.ny, con.nz);
     voro::voronoicell_neighbor c;
     std::vector<double> normals, areas;
