@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "lattice/element_planes.h"
 #include "lattice/lattice_cell.h"
 #include "lattice/pcloud_data.h"
@@ -22,14 +24,17 @@ namespace {
 
 constexpr float kEps = 1.1920929e-7f;
 
-// Keeps the part of the convex polygon poly with n . p < d - tol.
-void clipPolygon(std::vector<Point3>& poly, const ElementPlane& pl, float tol) {
-  std::vector<Point3> out;
-  out.reserve(poly.size() + 2);
-  const std::size_t n = poly.size();
+// A triangle clipped by the planes of an element: three corners and at most
+// one more per plane, on the stack for all but the largest cells.
+using ClipPolygon = boost::container::small_vector<Point3, 16>;
+
+// The part of the convex polygon in with n . p < d - tol, into out.
+void clipPolygon(const ClipPolygon& in, ClipPolygon& out, const ElementPlane& pl, float tol) {
+  out.clear();
+  const std::size_t n = in.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const Point3& a = poly[i];
-    const Point3& b = poly[(i + 1) % n];
+    const Point3& a = in[i];
+    const Point3& b = in[(i + 1) % n];
     const float da = DotProd(pl.n, a) - (pl.d - tol);
     const float db = DotProd(pl.n, b) - (pl.d - tol);
     if (da < 0.0f) out.push_back(a);
@@ -38,20 +43,21 @@ void clipPolygon(std::vector<Point3>& poly, const ElementPlane& pl, float tol) {
       out.push_back(a + (b - a) * t);
     }
   }
-  poly.swap(out);
 }
 
 bool faceMeets(const QVMesh& mesh, const QVFace& f, const std::vector<ElementPlane>& planes, const QVBBox& box,
                float tol) {
   if (f.isDeleted()) return false;
-  std::vector<Point3> poly = {mesh.verts[f.v[0]].pos, mesh.verts[f.v[1]].pos, mesh.verts[f.v[2]].pos};
+  ClipPolygon poly{mesh.verts[f.v[0]].pos, mesh.verts[f.v[1]].pos, mesh.verts[f.v[2]].pos};
   for (int a = 0; a < 3; ++a) {
     const float lo = std::min({poly[0][a], poly[1][a], poly[2][a]});
     const float hi = std::max({poly[0][a], poly[1][a], poly[2][a]});
     if (hi < box.min()[a] - tol || lo > box.max()[a] + tol) return false;
   }
+  ClipPolygon next;
   for (const ElementPlane& pl : planes) {
-    clipPolygon(poly, pl, tol);
+    clipPolygon(poly, next, pl, tol);
+    poly.swap(next);
     if (poly.empty()) return false;
   }
   return true;

@@ -104,7 +104,8 @@ public:
     Fan& fan = fan_;
     fan.clear();
     if (!gatherLiveFaces(v, fan) || !buildRing(v, fan)) return false;
-    for (const auto& [a, b] : candidateLines(fan)) {
+    candidateLines(fan, lines_);
+    for (const auto& [a, b] : lines_) {
       bool failed = false;
       if (replaceFan(v, fan, a, b, failed)) return true;
       if (failed) return false;  // a failed triangulation ends the attempts for v
@@ -197,8 +198,8 @@ private:
   }
 
   // The straight lines A-v-B worth trying, in order.
-  std::vector<std::pair<int, int>> candidateLines(Fan& fan) const {
-    std::vector<std::pair<int, int>> out;
+  void candidateLines(Fan& fan, std::vector<std::pair<int, int>>& out) const {
+    out.clear();
     auto& ring = fan.ring;
     if (fan.open == 1) {
       int A = -1, B = -1;
@@ -206,10 +207,10 @@ private:
         if (e.prevFace < 0) A = u;
         if (e.nextFace < 0) B = u;
       }
-      if (A < 0 || B < 0) return out;
-      if (fan.visibleSpokes > 0 && !(ring[A].spokeVis && ring[B].spokeVis)) return out;
+      if (A < 0 || B < 0) return;
+      if (fan.visibleSpokes > 0 && !(ring[A].spokeVis && ring[B].spokeVis)) return;
       if (opposite(ring[A], ring[B])) out.emplace_back(A, B);
-      return out;
+      return;
     }
     auto onCrease = [&](int u) {
       const RingEntry& e = ring[u];
@@ -222,23 +223,22 @@ private:
         if (fan.visibleSpokes > 0 && !(a->second.spokeVis && b->second.spokeVis)) continue;
         if (!opposite(a->second, b->second)) continue;
         out.emplace_back(a->first, b->first);
-        if (fan.visibleSpokes > 0) return out;  // the visible line decides
+        if (fan.visibleSpokes > 0) return;  // the visible line decides
       }
     }
-    return out;
   }
 
-  // The ring walk from one end of the line to the other; empty when the
-  // ring does not lead there.
-  std::vector<int> sector(Fan& fan, int from, int to) const {
-    std::vector<int> s{from};
+  // The ring walk from one end of the line to the other, into s; empty when
+  // the ring does not lead there.
+  void sector(Fan& fan, int from, int to, std::vector<int>& s) const {
+    s.assign(1, from);
     int u = from;
     const int k = static_cast<int>(fan.ring.size());
     while (u != to && fan.ring[u].nextFace >= 0 && static_cast<int>(s.size()) <= k) {
       u = fan.ring[u].nextVert;
       s.push_back(u);
     }
-    return u == to ? s : std::vector<int>{};
+    if (u != to) s.clear();
   }
 
   // The first face of a sector that has a normal class, or -1; without all,
@@ -269,7 +269,8 @@ private:
         break;
       }
     if (!frame.invert()) return false;
-    std::vector<QVPolygon2DPoint> poly;
+    std::vector<QVPolygon2DPoint>& poly = poly_;
+    poly.clear();
     for (int u : s) {
       const Point3 p = frame.transformPoint(m_.verts[static_cast<std::size_t>(u)].pos);
       QVPolygon2DPoint q;
@@ -349,20 +350,23 @@ private:
   // Replaces the fan of v by faces that fill the sectors of the line A-B.
   // True when v went; failed when a triangulation failed.
   bool replaceFan(int v, Fan& fan, int A, int B, bool& failed) {
-    std::vector<std::vector<int>> sectors;
-    sectors.push_back(sector(fan, A, B));
-    if (fan.open == 0) sectors.push_back(sector(fan, B, A));
-    for (const auto& s : sectors)
-      if (s.empty()) return false;
-    std::vector<int> leading;
-    for (const auto& s : sectors) {
-      const int lead = leadingFace(fan, s);
+    // One sector for a fan on a border, two for a closed fan.
+    const std::size_t count = fan.open == 0 ? 2 : 1;
+    std::array<std::vector<int>, 2>& sectors = sectors_;
+    sector(fan, A, B, sectors[0]);
+    if (count == 2) sector(fan, B, A, sectors[1]);
+    for (std::size_t si = 0; si < count; ++si)
+      if (sectors[si].empty()) return false;
+    std::array<int, 2> leading{-1, -1};
+    for (std::size_t si = 0; si < count; ++si) {
+      const int lead = leadingFace(fan, sectors[si]);
       if (lead == -2) return false;
-      leading.push_back(lead);
+      leading[si] = lead;
     }
     const int firstNew = m_.getNumFaces();
-    std::vector<int> sourceOf;
-    for (std::size_t si = 0; si < sectors.size() && !failed; ++si) {
+    std::vector<int>& sourceOf = sourceOf_;
+    sourceOf.clear();
+    for (std::size_t si = 0; si < count && !failed; ++si) {
       const std::vector<int>& s = sectors[si];
       // A single face (v, A, B) with v on A-B has no area: nothing to fill.
       if (s.size() == 2) continue;
@@ -391,7 +395,12 @@ private:
   float lenTol_, planeTol_;
   bool all_;
   const QVFaceKinship& kin_;
+  // Scratch of the vertex being visited, kept from one vertex to the next.
   Fan fan_;
+  std::vector<std::pair<int, int>> lines_;
+  std::array<std::vector<int>, 2> sectors_;
+  std::vector<int> sourceOf_;
+  std::vector<QVPolygon2DPoint> poly_;
 };
 
 }  // namespace
