@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/pooled_new.h"
+
 namespace Quarvex {
 
-class QVFaceDataBase {
+class QVFaceDataBase : public QVPooledNew {
 public:
   virtual ~QVFaceDataBase() = default;
   virtual QVFaceDataBase* self() = 0;
@@ -133,7 +135,7 @@ private:
 
 // The per-face data of one face, by kind. The map owns its values; an entry
 // may hold null.
-class QVFaceDataMap {
+class QVFaceDataMap : public QVPooledNew {
 public:
   using Storage = QVFaceDataEntries;
 

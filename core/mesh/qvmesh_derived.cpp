@@ -65,9 +65,18 @@ void QVMesh::buildEdges(bool force, bool repair) {
   const int nf = getNumFaces();
   edges.clear();
   // The lists are emptied in place: a mesh whose edges are rebuilt after
-  // every cut keeps their room instead of allocating it again.
+  // every cut keeps their room instead of allocating it again. A vertex has
+  // at most one edge more than faces, so each list is sized once up front.
   vertEdges.resize(verts.size());
-  for (std::vector<int>& l : vertEdges) l.clear();
+  std::vector<int> room(verts.size(), 1);
+  for (const QVFace& f : faces)
+    if (!f.isDeleted())
+      for (int c : f.v)
+        if (c >= 0 && static_cast<std::size_t>(c) < room.size()) ++room[static_cast<std::size_t>(c)];
+  for (std::size_t v = 0; v < vertEdges.size(); ++v) {
+    vertEdges[v].clear();
+    if (vertEdges[v].capacity() < static_cast<std::size_t>(room[v])) vertEdges[v].reserve(static_cast<std::size_t>(room[v]));
+  }
   edges.reserve(std::size_t(nf) * 3);
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
 
