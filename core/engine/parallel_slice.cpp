@@ -546,7 +546,14 @@ void sliceAll(Container& elements, int n, const SliceSettings& s, Cancellation& 
       return;
     }
     const int e = order[static_cast<std::size_t>(i)];
-    outcome[static_cast<std::size_t>(e)] = sliceOne(elementAt(elements, e), e, s, out.pieces[static_cast<std::size_t>(e)]);
+    QVMesh& piece = out.pieces[static_cast<std::size_t>(e)];
+    outcome[static_cast<std::size_t>(e)] = sliceOne(elementAt(elements, e), e, s, piece);
+    // The fragment mesh keeps only vertices and faces: the cut's edges and
+    // vertex lists go now, on the worker whose heap they came from.
+    piece.clearEdges(true);
+    piece.clearVertFaces(true);
+    piece.clearPolygons(true);
+    piece.clearElements(true);
     done[static_cast<std::size_t>(e)] = 1;
     const int f = finished.fetch_add(1, std::memory_order_relaxed) + 1;
     if (progress && std::this_thread::get_id() == caller) progress(f);
@@ -600,7 +607,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
         for (int k = 0; k < 3; ++k) dst.v[k] += offset;
         dst.e = {-1, -1, -1};
       }
-      QVMesh spent(std::move(p));  // its edges and vertex lists are freed here too, not later on one thread
+      p = QVMesh(kMeshFaces);
     }
   });
   mesh.flags &= kMeshFaces;
