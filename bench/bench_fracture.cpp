@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -495,5 +496,59 @@ void BM_FullPipeline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullPipeline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What this machine gives any parallel loop at the same moment: one item of
+// fixed arithmetic (and, in the second case, reads spread over a private
+// megabyte) per task, the library's loop launcher on all threads against
+// one, medians of alternating passes. On a virtual machine whose threads share
+// cores or neighbours this moves from run to run, and with it every speed-up
+// above; it is a reference, not a target.
+namespace {
+
+double fixedWork(int item, int reads) {
+  double x = 1.0 + item * 1e-9;
+  for (int i = 0; i < 200000; ++i) x = x * 1.0000001 + 1e-7;
+  if (reads > 0) {
+    thread_local std::vector<std::uint32_t> buffer(1 << 18, 1);
+    std::uint32_t k = static_cast<std::uint32_t>(item);
+    for (int i = 0; i < reads; ++i) k = buffer[(k * 2654435761u + static_cast<std::uint32_t>(i)) & ((1u << 18) - 1)] + k;
+    x += k;
+  }
+  return x;
+}
+
+void BM_MachineParallelBound(benchmark::State& state) {
+  const int reads = static_cast<int>(state.range(0));
+  const int items = 600;
+  std::vector<double> sink(static_cast<std::size_t>(items));
+  auto pass = [&](bool serial) {
+    if (serial) Quarvex::parallelSectionActive.store(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    Quarvex::parallelForEach(0, items, [&](int i) { sink[static_cast<std::size_t>(i)] = fixedWork(i, reads); });
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (serial) Quarvex::parallelSectionActive.store(false);
+    return s;
+  };
+  double parallelTime = 0.0, serialTime = 0.0;
+  for (auto _ : state) {
+    std::vector<double> parallel, serial;
+    for (int k = 0; k < 7; ++k) {
+      parallel.push_back(pass(false));
+      serial.push_back(pass(true));
+    }
+    parallelTime = median(parallel);
+    serialTime = median(serial);
+    state.SetIterationTime(parallelTime);
+  }
+  benchmark::DoNotOptimize(sink.data());
+  state.counters["wall_s"] = parallelTime;
+  state.counters["serial_s"] = serialTime;
+  state.counters["threads"] = Quarvex::schedulerInit().maxConcurrency();
+  state.counters["speedup"] = serialTime / parallelTime;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MachineParallelBound)->ArgName("reads")->Arg(0)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

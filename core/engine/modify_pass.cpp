@@ -1,5 +1,6 @@
 // The modify pass: input preparation, the stages that are no longer valid at
 // the pass time, and the choice of the final mesh.
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <limits>
@@ -24,14 +25,29 @@ namespace {
 
 constexpr const char* kLatticeFailed = "Fragment: the lattice cannot be built for this input and these settings";
 
-float smallestEdge(const QVMesh& m) {
+// The shortest side of any face, on all workers (a minimum is exact in any order).
+struct SmallestEdge {
+  const QVMesh* m;
   float best = FLT_MAX;
-  for (const QVFace& f : m.faces)
-    for (int j = 0; j < 3; ++j) {
-      const float l = (m.verts[f.v[j]].pos - m.verts[f.v[(j + 1) % 3]].pos).Length();
-      if (l < best) best = l;
+
+  explicit SmallestEdge(const QVMesh& mesh) : m(&mesh) {}
+  SmallestEdge(SmallestEdge& o, tbb::split) : m(o.m) {}
+  void operator()(const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = m->faces[static_cast<std::size_t>(i)];
+      for (int j = 0; j < 3; ++j) {
+        const float l = (m->verts[f.v[j]].pos - m->verts[f.v[(j + 1) % 3]].pos).Length();
+        if (l < best) best = l;
+      }
     }
-  return best;
+  }
+  void join(const SmallestEdge& o) { best = std::min(best, o.best); }
+};
+
+float smallestEdge(const QVMesh& m) {
+  SmallestEdge body(m);
+  parallelReduce(0, m.getNumFaces(), kGrainCheap, body);
+  return body.best;
 }
 
 }  // namespace
