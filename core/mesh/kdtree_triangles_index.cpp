@@ -29,10 +29,12 @@ private:
 };
 
 // Corner coordinates of every face, nine floats per face, gathered once so
-// the splits read them without going through the face and vertex arrays.
+// the splits read them without going through the face and vertex arrays. The
+// array is left unset until the parallel fill writes it, so its pages are
+// first touched on all workers.
 class TriangleCoords {
 public:
-  explicit TriangleCoords(const QVMesh& mesh) : coords_(std::size_t(mesh.getNumFaces()) * 9) {
+  explicit TriangleCoords(const QVMesh& mesh) : coords_(new float[std::size_t(mesh.getNumFaces()) * 9]) {
     const int nf = mesh.getNumFaces();
     const int nv = mesh.getNumVerts();
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
@@ -60,7 +62,7 @@ public:
   }
 
 private:
-  std::vector<float> coords_;
+  std::unique_ptr<float[]> coords_;
 };
 
 struct Split {
