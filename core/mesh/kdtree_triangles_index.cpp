@@ -173,6 +173,13 @@ public:
     return n;
   }
   std::size_t bytes() const { return blocks_.size() * kPoolBlockBytes; }
+  // Takes over o's blocks; the nodes stay where they are. New nodes then
+  // start a block of their own.
+  void adopt(NodePool& o) {
+    for (auto& b : o.blocks_) blocks_.push_back(std::move(b));
+    o.blocks_.clear();
+    used_ = kNodesPerBlock;
+  }
 
 private:
   std::vector<std::unique_ptr<Node[]>> blocks_;
@@ -285,51 +292,102 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
   for (int i = 0; i < count; ++i) triangles_[std::size_t(i)] = i;
   const TriangleCoords tc(*mesh_);
 
-  // Level by level: the nodes of one level own disjoint runs of the
-  // triangle list, so they split in parallel; the nodes are made after each
-  // level on this thread.
+  // A node splits from its own run of the triangle list and its own
+  // generator, so the tree is the same in any order of building. The first
+  // levels hold few nodes of many triangles each: they are built level by
+  // level, the nodes of a level splitting in parallel. Once a level holds
+  // enough nodes to keep every worker busy, each node's subtree is built
+  // depth first on one worker, whose run then stays in its cache, with nodes
+  // from a pool of its own that the index takes over afterwards.
   struct Pending {
     Node* node;
     int left;
     int right;
   };
+  // Splits p's node, or makes it a leaf; false for a leaf.
+  auto split = [&](const Pending& p, Split& sp) {
+    if (p.right - p.left <= leafMaxSize_) return false;
+    SplitRandom rnd(nodeSeed(count, p.left, p.right));
+    return meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, sp);
+  };
+  auto finish = [](const Pending& p, bool splitIt, const Split& sp, Node* child1, Node* child2) {
+    Node* node = p.node;
+    if (!splitIt) {
+      node->left = p.left;
+      node->right = p.right;
+      return;
+    }
+    node->divfeat = sp.axis;
+    node->divlow = sp.lowerHigh;
+    node->divhigh = sp.upperLow;
+    node->child1 = child1;
+    node->child2 = child2;
+  };
+  const std::size_t wide = 8 * std::size_t(std::max(1, schedulerInit().maxConcurrency()));
   root_ = newNode();
   std::vector<Pending> level{{root_, 0, count}}, next;
   std::vector<Split> splits;
-  std::vector<char> split;
-  while (!level.empty()) {
+  std::vector<char> splitFlags;
+  while (!level.empty() && level.size() < wide) {
     const int n = static_cast<int>(level.size());
     splits.assign(level.size(), Split());
-    split.assign(level.size(), 0);
-    // The first levels hold few nodes of many triangles each.
-    parallelFor(0, n, n < 1024 ? kGrainCostly : kGrainModerate, [&](const QVRange& r) {
-      for (int i = r.begin(); i < r.end(); ++i) {
-        const Pending& p = level[std::size_t(i)];
-        if (p.right - p.left <= leafMaxSize_) continue;
-        SplitRandom rnd(nodeSeed(count, p.left, p.right));
-        split[std::size_t(i)] =
-            meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, splits[std::size_t(i)]) ? 1 : 0;
-      }
+    splitFlags.assign(level.size(), 0);
+    parallelFor(0, n, kGrainCostly, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        splitFlags[std::size_t(i)] = split(level[std::size_t(i)], splits[std::size_t(i)]) ? 1 : 0;
     });
     next.clear();
     for (int i = 0; i < n; ++i) {
       const Pending& p = level[std::size_t(i)];
-      Node* node = p.node;
-      if (!split[std::size_t(i)]) {
-        node->left = p.left;
-        node->right = p.right;
+      if (!splitFlags[std::size_t(i)]) {
+        finish(p, false, Split(), nullptr, nullptr);
         continue;
       }
       const Split& sp = splits[std::size_t(i)];
-      node->divfeat = sp.axis;
-      node->divlow = sp.lowerHigh;
-      node->divhigh = sp.upperLow;
-      node->child1 = newNode();
-      node->child2 = newNode();
-      next.push_back({node->child1, p.left, p.left + sp.lim});
-      next.push_back({node->child2, p.left + sp.lim, p.right});
+      Node* c1 = newNode();
+      Node* c2 = newNode();
+      finish(p, true, sp, c1, c2);
+      next.push_back({c1, p.left, p.left + sp.lim});
+      next.push_back({c2, p.left + sp.lim, p.right});
     }
     level.swap(next);
+  }
+  if (level.empty()) return;
+
+  // Subtrees of the longest runs first, so that no long one starts last.
+  const int n = static_cast<int>(level.size());
+  std::vector<int> byLength(level.size());
+  for (int i = 0; i < n; ++i) byLength[std::size_t(i)] = i;
+  std::sort(byLength.begin(), byLength.end(), [&](int a, int b) {
+    const int la = level[std::size_t(a)].right - level[std::size_t(a)].left;
+    const int lb = level[std::size_t(b)].right - level[std::size_t(b)].left;
+    return la != lb ? la > lb : a < b;
+  });
+  std::vector<NodePool> pools(level.size());
+  std::vector<std::size_t> made(level.size(), 0);
+  parallelForEach(0, n, [&](int k) {
+    const int i = byLength[std::size_t(k)];
+    NodePool& pool = pools[std::size_t(i)];
+    std::vector<Pending> work{level[std::size_t(i)]};
+    while (!work.empty()) {
+      const Pending p = work.back();
+      work.pop_back();
+      Split sp;
+      if (!split(p, sp)) {
+        finish(p, false, sp, nullptr, nullptr);
+        continue;
+      }
+      Node* c1 = pool.allocate();
+      Node* c2 = pool.allocate();
+      made[std::size_t(i)] += 2;
+      finish(p, true, sp, c1, c2);
+      work.push_back({c2, p.left + sp.lim, p.right});
+      work.push_back({c1, p.left, p.left + sp.lim});
+    }
+  });
+  for (int i = 0; i < n; ++i) {
+    pool_->adopt(pools[std::size_t(i)]);
+    nodeCount_ += made[std::size_t(i)];
   }
 }
 
