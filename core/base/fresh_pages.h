@@ -32,10 +32,19 @@ void reserveFresh(std::vector<T>& v, std::size_t n) {
 }
 
 template <class T>
-std::vector<T> freshVector(std::size_t n, const T& value = T()) {
+std::vector<T> freshVector(std::size_t n, const T& value) {
   std::vector<T> v;
   reserveFresh(v, n);
   v.assign(n, value);
+  return v;
+}
+
+// Value-initialised elements, made in place rather than copied from one.
+template <class T>
+std::vector<T> freshVector(std::size_t n) {
+  std::vector<T> v;
+  reserveFresh(v, n);
+  v.resize(n);
   return v;
 }
 
