@@ -2,6 +2,7 @@
 
 #include "host/graphics_window.h"
 #include "host/node.h"
+#include "host/render_items.h"
 #include "host/ui_color.h"
 #include "host/viewexp.h"
 
@@ -25,4 +26,12 @@ void SnapWireMesh(Mesh& mesh, TimeValue t, INode* node, SnapInfo* snap, IPoint2*
   const Matrix3 tm = node->GetObjectTM(t);
   gw->setTransform(tm);
   mesh.snap(gw, snap, p, tm);
+}
+
+void PrepareWireMeshDisplay(Mesh& mesh, const MaxSDK::Graphics::UpdateDisplayContext& context) {
+  using namespace MaxSDK::Graphics;
+  GenerateMeshRenderItemsContext generate;
+  generate.GenerateDefaultContext(context);
+  if (auto* display = dynamic_cast<IMeshDisplay2*>(mesh.GetInterface(IMESH_DISPLAY2_INTERFACE_ID)))
+    display->PrepareDisplay(generate);
 }

@@ -11,7 +11,13 @@ class INode;
 struct IPoint2;
 class ViewExp;
 class SnapInfo;
+namespace MaxSDK::Graphics {
+class UpdateDisplayContext;
+}
 
 void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh);
 // Snaps to the helper mesh at the node's object transform.
 void SnapWireMesh(Mesh& mesh, TimeValue t, INode* node, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
+// Readies the helper mesh's render items for the display pass; the viewports
+// still draw it through Display (legacy display mode).
+void PrepareWireMeshDisplay(Mesh& mesh, const MaxSDK::Graphics::UpdateDisplayContext& context);

@@ -221,11 +221,7 @@ unsigned long QV_BULLET_OBJ::GetObjectDisplayRequirement() const {
 }
 
 bool QV_BULLET_OBJ::PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) {
-  using namespace MaxSDK::Graphics;
-  GenerateMeshRenderItemsContext generate;
-  generate.GenerateDefaultContext(prepareDisplayContext);
-  if (auto* display = dynamic_cast<IMeshDisplay2*>(iconMesh.GetInterface(IMESH_DISPLAY2_INTERFACE_ID)))
-    display->PrepareDisplay(generate);
+  PrepareWireMeshDisplay(iconMesh, prepareDisplayContext);
   return true;
 }
 

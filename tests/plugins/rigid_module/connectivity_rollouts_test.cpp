@@ -30,22 +30,10 @@ class ConnectivityRollouts : public WorldScene {
     host::ClearSelectByNameScripts();
     WorldScene::TearDown();
   }
-  static HWND Rollout(const wchar_t* title) {
-    const IRollupWindow& panel = host::CommandPanel();
-    for (int i = 0; i < panel.GetNumPanels(); ++i)
-      if (std::wstring(panel.GetPanelTitle(i)) == title) return panel.GetPanelDlg(i);
-    return nullptr;
-  }
   static std::wstring Text(HWND rollout, int id) {
     wchar_t text[64] = L"";
     GetDlgItemText(rollout, id, text, 64);
     return text;
-  }
-  static int ImageOf(HWND rollout, int id) {
-    ICustButton* b = GetICustButton(GetDlgItem(rollout, id));
-    const int image = b ? b->GetCurrentImage() : -1;
-    if (b) ReleaseICustButton(b);
-    return image;
   }
 
   QV_CONNECTIVITY_OBJ* conn = nullptr;

@@ -1,5 +1,9 @@
 #include "world_fixture.h"
 
+#include <string>
+
+#include "host/custcont.h"
+#include "host/parammap.h"
 #include "host/plugin.h"
 #include "host/win.h"
 #include "simulation/body.h"
@@ -79,4 +83,18 @@ bool WorldScene::LoadBombModule() {
 #else
   return false;
 #endif
+}
+
+HWND WorldScene::Rollout(const wchar_t* title) {
+  const IRollupWindow& panel = host::CommandPanel();
+  for (int i = 0; i < panel.GetNumPanels(); ++i)
+    if (std::wstring(panel.GetPanelTitle(i)) == title) return panel.GetPanelDlg(i);
+  return nullptr;
+}
+
+int WorldScene::ImageOf(HWND rollout, int id) {
+  ICustButton* b = GetICustButton(GetDlgItem(rollout, id));
+  const int image = b ? b->GetCurrentImage() : -1;
+  if (b) ReleaseICustButton(b);
+  return image;
 }

@@ -25,4 +25,8 @@ class WorldScene : public RigidScene {
   static bool LoadBombModule();
   // Enclosed volume of a closed mesh.
   static double MeshVolume(const Mesh& mesh);
+  // The command panel's rollout of that title, or null.
+  static HWND Rollout(const wchar_t* title);
+  // The picture a custom button shows, or -1 when id is no custom button.
+  static int ImageOf(HWND rollout, int id);
 };

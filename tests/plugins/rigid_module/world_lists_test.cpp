@@ -48,12 +48,6 @@ class WorldLists : public WorldScene {
     WorldScene::TearDown();
   }
 
-  static HWND Rollout(const wchar_t* title) {
-    const IRollupWindow& panel = host::CommandPanel();
-    for (int i = 0; i < panel.GetNumPanels(); ++i)
-      if (std::wstring(panel.GetPanelTitle(i)) == title) return panel.GetPanelDlg(i);
-    return nullptr;
-  }
   static HWND Nodes() { return Rollout(L"Simulation Objects"); }
   static HWND Forces() { return Rollout(L"Supporting Objects"); }
   static bool Click(HWND rollout, int id) { return host::ClickButton(GetDlgItem(rollout, id)); }
@@ -113,12 +107,6 @@ class WorldLists : public WorldScene {
       for (int y = std::min(lo.y, hi.y); y <= std::max(lo.y, hi.y); ++y)
         if (GetCOREInterface()->PickNode(host::ViewportWindow(), IPoint2(x, y), filter) == node) return IPoint2(x, y);
     return IPoint2(-1, -1);
-  }
-  static int ImageOf(HWND rollout, int id) {
-    ICustButton* b = GetICustButton(GetDlgItem(rollout, id));
-    const int image = b ? b->GetCurrentImage() : -1;
-    if (b) ReleaseICustButton(b);
-    return image;
   }
 
   QV_BULLET_OBJ* world = nullptr;

@@ -17,6 +17,7 @@
 #include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
+#include "falling_scene.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -26,19 +27,14 @@ using namespace Quarvex;
 constexpr int kFrames = 100;
 constexpr int kBreakFrame = 40;
 
-class Bake : public RigidScene {
+class Bake : public FallingScene {
  protected:
   void SetUp() override {
-    RigidScene::SetUp();
-    world.api = &worldObject;
-    world.floatSettings.set(WorldKey::Gravity, 100.0f);
-    world.vectorSettings.set(WorldKey::GravityDirection, glm::vec4(0, 0, -1, 0));
-    node = AddMeshNode(qvtest::MakeHostTwoCubes());
+    FallingScene::SetUp();
+    mod = AddRigidTwoCubes(RotateZMatrix(0.3f) * TransMatrix(Point3(2.0f, -1.0f, 6.0f)), node);
+    ASSERT_NE(mod, nullptr);
     node->SetName(L"Box001");
     node->SetWireColor(RGB(10, 20, 30));
-    node->SetNodeTM(0, RotateZMatrix(0.3f) * TransMatrix(Point3(2.0f, -1.0f, 6.0f)));
-    ASSERT_TRUE(AddRigidModifier(node));
-    mod = FindRigidModifier(node->GetObjectRef());
   }
 
   // The world steps frame by frame as the world object's timer drives it.
@@ -97,8 +93,6 @@ class Bake : public RigidScene {
   }
 
   static constexpr float kWallSize = 5.0f;
-  QV_BT_World world;
-  rigid_test::FakeWorldObject worldObject;
   INode* node = nullptr;
   QV_RIGID_MOD* mod = nullptr;
 };

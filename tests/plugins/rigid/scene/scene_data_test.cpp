@@ -19,6 +19,7 @@
 #include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
+#include "falling_scene.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -93,17 +94,12 @@ struct Words {
   }
 };
 
-class SceneData : public RigidScene {
+class SceneData : public FallingScene {
  protected:
   void SetUp() override {
-    RigidScene::SetUp();
-    world.api = &worldObject;
-    world.floatSettings.set(WorldKey::Gravity, 100.0f);
-    world.vectorSettings.set(WorldKey::GravityDirection, glm::vec4(0, 0, -1, 0));
-    node = AddMeshNode(qvtest::MakeHostTwoCubes());
-    node->SetNodeTM(0, TransMatrix(Point3(0.0f, 0.0f, 4.0f)));
-    ASSERT_TRUE(AddRigidModifier(node));
-    mod = FindRigidModifier(node->GetObjectRef());
+    FallingScene::SetUp();
+    mod = AddRigidTwoCubes(TransMatrix(Point3(0.0f, 0.0f, 4.0f)), node);
+    ASSERT_NE(mod, nullptr);
   }
 
   void simulate(int frames) {
@@ -173,8 +169,6 @@ class SceneData : public RigidScene {
     return m;
   }
 
-  QV_BT_World world;
-  rigid_test::FakeWorldObject worldObject;
   INode* node = nullptr;
   QV_RIGID_MOD* mod = nullptr;
 };

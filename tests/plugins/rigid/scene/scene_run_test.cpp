@@ -14,20 +14,15 @@
 #include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
+#include "falling_scene.h"
 #include "world_fixtures.h"
 
 namespace {
 
 using namespace Quarvex;
 
-class RigidSceneRun : public RigidScene {
+class RigidSceneRun : public FallingScene {
  protected:
-  void SetUp() override {
-    RigidScene::SetUp();
-    world.api = &worldObject;
-    world.floatSettings.set(WorldKey::Gravity, 100.0f);
-    world.vectorSettings.set(WorldKey::GravityDirection, glm::vec4(0, 0, -1, 0));
-  }
 
   // A box node with a Rigid modifier of the rigid type whose input reached the controller.
   QV_RIGID_MOD* addBox(Point3 low, Point3 high, int rigidType = 1, INode** nodeOut = nullptr) {
@@ -65,8 +60,6 @@ class RigidSceneRun : public RigidScene {
     return lowest;
   }
 
-  QV_BT_World world;
-  rigid_test::FakeWorldObject worldObject;
   std::vector<INode*> nodes;
   std::vector<QV_RIGID_MOD*> mods;
 };
