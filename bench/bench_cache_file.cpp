@@ -1,6 +1,8 @@
 // The cache file's hot paths: writing the animation of many keyed nodes
-// (beside the node evaluation and a plain fwrite of the same bytes) and a
-// whole large file (beside a plain copy of a file of its size).
+// (beside the node evaluation and a plain fwrite of the same bytes), a
+// whole large file (beside a plain copy of a file of its size), and the
+// deformed positions of a 100k-vertex element (beside a plain interpolation
+// loop and an fread of the blocks read).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "file/cache_writer.h"
+#include "file/deform_section.h"
 #include "host/control.h"
 #include "host/interface.h"
 #include "host/triobj.h"
@@ -153,6 +156,96 @@ void WholeFile(benchmark::State& state) {
   state.counters["ratio"] = copySeconds > 0 ? writeSeconds / copySeconds : 0.0;
 }
 BENCHMARK(WholeFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A version-3 file of one element of about 100k vertices deforming over
+// ten samples.
+struct DeformFile {
+  DeformFile() {
+    host::ResetScene();
+    SetFrameRate(30);
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = qvtest::MakeHostSphere(317, 316);
+    INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Blob");
+    vertices = tri->GetMesh().getNumVerts();
+    path = Scratch("deform.qvc");
+    qvCacheWriter w(WStr(path.c_str()), Matrix3(), 0, 1600, 160);
+    w.addNode(node, 0);
+    qvCacheRecordRanges ranges = WholeRanges(1, 1600);
+    w.write(ranges);
+    std::vector<qvCacheDeformSample> samples(10);
+    for (int s = 0; s < 10; ++s) {
+      samples[static_cast<std::size_t>(s)].number = s;
+      for (const Point3& p : tri->GetMesh().verts)
+        samples[static_cast<std::size_t>(s)].positions.push_back(p * (1.0f + 0.01f * static_cast<float>(s * s)));
+    }
+    appendDeformationSection(buildDeformationSection({vertices}, samples), WStr(path.c_str()));
+  }
+  std::string path;
+  int vertices = 0;
+};
+
+const DeformFile& Deformed() {
+  static const DeformFile f;
+  return f;
+}
+
+void DeformResident(benchmark::State& state) {
+  const DeformFile& file = Deformed();
+  qvCacheDeformReader reader;
+  const WStr name(file.path.c_str());
+  reader.readVertices(name, {3.5f}, qvCacheDeformReader::kStream);
+  const std::size_t n = 3 * static_cast<std::size_t>(file.vertices);
+  std::vector<float> a(n, 1.0f), b(n, 2.0f), out(n);
+  double readerSeconds = 0, loopSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::vector<float> v = reader.readVertices(name, {3.5f}, qvCacheDeformReader::kStream);
+    auto t1 = Clock::now();
+    for (std::size_t k = 0; k < n; ++k) out[k] = a[k] * 0.5f + b[k] * 0.5f;
+    benchmark::DoNotOptimize(out.data());
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(v.data());
+    readerSeconds += std::chrono::duration<double>(t1 - t0).count();
+    loopSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["vertices"] = file.vertices;
+  state.counters["reader_us"] = 1e6 * readerSeconds / it;
+  state.counters["plain_loop_us"] = 1e6 * loopSeconds / it;
+  state.counters["ratio"] = loopSeconds > 0 ? readerSeconds / loopSeconds : 0.0;
+}
+BENCHMARK(DeformResident)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void DeformPerSample(benchmark::State& state) {
+  const DeformFile& file = Deformed();
+  qvCacheDeformReader reader;
+  const WStr name(file.path.c_str());
+  const std::size_t block = 12 * static_cast<std::size_t>(file.vertices);
+  std::vector<char> buf(2 * block);
+  double readerSeconds = 0, freadSeconds = 0;
+  float at = 0.25f;
+  for (auto _ : state) {
+    at = at > 9.0f ? 0.25f : at + 1.0f;
+    auto t0 = Clock::now();
+    std::vector<float> v = reader.readVertices(name, {at}, qvCacheDeformReader::kPerSample);
+    auto t1 = Clock::now();
+    std::FILE* f = std::fopen(file.path.c_str(), "rb");
+    std::fseek(f, -static_cast<long>(2 * block), SEEK_END);
+    benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+    std::fclose(f);
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(v.data());
+    readerSeconds += std::chrono::duration<double>(t1 - t0).count();
+    freadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["reader_us_per_frame"] = 1e6 * readerSeconds / it;
+  state.counters["fread_us_per_frame"] = 1e6 * freadSeconds / it;
+  state.counters["ratio"] = freadSeconds > 0 ? readerSeconds / freadSeconds : 0.0;
+}
+BENCHMARK(DeformPerSample)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -87,13 +87,23 @@ GoldenScene MakeGoldenScene() {
   return g;
 }
 
+namespace {
+// The folder goes when the test program ends.
+struct Scratch {
+  Scratch() : dir((std::filesystem::temp_directory_path() / ("qv_cache_test_" + std::to_string(getpid()))).string()) {
+    std::filesystem::create_directories(dir);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+}  // namespace
+
 std::string ScratchDir() {
-  static const std::string dir = [] {
-    const std::string d = (std::filesystem::temp_directory_path() / ("qv_cache_test_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 std::wstring ScratchPath(const std::string& name) { return WStr((ScratchDir() + "/" + name).c_str()).str(); }
