@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file/element_groups.h"
+#include "host/requests.h"
 #include "host/scene_io.h"
 
 namespace {
@@ -42,6 +43,8 @@ IOResult Load(QuarvexTools::qvCacheGroupList& list, const std::uint8_t* data, st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Old records ask for a warning each time; the record of them would grow.
+  host::ClearRequests();
   QuarvexTools::qvCacheGroupList list;
   if (Load(list, data, size) != IO_OK) {
     if (list.count() != 0) Fail("a refused chunk left groups");
