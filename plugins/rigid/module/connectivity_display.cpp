@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "connectivity_gizmo.h"
-#include "gizmo_cube.h"
+#include "common/gizmo_cube.h"
 #include "host/graphics_window.h"
 #include "host/interface.h"
 #include "host/node.h"
@@ -12,17 +12,14 @@
 #include "host/render_items.h"
 #include "host/ui_color.h"
 #include "host/viewexp.h"
-#include "object_node.h"
+#include "common/object_node.h"
 #include "qv_connectivity_obj.h"
 #include "rigid_param_ids.h"
 #include "rigid_text.h"
-#include "wire_display.h"
+#include "common/wire_icon.h"
 
 namespace {
 
-// Wireframe with its edges only.
-constexpr DWORD kIconLimits = GW_WIREFRAME | GW_EDGES_ONLY;
-constexpr int kPickDistance = 4;
 constexpr float kEmptyMin = 3.4028235e38f;
 constexpr float kEmptyMax = -3.4028235e38f;
 
@@ -71,7 +68,7 @@ int QV_CONNECTIVITY_OBJ::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
   Material* mtl = gw->getMaterial();
   gw->setTransform(inode->GetObjectTM(t));
   const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(kIconLimits);
+  gw->setRndLimits(kWireIconLimits);
   if (inode->Selected())
     gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
   else if (!inode->IsFrozen() && !inode->Dependent())
@@ -143,17 +140,8 @@ void QV_CONNECTIVITY_OBJ::AddPreviewBox(Box3& box, bool local, INode* node, Time
 int QV_CONNECTIVITY_OBJ::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,
                                  ViewExp* vpt) {
   if (!vpt || !vpt->IsAlive() || !inode || !p) return 0;
-  HitRegion hr;
-  MakeHitRegion(hr, type, crossing, kPickDistance, p);
-  GraphicsWindow* gw = vpt->getGW();
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(kIconLimits);
-  Material* mtl = gw->getMaterial();
-  gw->setTransform(inode->GetObjectTM(t));
   BuildIconMesh();
-  const int hit = iconMesh.select(gw, mtl, &hr, (flags & HIT_ABORTONHIT) != 0, 1);
-  gw->setRndLimits(limits);
-  return hit;
+  return HitWireMesh(vpt->getGW(), inode, t, iconMesh, type, crossing, flags, p);
 }
 
 void QV_CONNECTIVITY_OBJ::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {

@@ -3,7 +3,7 @@
 // length is in units of s = Size x 0.1.
 #include <array>
 
-#include "gizmo_cube.h"
+#include "common/gizmo_cube.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
 #include "qv_connectivity_obj.h"

@@ -1,7 +1,7 @@
 #include "qv_bullet_obj.h"
 
 #include "host/paramblock.h"
-#include "object_node.h"
+#include "common/object_node.h"
 #include "rigid_classdesc.h"
 #include "rigid_param_blocks.h"
 #include "rigid_strings.h"

@@ -19,7 +19,7 @@
 #include "host/triobj.h"
 #include "host/win.h"
 #include "mesh_transfer.h"
-#include "object_node.h"
+#include "common/object_node.h"
 #include "qv_rigid_mod.h"
 #include "rigid_param_ids.h"
 #include "simulation/transform_utils.h"

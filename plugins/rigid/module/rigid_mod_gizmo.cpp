@@ -1,7 +1,7 @@
 // The Rigid modifier's gizmo: a cube of 20 units around the modifier's
 // origin, placed by the gizmo controller and edited at sub-object level 1.
 #include "gizmo_command_modes.h"
-#include "gizmo_cube.h"
+#include "common/gizmo_cube.h"
 #include "host/graphics_window.h"
 #include "host/node.h"
 #include "host/ui_color.h"
@@ -9,7 +9,7 @@
 #include "qv_rigid_mod.h"
 #include "rigid_mod_gizmo_modes.h"
 #include "rigid_strings.h"
-#include "wire_display.h"
+#include "common/wire_icon.h"
 
 namespace {
 

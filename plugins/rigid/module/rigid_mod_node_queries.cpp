@@ -7,7 +7,7 @@
 
 #include "host/interface.h"
 #include "host/node.h"
-#include "object_node.h"
+#include "common/object_node.h"
 #include "qv_connectivity_obj.h"
 #include "qv_rigid_mod.h"
 #include "rigid_param_ids.h"

@@ -14,7 +14,7 @@
 #include "host/render_items.h"
 #include "host/viewexp.h"
 #include "qv_bullet_obj.h"
-#include "wire_display.h"
+#include "common/wire_icon.h"
 
 namespace {
 
@@ -183,16 +183,8 @@ int QV_BULLET_OBJ::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
 
 int QV_BULLET_OBJ::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) {
   if (!vpt || !vpt->IsAlive() || !inode || !p) return FALSE;
-  GraphicsWindow* gw = vpt->getGW();
-  HitRegion hr;
-  MakeHitRegion(hr, type, crossing, 4, p);
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
-  gw->setTransform(inode->GetObjectTM(t));
   BuildIcon();
-  const int hit = iconMesh.select(gw, gw->getMaterial(), &hr, flags & HIT_ABORTONHIT, 1);
-  gw->setRndLimits(limits);
-  return hit;
+  return HitWireMesh(vpt->getGW(), inode, t, iconMesh, type, crossing, flags, p);
 }
 
 void QV_BULLET_OBJ::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {

@@ -6,7 +6,7 @@
 #include "host/interface.h"
 #include "host/macrorec.h"
 #include "host/polyobj.h"
-#include "object_node.h"
+#include "common/object_node.h"
 #include "rigid_fixture.h"
 #include "rigid_param_ids.h"
 #include "support/host_fixtures.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The 20-unit gizmo cube that the Rigid modifier and the connectivity object
+// The 20-unit gizmo cube that plug-in objects and modifiers
 // place with their gizmo controllers, and those controllers' edits.
 #include "host/control.h"
 #include "host/mesh.h"

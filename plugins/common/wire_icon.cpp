@@ -1,6 +1,5 @@
-#include "wire_display.h"
+#include "common/wire_icon.h"
 
-#include "host/graphics_window.h"
 #include "host/node.h"
 #include "host/render_items.h"
 #include "host/ui_color.h"
@@ -9,7 +8,7 @@
 void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh) {
   gw->setTransform(node->GetObjectTM(t));
   const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
+  gw->setRndLimits(kWireIconLimits);
   if (node->Selected()) {
     gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
   } else if (!node->IsFrozen() && !node->Dependent()) {
@@ -18,6 +17,18 @@ void DrawWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh) {
   }
   mesh.render(gw, gw->getMaterial(), nullptr, COMP_ALL, 1);
   gw->setRndLimits(limits);
+}
+
+int HitWireMesh(GraphicsWindow* gw, INode* node, TimeValue t, Mesh& mesh, int type, int crossing, int flags,
+                IPoint2* p, int pickDistance, DWORD limits) {
+  HitRegion hr;
+  MakeHitRegion(hr, type, crossing, pickDistance, p);
+  const DWORD saved = gw->getRndLimits();
+  gw->setRndLimits(limits);
+  gw->setTransform(node->GetObjectTM(t));
+  const int hit = mesh.select(gw, gw->getMaterial(), &hr, (flags & HIT_ABORTONHIT) != 0, 1);
+  gw->setRndLimits(saved);
+  return hit;
 }
 
 void SnapWireMesh(Mesh& mesh, TimeValue t, INode* node, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {

@@ -1,4 +1,4 @@
-#include "gizmo_cube.h"
+#include "common/gizmo_cube.h"
 
 #include <array>
 

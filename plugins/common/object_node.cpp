@@ -1,4 +1,4 @@
-#include "object_node.h"
+#include "common/object_node.h"
 
 #include "host/interface.h"
 
