@@ -3,13 +3,12 @@
 #include "connectivity_object/connectivity_pick.h"
 #include "connectivity_object/qv_connectivity_obj.h"
 #include "host/interface.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_param_ids.h"
 
 namespace {
 
-constexpr int kRigidsListBox = 4000;
-constexpr int kUnyieldingListBox = 4010;
-constexpr int kUnyieldingSwitches[] = {4019, 4020};
+constexpr int kUnyieldingSwitches[] = {kConnActivatableButton, kConnInvertButton};
 
 bool AcceptsAny(INode*) { return true; }
 
@@ -45,25 +44,47 @@ ConnectivityListPick& UnyieldingPick() { return UnyieldingPickMode(); }
 }  // namespace
 
 void QV_CONNECTIVITY_OBJ::RefreshNodesList(QV_CONNECTIVITY_OBJ* connectivity, HWND hwnd) {
-  RefreshList(connectivity, hwnd, kConnNodesList, kRigidsListBox);
+  RefreshList(connectivity, hwnd, kConnNodesList, kConnRigidsListBox);
 }
 
 void QV_CONNECTIVITY_OBJ::RefreshUnyieldingList(QV_CONNECTIVITY_OBJ* connectivity, HWND hwnd) {
-  RefreshList(connectivity, hwnd, kConnUnyNodesList, kUnyieldingListBox);
+  RefreshList(connectivity, hwnd, kConnUnyNodesList, kConnUnyieldingListBox);
 }
 
 const NodeListMember& RigidsMember() {
-  static const NodeListMember member{kConnNodesList, kRigidsListBox, 4001, 4002, 4003, 4004, 4005,
-                                     L"Add Rigids", &AcceptsAny, &RefreshRigids, &StartPick<RigidsPick>,
-                                     true, false, {}};
+  static const NodeListMember member{kConnNodesList,
+                                     kConnRigidsListBox,
+                                     kConnPickRigidsButton,
+                                     kConnRigidsAddButton,
+                                     kConnRigidsRemoveButton,
+                                     kConnRigidsAllButton,
+                                     kConnRigidsInvertButton,
+                                     L"Add Rigids",
+                                     &AcceptsAny,
+                                     &RefreshRigids,
+                                     &StartPick<RigidsPick>,
+                                     true,
+                                     false,
+                                     {}};
   return member;
 }
 
 const NodeListMember& UnyieldingMember() {
   // Its Add.. shares the Rigids list's undo name.
-  static const NodeListMember member{kConnUnyNodesList, kUnyieldingListBox, 4011, 4012, 4013, 4014, 4015,
-                                     L"Add Rigids", &AcceptsAny, &RefreshUnyielding, &StartPick<UnyieldingPick>,
-                                     true, false, kUnyieldingSwitches};
+  static const NodeListMember member{kConnUnyNodesList,
+                                     kConnUnyieldingListBox,
+                                     kConnPickUnyieldingButton,
+                                     kConnUnyieldingAddButton,
+                                     kConnUnyieldingRemoveButton,
+                                     kConnUnyieldingAllButton,
+                                     kConnUnyieldingInvertButton,
+                                     L"Add Rigids",
+                                     &AcceptsAny,
+                                     &RefreshUnyielding,
+                                     &StartPick<UnyieldingPick>,
+                                     true,
+                                     false,
+                                     kUnyieldingSwitches};
   return member;
 }
 

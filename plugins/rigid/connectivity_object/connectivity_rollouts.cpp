@@ -7,6 +7,7 @@
 #include "connectivity_object/connectivity_node_lists.h"
 #include "connectivity_object/qv_connectivity_obj.h"
 #include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_dialog_layout.h"
 #include "panel/rigid_dialogs.h"
 #include "panel/rigid_param_blocks.h"
@@ -17,8 +18,10 @@ namespace {
 
 using namespace rigid_layout;
 
-constexpr int kConnSwitches[] = {3011, 3049, 3025, 3026};
-constexpr int kActivationSwitches[] = {3060, 3061, 3068};
+constexpr int kConnSwitches[] = {kConnShowConnectionsButton, kConnShowCentersButton, kConnClusterizeButton,
+                                 kConnDemolishableButton};
+constexpr int kActivationSwitches[] = {kConnInactiveByGeometryButton, kConnByCollisionButton,
+                                       kConnKinematicByGeometryButton};
 
 bool IsOneOf(std::span<const int> ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -36,70 +39,70 @@ host::DialogTemplate NodeListDialog(int id, const NodeListMember& member, int he
 }
 
 host::DialogTemplate RigidsDialog() {
-  host::DialogTemplate d = NodeListDialog(3000, RigidsMember(), 122);
-  SpinnerRow(d.controls, L"Size :", 3003, 3004, 108, 3005);
+  host::DialogTemplate d = NodeListDialog(kConnRigidsDialog, RigidsMember(), 122);
+  SpinnerRow(d.controls, L"Size :", kConnSizeEdit, kConnSizeSpinner, 108, kConnSizeLabel);
   return d;
 }
 
 host::DialogTemplate UnyieldingDialog() {
-  host::DialogTemplate d = NodeListDialog(3006, UnyieldingMember(), 146);
+  host::DialogTemplate d = NodeListDialog(kConnUnyieldingDialog, UnyieldingMember(), 146);
   Group(d.controls, L" Properties ", 108, 34);
-  SwitchRow(d.controls, L"Activatable :", 4019, 118);
-  SwitchRow(d.controls, L"Invert :", 4020, 130);
+  SwitchRow(d.controls, L"Activatable :", kConnActivatableButton, 118);
+  SwitchRow(d.controls, L"Invert :", kConnInvertButton, 130);
   return d;
 }
 
 host::DialogTemplate ConnectivityDialog() {
-  host::DialogTemplate d = Dialog(3008, 330);
+  host::DialogTemplate d = Dialog(kConnConnectionsDialog, 330);
   Controls& c = d.controls;
   Group(c, L" Preview : ", 4, 34);
-  SwitchRow(c, L"Connections :", 3011, 14);
-  SwitchRow(c, L"Centers :", 3049, 26);
+  SwitchRow(c, L"Connections :", kConnShowConnectionsButton, 14);
+  SwitchRow(c, L"Centers :", kConnShowCentersButton, 26);
   Group(c, L" Properties : ", 42, 36);
-  c.push_back({3012, WC_COMBOBOX, L"", Du(10, 52, 88, 60)});
-  SpinnerRow(c, L"Extend :", 4025, 4026, 64, 4024);
+  c.push_back({kConnConnectivityTypeCombo, WC_COMBOBOX, L"", Du(10, 52, 88, 60)});
+  SpinnerRow(c, L"Extend :", kConnExtendEdit, kConnExtendSpinner, 64, kConnExtendLabel);
   Group(c, L" Collapse : ", 82, 90);
-  SpinnerRow(c, L"By Area :", 3028, 3029, 92, 3027);
-  FigurePair(c, 3045, 3046, 104);
-  SpinnerRow(c, L"By Size :", 3031, 3032, 114, 3030);
-  FigurePair(c, 3047, 3048, 126);
-  SpinnerRow(c, L"Random :", 3034, 3035, 136, 3033);
-  SpinnerRow(c, L"Seed :", 4008, 4009, 148, 4007);
-  SpinnerRow(c, L"Variation :", 4017, 4018, 160, 4016);
+  SpinnerRow(c, L"By Area :", kConnConnectAreaEdit, kConnConnectAreaSpinner, 92, kConnConnectAreaLabel);
+  FigurePair(c, kConnAreaLeftFigure, kConnAreaRightFigure, 104);
+  SpinnerRow(c, L"By Size :", kConnFragmentSizeEdit, kConnFragmentSizeSpinner, 114, kConnFragmentSizeLabel);
+  FigurePair(c, kConnSizeLeftFigure, kConnSizeRightFigure, 126);
+  SpinnerRow(c, L"Random :", kConnCollapsePercentEdit, kConnCollapsePercentSpinner, 136, kConnCollapsePercentLabel);
+  SpinnerRow(c, L"Seed :", kConnCollapseSeedEdit, kConnCollapseSeedSpinner, 148, kConnCollapseSeedLabel);
+  SpinnerRow(c, L"Variation :", kConnVariationEdit, kConnVariationSpinner, 160, kConnVariationLabel);
   Group(c, L" Cluster : ", 176, 46);
-  SwitchRow(c, L"Clusterize :", 3025, 186);
-  SwitchRow(c, L"Demolishable :", 3026, 198);
-  SpinnerRow(c, L"Solidity :", 4029, 4030, 210, 4028);
+  SwitchRow(c, L"Clusterize :", kConnClusterizeButton, 186);
+  SwitchRow(c, L"Demolishable :", kConnDemolishableButton, 198);
+  SpinnerRow(c, L"Solidity :", kConnSolidityEdit, kConnSoliditySpinner, 210, kConnSolidityLabel);
   Group(c, L" Filters : ", 226, 58);
-  SpinnerRow(c, L"Min Area :", 3014, 3015, 236, 3013);
-  SpinnerRow(c, L"Min Size :", 3017, 3018, 248, 3016);
-  SpinnerRow(c, L"Percentage :", 3020, 3021, 260, 3019);
-  SpinnerRow(c, L"Seed :", 3023, 3024, 272, 3022);
+  SpinnerRow(c, L"Min Area :", kConnMinAreaEdit, kConnMinAreaSpinner, 236, kConnMinAreaLabel);
+  SpinnerRow(c, L"Min Size :", kConnMinSizeEdit, kConnMinSizeSpinner, 248, kConnMinSizeLabel);
+  SpinnerRow(c, L"Percentage :", kConnFilterPercentEdit, kConnFilterPercentSpinner, 260, kConnFilterPercentLabel);
+  SpinnerRow(c, L"Seed :", kConnFilterSeedEdit, kConnFilterSeedSpinner, 272, kConnFilterSeedLabel);
   Group(c, L" Info : ", 288, 38);
   Label(c, -1, L"Connects:", 10, 296, 34);
-  c.push_back({3092, WC_STATIC, L"0", Du(44, 298, 24, 8), kShown | SS_RIGHT});
+  c.push_back({kConnLeftFigure, WC_STATIC, L"0", Du(44, 298, 24, 8), kShown | SS_RIGHT});
   Label(c, -1, L"/", 70, 296, 4);
-  Label(c, 3091, L"0", 76, 296, 24);
-  Button(c, 4023, L"Show Connections", 10, 310, 88, 12);
+  Label(c, kConnMadeFigure, L"0", 76, 296, 24);
+  Button(c, kConnRecomputeButton, L"Show Connections", 10, 310, 88, 12);
   return d;
 }
 
 host::DialogTemplate ActivationDialog() {
-  host::DialogTemplate d = Dialog(3054, 174);
+  host::DialogTemplate d = Dialog(kConnActivationDialog, 174);
   Controls& c = d.controls;
-  Button(c, 3077, L"Override", 10, 4, 88, 12);
+  Button(c, kConnActiveOverrideButton, L"Override", 10, 4, 88, 12);
   Group(c, L" Inactive ", 20, 58);
-  SpinnerRow(c, L"By Velocity :", 3056, 3057, 30);
-  SpinnerRow(c, L"By Offset :", 3058, 3059, 42);
-  SpinnerRow(c, L"By Bias :", 3079, 3080, 54);
-  SwitchRow(c, L"By Geometry :", 3060, 66);
+  SpinnerRow(c, L"By Velocity :", kConnByVelocityEdit, kConnByVelocitySpinner, 30);
+  SpinnerRow(c, L"By Offset :", kConnByOffsetEdit, kConnByOffsetSpinner, 42);
+  SpinnerRow(c, L"By Bias :", kConnInactiveByBiasEdit, kConnInactiveByBiasSpinner, 54);
+  SwitchRow(c, L"By Geometry :", kConnInactiveByGeometryButton, 66);
   Group(c, L" Kinematic ", 82, 86);
-  SwitchRow(c, L"By Collision :", 3061, 92);
-  SpinnerRow(c, L"By Frame :", 3062, 3063, 104);
-  SpinnerRow(c, L"By Force :", 3064, 3065, 116);
-  SpinnerRow(c, L"By Distance :", 3066, 3067, 128);
-  SpinnerRow(c, L"By Bias :", 3081, 3082, 140);
-  SwitchRow(c, L"By Geometry :", 3068, 152);
+  SwitchRow(c, L"By Collision :", kConnByCollisionButton, 92);
+  SpinnerRow(c, L"By Frame :", kConnByFrameEdit, kConnByFrameSpinner, 104);
+  SpinnerRow(c, L"By Force :", kConnByForceEdit, kConnByForceSpinner, 116);
+  SpinnerRow(c, L"By Distance :", kConnByDistanceEdit, kConnByDistanceSpinner, 128);
+  SpinnerRow(c, L"By Bias :", kConnKinematicByBiasEdit, kConnKinematicByBiasSpinner, 140);
+  SwitchRow(c, L"By Geometry :", kConnKinematicByGeometryButton, 152);
   return d;
 }
 
@@ -112,7 +115,8 @@ void Install(MapID map, ParamMap2UserDlgProc* proc) {
     proc->DeleteThis();
 }
 
-constexpr int kInfoControls[6] = {3045, 3046, 3047, 3048, 3091, 3092};
+constexpr int kInfoControls[6] = {kConnAreaLeftFigure, kConnAreaRightFigure, kConnSizeLeftFigure,
+                                  kConnSizeRightFigure, kConnMadeFigure,      kConnLeftFigure};
 
 }  // namespace
 
@@ -141,7 +145,7 @@ INT_PTR QV_CONNECTIVITY_OBJ_Conn_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND h
   } else if (msg == WM_COMMAND) {
     const int id = LOWORD(wParam);
     if (IsOneOf(kConnSwitches, id)) UpdateSwitchButton(hWnd, id);
-    if (id == 4023) owner_->RecomputeConnections();
+    if (id == kConnRecomputeButton) owner_->RecomputeConnections();
   }
   return FALSE;
 }

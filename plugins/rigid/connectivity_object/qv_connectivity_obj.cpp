@@ -145,6 +145,8 @@ CreateMouseCallBack* QV_CONNECTIVITY_OBJ::GetCreateMouseCallBack() {
 
 namespace {
 
+namespace Key = Quarvex::ConnectivityKey;
+
 // Where each setting key comes from: its parameter, and whether an int
 // parameter is stored as a float.
 struct SettingRow {
@@ -154,20 +156,33 @@ struct SettingRow {
 };
 
 constexpr SettingRow kSettingRows[] = {
-    {0, kConnConnectivityType, SettingRow::kInt},   {1, kConnMinArea, SettingRow::kFloat},
-    {2, kConnMinSize, SettingRow::kFloat},          {3, kConnFilterPercent, SettingRow::kInt},
-    {4, kConnFilterSeed, SettingRow::kInt},         {5, kConnClusterize, SettingRow::kInt},
-    {6, kConnDemolishable, SettingRow::kInt},       {7, kConnConnectArea, SettingRow::kFloat},
-    {8, kConnFragmentSize, SettingRow::kFloat},     {9, kConnRandom, SettingRow::kInt},
-    {10, kConnCollapseSeed, SettingRow::kInt},      {11, kConnVariation, SettingRow::kIntAsFloat},
-    {12, kConnActiveOverride, SettingRow::kInt},    {13, kConnByVelocity, SettingRow::kFloat},
-    {14, kConnByOffset, SettingRow::kFloat},        {15, kConnInactiveByGeometry, SettingRow::kInt},
-    {16, kConnInactiveByBias, SettingRow::kIntAsFloat}, {17, kConnByCollision, SettingRow::kInt},
-    {18, kConnByFrame, SettingRow::kInt},           {19, kConnByForce, SettingRow::kFloat},
-    {20, kConnByDistance, SettingRow::kFloat},      {21, kConnKinematicByGeometry, SettingRow::kInt},
-    {22, kConnKinematicByBias, SettingRow::kIntAsFloat}, {23, kConnActivatable, SettingRow::kInt},
-    {24, kConnInvert, SettingRow::kInt},            {25, kConnExtend, SettingRow::kFloat},
-    {26, kConnSolidity, SettingRow::kFloat},
+    {.key = Key::ConnectivityType, .param = kConnConnectivityType, .kind = SettingRow::kInt},
+    {.key = Key::FilterArea, .param = kConnMinArea, .kind = SettingRow::kFloat},
+    {.key = Key::FilterSize, .param = kConnMinSize, .kind = SettingRow::kFloat},
+    {.key = Key::FilterPercent, .param = kConnFilterPercent, .kind = SettingRow::kInt},
+    {.key = Key::FilterSeed, .param = kConnFilterSeed, .kind = SettingRow::kInt},
+    {.key = Key::Clusterize, .param = kConnClusterize, .kind = SettingRow::kInt},
+    {.key = Key::Demolishable, .param = kConnDemolishable, .kind = SettingRow::kInt},
+    {.key = Key::CollapseArea, .param = kConnConnectArea, .kind = SettingRow::kFloat},
+    {.key = Key::CollapseSize, .param = kConnFragmentSize, .kind = SettingRow::kFloat},
+    {.key = Key::CollapsePercent, .param = kConnCollapsePercent, .kind = SettingRow::kInt},
+    {.key = Key::CollapseSeed, .param = kConnCollapseSeed, .kind = SettingRow::kInt},
+    {.key = Key::CollapseVariation, .param = kConnVariation, .kind = SettingRow::kIntAsFloat},
+    {.key = Key::ActiveOverride, .param = kConnActiveOverride, .kind = SettingRow::kInt},
+    {.key = Key::InactiveVelocity, .param = kConnByVelocity, .kind = SettingRow::kFloat},
+    {.key = Key::InactiveOffset, .param = kConnByOffset, .kind = SettingRow::kFloat},
+    {.key = Key::InactiveByGeometry, .param = kConnInactiveByGeometry, .kind = SettingRow::kInt},
+    {.key = Key::InactiveBias, .param = kConnInactiveByBias, .kind = SettingRow::kIntAsFloat},
+    {.key = Key::KinematicByCollision, .param = kConnByCollision, .kind = SettingRow::kInt},
+    {.key = Key::KinematicByFrame, .param = kConnByFrame, .kind = SettingRow::kInt},
+    {.key = Key::KinematicForce, .param = kConnByForce, .kind = SettingRow::kFloat},
+    {.key = Key::KinematicDistance, .param = kConnByDistance, .kind = SettingRow::kFloat},
+    {.key = Key::KinematicByGeometry, .param = kConnKinematicByGeometry, .kind = SettingRow::kInt},
+    {.key = Key::KinematicBias, .param = kConnKinematicByBias, .kind = SettingRow::kIntAsFloat},
+    {.key = Key::UnyieldingActivatable, .param = kConnActivatable, .kind = SettingRow::kInt},
+    {.key = Key::Invert, .param = kConnInvert, .kind = SettingRow::kInt},
+    {.key = Key::Extend, .param = kConnExtend, .kind = SettingRow::kFloat},
+    {.key = Key::Solidity, .param = kConnSolidity, .kind = SettingRow::kFloat},
 };
 
 }  // namespace
@@ -197,4 +212,6 @@ void QV_CONNECTIVITY_OBJ::setStatistics(const std::array<float, 6>& figures) {
   }
 }
 
-void* QV_CONNECTIVITY_OBJ_ClassDesc::Create(BOOL) { return static_cast<Animatable*>(new (std::nothrow) QV_CONNECTIVITY_OBJ); }
+void* QV_CONNECTIVITY_OBJ_ClassDesc::Create(BOOL) {
+  return static_cast<Animatable*>(new (std::nothrow) QV_CONNECTIVITY_OBJ);
+}

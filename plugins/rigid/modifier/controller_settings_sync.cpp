@@ -4,8 +4,11 @@
 
 #include "host/units.h"
 #include "panel/rigid_param_ids.h"
+#include "simulation/controller_settings.h"
 
 namespace {
+
+namespace Key = Quarvex::ControllerKey;
 
 enum class Conv {
   Int,           // int parameter as it is
@@ -21,53 +24,53 @@ struct KeySource {
   Conv conv;
 };
 
-// Keys 6 to 52 in ascending order, without 49 and 50.
+// Keys 6 to 52 in ascending key order, without the playback range (49 and 50).
 constexpr KeySource kSources[] = {
-    {6, kRigidClusterSeed, Conv::Int},
-    {7, kRigidClusterPercentage, Conv::Int},
-    {8, kRigidDensity, Conv::Float},
-    {9, kRigidFriction, Conv::Float},
-    {10, kRigidRestitution, Conv::Float},
-    {11, kRigidSolidity, Conv::Float},
-    {12, kRigidVariation, Conv::Int},
-    {13, kRigidDemolishToCapture, Conv::Bool},
-    {14, kRigidDemolishToFragments, Conv::Bool},
-    {15, kRigidDemolishToClusters, Conv::Bool},
-    {16, kRigidCollisionSeparate, Conv::Bool},
-    {17, kRigidDemolishDeeperToFragments, Conv::Bool},
-    {18, kRigidDemolishDeeperToClusters, Conv::Bool},
-    {19, kRigidDemolishDeeperToElements, Conv::Bool},
-    {20, kRigidClusterizationDepth, Conv::Int},
-    {21, kRigidTimeDelay, Conv::Int},
-    {22, kRigidProbability, Conv::Int},
-    {23, kRigidSizeLimit, Conv::Centimetres},
-    {24, kRigidSpeedLimit, Conv::Centimetres},
-    {25, kRigidAmountLimit, Conv::Int},
-    {26, kRigidNumFragments, Conv::Int},
-    {27, kRigidFragmentsVariation, Conv::Int},
-    {28, kRigidDepthFade, Conv::Float},
-    {29, kRigidBias, Conv::Float},
-    {30, kRigidFragmentsMaterialId, Conv::Int},
-    {31, kRigidEnableDtd, Conv::Bool},
-    {32, kRigidContinuity, Conv::Bool},
-    {33, kRigidReviveByVelocity, Conv::Float},
-    {34, kRigidReviveByOffset, Conv::Float},
-    {35, kRigidEnableDtdByGeometry, Conv::Bool},
-    {36, kRigidEnableKtd, Conv::Bool},
-    {37, kRigidKtdByCollide, Conv::Bool},
-    {38, kRigidKtdFrame, Conv::Int},
-    {39, kRigidKtdForce, Conv::Float},
-    {40, kRigidKtdDistance, Conv::Float},
-    {41, kRigidEnableKtdByGeometry, Conv::Bool},
-    {42, kRigidMargin, Conv::Float},
-    {43, kRigidDampingLinear, Conv::Float},
-    {44, kRigidDampingAngular, Conv::Float},
-    {45, kRigidDeactivationTime, Conv::Int},
-    {46, kRigidSleepingLinear, Conv::Float},
-    {47, kRigidSleepingAngular, Conv::Float},
-    {48, kRigidStartImpulse, Conv::Float},
-    {51, kRigidDtdByBias, Conv::IntToFloat},
-    {52, kRigidKtdByBias, Conv::IntToFloat},
+    {.key = Key::Seed, .param = kRigidClusterSeed, .conv = Conv::Int},
+    {.key = Key::Percentage, .param = kRigidClusterPercentage, .conv = Conv::Int},
+    {.key = Key::Density, .param = kRigidDensity, .conv = Conv::Float},
+    {.key = Key::Friction, .param = kRigidFriction, .conv = Conv::Float},
+    {.key = Key::Restitution, .param = kRigidRestitution, .conv = Conv::Float},
+    {.key = Key::Solidity, .param = kRigidSolidity, .conv = Conv::Float},
+    {.key = Key::Variation, .param = kRigidVariation, .conv = Conv::Int},
+    {.key = Key::DemolishToCapture, .param = kRigidDemolishToCapture, .conv = Conv::Bool},
+    {.key = Key::DemolishToFragments, .param = kRigidDemolishToFragments, .conv = Conv::Bool},
+    {.key = Key::DemolishToClusters, .param = kRigidDemolishToClusters, .conv = Conv::Bool},
+    {.key = Key::DemolishToSeparate, .param = kRigidCollisionSeparate, .conv = Conv::Bool},
+    {.key = Key::DemolishDeeperToFragments, .param = kRigidDemolishDeeperToFragments, .conv = Conv::Bool},
+    {.key = Key::DemolishDeeperToClusters, .param = kRigidDemolishDeeperToClusters, .conv = Conv::Bool},
+    {.key = Key::DemolishDeeperToSeparate, .param = kRigidDemolishDeeperToElements, .conv = Conv::Bool},
+    {.key = Key::DemolitionDepth, .param = kRigidClusterizationDepth, .conv = Conv::Int},
+    {.key = Key::DemolitionDelay, .param = kRigidTimeDelay, .conv = Conv::Int},
+    {.key = Key::DemolitionProbability, .param = kRigidProbability, .conv = Conv::Int},
+    {.key = Key::SizeLimit, .param = kRigidSizeLimit, .conv = Conv::Centimetres},
+    {.key = Key::SpeedLimit, .param = kRigidSpeedLimit, .conv = Conv::Centimetres},
+    {.key = Key::BodyLimit, .param = kRigidAmountLimit, .conv = Conv::Int},
+    {.key = Key::FragmentCount, .param = kRigidNumFragments, .conv = Conv::Int},
+    {.key = Key::FragmentVariation, .param = kRigidFragmentsVariation, .conv = Conv::Int},
+    {.key = Key::FragmentDepthFade, .param = kRigidDepthFade, .conv = Conv::Float},
+    {.key = Key::FractureBias, .param = kRigidBias, .conv = Conv::Float},
+    {.key = Key::FragmentMaterialId, .param = kRigidFragmentsMaterialId, .conv = Conv::Int},
+    {.key = Key::InactiveActivation, .param = kRigidEnableDtd, .conv = Conv::Bool},
+    {.key = Key::Continuity, .param = kRigidContinuity, .conv = Conv::Bool},
+    {.key = Key::InactiveSpeed, .param = kRigidReviveByVelocity, .conv = Conv::Float},
+    {.key = Key::InactiveOffset, .param = kRigidReviveByOffset, .conv = Conv::Float},
+    {.key = Key::InactiveByGeometry, .param = kRigidEnableDtdByGeometry, .conv = Conv::Bool},
+    {.key = Key::KinematicActivation, .param = kRigidEnableKtd, .conv = Conv::Bool},
+    {.key = Key::KinematicByContact, .param = kRigidKtdByCollide, .conv = Conv::Bool},
+    {.key = Key::KinematicFrame, .param = kRigidKtdFrame, .conv = Conv::Int},
+    {.key = Key::KinematicImpulse, .param = kRigidKtdForce, .conv = Conv::Float},
+    {.key = Key::KinematicTravel, .param = kRigidKtdDistance, .conv = Conv::Float},
+    {.key = Key::KinematicByGeometry, .param = kRigidEnableKtdByGeometry, .conv = Conv::Bool},
+    {.key = Key::Margin, .param = kRigidMargin, .conv = Conv::Float},
+    {.key = Key::DampingLinear, .param = kRigidDampingLinear, .conv = Conv::Float},
+    {.key = Key::DampingAngular, .param = kRigidDampingAngular, .conv = Conv::Float},
+    {.key = Key::DeactivationTime, .param = kRigidDeactivationTime, .conv = Conv::Int},
+    {.key = Key::SleepingLinear, .param = kRigidSleepingLinear, .conv = Conv::Float},
+    {.key = Key::SleepingAngular, .param = kRigidSleepingAngular, .conv = Conv::Float},
+    {.key = Key::StartImpulse, .param = kRigidStartImpulse, .conv = Conv::Float},
+    {.key = Key::InactiveOffsetBySize, .param = kRigidDtdByBias, .conv = Conv::IntToFloat},
+    {.key = Key::KinematicTravelBySize, .param = kRigidKtdByBias, .conv = Conv::IntToFloat},
 };
 
 // Rigid Type 0, 2 and 3 as they are; Dynamic and anything unknown is Dynamic.
@@ -86,11 +89,11 @@ int BodyCountForFraction(int fractionType, int clusterAmount) {
 void SyncControllerSettings(IParamBlock2* pblock, TimeValue t, Quarvex::QV_BT_Settings<int>& ints,
                             Quarvex::QV_BT_Settings<float>& floats) {
   if (!pblock) return;
-  ints.set(3, MeshTypeKey(pblock->GetInt(kRigidMeshType, t)));
-  ints.set(2, RigidTypeKey(pblock->GetInt(kRigidRigidType, t)));
+  ints.set(Key::MeshType, MeshTypeKey(pblock->GetInt(kRigidMeshType, t)));
+  ints.set(Key::RigidType, RigidTypeKey(pblock->GetInt(kRigidRigidType, t)));
   const int amount = pblock->GetInt(kRigidClusterAmount, t);
-  ints.set(5, amount);
-  ints.set(4, BodyCountForFraction(pblock->GetInt(kRigidFractionType, t), amount));
+  ints.set(Key::DemolitionClusters, amount);
+  ints.set(Key::BodyCount, BodyCountForFraction(pblock->GetInt(kRigidFractionType, t), amount));
   const double centimetres = GetSystemUnitScale(UNITS_CENTIMETERS);
   for (const KeySource& s : kSources) {
     switch (s.conv) {
@@ -107,6 +110,6 @@ void SyncControllerSettings(IParamBlock2* pblock, TimeValue t, Quarvex::QV_BT_Se
 
 void WritePlaybackRange(IParamBlock2* pblock, TimeValue t, Quarvex::QV_BT_Settings<int>& ints) {
   if (!pblock) return;
-  ints.setQuiet(49, pblock->GetInt(kRigidAnimationStart, t));
-  ints.setQuiet(50, pblock->GetInt(kRigidAnimationEnd, t));
+  ints.setQuiet(Key::AnimationStart, pblock->GetInt(kRigidAnimationStart, t));
+  ints.setQuiet(Key::AnimationEnd, pblock->GetInt(kRigidAnimationEnd, t));
 }

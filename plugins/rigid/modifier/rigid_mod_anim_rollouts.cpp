@@ -6,8 +6,8 @@
 #include "host/interface.h"
 #include "host/macrorec.h"
 #include "modifier/qv_rigid_mod.h"
-#include "modifier/rigid_mod_dialog_ids.h"
 #include "modifier/rigid_mod_rollouts.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_param_ids.h"
 #include "panel/rollout_pictures.h"
 

@@ -2,7 +2,7 @@
 // Advanced and Animation.
 #include "panel/rigid_dialogs.h"
 
-#include "modifier/rigid_mod_dialog_ids.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_dialog_layout.h"
 
 namespace {
@@ -71,85 +71,85 @@ class Layout {
 host::DialogTemplate PropertiesDialog() {
   Layout l(kRigidPropertiesDialog);
   l.Group(L" Type ");
-  l.Combo(2193);
+  l.Combo(kRigidRigidTypeCombo);
   l.Switch(L"Static", kRigidStaticButton, kHidden);
   l.Switch(L"Dynamic", kRigidDynamicButton, kHidden);
   l.Switch(L"Kinematic", kRigidKinematicButton, kHidden);
   l.Switch(L"Dead", kRigidDeadButton, kHidden);
   l.Group(L" Mesh ");
-  l.Combo(2194);
-  l.Switch(L"Convex", 2007, kHidden);
-  l.Switch(L"Concave Low", 2008, kHidden);
-  l.Switch(L"Concave High", 2009, kHidden);
-  l.Spinner(L"Box Min Size :", 2174, 2175);
+  l.Combo(kRigidMeshTypeCombo);
+  l.Switch(L"Convex", kRigidConvexButton, kHidden);
+  l.Switch(L"Concave Low", kRigidConcaveLowButton, kHidden);
+  l.Switch(L"Concave High", kRigidConcaveHighButton, kHidden);
+  l.Spinner(L"Box Min Size :", kRigidBoxShapeMinSizeEdit, kRigidBoxShapeMinSizeSpinner);
   l.Group(L" Fraction ");
-  l.Combo(2195);
+  l.Combo(kRigidFractionTypeCombo);
   l.Switch(L"Solid", kRigidSolidButton, kHidden);
   l.Switch(L"Separate", kRigidSeparateButton, kHidden);
   l.Switch(L"Clusters", kRigidClustersButton, kHidden);
   l.Group(L" Clusters ");
-  l.Spinner(L"Amount :", 1051, 1052);
-  l.Spinner(L"Debris :", 1055, 1056);
-  l.Spinner(L"Seed :", 1053, 1054);
+  l.Spinner(L"Amount :", kRigidClusterAmountEdit, kRigidClusterAmountSpinner);
+  l.Spinner(L"Debris :", kRigidClusterPercentageEdit, kRigidClusterPercentageSpinner);
+  l.Spinner(L"Seed :", kRigidClusterSeedEdit, kRigidClusterSeedSpinner);
   l.Group(L" Material ");
   l.Combo(kRigidMaterialCombo);
-  l.Spinner(L"Density :", 2037, 2038);
-  l.Spinner(L"Friction :", 2039, 2040);
-  l.Spinner(L"Restitution :", 2043, 2044);
-  l.Spinner(L"Solidity :", 1008, 1009);
-  l.Spinner(L"Variation :", 2041, 2042);
+  l.Spinner(L"Density :", kRigidDensityEdit, kRigidDensitySpinner);
+  l.Spinner(L"Friction :", kRigidFrictionEdit, kRigidFrictionSpinner);
+  l.Spinner(L"Restitution :", kRigidRestitutionEdit, kRigidRestitutionSpinner);
+  l.Spinner(L"Solidity :", kRigidSolidityEdit, kRigidSoliditySpinner);
+  l.Spinner(L"Variation :", kRigidVariationEdit, kRigidVariationSpinner);
   return l.Done();
 }
 
 host::DialogTemplate DemolitionDialog() {
   Layout l(kRigidDemolitionDialog);
   l.Group(L" Primary");
-  l.Switch(L"To Fragments :", 2136);
-  l.Switch(L"To Clusters :", 2126);
-  l.Switch(L"To Elements :", 1007);
+  l.Switch(L"To Fragments :", kRigidDemolishToFragmentsButton);
+  l.Switch(L"To Clusters :", kRigidDemolishToClustersButton);
+  l.Switch(L"To Elements :", kRigidCollisionSeparateButton);
   l.Group(L" Secondary");
-  l.Spinner(L"Depth :", 2124, 2125);
-  l.Switch(L"To Fragments :", 2137);
-  l.Switch(L"To Clusters :", 2128);
-  l.Switch(L"To Elements :", 2127);
+  l.Spinner(L"Depth :", kRigidClusterizationDepthEdit, kRigidClusterizationDepthSpinner);
+  l.Switch(L"To Fragments :", kRigidDemolishDeeperToFragmentsButton);
+  l.Switch(L"To Clusters :", kRigidDemolishDeeperToClustersButton);
+  l.Switch(L"To Elements :", kRigidDemolishDeeperToElementsButton);
   l.Group(L"Properties :");
-  l.Spinner(L"Safe Frames :", 2134, 2135);
-  l.Spinner(L"Probability :", 2132, 2133);
-  l.Spinner(L"Min Size :", 2148, 2149);
-  l.Spinner(L"Min Speed :", 2171, 2172);
-  l.Spinner(L"Max Amount :", 2146, 2147);
+  l.Spinner(L"Safe Frames :", kRigidTimeDelayEdit, kRigidTimeDelaySpinner);
+  l.Spinner(L"Probability :", kRigidProbabilityEdit, kRigidProbabilitySpinner);
+  l.Spinner(L"Min Size :", kRigidSizeLimitEdit, kRigidSizeLimitSpinner);
+  l.Spinner(L"Min Speed :", kRigidSpeedLimitEdit, kRigidSpeedLimitSpinner);
+  l.Spinner(L"Max Amount :", kRigidAmountLimitEdit, kRigidAmountLimitSpinner);
   l.Group(L"Fragments");
-  l.Combo(2154);
-  l.Spinner(L"Amount :", 2142, 2143);
-  l.Spinner(L"Variation % :", 2157, 2158);
-  l.Spinner(L"Depth Fade :", 2159, 2160);
-  l.Spinner(L"Bias :", 2190, 2191);
-  l.Spinner(L"Mat ID :", 2140, 2141);
+  l.Combo(kRigidFragmentationTypeCombo);
+  l.Spinner(L"Amount :", kRigidNumFragmentsEdit, kRigidNumFragmentsSpinner);
+  l.Spinner(L"Variation % :", kRigidFragmentsVariationEdit, kRigidFragmentsVariationSpinner);
+  l.Spinner(L"Depth Fade :", kRigidDepthFadeEdit, kRigidDepthFadeSpinner);
+  l.Spinner(L"Bias :", kRigidBiasEdit, kRigidBiasSpinner);
+  l.Spinner(L"Mat ID :", kRigidFragmentsMaterialIdEdit, kRigidFragmentsMaterialIdSpinner);
   l.Group(L"Object to Captured :");
   l.Button(kRigidCaptureButton, L"Capture");
-  l.Switch(L"Enable :", 1012);
-  l.Spinner(L"MasterVol :", 2177, 2178, kHidden);
-  l.Spinner(L"Depth :", 2179, 2180, kHidden);
+  l.Switch(L"Enable :", kRigidDemolishToCaptureButton);
+  l.Spinner(L"MasterVol :", kRigidTestParamFloatEdit, kRigidTestParamFloatSpinner, kHidden);
+  l.Spinner(L"Depth :", kRigidTestParamIntEdit, kRigidTestParamIntSpinner, kHidden);
   return l.Done();
 }
 
 host::DialogTemplate ActivationDialog() {
   Layout l(kRigidActivationDialog);
   l.Group(L" Inactive to Dynamic ");
-  l.Switch(L"Enable :", 2123);
-  l.Switch(L"Continuity :", 1006);
-  l.Spinner(L"By Velocity :", 2047, 2048);
-  l.Spinner(L"By Offset :", 2049, 2050);
-  l.Spinner(L"By Bias :", 3085, 3086);
-  l.Switch(L"By Geometry :", 2167);
+  l.Switch(L"Enable :", kRigidEnableDtdButton);
+  l.Switch(L"Continuity :", kRigidContinuityButton);
+  l.Spinner(L"By Velocity :", kRigidReviveByVelocityEdit, kRigidReviveByVelocitySpinner);
+  l.Spinner(L"By Offset :", kRigidReviveByOffsetEdit, kRigidReviveByOffsetSpinner);
+  l.Spinner(L"By Bias :", kRigidDtdByBiasEdit, kRigidDtdByBiasSpinner);
+  l.Switch(L"By Geometry :", kRigidEnableDtdByGeometryButton);
   l.Group(L" Kinematic to Dynamic ");
-  l.Switch(L"Enable :", 2105);
-  l.Switch(L"By Collision :", 2111);
-  l.Spinner(L"By Frame :", 2102, 2103);
-  l.Spinner(L"By Force :", 2107, 2108);
-  l.Spinner(L"By Distance :", 2114, 2115);
-  l.Spinner(L"By Bias :", 3087, 3088);
-  l.Switch(L"By Geometry :", 2168);
+  l.Switch(L"Enable :", kRigidEnableKtdButton);
+  l.Switch(L"By Collision :", kRigidKtdByCollideButton);
+  l.Spinner(L"By Frame :", kRigidKtdFrameEdit, kRigidKtdFrameSpinner);
+  l.Spinner(L"By Force :", kRigidKtdForceEdit, kRigidKtdForceSpinner);
+  l.Spinner(L"By Distance :", kRigidKtdDistanceEdit, kRigidKtdDistanceSpinner);
+  l.Spinner(L"By Bias :", kRigidKtdByBiasEdit, kRigidKtdByBiasSpinner);
+  l.Switch(L"By Geometry :", kRigidEnableKtdByGeometryButton);
   return l.Done();
 }
 
@@ -157,17 +157,17 @@ host::DialogTemplate AdvancedDialog() {
   Layout l(kRigidAdvancedDialog);
   l.Button(kRigidOverrideButton, L"Override");
   l.Group(L" Properties ");
-  l.Spinner(L"Margin :", 2015, kRigidMarginSpinner);
-  l.Spinner(L"Impulse :", 1010, kRigidImpulseSpinner);
+  l.Spinner(L"Margin :", kRigidMarginEdit, kRigidMarginSpinner);
+  l.Spinner(L"Impulse :", kRigidStartImpulseEdit, kRigidImpulseSpinner);
   l.Switch(L"Bad Mesh :", kRigidBadMeshButton);
   l.Group(L" Damping ");
-  l.Spinner(L"Linear :", 1013, kRigidDampingLinearSpinner);
-  l.Spinner(L"Angular :", 1015, kRigidDampingAngularSpinner);
+  l.Spinner(L"Linear :", kRigidDampingLinearEdit, kRigidDampingLinearSpinner);
+  l.Spinner(L"Angular :", kRigidDampingAngularEdit, kRigidDampingAngularSpinner);
   l.Group(L" Sleeping ");
-  l.Spinner(L"Time (ms) :", 1021, kRigidSleepingTimeSpinner);
-  l.Spinner(L"Linear :", 1017, kRigidSleepingLinearSpinner);
-  l.Spinner(L"Angular :", 1019, kRigidSleepingAngularSpinner);
-  l.Spinner(L"", 2085, 2086, kHidden);
+  l.Spinner(L"Time (ms) :", kRigidDeactivationTimeEdit, kRigidSleepingTimeSpinner);
+  l.Spinner(L"Linear :", kRigidSleepingLinearEdit, kRigidSleepingLinearSpinner);
+  l.Spinner(L"Angular :", kRigidSleepingAngularEdit, kRigidSleepingAngularSpinner);
+  l.Spinner(L"", kRigidHiddenCountEdit, kRigidHiddenCountSpinner, kHidden);
   return l.Done();
 }
 
@@ -175,15 +175,15 @@ host::DialogTemplate AnimationDialog() {
   Layout l(kRigidAnimationDialog);
   l.Group(L" Playback ");
   l.Button(kRigidFitButton, L"Fit");
-  l.Spinner(L"Start :", 2070, 2071);
-  l.Spinner(L"End :", 2072, 2073);
+  l.Spinner(L"Start :", kRigidAnimationStartEdit, kRigidAnimationStartSpinner);
+  l.Spinner(L"End :", kRigidAnimationEndEdit, kRigidAnimationEndSpinner);
   l.Button(kRigidResetAnimationButton, L"Reset Animation");
   l.Status(kRigidAnimInfoStatus);
   l.Group(L" Bake ");
   l.Edit(L"Suffix :", kRigidSuffixEdit);
   l.Switch(L"Delete :", kRigidDeleteAfterBakeButton, kShown, L"Delete After Explode");
   l.Switch(L"Colors :", kRigidRandomColorsButton, kShown, L"Assign Random Colors");
-  l.Combo(2077);
+  l.Combo(kRigidExplodeTypeCombo);
   l.Button(kRigidBakeButton, L"Bake");
   return l.Done();
 }

@@ -8,8 +8,8 @@
 #include "host/custcont.h"
 #include "host/interface.h"
 #include "modifier/qv_rigid_mod.h"
-#include "modifier/rigid_mod_dialog_ids.h"
 #include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_param_blocks.h"
 #include "panel/rigid_param_ids.h"
 #include "panel/rollout_pictures.h"
@@ -23,13 +23,19 @@ struct GroupMember {
 
 // The hidden groups of the Properties rollout: at most one member stays on.
 constexpr GroupMember kFractionGroup[] = {
-    {54, kRigidSolidButton}, {55, kRigidSeparateButton}, {56, kRigidClustersButton}};
-constexpr GroupMember kRigidTypeGroup[] = {
-    {7, kRigidStaticButton}, {8, kRigidDynamicButton}, {9, kRigidKinematicButton}, {10, kRigidDeadButton}};
+    {kRigidSolid, kRigidSolidButton}, {kRigidSeparate, kRigidSeparateButton}, {kRigidClusters, kRigidClustersButton}};
+constexpr GroupMember kRigidTypeGroup[] = {{kRigidStatic, kRigidStaticButton},
+                                           {kRigidDynamic, kRigidDynamicButton},
+                                           {kRigidKinematic, kRigidKinematicButton},
+                                           {kRigidDead, kRigidDeadButton}};
 
-constexpr int kDemolitionSwitches[] = {2126, 1007, 2136, 2128, 2127, 2137, 1012};
-constexpr int kActivationSwitches[] = {1006, 2123, 2105, 2111, 2167, 2168};
-constexpr ParamID kCaptureParam = 25;
+constexpr int kDemolitionSwitches[] = {kRigidDemolishToClustersButton,       kRigidCollisionSeparateButton,
+                                       kRigidDemolishToFragmentsButton,      kRigidDemolishDeeperToClustersButton,
+                                       kRigidDemolishDeeperToElementsButton, kRigidDemolishDeeperToFragmentsButton,
+                                       kRigidDemolishToCaptureButton};
+constexpr int kActivationSwitches[] = {kRigidContinuityButton,          kRigidEnableDtdButton,
+                                       kRigidEnableKtdButton,           kRigidKtdByCollideButton,
+                                       kRigidEnableDtdByGeometryButton, kRigidEnableKtdByGeometryButton};
 
 template <std::size_t N>
 bool Lists(const int (&ids)[N], int id) {
@@ -97,7 +103,7 @@ INT_PTR QV_RIGID_MOD_Demolition_DlgProc::DlgProc(TimeValue, IParamMap2*, HWND hW
     const int id = LOWORD(wParam);
     if (Lists(kDemolitionSwitches, id)) UpdateSwitchButton(hWnd, id);
     if (id == kRigidCaptureButton && HIWORD(wParam) == BN_CLICKED) {
-      mod->controller->setCapturedMesh(mod->pblock->GetInt(kCaptureParam, GetCOREInterface()->GetTime()) == 1);
+      mod->controller->setCapturedMesh(mod->pblock->GetInt(kRigidCapture, GetCOREInterface()->GetTime()) == 1);
       UpdateCaptureLabel(hWnd, CapturedFaceCount(mod));
     }
   }

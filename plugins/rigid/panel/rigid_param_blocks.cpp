@@ -1,280 +1,580 @@
 #include "panel/rigid_param_blocks.h"
 
+#include <initializer_list>
+#include <optional>
+
 #include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_param_ids.h"
 
 namespace {
 
-constexpr int R = P_RESET_DEFAULT;
-constexpr int AR = P_ANIMATABLE | P_RESET_DEFAULT;
-constexpr int RX = P_RESET_DEFAULT | kRigidParamFlagX;
+constexpr int kReset = P_RESET_DEFAULT;
+constexpr int kAnimReset = P_ANIMATABLE | P_RESET_DEFAULT;
+constexpr int kResetX = P_RESET_DEFAULT | kRigidParamFlagX;
 constexpr int kBlockFlags = P_AUTO_CONSTRUCT | P_AUTO_UI | P_MULTIMAP;
-constexpr float kAuto = SPIN_AUTOSCALE;
 
-// A parameter with the label string also as its tooltip.
-ParamDefBuilder Switch(ParamBlockDesc2& d, ParamID id, const MCHAR* name, int flags, int label, bool def,
-                       MapID map, int button, bool labelTip) {
-  auto b = d.AddParam(id, name, TYPE_BOOL, flags, label);
-  b.Default(def).CheckButton(map, button);
-  if (labelTip) b.Tooltip(label);
-  return b;
+// One rollout of a block: its map, dialog template, title string and how it opens.
+struct RigidMapRow {
+  MapID map;
+  int dialog;
+  StringResID title;
+  int rollup = 0;
+};
+
+enum class RigidControl { None, Spinner, CheckButton, Combo, EditBox };
+
+// One parameter of a block, in block order. A row that names no value has no
+// default; one that names no low and high has no range. Numbers are stored as
+// the parameter's type takes them (ints for TYPE_INT and TYPE_BOOL).
+struct RigidParamRow {
+  ParamID id;
+  const MCHAR* name;
+  ParamType2 type;
+  int flags = kReset;
+  StringResID label = 0;
+  std::optional<double> value{};
+  const MCHAR* text = nullptr;  // a string parameter's default
+  std::optional<double> low{}, high{};
+  MapID map = 0;
+  RigidControl control = RigidControl::None;
+  EditSpinnerType edit = EDITTYPE_FLOAT;
+  int controlId = 0;  // the edit field of a spinner
+  int spinnerId = 0;
+  float scale = SPIN_AUTOSCALE;
+  std::initializer_list<StringResID> items = {};
+  StringResID tooltip = 0;
+};
+
+void AddRow(ParamBlockDesc2& d, const RigidParamRow& r) {
+  ParamDefBuilder b = d.AddParam(r.id, r.name, r.type, r.flags, r.label);
+  const bool whole = r.type == TYPE_INT || r.type == TYPE_BOOL;
+  if (r.text) {
+    b.Default(r.text);
+  } else if (r.value) {
+    if (r.type == TYPE_BOOL) b.Default(*r.value != 0.0);
+    else if (whole) b.Default(static_cast<int>(*r.value));
+    else b.Default(static_cast<float>(*r.value));
+  }
+  if (r.low && r.high) {
+    if (whole) b.Range(static_cast<int>(*r.low), static_cast<int>(*r.high));
+    else b.Range(static_cast<float>(*r.low), static_cast<float>(*r.high));
+  }
+  switch (r.control) {
+    case RigidControl::None: break;
+    case RigidControl::Spinner: b.Spinner(r.map, r.edit, r.controlId, r.spinnerId, r.scale); break;
+    case RigidControl::CheckButton: b.CheckButton(r.map, r.controlId); break;
+    case RigidControl::Combo: b.Ui(r.map, TYPE_COMBOBOX, {r.controlId}).Items(r.items); break;
+    case RigidControl::EditBox: b.Ui(r.map, TYPE_EDITBOX, {r.controlId}); break;
+  }
+  if (r.tooltip) b.Tooltip(r.tooltip);
 }
+
+template <std::size_t M, std::size_t N>
+void Build(ParamBlockDesc2& d, const RigidMapRow (&maps)[M], const RigidParamRow (&rows)[N]) {
+  for (const RigidMapRow& m : maps) d.AddMap(m.map, m.dialog, m.title, 0, m.rollup);
+  for (const RigidParamRow& r : rows) AddRow(d, r);
+}
+
+// World object, block "params".
+const RigidMapRow kWorldMaps[] = {
+    {.map = kWorldMapNodes, .dialog = kWorldNodesDialog, .title = 4},
+    {.map = kWorldMapWorld, .dialog = kWorldDialog, .title = 26},
+    {.map = kWorldMapAdvanced, .dialog = kWorldAdvancedDialog, .title = 53},
+    {.map = kWorldMapForces, .dialog = kWorldForcesDialog, .title = 55},
+    {.map = kWorldMapAbout, .dialog = kWorldAboutDialog, .title = 121, .rollup = APPENDROLL_CLOSED},
+};
+
+const RigidParamRow kWorldParams[] = {
+    {.id = kWorldSize, .name = L"Size", .type = TYPE_FLOAT, .label = 5, .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldSizeEdit, .spinnerId = kWorldSizeSpinner},
+    {.id = kWorldTimeScale, .name = L"DeltaTime", .type = TYPE_FLOAT, .flags = P_ANIMATABLE, .label = 2001,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldTimeScaleEdit, .spinnerId = kWorldTimeScaleSpinner},
+    {.id = kWorldSubSteps, .name = L"Simule Speed", .type = TYPE_INT, .flags = kAnimReset, .label = 45, .value = 5,
+     .low = 1, .high = 100, .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kWorldSubStepsEdit, .spinnerId = kWorldSubStepsSpinner},
+    {.id = kWorldGravity, .name = L"Gravity", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 21, .value = 1.0f,
+     .low = -999999.0f, .high = 999999.0f,
+     .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldGravityEdit, .spinnerId = kWorldGravitySpinner, .scale = 0.1f},
+    {.id = kWorldScaleFactor, .name = L"ScaleFactor", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 2185,
+     .value = 1.0f, .low = 0.001f, .high = 999999.0f,
+     .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldScaleFactorEdit, .spinnerId = kWorldScaleFactorSpinner, .scale = 0.1f},
+    {.id = kWorldGround, .name = L"Infinit Plane", .type = TYPE_BOOL, .flags = kResetX, .label = 159, .value = true,
+     .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kWorldGroundButton, .tooltip = 159},
+    {.id = kWorldStartFrame, .name = L"StartFrame", .type = TYPE_INT, .flags = kAnimReset, .label = 22, .value = 0,
+     .low = 0, .high = 999999, .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kWorldStartFrameEdit, .spinnerId = kWorldStartFrameSpinner},
+    {.id = kWorldFramesRange, .name = L"FramesRange", .type = TYPE_INT, .flags = kAnimReset, .label = 133,
+     .value = 100, .low = 1, .high = 999999,
+     .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kWorldFramesRangeEdit, .spinnerId = kWorldFramesRangeSpinner},
+    {.id = kWorldEndFrame, .name = L"EndFrame", .type = TYPE_INT, .flags = kAnimReset, .label = 24, .value = 100,
+     .low = 0, .high = 999999, .map = kWorldMapWorld, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kWorldEndFrameEdit, .spinnerId = kWorldEndFrameSpinner},
+    {.id = kWorldSimulateRange, .name = L"Simule Range", .type = TYPE_BOOL, .flags = kResetX, .label = 118,
+     .value = false, .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kButtonRange,
+     .tooltip = 118},
+    {.id = kWorldSimulateExtend, .name = L"Simule Range Next", .type = TYPE_BOOL, .flags = kResetX, .label = 165,
+     .value = false, .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kButtonExtend,
+     .tooltip = 165},
+    {.id = kWorldSimulateLoop, .name = L"Simule Loop", .type = TYPE_BOOL, .flags = kResetX, .label = 130,
+     .value = false, .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kButtonLoop,
+     .tooltip = 130},
+    {.id = kWorldRestart, .name = L"Reset", .type = TYPE_BOOL, .flags = kResetX, .label = 2153, .value = false,
+     .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kWorldRestartButton, .tooltip = 2153},
+    {.id = kWorldSimulateQuietly, .name = L"Simule Quietly", .type = TYPE_BOOL, .flags = kResetX, .label = 132,
+     .value = false, .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kButtonQuietly,
+     .tooltip = 132},
+    {.id = kWorldSimulateRelax, .name = L"Simule Relax", .type = TYPE_BOOL, .flags = kResetX, .label = 149,
+     .value = false, .map = kWorldMapWorld, .control = RigidControl::CheckButton, .controlId = kButtonRelax,
+     .tooltip = 149},
+    {.id = kWorldPickNodes, .name = L"PickBtn", .type = TYPE_BOOL, .flags = kResetX, .label = 104, .value = false,
+     .map = kWorldMapNodes, .control = RigidControl::CheckButton, .controlId = kNodesPickButton, .tooltip = 104},
+    {.id = kWorldGlobalSolidity, .name = L"GlobalSolidity", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 50,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldGlobalSolidityEdit, .spinnerId = kWorldGlobalSoliditySpinner, .scale = 0.1f},
+    {.id = kWorldSeparateImpulse, .name = L"Separate Impulse", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 122,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldSeparateImpulseEdit, .spinnerId = kWorldSeparateImpulseSpinner},
+    {.id = kWorldMargin, .name = L"Margin", .type = TYPE_WORLD, .flags = kAnimReset, .label = 123, .value = 0.0f,
+     .low = -999999.0f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kWorldMarginEdit, .spinnerId = kWorldMarginSpinner},
+    {.id = kWorldHideCorrupted, .name = L"Hide Corrupted", .type = TYPE_BOOL, .flags = kResetX, .label = 2189,
+     .value = false, .map = kWorldMapAdvanced, .control = RigidControl::CheckButton, .controlId = kWorldBadMeshButton,
+     .tooltip = 2189},
+    {.id = kWorldDampingLinear, .name = L"Damping Linear", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 124,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldDampingLinearEdit, .spinnerId = kWorldDampingLinearSpinner},
+    {.id = kWorldDampingAngular, .name = L"Damping Angular", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 125,
+     .value = 0.2f, .low = 0.0f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldDampingAngularEdit, .spinnerId = kWorldDampingAngularSpinner},
+    {.id = kWorldSleepingLinear, .name = L"Sleeping Linear", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 126,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldSleepingLinearEdit, .spinnerId = kWorldSleepingLinearSpinner},
+    {.id = kWorldSleepingAngular, .name = L"Sleeping Angular", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 127,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldSleepingAngularEdit, .spinnerId = kWorldSleepingAngularSpinner},
+    {.id = kWorldDeactivationTime, .name = L"Deactivation Time", .type = TYPE_INT, .flags = kAnimReset, .label = 128,
+     .value = 1000, .low = 1, .high = 2000,
+     .map = kWorldMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kWorldDeactivationTimeEdit, .spinnerId = kWorldDeactivationTimeSpinner},
+    {.id = kWorldPickForces, .name = L"PickBtn", .type = TYPE_BOOL, .flags = kResetX, .label = 135, .value = false,
+     .map = kWorldMapForces, .control = RigidControl::CheckButton, .controlId = kForcesPickButton, .tooltip = 135},
+    {.id = kWorldForcesStrength, .name = L"Forces Strenght", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 136,
+     .value = 1.0f, .low = -999999.0f, .high = 999999.0f,
+     .map = kWorldMapForces, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kWorldForcesStrengthEdit, .spinnerId = kWorldForcesStrengthSpinner},
+    {.id = kWorldNodesList, .name = L"NodesList", .type = TYPE_INODE_TAB, .flags = P_VARIABLE_SIZE, .label = 2033},
+    {.id = kWorldSimulateState, .name = L"SimuleState", .type = TYPE_BOOL, .flags = kResetX, .label = 1029,
+     .value = false},
+    {.id = kWorldForcesList, .name = L"ForcesList", .type = TYPE_INODE_TAB, .flags = P_VARIABLE_SIZE, .label = 1037},
+};
+
+// Rigid modifier, block "nodeParameters".
+const RigidMapRow kRigidModMaps[] = {
+    {.map = kRigidMapProperties, .dialog = kRigidPropertiesDialog, .title = 16},
+    {.map = kRigidMapDemolition, .dialog = kRigidDemolitionDialog, .title = 52},
+    {.map = kRigidMapActivation, .dialog = kRigidActivationDialog, .title = 108},
+    {.map = kRigidMapAdvanced, .dialog = kRigidAdvancedDialog, .title = 117},
+    {.map = kRigidMapAnimation, .dialog = kRigidAnimationDialog, .title = 138},
+};
+
+const RigidParamRow kRigidModParams[] = {
+    {.id = kRigidRigidType, .name = L"Rigid Type", .type = TYPE_INT, .label = 2194, .value = 1, .low = 0, .high = 3,
+     .map = kRigidMapProperties, .control = RigidControl::Combo, .controlId = kRigidRigidTypeCombo,
+     .items = {2197, 2198, 2199, 2200}},
+    {.id = kRigidMeshType, .name = L"Mesh Type", .type = TYPE_INT, .label = 2195, .value = 0, .low = 0, .high = 2,
+     .map = kRigidMapProperties, .control = RigidControl::Combo, .controlId = kRigidMeshTypeCombo,
+     .items = {2201, 2202, 2203}},
+    {.id = kRigidFractionType, .name = L"Fraction Type", .type = TYPE_INT, .label = 2196, .value = 0,
+     .low = 0, .high = 2,
+     .map = kRigidMapProperties, .control = RigidControl::Combo, .controlId = kRigidFractionTypeCombo,
+     .items = {2204, 2205, 2206}},
+    {.id = kRigidSolid, .name = L"Solid", .type = TYPE_BOOL, .label = 2164, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidSolidButton,
+     .tooltip = 2164},
+    {.id = kRigidSeparate, .name = L"Separate", .type = TYPE_BOOL, .label = 2165, .value = true,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidSeparateButton,
+     .tooltip = 2165},
+    {.id = kRigidClusters, .name = L"Clusters", .type = TYPE_BOOL, .label = 2166, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidClustersButton,
+     .tooltip = 2166},
+    {.id = kRigidConvex, .name = L"Convex", .type = TYPE_BOOL, .label = 9, .value = true,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidConvexButton, .tooltip = 9},
+    {.id = kRigidConcaveLow, .name = L"Concave_Low", .type = TYPE_BOOL, .label = 10, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidConcaveLowButton,
+     .tooltip = 10},
+    {.id = kRigidConcaveHigh, .name = L"Concave_High", .type = TYPE_BOOL, .label = 10, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidConcaveHighButton,
+     .tooltip = 10},
+    {.id = kRigidBoxShapeMinSize, .name = L"Box Shape Min Size", .type = TYPE_WORLD, .label = 2176, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidBoxShapeMinSizeEdit, .spinnerId = kRigidBoxShapeMinSizeSpinner},
+    {.id = kRigidStatic, .name = L"Static", .type = TYPE_BOOL, .label = 12, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidStaticButton,
+     .tooltip = 12},
+    {.id = kRigidDynamic, .name = L"Dynamic", .type = TYPE_BOOL, .label = 13, .value = true,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidDynamicButton,
+     .tooltip = 13},
+    {.id = kRigidKinematic, .name = L"Kinematic", .type = TYPE_BOOL, .label = 14, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidKinematicButton,
+     .tooltip = 14},
+    {.id = kRigidDead, .name = L"Dead", .type = TYPE_BOOL, .label = 15, .value = false,
+     .map = kRigidMapProperties, .control = RigidControl::CheckButton, .controlId = kRigidDeadButton, .tooltip = 15},
+    {.id = kRigidClusterAmount, .name = L"Amount", .type = TYPE_INT, .flags = kAnimReset, .label = 156, .value = 25,
+     .low = 2, .high = 9999, .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidClusterAmountEdit, .spinnerId = kRigidClusterAmountSpinner},
+    {.id = kRigidClusterSeed, .name = L"Seed", .type = TYPE_INT, .flags = kAnimReset, .label = 157, .value = 0,
+     .low = 0, .high = 999999, .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidClusterSeedEdit, .spinnerId = kRigidClusterSeedSpinner},
+    {.id = kRigidClusterPercentage, .name = L"Percentage", .type = TYPE_INT, .flags = kAnimReset, .label = 158,
+     .value = 10, .low = 0, .high = 100,
+     .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidClusterPercentageEdit, .spinnerId = kRigidClusterPercentageSpinner},
+    {.id = kRigidMaterialPreset, .name = L"Material Preset", .type = TYPE_INT, .label = 28, .value = 2,
+     .low = 0, .high = 9,
+     .map = kRigidMapProperties, .control = RigidControl::Combo, .controlId = kRigidMaterialCombo,
+     .items = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42}},
+    {.id = kRigidDensity, .name = L"Density", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 29, .value = 4.0f,
+     .low = 0.001f, .high = 999999.0f,
+     .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidDensityEdit, .spinnerId = kRigidDensitySpinner},
+    {.id = kRigidFriction, .name = L"Friction", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 30, .value = 0.82f,
+     .low = 0.01f, .high = 5.0f, .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidFrictionEdit, .spinnerId = kRigidFrictionSpinner},
+    {.id = kRigidVariation, .name = L"Variation", .type = TYPE_INT, .flags = kAnimReset, .label = 31, .value = 25,
+     .low = 0, .high = 500, .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidVariationEdit, .spinnerId = kRigidVariationSpinner},
+    {.id = kRigidRestitution, .name = L"Restitution", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 32,
+     .value = 0.04f, .low = 0.0f, .high = 1.0f,
+     .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidRestitutionEdit, .spinnerId = kRigidRestitutionSpinner},
+    {.id = kRigidSolidity, .name = L"Separate Impulse", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 106,
+     .value = 22.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kRigidMapProperties, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidSolidityEdit, .spinnerId = kRigidSoliditySpinner},
+    {.id = kRigidReviveByVelocity, .name = L"Revive by Velocity", .type = TYPE_FLOAT, .flags = kAnimReset,
+     .label = 46, .value = 10.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidReviveByVelocityEdit, .spinnerId = kRigidReviveByVelocitySpinner},
+    {.id = kRigidReviveByOffset, .name = L"Revive by Offset", .type = TYPE_WORLD, .flags = kAnimReset, .label = 47,
+     .value = 10.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidReviveByOffsetEdit, .spinnerId = kRigidReviveByOffsetSpinner},
+    {.id = kRigidContinuity, .name = L"Continuity", .type = TYPE_BOOL, .label = 49, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidContinuityButton},
+    {.id = kRigidEnableDtd, .name = L"Enable DTD", .type = TYPE_BOOL, .label = 2106, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidEnableDtdButton,
+     .tooltip = 2106},
+    {.id = kRigidEnableDtdByGeometry, .name = L"Enable DTDBG", .type = TYPE_BOOL, .label = 2169, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidEnableDtdByGeometryButton},
+    {.id = kRigidKtdFrame, .name = L"KtD Frame", .type = TYPE_INT, .label = 2104, .value = 0,
+     .low = -999999, .high = 999999,
+     .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidKtdFrameEdit, .spinnerId = kRigidKtdFrameSpinner},
+    {.id = kRigidEnableKtd, .name = L"Enable KTD", .type = TYPE_BOOL, .label = 2106, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidEnableKtdButton},
+    {.id = kRigidKtdForce, .name = L"KtD Force", .type = TYPE_FLOAT, .label = 2109, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidKtdForceEdit, .spinnerId = kRigidKtdForceSpinner},
+    {.id = kRigidKtdByCollide, .name = L"KTD By Collide", .type = TYPE_BOOL, .label = 2112, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidKtdByCollideButton},
+    {.id = kRigidKtdDistance, .name = L"KtD Distance", .type = TYPE_WORLD, .label = 2116, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidKtdDistanceEdit, .spinnerId = kRigidKtdDistanceSpinner},
+    {.id = kRigidEnableKtdByGeometry, .name = L"Enable KTDBG", .type = TYPE_BOOL, .label = 2170, .value = false,
+     .map = kRigidMapActivation, .control = RigidControl::CheckButton, .controlId = kRigidEnableKtdByGeometryButton},
+    {.id = kRigidDtdByBias, .name = L"Dtd By Bias", .type = TYPE_INT, .flags = kAnimReset, .label = 3089, .value = 0,
+     .low = 0, .high = 300, .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidDtdByBiasEdit, .spinnerId = kRigidDtdByBiasSpinner},
+    {.id = kRigidKtdByBias, .name = L"Ktd By Bias", .type = TYPE_INT, .flags = kAnimReset, .label = 3090, .value = 0,
+     .low = 0, .high = 300, .map = kRigidMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidKtdByBiasEdit, .spinnerId = kRigidKtdByBiasSpinner},
+    {.id = kRigidProbability, .name = L"Probablity", .type = TYPE_INT, .flags = kAnimReset, .label = 161,
+     .value = 100, .low = 0, .high = 100,
+     .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidProbabilityEdit, .spinnerId = kRigidProbabilitySpinner},
+    {.id = kRigidTimeDelay, .name = L"Timde Delay", .type = TYPE_INT, .flags = kAnimReset, .label = 162, .value = 2,
+     .low = 0, .high = 999, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidTimeDelayEdit, .spinnerId = kRigidTimeDelaySpinner},
+    {.id = kRigidDemolishToClusters, .name = L"DemolisToClust", .type = TYPE_BOOL, .label = 2129, .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton, .controlId = kRigidDemolishToClustersButton},
+    {.id = kRigidCollisionSeparate, .name = L"Collision Separate", .type = TYPE_BOOL, .label = 105, .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton, .controlId = kRigidCollisionSeparateButton},
+    {.id = kRigidDemolishToCapture, .name = L"Demolish to Capture", .type = TYPE_BOOL, .label = 115, .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton, .controlId = kRigidDemolishToCaptureButton},
+    {.id = kRigidCapture, .name = L"", .type = TYPE_BOOL, .label = 110, .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton, .controlId = kRigidCaptureButton,
+     .tooltip = 110},
+    {.id = kRigidClusterizationDepth, .name = L"Clusterization Depth", .type = TYPE_INT, .label = 160, .value = 1,
+     .low = 1, .high = 999999, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidClusterizationDepthEdit, .spinnerId = kRigidClusterizationDepthSpinner},
+    {.id = kRigidDemolishDeeperToClusters, .name = L"Demolish to Clust Sec", .type = TYPE_BOOL, .label = 2130,
+     .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton,
+     .controlId = kRigidDemolishDeeperToClustersButton},
+    {.id = kRigidDemolishDeeperToElements, .name = L"Demolish to Sep Sec", .type = TYPE_BOOL, .label = 2131,
+     .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton,
+     .controlId = kRigidDemolishDeeperToElementsButton},
+    {.id = kRigidDemolishToFragments, .name = L"Demolish to Sep Sec", .type = TYPE_BOOL, .label = 2138,
+     .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton, .controlId = kRigidDemolishToFragmentsButton},
+    {.id = kRigidDemolishDeeperToFragments, .name = L"Demolish to Sep Sec", .type = TYPE_BOOL, .label = 2139,
+     .value = false,
+     .map = kRigidMapDemolition, .control = RigidControl::CheckButton,
+     .controlId = kRigidDemolishDeeperToFragmentsButton},
+    {.id = kRigidFragmentationType, .name = L"Fragmentation Type", .type = TYPE_INT, .label = 2155, .value = 0,
+     .low = 0, .high = 0,
+     .map = kRigidMapDemolition, .control = RigidControl::Combo, .controlId = kRigidFragmentationTypeCombo,
+     .items = {2156}},
+    {.id = kRigidNumFragments, .name = L"Num Fragments", .type = TYPE_INT, .label = 2144, .value = 5,
+     .low = 2, .high = 999999, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidNumFragmentsEdit, .spinnerId = kRigidNumFragmentsSpinner},
+    {.id = kRigidFragmentsMaterialId, .name = L"Fragments Material ID", .type = TYPE_INT, .label = 2145, .value = 1,
+     .low = 0, .high = 99, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidFragmentsMaterialIdEdit, .spinnerId = kRigidFragmentsMaterialIdSpinner},
+    {.id = kRigidFragmentsVariation, .name = L"Fragments Variation", .type = TYPE_INT, .label = 2162, .value = 30,
+     .low = 0, .high = 200, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidFragmentsVariationEdit, .spinnerId = kRigidFragmentsVariationSpinner},
+    {.id = kRigidDepthFade, .name = L"Depth Fade", .type = TYPE_FLOAT, .label = 2161, .value = 0.5f,
+     .low = 0.01f, .high = 1.0f, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidDepthFadeEdit, .spinnerId = kRigidDepthFadeSpinner},
+    {.id = kRigidBias, .name = L"Bias", .type = TYPE_FLOAT, .label = 2192, .value = 0.0f, .low = 0.0f, .high = 1.0f,
+     .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidBiasEdit, .spinnerId = kRigidBiasSpinner},
+    {.id = kRigidAmountLimit, .name = L"Amount Limit", .type = TYPE_INT, .label = 2150, .value = 4000,
+     .low = 0, .high = 999999, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidAmountLimitEdit, .spinnerId = kRigidAmountLimitSpinner},
+    {.id = kRigidSizeLimit, .name = L"Size Limit", .type = TYPE_WORLD, .label = 2151, .value = 0.0f,
+     .low = 0.0f, .high = 99999.0f,
+     .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidSizeLimitEdit, .spinnerId = kRigidSizeLimitSpinner},
+    {.id = kRigidSpeedLimit, .name = L"Speed Limit", .type = TYPE_WORLD, .label = 2173, .value = 0.0f,
+     .low = 0.0f, .high = 99999.0f,
+     .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidSpeedLimitEdit, .spinnerId = kRigidSpeedLimitSpinner},
+    {.id = kRigidTestParamFloat, .name = L"TestParamFloat", .type = TYPE_FLOAT, .label = 2181, .value = 0.0f,
+     .low = -9999.0f, .high = 9999.0f,
+     .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidTestParamFloatEdit, .spinnerId = kRigidTestParamFloatSpinner},
+    {.id = kRigidTestParamInt, .name = L"TestParamInt", .type = TYPE_INT, .label = 2182, .value = 0,
+     .low = -9999, .high = 9999, .map = kRigidMapDemolition, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidTestParamIntEdit, .spinnerId = kRigidTestParamIntSpinner},
+    {.id = kRigidOverride, .name = L"", .type = TYPE_BOOL, .label = 129, .value = false,
+     .map = kRigidMapAdvanced, .control = RigidControl::CheckButton, .controlId = kRigidOverrideButton,
+     .tooltip = 129},
+    {.id = kRigidStartImpulse, .name = L"Separate Impulse", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 107,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidStartImpulseEdit, .spinnerId = kRigidImpulseSpinner},
+    {.id = kRigidMargin, .name = L"Margin", .type = TYPE_WORLD, .flags = kAnimReset, .label = 19, .value = 0.0f,
+     .low = -999999.0f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_UNIVERSE,
+     .controlId = kRigidMarginEdit, .spinnerId = kRigidMarginSpinner},
+    {.id = kRigidHideCorrupted, .name = L"Hide Corrupted", .type = TYPE_BOOL, .label = 2187, .value = false,
+     .map = kRigidMapAdvanced, .control = RigidControl::CheckButton, .controlId = kRigidBadMeshButton,
+     .tooltip = 2187},
+    {.id = kRigidDampingLinear, .name = L"Damping Linear", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 111,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidDampingLinearEdit, .spinnerId = kRigidDampingLinearSpinner},
+    {.id = kRigidDampingAngular, .name = L"Damping Angular", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 112,
+     .value = 0.2f, .low = 0.0f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidDampingAngularEdit, .spinnerId = kRigidDampingAngularSpinner},
+    {.id = kRigidSleepingLinear, .name = L"Sleeping Linear", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 113,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidSleepingLinearEdit, .spinnerId = kRigidSleepingLinearSpinner},
+    {.id = kRigidSleepingAngular, .name = L"Sleeping Angular", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 114,
+     .value = 1.0f, .low = 0.01f, .high = 999999.0f,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kRigidSleepingAngularEdit, .spinnerId = kRigidSleepingAngularSpinner},
+    {.id = kRigidDeactivationTime, .name = L"Deactivation Time", .type = TYPE_INT, .flags = kAnimReset, .label = 119,
+     .value = 1000, .low = 1, .high = 2000,
+     .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidDeactivationTimeEdit, .spinnerId = kRigidSleepingTimeSpinner},
+    {.id = kRigidHiddenCount, .name = L"", .type = TYPE_INT, .flags = kAnimReset, .label = 2096, .value = 1,
+     .low = 1, .high = 999999, .map = kRigidMapAdvanced, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidHiddenCountEdit, .spinnerId = kRigidHiddenCountSpinner},
+    {.id = kRigidAnimationStart, .name = L"Explode Start", .type = TYPE_INT, .label = 139, .value = 0,
+     .low = -999999, .high = 999999,
+     .map = kRigidMapAnimation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidAnimationStartEdit, .spinnerId = kRigidAnimationStartSpinner},
+    {.id = kRigidAnimationEnd, .name = L"Explode End", .type = TYPE_INT, .label = 140, .value = 100,
+     .low = -999999, .high = 999999,
+     .map = kRigidMapAnimation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kRigidAnimationEndEdit, .spinnerId = kRigidAnimationEndSpinner},
+    {.id = kRigidAnimInfo, .name = L"AnimInfo", .type = TYPE_STRING, .label = 148, .text = L"<NONE>",
+     .map = kRigidMapAnimation, .control = RigidControl::EditBox, .controlId = kRigidAnimInfoStatus, .tooltip = 148},
+    {.id = kRigidExplodeDel, .name = L"ExplodeDel", .type = TYPE_BOOL, .label = 141, .value = false,
+     .map = kRigidMapAnimation, .control = RigidControl::CheckButton, .controlId = kRigidDeleteAfterBakeButton},
+    {.id = kRigidExplodeRandColors, .name = L"ExplodeRandColors", .type = TYPE_BOOL, .label = 142, .value = false,
+     .map = kRigidMapAnimation, .control = RigidControl::CheckButton, .controlId = kRigidRandomColorsButton},
+    {.id = kRigidExplodeSuffix, .name = L"ExplodeSuffix", .type = TYPE_STRING, .label = 143, .text = L"_b_",
+     .map = kRigidMapAnimation, .control = RigidControl::EditBox, .controlId = kRigidSuffixEdit, .tooltip = 143},
+    {.id = kRigidExplodeType, .name = L"Explode Type", .type = TYPE_INT, .label = 144, .value = 0,
+     .low = 0, .high = 2,
+     .map = kRigidMapAnimation, .control = RigidControl::Combo, .controlId = kRigidExplodeTypeCombo,
+     .items = {145, 146, 147}},
+    {.id = kRigidTransformNode, .name = L"TransformNode", .type = TYPE_INT, .label = 17, .value = 0},
+    {.id = kRigidForceUpdate, .name = L"ForceUpdate", .type = TYPE_BOOL, .label = 103, .value = false},
+    {.id = kRigidCopyIdTemp, .name = L"CopyIDTMP", .type = TYPE_INT, .label = 163, .value = 0},
+    {.id = kRigidModifyEnable, .name = L"ModifyEnable", .type = TYPE_BOOL, .label = 164, .value = true},
+    {.id = kRigidFractionTemp, .name = L"FractionTMP", .type = TYPE_INT, .label = 17, .value = 0},
+};
+
+// Connectivity object, block "params".
+const RigidMapRow kConnectivityMaps[] = {
+    {.map = kConnMapRigids, .dialog = kConnRigidsDialog, .title = 3001},
+    {.map = kConnMapConnections, .dialog = kConnConnectionsDialog, .title = 3009},
+    {.map = kConnMapUnyielding, .dialog = kConnUnyieldingDialog, .title = 3007},
+    {.map = kConnMapActivation, .dialog = kConnActivationDialog, .title = 3055},
+};
+
+const RigidParamRow kConnectivityParams[] = {
+    {.id = kConnSize, .name = L"Size", .type = TYPE_FLOAT, .label = 3002, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f, .map = kConnMapRigids, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnSizeEdit, .spinnerId = kConnSizeSpinner},
+    {.id = kConnPickRigids, .name = L"PickBtn", .type = TYPE_BOOL, .flags = kResetX, .label = 4006, .value = false,
+     .map = kConnMapRigids, .control = RigidControl::CheckButton, .controlId = kConnPickRigidsButton, .tooltip = 104},
+    {.id = kConnNodesList, .name = L"NodesList", .type = TYPE_INODE_TAB, .flags = P_VARIABLE_SIZE, .label = 4000},
+    {.id = kConnUnyNodesList, .name = L"UnyNodesList", .type = TYPE_INODE_TAB, .flags = P_VARIABLE_SIZE,
+     .label = 4010},
+    {.id = kConnConnectsTotal, .name = L"Connects Total", .type = TYPE_INT, .flags = P_READ_ONLY | kReset,
+     .label = 3091, .value = 0},
+    {.id = kConnConnectsRemain, .name = L"Connects Remain", .type = TYPE_INT, .flags = P_READ_ONLY | kReset,
+     .label = 3092, .value = 0},
+    {.id = kConnShowConnections, .name = L"Show Conencts", .type = TYPE_BOOL, .label = 3010, .value = true,
+     .map = kConnMapConnections, .control = RigidControl::CheckButton, .controlId = kConnShowConnectionsButton},
+    {.id = kConnShowCenters, .name = L"Show Centers", .type = TYPE_BOOL, .label = 3050, .value = true,
+     .map = kConnMapConnections, .control = RigidControl::CheckButton, .controlId = kConnShowCentersButton},
+    {.id = kConnClusterize, .name = L"Clusterize", .type = TYPE_BOOL, .label = 3036, .value = false,
+     .map = kConnMapConnections, .control = RigidControl::CheckButton, .controlId = kConnClusterizeButton},
+    {.id = kConnDemolishable, .name = L"Demolishable", .type = TYPE_BOOL, .label = 3037, .value = false,
+     .map = kConnMapConnections, .control = RigidControl::CheckButton, .controlId = kConnDemolishableButton},
+    {.id = kConnSolidity, .name = L"Solidity", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3031, .value = 22.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnSolidityEdit, .spinnerId = kConnSoliditySpinner},
+    {.id = kConnExtend, .name = L"Extend", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 4027, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnExtendEdit, .spinnerId = kConnExtendSpinner},
+    {.id = kConnMinArea, .name = L"Min Area", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3038, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnMinAreaEdit, .spinnerId = kConnMinAreaSpinner},
+    {.id = kConnMinSize, .name = L"Min Size", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3039, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnMinSizeEdit, .spinnerId = kConnMinSizeSpinner},
+    {.id = kConnFilterPercent, .name = L"Filter prtnc", .type = TYPE_INT, .flags = kAnimReset, .label = 3042,
+     .value = 0, .low = 0, .high = 100,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnFilterPercentEdit, .spinnerId = kConnFilterPercentSpinner},
+    {.id = kConnFilterSeed, .name = L"Filter Seed", .type = TYPE_INT, .flags = kAnimReset, .label = 3043, .value = 1,
+     .low = 0, .high = 100, .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnFilterSeedEdit, .spinnerId = kConnFilterSeedSpinner},
+    {.id = kConnConnectArea, .name = L"Connect Area", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3040,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnConnectAreaEdit, .spinnerId = kConnConnectAreaSpinner},
+    {.id = kConnFragmentSize, .name = L"Fragment Size", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3041,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnFragmentSizeEdit, .spinnerId = kConnFragmentSizeSpinner},
+    {.id = kConnCollapsePercent, .name = L"Random", .type = TYPE_INT, .flags = kAnimReset, .label = 3044, .value = 0,
+     .low = 0, .high = 100, .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnCollapsePercentEdit, .spinnerId = kConnCollapsePercentSpinner},
+    {.id = kConnCollapseSeed, .name = L"Collapse Seed", .type = TYPE_INT, .flags = kAnimReset, .label = 4007,
+     .value = 1, .low = 0, .high = 100,
+     .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnCollapseSeedEdit, .spinnerId = kConnCollapseSeedSpinner},
+    {.id = kConnVariation, .name = L"Variation", .type = TYPE_INT, .flags = kAnimReset, .label = 4016, .value = 0,
+     .low = 0, .high = 100, .map = kConnMapConnections, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnVariationEdit, .spinnerId = kConnVariationSpinner},
+    {.id = kConnPickUnyielding, .name = L"PickBtn", .type = TYPE_BOOL, .flags = kResetX, .label = 4011,
+     .value = false,
+     .map = kConnMapUnyielding, .control = RigidControl::CheckButton, .controlId = kConnPickUnyieldingButton,
+     .tooltip = 104},
+    {.id = kConnActivatable, .name = L"Activatable", .type = TYPE_BOOL, .label = 4021, .value = false,
+     .map = kConnMapUnyielding, .control = RigidControl::CheckButton, .controlId = kConnActivatableButton},
+    {.id = kConnInvert, .name = L"Activatable", .type = TYPE_BOOL, .label = 4022, .value = false,
+     .map = kConnMapUnyielding, .control = RigidControl::CheckButton, .controlId = kConnInvertButton},
+    {.id = kConnConnectivityType, .name = L"Connectivity Type", .type = TYPE_INT, .label = 3051, .value = 1,
+     .low = 0, .high = 1,
+     .map = kConnMapConnections, .control = RigidControl::Combo, .controlId = kConnConnectivityTypeCombo,
+     .items = {3052, 3053}},
+    {.id = kConnActiveOverride, .name = L"Connect Active Override", .type = TYPE_BOOL, .label = 3078, .value = false,
+     .map = kConnMapActivation, .control = RigidControl::CheckButton, .controlId = kConnActiveOverrideButton},
+    {.id = kConnByVelocity, .name = L"By Velocity", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3069,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnByVelocityEdit, .spinnerId = kConnByVelocitySpinner},
+    {.id = kConnByOffset, .name = L"By Offset", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3070, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnByOffsetEdit, .spinnerId = kConnByOffsetSpinner},
+    {.id = kConnInactiveByGeometry, .name = L"By Geometry", .type = TYPE_BOOL, .label = 3074, .value = false,
+     .map = kConnMapActivation, .control = RigidControl::CheckButton, .controlId = kConnInactiveByGeometryButton},
+    {.id = kConnInactiveByBias, .name = L"By Bias", .type = TYPE_INT, .flags = kAnimReset, .label = 3083, .value = 0,
+     .low = 0, .high = 300, .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnInactiveByBiasEdit, .spinnerId = kConnInactiveByBiasSpinner},
+    {.id = kConnByCollision, .name = L"By Collision", .type = TYPE_BOOL, .label = 3075, .value = false,
+     .map = kConnMapActivation, .control = RigidControl::CheckButton, .controlId = kConnByCollisionButton},
+    {.id = kConnByFrame, .name = L"By Frame", .type = TYPE_INT, .flags = kAnimReset, .label = 3071, .value = 0,
+     .low = -999999, .high = 999999,
+     .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnByFrameEdit, .spinnerId = kConnByFrameSpinner},
+    {.id = kConnByForce, .name = L"By Force", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3072, .value = 0.0f,
+     .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnByForceEdit, .spinnerId = kConnByForceSpinner},
+    {.id = kConnByDistance, .name = L"By Distance", .type = TYPE_FLOAT, .flags = kAnimReset, .label = 3073,
+     .value = 0.0f, .low = 0.0f, .high = 999999.0f,
+     .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_FLOAT,
+     .controlId = kConnByDistanceEdit, .spinnerId = kConnByDistanceSpinner},
+    {.id = kConnKinematicByGeometry, .name = L"By Geometry", .type = TYPE_BOOL, .label = 3076, .value = false,
+     .map = kConnMapActivation, .control = RigidControl::CheckButton, .controlId = kConnKinematicByGeometryButton},
+    {.id = kConnKinematicByBias, .name = L"By Bias", .type = TYPE_INT, .flags = kAnimReset, .label = 3084, .value = 0,
+     .low = 0, .high = 300, .map = kConnMapActivation, .control = RigidControl::Spinner, .edit = EDITTYPE_INT,
+     .controlId = kConnKinematicByBiasEdit, .spinnerId = kConnKinematicByBiasSpinner},
+};
 
 ParamBlockDesc2& WorldBlock() {
   static ParamBlockDesc2 d(0, L"params", 0, GetQVBulletObjDesc(), kBlockFlags);
-  static const bool built = [] {
-    d.AddMap(1, 102, 4, 0, 0);
-    d.AddMap(0, 101, 26, 0, 0);
-    d.AddMap(2, 120, 53, 0, 0);
-    d.AddMap(3, 134, 55, 0, 0);
-    d.AddMap(4, 54, 121, 0, APPENDROLL_CLOSED);
-    d.AddParam(0, L"Size", TYPE_FLOAT, R, 5).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 1024, 1025);
-    d.AddParam(1, L"DeltaTime", TYPE_FLOAT, P_ANIMATABLE, 2001).Default(1.0f).Range(0.01f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2003, 2002);
-    d.AddParam(2, L"Simule Speed", TYPE_INT, AR, 45).Default(5).Range(1, 100)
-        .Spinner(0, EDITTYPE_INT, 2046, 2045);
-    d.AddParam(3, L"Gravity", TYPE_FLOAT, AR, 21).Default(1.0f).Range(-999999.0f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2018, 2019, 0.1f);
-    d.AddParam(42, L"ScaleFactor", TYPE_FLOAT, AR, 2185).Default(1.0f).Range(0.001f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2183, 2184, 0.1f);
-    Switch(d, 39, L"Infinit Plane", RX, 159, true, 0, 1057, true);
-    d.AddParam(4, L"StartFrame", TYPE_INT, AR, 22).Default(0).Range(0, 999999)
-        .Spinner(0, EDITTYPE_INT, 2020, 2021);
-    d.AddParam(6, L"FramesRange", TYPE_INT, AR, 133).Default(100).Range(1, 999999)
-        .Spinner(0, EDITTYPE_INT, 1030, 1031);
-    d.AddParam(5, L"EndFrame", TYPE_INT, AR, 24).Default(100).Range(0, 999999)
-        .Spinner(0, EDITTYPE_INT, 2024, 2025);
-    Switch(d, 10, L"Simule Range", RX, 118, false, 0, 1005, true);
-    Switch(d, 40, L"Simule Range Next", RX, 165, false, 0, 1059, true);
-    Switch(d, 11, L"Simule Loop", RX, 130, false, 0, 1026, true);
-    Switch(d, 41, L"Reset", RX, 2153, false, 0, 2152, true);
-    Switch(d, 12, L"Simule Quietly", RX, 132, false, 0, 1028, true);
-    Switch(d, 24, L"Simule Relax", RX, 149, false, 0, 1023, true);
-    Switch(d, 8, L"PickBtn", RX, 104, false, 1, 2028, true);
-    d.AddParam(9, L"GlobalSolidity", TYPE_FLOAT, AR, 50).Default(1.0f).Range(0.01f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2051, 2052, 0.1f);
-    d.AddParam(13, L"Separate Impulse", TYPE_FLOAT, AR, 122).Default(1.0f).Range(0.01f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2056, 2057);
-    d.AddParam(14, L"Margin", TYPE_WORLD, AR, 123).Default(0.0f).Range(-999999.0f, 999999.0f)
-        .Spinner(2, EDITTYPE_UNIVERSE, 2054, 2055);
-    Switch(d, 43, L"Hide Corrupted", RX, 2189, false, 2, 2188, true);
-    d.AddParam(15, L"Damping Linear", TYPE_FLOAT, AR, 124).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2058, 2059);
-    d.AddParam(16, L"Damping Angular", TYPE_FLOAT, AR, 125).Default(0.2f).Range(0.0f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2060, 2061);
-    d.AddParam(17, L"Sleeping Linear", TYPE_FLOAT, AR, 126).Default(1.0f).Range(0.01f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2064, 2065);
-    d.AddParam(18, L"Sleeping Angular", TYPE_FLOAT, AR, 127).Default(1.0f).Range(0.01f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2066, 2067);
-    d.AddParam(19, L"Deactivation Time", TYPE_INT, AR, 128).Default(1000).Range(1, 2000)
-        .Spinner(2, EDITTYPE_INT, 2062, 2063);
-    Switch(d, 21, L"PickBtn", RX, 135, false, 3, 1032, true);
-    d.AddParam(23, L"Forces Strenght", TYPE_FLOAT, AR, 136).Default(1.0f).Range(-999999.0f, 999999.0f)
-        .Spinner(3, EDITTYPE_FLOAT, 1038, 1039);
-    d.AddParam(kWorldNodesList, L"NodesList", TYPE_INODE_TAB, P_VARIABLE_SIZE, 2033);
-    d.AddParam(20, L"SimuleState", TYPE_BOOL, RX, 1029).Default(false);
-    d.AddParam(kWorldForcesList, L"ForcesList", TYPE_INODE_TAB, P_VARIABLE_SIZE, 1037);
-    return true;
-  }();
+  static const bool built = (Build(d, kWorldMaps, kWorldParams), true);
   (void)built;
   return d;
 }
 
 ParamBlockDesc2& RigidModBlock() {
   static ParamBlockDesc2 d(0, L"nodeParameters", 0, GetQVRigidModDesc(), kBlockFlags);
-  static const bool built = [] {
-    d.AddMap(0, 8, 16, 0, 0);
-    d.AddMap(1, 109, 52, 0, 0);
-    d.AddMap(2, 51, 108, 0, 0);
-    d.AddMap(3, 116, 117, 0, 0);
-    d.AddMap(4, 137, 138, 0, 0);
-    auto combo = [](ParamDefBuilder b, MapID map, int id, std::initializer_list<StringResID> items) {
-      b.Ui(map, TYPE_COMBOBOX, {id}).Items(items);
-    };
-    combo(d.AddParam(kRigidRigidType, L"Rigid Type", TYPE_INT, R, 2194).Default(1).Range(0, 3), 0, 2193,
-          {2197, 2198, 2199, 2200});
-    combo(d.AddParam(kRigidMeshType, L"Mesh Type", TYPE_INT, R, 2195).Default(0).Range(0, 2), 0, 2194,
-          {2201, 2202, 2203});
-    combo(d.AddParam(kRigidFractionType, L"Fraction Type", TYPE_INT, R, 2196).Default(0).Range(0, 2), 0, 2195,
-          {2204, 2205, 2206});
-    Switch(d, 54, L"Solid", R, 2164, false, 0, 1048, true);
-    Switch(d, 55, L"Separate", R, 2165, true, 0, 1049, true);
-    Switch(d, 56, L"Clusters", R, 2166, false, 0, 1050, true);
-    Switch(d, 4, L"Convex", R, 9, true, 0, 2007, true);
-    Switch(d, 5, L"Concave_Low", R, 10, false, 0, 2008, true);
-    Switch(d, 53, L"Concave_High", R, 10, false, 0, 2009, true);
-    d.AddParam(82, L"Box Shape Min Size", TYPE_WORLD, R, 2176).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(0, EDITTYPE_UNIVERSE, 2174, 2175);
-    Switch(d, 7, L"Static", R, 12, false, 0, 2010, true);
-    Switch(d, 8, L"Dynamic", R, 13, true, 0, 2011, true);
-    Switch(d, 9, L"Kinematic", R, 14, false, 0, 2012, true);
-    Switch(d, 10, L"Dead", R, 15, false, 0, 2013, true);
-    d.AddParam(kRigidClusterAmount, L"Amount", TYPE_INT, AR, 156).Default(25).Range(2, 9999)
-        .Spinner(0, EDITTYPE_INT, 1051, 1052);
-    d.AddParam(kRigidClusterSeed, L"Seed", TYPE_INT, AR, 157).Default(0).Range(0, 999999)
-        .Spinner(0, EDITTYPE_INT, 1053, 1054);
-    d.AddParam(kRigidClusterPercentage, L"Percentage", TYPE_INT, AR, 158).Default(10).Range(0, 100)
-        .Spinner(0, EDITTYPE_INT, 1055, 1056);
-    combo(d.AddParam(kRigidMaterialPreset, L"Material Preset", TYPE_INT, R, 28).Default(2).Range(0, 9), 0, 2036,
-          {33, 34, 35, 36, 37, 38, 39, 40, 41, 42});
-    d.AddParam(kRigidDensity, L"Density", TYPE_FLOAT, AR, 29).Default(4.0f).Range(0.001f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2037, 2038);
-    d.AddParam(kRigidFriction, L"Friction", TYPE_FLOAT, AR, 30).Default(0.82f).Range(0.01f, 5.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2039, 2040);
-    d.AddParam(kRigidVariation, L"Variation", TYPE_INT, AR, 31).Default(25).Range(0, 500)
-        .Spinner(0, EDITTYPE_INT, 2041, 2042);
-    d.AddParam(kRigidRestitution, L"Restitution", TYPE_FLOAT, AR, 32).Default(0.04f).Range(0.0f, 1.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 2043, 2044);
-    d.AddParam(kRigidSolidity, L"Separate Impulse", TYPE_FLOAT, AR, 106).Default(22.0f).Range(0.01f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 1008, 1009);
-    d.AddParam(kRigidReviveByVelocity, L"Revive by Velocity", TYPE_FLOAT, AR, 46).Default(10.0f)
-        .Range(0.0f, 999999.0f).Spinner(2, EDITTYPE_FLOAT, 2047, 2048);
-    d.AddParam(kRigidReviveByOffset, L"Revive by Offset", TYPE_WORLD, AR, 47).Default(10.0f)
-        .Range(0.0f, 999999.0f).Spinner(2, EDITTYPE_UNIVERSE, 2049, 2050);
-    Switch(d, kRigidContinuity, L"Continuity", R, 49, false, 2, 1006, false);
-    Switch(d, kRigidEnableDtd, L"Enable DTD", R, 2106, false, 2, 2123, true);
-    Switch(d, kRigidEnableDtdByGeometry, L"Enable DTDBG", R, 2169, false, 2, 2167, false);
-    d.AddParam(kRigidKtdFrame, L"KtD Frame", TYPE_INT, R, 2104).Default(0).Range(-999999, 999999)
-        .Spinner(2, EDITTYPE_INT, 2102, 2103);
-    Switch(d, kRigidEnableKtd, L"Enable KTD", R, 2106, false, 2, 2105, false);
-    d.AddParam(kRigidKtdForce, L"KtD Force", TYPE_FLOAT, R, 2109).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(2, EDITTYPE_FLOAT, 2107, 2108);
-    Switch(d, kRigidKtdByCollide, L"KTD By Collide", R, 2112, false, 2, 2111, false);
-    d.AddParam(kRigidKtdDistance, L"KtD Distance", TYPE_WORLD, R, 2116).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(2, EDITTYPE_UNIVERSE, 2114, 2115);
-    Switch(d, kRigidEnableKtdByGeometry, L"Enable KTDBG", R, 2170, false, 2, 2168, false);
-    d.AddParam(kRigidDtdByBias, L"Dtd By Bias", TYPE_INT, AR, 3089).Default(0).Range(0, 300)
-        .Spinner(2, EDITTYPE_INT, 3085, 3086);
-    d.AddParam(kRigidKtdByBias, L"Ktd By Bias", TYPE_INT, AR, 3090).Default(0).Range(0, 300)
-        .Spinner(2, EDITTYPE_INT, 3087, 3088);
-    d.AddParam(kRigidProbability, L"Probablity", TYPE_INT, AR, 161).Default(100).Range(0, 100)
-        .Spinner(1, EDITTYPE_INT, 2132, 2133);
-    d.AddParam(kRigidTimeDelay, L"Timde Delay", TYPE_INT, AR, 162).Default(2).Range(0, 999)
-        .Spinner(1, EDITTYPE_INT, 2134, 2135);
-    Switch(d, kRigidDemolishToClusters, L"DemolisToClust", R, 2129, false, 1, 2126, false);
-    Switch(d, kRigidCollisionSeparate, L"Collision Separate", R, 105, false, 1, 1007, false);
-    Switch(d, kRigidDemolishToCapture, L"Demolish to Capture", R, 115, false, 1, 1012, false);
-    Switch(d, 25, L"", R, 110, false, 1, 2053, true);
-    d.AddParam(kRigidClusterizationDepth, L"Clusterization Depth", TYPE_INT, R, 160).Default(1).Range(1, 999999)
-        .Spinner(1, EDITTYPE_INT, 2124, 2125);
-    Switch(d, kRigidDemolishDeeperToClusters, L"Demolish to Clust Sec", R, 2130, false, 1, 2128, false);
-    Switch(d, kRigidDemolishDeeperToElements, L"Demolish to Sep Sec", R, 2131, false, 1, 2127, false);
-    Switch(d, kRigidDemolishToFragments, L"Demolish to Sep Sec", R, 2138, false, 1, 2136, false);
-    Switch(d, kRigidDemolishDeeperToFragments, L"Demolish to Sep Sec", R, 2139, false, 1, 2137, false);
-    combo(d.AddParam(76, L"Fragmentation Type", TYPE_INT, R, 2155).Default(0).Range(0, 0), 1, 2154, {2156});
-    d.AddParam(kRigidNumFragments, L"Num Fragments", TYPE_INT, R, 2144).Default(5).Range(2, 999999)
-        .Spinner(1, EDITTYPE_INT, 2142, 2143);
-    d.AddParam(kRigidFragmentsMaterialId, L"Fragments Material ID", TYPE_INT, R, 2145).Default(1).Range(0, 99)
-        .Spinner(1, EDITTYPE_INT, 2140, 2141);
-    d.AddParam(kRigidFragmentsVariation, L"Fragments Variation", TYPE_INT, R, 2162).Default(30).Range(0, 200)
-        .Spinner(1, EDITTYPE_INT, 2157, 2158);
-    d.AddParam(kRigidDepthFade, L"Depth Fade", TYPE_FLOAT, R, 2161).Default(0.5f).Range(0.01f, 1.0f)
-        .Spinner(1, EDITTYPE_FLOAT, 2159, 2160);
-    d.AddParam(kRigidBias, L"Bias", TYPE_FLOAT, R, 2192).Default(0.0f).Range(0.0f, 1.0f)
-        .Spinner(1, EDITTYPE_FLOAT, 2190, 2191);
-    d.AddParam(kRigidAmountLimit, L"Amount Limit", TYPE_INT, R, 2150).Default(4000).Range(0, 999999)
-        .Spinner(1, EDITTYPE_INT, 2146, 2147);
-    d.AddParam(kRigidSizeLimit, L"Size Limit", TYPE_WORLD, R, 2151).Default(0.0f).Range(0.0f, 99999.0f)
-        .Spinner(1, EDITTYPE_UNIVERSE, 2148, 2149);
-    d.AddParam(kRigidSpeedLimit, L"Speed Limit", TYPE_WORLD, R, 2173).Default(0.0f).Range(0.0f, 99999.0f)
-        .Spinner(1, EDITTYPE_UNIVERSE, 2171, 2172);
-    d.AddParam(83, L"TestParamFloat", TYPE_FLOAT, R, 2181).Default(0.0f).Range(-9999.0f, 9999.0f)
-        .Spinner(1, EDITTYPE_FLOAT, 2177, 2178);
-    d.AddParam(84, L"TestParamInt", TYPE_INT, R, 2182).Default(0).Range(-9999, 9999)
-        .Spinner(1, EDITTYPE_INT, 2179, 2180);
-    Switch(d, kRigidOverride, L"", R, 129, false, 3, 2068, true);
-    d.AddParam(kRigidStartImpulse, L"Separate Impulse", TYPE_FLOAT, AR, 107).Default(1.0f)
-        .Range(0.01f, 999999.0f).Spinner(3, EDITTYPE_FLOAT, 1010, 1011);
-    d.AddParam(kRigidMargin, L"Margin", TYPE_WORLD, AR, 19).Default(0.0f).Range(-999999.0f, 999999.0f)
-        .Spinner(3, EDITTYPE_UNIVERSE, 2015, 2016);
-    Switch(d, kRigidHideCorrupted, L"Hide Corrupted", R, 2187, false, 3, 2186, true);
-    d.AddParam(kRigidDampingLinear, L"Damping Linear", TYPE_FLOAT, AR, 111).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(3, EDITTYPE_FLOAT, 1013, 1014);
-    d.AddParam(kRigidDampingAngular, L"Damping Angular", TYPE_FLOAT, AR, 112).Default(0.2f)
-        .Range(0.0f, 999999.0f).Spinner(3, EDITTYPE_FLOAT, 1015, 1016);
-    d.AddParam(kRigidSleepingLinear, L"Sleeping Linear", TYPE_FLOAT, AR, 113).Default(1.0f)
-        .Range(0.01f, 999999.0f).Spinner(3, EDITTYPE_FLOAT, 1017, 1018);
-    d.AddParam(kRigidSleepingAngular, L"Sleeping Angular", TYPE_FLOAT, AR, 114).Default(1.0f)
-        .Range(0.01f, 999999.0f).Spinner(3, EDITTYPE_FLOAT, 1019, 1020);
-    d.AddParam(kRigidDeactivationTime, L"Deactivation Time", TYPE_INT, AR, 119).Default(1000).Range(1, 2000)
-        .Spinner(3, EDITTYPE_INT, 1021, 1022);
-    d.AddParam(42, L"", TYPE_INT, AR, 2096).Default(1).Range(1, 999999).Spinner(3, EDITTYPE_INT, 2085, 2086);
-    d.AddParam(kRigidAnimationStart, L"Explode Start", TYPE_INT, R, 139).Default(0).Range(-999999, 999999)
-        .Spinner(4, EDITTYPE_INT, 2070, 2071);
-    d.AddParam(kRigidAnimationEnd, L"Explode End", TYPE_INT, R, 140).Default(100).Range(-999999, 999999)
-        .Spinner(4, EDITTYPE_INT, 2072, 2073);
-    d.AddParam(38, L"AnimInfo", TYPE_STRING, R, 148).Default(L"<NONE>").Ui(4, TYPE_EDITBOX, {2080}).Tooltip(148);
-    Switch(d, kRigidExplodeDel, L"ExplodeDel", R, 141, false, 4, 2074, false);
-    Switch(d, kRigidExplodeRandColors, L"ExplodeRandColors", R, 142, false, 4, 2075, false);
-    d.AddParam(kRigidExplodeSuffix, L"ExplodeSuffix", TYPE_STRING, R, 143).Default(L"_b_")
-        .Ui(4, TYPE_EDITBOX, {2076}).Tooltip(143);
-    combo(d.AddParam(kRigidExplodeType, L"Explode Type", TYPE_INT, R, 144).Default(0).Range(0, 2), 4, 2077,
-          {145, 146, 147});
-    d.AddParam(0, L"TransformNode", TYPE_INT, R, 17).Default(0);
-    d.AddParam(kRigidForceUpdate, L"ForceUpdate", TYPE_BOOL, R, 103).Default(false);
-    d.AddParam(67, L"CopyIDTMP", TYPE_INT, R, 163).Default(0);
-    d.AddParam(68, L"ModifyEnable", TYPE_BOOL, R, 164).Default(true);
-    d.AddParam(69, L"FractionTMP", TYPE_INT, R, 17).Default(0);
-    return true;
-  }();
+  static const bool built = (Build(d, kRigidModMaps, kRigidModParams), true);
   (void)built;
   return d;
 }
 
 ParamBlockDesc2& ConnectivityBlock() {
   static ParamBlockDesc2 d(0, L"params", 0, GetQVConnectivityObjDesc(), kBlockFlags);
-  static const bool built = [] {
-    d.AddMap(0, 3000, 3001, 0, 0);
-    d.AddMap(1, 3008, 3009, 0, 0);
-    d.AddMap(2, 3006, 3007, 0, 0);
-    d.AddMap(3, 3054, 3055, 0, 0);
-    auto fspin = [](ParamDefBuilder b, float def, MapID map, int edit, int spin) {
-      b.Default(def).Range(0.0f, 999999.0f).Spinner(map, EDITTYPE_FLOAT, edit, spin);
-    };
-    auto ispin = [](ParamDefBuilder b, int def, int lo, int hi, MapID map, int edit, int spin) {
-      b.Default(def).Range(lo, hi).Spinner(map, EDITTYPE_INT, edit, spin);
-    };
-    d.AddParam(kConnSize, L"Size", TYPE_FLOAT, R, 3002).Default(0.0f).Range(0.0f, 999999.0f)
-        .Spinner(0, EDITTYPE_FLOAT, 3003, 3004);
-    Switch(d, 1, L"PickBtn", RX, 4006, false, 0, 4001, false).Tooltip(104);
-    d.AddParam(kConnNodesList, L"NodesList", TYPE_INODE_TAB, P_VARIABLE_SIZE, 4000);
-    d.AddParam(kConnUnyNodesList, L"UnyNodesList", TYPE_INODE_TAB, P_VARIABLE_SIZE, 4010);
-    d.AddParam(29, L"Connects Total", TYPE_INT, P_READ_ONLY | R, 3091).Default(0);
-    d.AddParam(30, L"Connects Remain", TYPE_INT, P_READ_ONLY | R, 3092).Default(0);
-    Switch(d, 5, L"Show Conencts", R, 3010, true, 1, 3011, false);
-    Switch(d, 16, L"Show Centers", R, 3050, true, 1, 3049, false);
-    Switch(d, 11, L"Clusterize", R, 3036, false, 1, 3025, false);
-    Switch(d, 12, L"Demolishable", R, 3037, false, 1, 3026, false);
-    fspin(d.AddParam(35, L"Solidity", TYPE_FLOAT, AR, 3031), 22.0f, 1, 4029, 4030);
-    fspin(d.AddParam(34, L"Extend", TYPE_FLOAT, AR, 4027), 0.0f, 1, 4025, 4026);
-    fspin(d.AddParam(7, L"Min Area", TYPE_FLOAT, AR, 3038), 0.0f, 1, 3014, 3015);
-    fspin(d.AddParam(8, L"Min Size", TYPE_FLOAT, AR, 3039), 0.0f, 1, 3017, 3018);
-    ispin(d.AddParam(9, L"Filter prtnc", TYPE_INT, AR, 3042), 0, 0, 100, 1, 3020, 3021);
-    ispin(d.AddParam(10, L"Filter Seed", TYPE_INT, AR, 3043), 1, 0, 100, 1, 3023, 3024);
-    fspin(d.AddParam(13, L"Connect Area", TYPE_FLOAT, AR, 3040), 0.0f, 1, 3028, 3029);
-    fspin(d.AddParam(14, L"Fragment Size", TYPE_FLOAT, AR, 3041), 0.0f, 1, 3031, 3032);
-    ispin(d.AddParam(15, L"Random", TYPE_INT, AR, 3044), 0, 0, 100, 1, 3034, 3035);
-    ispin(d.AddParam(28, L"Collapse Seed", TYPE_INT, AR, 4007), 1, 0, 100, 1, 4008, 4009);
-    ispin(d.AddParam(31, L"Variation", TYPE_INT, AR, 4016), 0, 0, 100, 1, 4017, 4018);
-    Switch(d, 4, L"PickBtn", RX, 4011, false, 2, 4011, false).Tooltip(104);
-    Switch(d, 32, L"Activatable", R, 4021, false, 2, 4019, false);
-    Switch(d, 33, L"Activatable", R, 4022, false, 2, 4020, false);
-    d.AddParam(6, L"Connectivity Type", TYPE_INT, R, 3051).Default(1).Range(0, 1)
-        .Ui(1, TYPE_COMBOBOX, {3012}).Items({3052, 3053});
-    Switch(d, 25, L"Connect Active Override", R, 3078, false, 3, 3077, false);
-    fspin(d.AddParam(17, L"By Velocity", TYPE_FLOAT, AR, 3069), 0.0f, 3, 3056, 3057);
-    fspin(d.AddParam(18, L"By Offset", TYPE_FLOAT, AR, 3070), 0.0f, 3, 3058, 3059);
-    Switch(d, 22, L"By Geometry", R, 3074, false, 3, 3060, false);
-    ispin(d.AddParam(26, L"By Bias", TYPE_INT, AR, 3083), 0, 0, 300, 3, 3079, 3080);
-    Switch(d, 23, L"By Collision", R, 3075, false, 3, 3061, false);
-    ispin(d.AddParam(19, L"By Frame", TYPE_INT, AR, 3071), 0, -999999, 999999, 3, 3062, 3063);
-    fspin(d.AddParam(20, L"By Force", TYPE_FLOAT, AR, 3072), 0.0f, 3, 3064, 3065);
-    fspin(d.AddParam(21, L"By Distance", TYPE_FLOAT, AR, 3073), 0.0f, 3, 3066, 3067);
-    Switch(d, 24, L"By Geometry", R, 3076, false, 3, 3068, false);
-    ispin(d.AddParam(27, L"By Bias", TYPE_INT, AR, 3084), 0, 0, 300, 3, 3081, 3082);
-    return true;
-  }();
+  static const bool built = (Build(d, kConnectivityMaps, kConnectivityParams), true);
   (void)built;
   return d;
 }

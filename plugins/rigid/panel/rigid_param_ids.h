@@ -1,13 +1,21 @@
 #pragma once
-// Parameter ids of the Rigid plug-in's three blocks that its code reads or
-// writes by name. The blocks themselves are data (rigid_param_blocks.cpp).
+// Parameter ids of the Rigid plug-in's three blocks; the stored ids that
+// scenes keep. The blocks themselves are data (rigid_param_blocks.cpp).
 #include "host/paramblock.h"
+#include "panel/rigid_dialog_ids.h"
 
 // A host parameter flag that several switches carry; the stand-in gives it no behaviour.
 inline constexpr int kRigidParamFlagX = 0x40000000;
 
 // Rigid modifier, block "nodeParameters".
 enum RigidModParam : ParamID {
+  kRigidTransformNode = 0,  // "TransformNode"
+  kRigidConvex = 4,  // "Convex"
+  kRigidConcaveLow = 5,  // "Concave_Low"
+  kRigidStatic = 7,  // "Static"
+  kRigidDynamic = 8,  // "Dynamic"
+  kRigidKinematic = 9,  // "Kinematic"
+  kRigidDead = 10,  // "Dead"
   kRigidMargin = 11,
   kRigidForceUpdate = 12,
   kRigidMaterialPreset = 13,
@@ -22,6 +30,7 @@ enum RigidModParam : ParamID {
   kRigidDemolishToCapture = 22,
   kRigidSolidity = 23,      // "Separate Impulse", label "Solidity"
   kRigidStartImpulse = 24,  // "Separate Impulse", label "Start Impulse Factor"
+  kRigidCapture = 25,  // ""
   kRigidDampingLinear = 26,
   kRigidDampingAngular = 27,
   kRigidSleepingLinear = 28,
@@ -34,11 +43,17 @@ enum RigidModParam : ParamID {
   kRigidExplodeRandColors = 35,
   kRigidExplodeSuffix = 36,
   kRigidExplodeType = 37,
+  kRigidAnimInfo = 38,  // "AnimInfo"
+  kRigidHiddenCount = 42,  // ""
   kRigidKtdFrame = 48,
   kRigidEnableKtd = 49,
   kRigidKtdForce = 50,
   kRigidKtdByCollide = 51,
   kRigidKtdDistance = 52,
+  kRigidConcaveHigh = 53,  // "Concave_High"
+  kRigidSolid = 54,  // "Solid"
+  kRigidSeparate = 55,  // "Separate"
+  kRigidClusters = 56,  // "Clusters"
   kRigidEnableDtd = 57,
   kRigidClusterAmount = 58,
   kRigidClusterSeed = 59,
@@ -49,17 +64,24 @@ enum RigidModParam : ParamID {
   kRigidDemolishDeeperToElements = 64,
   kRigidProbability = 65,
   kRigidTimeDelay = 66,
+  kRigidCopyIdTemp = 67,  // "CopyIDTMP"
+  kRigidModifyEnable = 68,  // "ModifyEnable"
+  kRigidFractionTemp = 69,  // "FractionTMP"
   kRigidDemolishToFragments = 70,
   kRigidDemolishDeeperToFragments = 71,
   kRigidNumFragments = 72,
   kRigidFragmentsMaterialId = 73,
   kRigidAmountLimit = 74,
   kRigidSizeLimit = 75,
+  kRigidFragmentationType = 76,  // "Fragmentation Type"
   kRigidFragmentsVariation = 77,
   kRigidDepthFade = 78,
   kRigidEnableDtdByGeometry = 79,
   kRigidEnableKtdByGeometry = 80,
   kRigidSpeedLimit = 81,
+  kRigidBoxShapeMinSize = 82,  // "Box Shape Min Size"
+  kRigidTestParamFloat = 83,  // "TestParamFloat"
+  kRigidTestParamInt = 84,  // "TestParamInt"
   kRigidHideCorrupted = 85,
   kRigidBias = 86,
   kRigidRigidType = 87,
@@ -71,6 +93,7 @@ enum RigidModParam : ParamID {
 
 // World object, block "params".
 enum WorldParam : ParamID {
+  kWorldSize = 0,  // "Size"
   kWorldTimeScale = 1,  // "DeltaTime"
   kWorldSubSteps = 2,   // "Simule Speed"
   kWorldGravity = 3,
@@ -78,6 +101,7 @@ enum WorldParam : ParamID {
   kWorldEndFrame = 5,
   kWorldFramesRange = 6,
   kWorldNodesList = 7,
+  kWorldPickNodes = 8,  // "PickBtn"
   kWorldGlobalSolidity = 9,
   kWorldSimulateRange = 10,
   kWorldSimulateLoop = 11,
@@ -89,22 +113,16 @@ enum WorldParam : ParamID {
   kWorldSleepingLinear = 17,
   kWorldSleepingAngular = 18,
   kWorldDeactivationTime = 19,
+  kWorldSimulateState = 20,  // "SimuleState"
+  kWorldPickForces = 21,  // "PickBtn"
   kWorldForcesList = 22,
   kWorldForcesStrength = 23,  // "Forces Strenght"
   kWorldSimulateRelax = 24,
   kWorldGround = 39,  // "Infinit Plane"
   kWorldSimulateExtend = 40,  // "Simule Range Next"
+  kWorldRestart = 41,  // "Reset"
   kWorldScaleFactor = 42,
   kWorldHideCorrupted = 43,
-};
-
-// World rollout buttons of the simulate switches.
-enum WorldButton : int {
-  kButtonRange = 1005,
-  kButtonRelax = 1023,
-  kButtonLoop = 1026,
-  kButtonQuietly = 1028,
-  kButtonExtend = 1059,
 };
 
 // Connectivity object, block "params".
@@ -124,7 +142,7 @@ enum ConnectivityParam : ParamID {
   kConnDemolishable = 12,
   kConnConnectArea = 13,
   kConnFragmentSize = 14,
-  kConnRandom = 15,
+  kConnCollapsePercent = 15,  // "Random"
   kConnShowCenters = 16,
   kConnByVelocity = 17,
   kConnByOffset = 18,

@@ -1,11 +1,10 @@
 // Creating a world object in a viewport: press where it stands, drag to
 // its size, release. The node gets a random wire colour.
 #include "common/drag_create.h"
+#include "panel/rigid_param_ids.h"
 #include "world_object/qv_bullet_obj.h"
 
 namespace {
-
-constexpr ParamID kWorldSize = 0;
 
 DragCreateOf<QV_BULLET_OBJ> g_createCallBack(DragSize{kWorldSize, 0.0f, WireColour::Random});
 

@@ -1,5 +1,6 @@
 // The world object's rollout templates: World, Simulation Objects, Global
 // Advanced, Supporting Objects and About.
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_dialog_layout.h"
 #include "panel/rigid_dialogs.h"
 #include "world_object/world_node_lists.h"
@@ -13,16 +14,16 @@ host::DialogTemplate WorldDialog() {
   host::DialogTemplate d = Dialog(kWorldDialog, 226);
   Controls& c = d.controls;
   Group(c, L" Properties ", 4, 84);
-  SpinnerRow(c, L"Size :", 1024, 1025, 14, 1002);
-  SpinnerRow(c, L"Time Scale :", 2003, 2002, 26);
-  SpinnerRow(c, L"Size Scale :", 2183, 2184, 38);
-  SpinnerRow(c, L"Sub Steps :", 2046, 2045, 50);
-  SpinnerRow(c, L"Gravity :", 2018, 2019, 62);
+  SpinnerRow(c, L"Size :", kWorldSizeEdit, kWorldSizeSpinner, 14, kWorldSizeLabel);
+  SpinnerRow(c, L"Time Scale :", kWorldTimeScaleEdit, kWorldTimeScaleSpinner, 26);
+  SpinnerRow(c, L"Size Scale :", kWorldScaleFactorEdit, kWorldScaleFactorSpinner, 38);
+  SpinnerRow(c, L"Sub Steps :", kWorldSubStepsEdit, kWorldSubStepsSpinner, 50);
+  SpinnerRow(c, L"Gravity :", kWorldGravityEdit, kWorldGravitySpinner, 62);
   SwitchRow(c, L"Ground :", kWorldGroundButton, 74);
   Group(c, L" Simulation ", 92, 130);
-  SpinnerRow(c, L"Start :", 2020, 2021, 102);
-  SpinnerRow(c, L"End :", 2024, 2025, 114);
-  SpinnerRow(c, L"Range :", 1030, 1031, 126);
+  SpinnerRow(c, L"Start :", kWorldStartFrameEdit, kWorldStartFrameSpinner, 102);
+  SpinnerRow(c, L"End :", kWorldEndFrameEdit, kWorldEndFrameSpinner, 114);
+  SpinnerRow(c, L"Range :", kWorldFramesRangeEdit, kWorldFramesRangeSpinner, 126);
   Button(c, kButtonRange, L"Range", 10, 142, 42, 14);
   Button(c, kButtonExtend, L"Extend", 56, 142, 42, 14);
   Button(c, kButtonLoop, L"Loop", 10, 158, 42, 14);
@@ -46,17 +47,17 @@ host::DialogTemplate AdvancedDialog() {
   host::DialogTemplate d = Dialog(kWorldAdvancedDialog, 170);
   Controls& c = d.controls;
   Group(c, L" Properties ", 4, 60);
-  SpinnerRow(c, L"Solidity :", 2051, 2052, 14);
-  SpinnerRow(c, L"Margin :", 2054, 2055, 26);
-  SpinnerRow(c, L"Impulse :", 2056, 2057, 38);
+  SpinnerRow(c, L"Solidity :", kWorldGlobalSolidityEdit, kWorldGlobalSoliditySpinner, 14);
+  SpinnerRow(c, L"Margin :", kWorldMarginEdit, kWorldMarginSpinner, 26);
+  SpinnerRow(c, L"Impulse :", kWorldSeparateImpulseEdit, kWorldSeparateImpulseSpinner, 38);
   SwitchRow(c, L"Bad Mesh :", kWorldBadMeshButton, 50);
   Group(c, L" Damping ", 68, 36);
-  SpinnerRow(c, L"Linear :", 2058, 2059, 78);
-  SpinnerRow(c, L"Angular :", 2060, 2061, 90);
+  SpinnerRow(c, L"Linear :", kWorldDampingLinearEdit, kWorldDampingLinearSpinner, 78);
+  SpinnerRow(c, L"Angular :", kWorldDampingAngularEdit, kWorldDampingAngularSpinner, 90);
   Group(c, L" Sleeping ", 108, 48);
-  SpinnerRow(c, L"Time (ms) :", 2062, 2063, 118);
-  SpinnerRow(c, L"Linear :", 2064, 2065, 130);
-  SpinnerRow(c, L"Angular :", 2066, 2067, 142);
+  SpinnerRow(c, L"Time (ms) :", kWorldDeactivationTimeEdit, kWorldDeactivationTimeSpinner, 118);
+  SpinnerRow(c, L"Linear :", kWorldSleepingLinearEdit, kWorldSleepingLinearSpinner, 130);
+  SpinnerRow(c, L"Angular :", kWorldSleepingAngularEdit, kWorldSleepingAngularSpinner, 142);
   return d;
 }
 
@@ -71,7 +72,7 @@ host::DialogTemplate AboutDialog() {
 
 void RegisterWorldDialogs(HINSTANCE module) {
   host::DialogTemplate supporting = NodeListDialog(kWorldForcesDialog, SupportingObjectsMember(), 122);
-  SpinnerRow(supporting.controls, L"Srength :", 1038, 1039, 108);
+  SpinnerRow(supporting.controls, L"Srength :", kWorldForcesStrengthEdit, kWorldForcesStrengthSpinner, 108);
   for (host::DialogTemplate d : {WorldDialog(), NodeListDialog(kWorldNodesDialog, SimulationObjectsMember(), 108),
                                  AdvancedDialog(), std::move(supporting), AboutDialog()})
     host::RegisterDialogTemplate(module, std::move(d));

@@ -150,8 +150,6 @@ const Mesh& IconShape() {
   return shape;
 }
 
-constexpr ParamID kWorldSize = 0;
-
 }  // namespace
 
 void QV_BULLET_OBJ::BuildIcon() {

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr ParamID kObjPickButton = 8;    // "PickBtn" of Simulation Objects
-constexpr ParamID kForcePickButton = 21;  // "PickBtn" of Supporting Objects
-
 TimeValue Now() { return GetCOREInterface()->GetTime(); }
 
 bool IsSupportingNode(INode* node) {
@@ -58,7 +55,7 @@ void WorldNodePick::ExitMode(IObjParam*) {
 }
 PickNodeCallback* WorldNodePick::GetFilter() { return this; }
 
-QV_Bullet_ObjPick::QV_Bullet_ObjPick() : WorldNodePick(kObjPickButton) {}
+QV_Bullet_ObjPick::QV_Bullet_ObjPick() : WorldNodePick(kWorldPickNodes) {}
 
 BOOL QV_Bullet_ObjPick::Pick(IObjParam*, ViewExp* vpt) {
   INode* node = vpt ? vpt->GetClosestHit() : nullptr;
@@ -78,7 +75,7 @@ QV_Bullet_ObjPick& QV_Bullet_ObjPick::Instance() {
   return pick;
 }
 
-QV_Bullet_ForcePick::QV_Bullet_ForcePick() : WorldNodePick(kForcePickButton) {}
+QV_Bullet_ForcePick::QV_Bullet_ForcePick() : WorldNodePick(kWorldPickForces) {}
 
 BOOL QV_Bullet_ForcePick::Pick(IObjParam*, ViewExp* vpt) {
   INode* node = vpt ? vpt->GetClosestHit() : nullptr;
@@ -129,16 +126,38 @@ void ForgetWorldPicks(QV_BULLET_OBJ* world) {
 }
 
 const NodeListMember& SimulationObjectsMember() {
-  static const NodeListMember member{kWorldNodesList, kNodesListBox, kNodesPickButton, 2029, 2030, 2031, 2032,
-                                     L"Add Nodes", &AcceptsForSimulation, &RefreshSimulationObjects,
-                                     &StartPick<QV_Bullet_ObjPick>, true, true, {}};
+  static const NodeListMember member{kWorldNodesList,
+                                     kNodesListBox,
+                                     kNodesPickButton,
+                                     kNodesAddButton,
+                                     kNodesRemoveButton,
+                                     kNodesAllButton,
+                                     kNodesInvertButton,
+                                     L"Add Nodes",
+                                     &AcceptsForSimulation,
+                                     &RefreshSimulationObjects,
+                                     &StartPick<QV_Bullet_ObjPick>,
+                                     true,
+                                     true,
+                                     {}};
   return member;
 }
 
 const NodeListMember& SupportingObjectsMember() {
-  static const NodeListMember member{kWorldForcesList, kForcesListBox, kForcesPickButton, 1033, 1034, 1035, 1036,
-                                     L"Add Forces", &IsSupportingNode, &RefreshSupportingObjects,
-                                     &StartPick<QV_Bullet_ForcePick>, false, false, {}};
+  static const NodeListMember member{kWorldForcesList,
+                                     kForcesListBox,
+                                     kForcesPickButton,
+                                     kForcesAddButton,
+                                     kForcesRemoveButton,
+                                     kForcesAllButton,
+                                     kForcesInvertButton,
+                                     L"Add Forces",
+                                     &IsSupportingNode,
+                                     &RefreshSupportingObjects,
+                                     &StartPick<QV_Bullet_ForcePick>,
+                                     false,
+                                     false,
+                                     {}};
   return member;
 }
 

@@ -6,14 +6,9 @@
 #include "host/paramblock.h"
 #include "host/pickmode.h"
 #include "panel/node_list_rollout.h"
+#include "panel/rigid_dialog_ids.h"
 
 class QV_BULLET_OBJ;
-
-// Controls of the two rollouts.
-inline constexpr int kNodesListBox = 2033;
-inline constexpr int kNodesPickButton = 2028;
-inline constexpr int kForcesListBox = 1037;
-inline constexpr int kForcesPickButton = 1032;
 
 // What the two pick modes share: the owner and rollout window that the
 // Pick button stores, the prompt, the right click that ends the mode and

@@ -2,25 +2,10 @@
 // The world object's rollouts beside its node lists: "World" with the
 // simulation buttons, "Global Advanced" and "About" (no procedure).
 #include "host/paramblock.h"
+#include "panel/rigid_dialog_ids.h"
 #include "panel/rigid_param_ids.h"
 
 class QV_BULLET_OBJ;
-
-// Dialog templates.
-inline constexpr int kWorldDialog = 101;
-inline constexpr int kWorldNodesDialog = 102;
-inline constexpr int kWorldAdvancedDialog = 120;
-inline constexpr int kWorldForcesDialog = 134;
-inline constexpr int kWorldAboutDialog = 54;
-
-// World rollout controls without a simulation mode.
-inline constexpr int kWorldGroundButton = 1057;
-inline constexpr int kWorldRestartButton = 2152;
-inline constexpr int kWorldEraseButton = 2163;
-inline constexpr int kWorldResetButton = 2110;
-inline constexpr int kWorldSliderButton = 1058;
-// Global Advanced.
-inline constexpr int kWorldBadMeshButton = 2188;
 
 // The World rollout: the five simulation buttons start and stop runs, each
 // releasing the other four; Slider, Reset and Erase rewind the controllers.
