@@ -86,11 +86,12 @@ struct GlueCase {
   int clusters = 5;
   bool damage = false;
   bool stageGlue = true;  // else explode glues
+  bool tetrahedra = false;  // count cubes per axis instead of Voronoi cells
 };
 
 std::string describe(const GlueCase& c) {
   std::ostringstream s;
-  s << c.shape << ", " << c.count << " cells, seed " << c.seed << ", weld " << c.weld << ", " << methodName(c.method);
+  s << c.shape << ", " << c.count << (c.tetrahedra ? " cubes of tetrahedra" : " cells") << ", seed " << c.seed << ", weld " << c.weld << ", " << methodName(c.method);
   if (c.method != Method::None) s << " " << c.clusters;
   s << (c.damage ? ", damage" : "") << (c.stageGlue ? ", stage glue" : ", explode glue");
   return s.str();
@@ -111,9 +112,17 @@ void setFloat(Api::Handle& h, int id, float value) {
 // purpose.
 Api::Handle gluePass(const GlueCase& c, Mesh mesh) {
   Api::Handle h = Api::New(mesh, 0, true);
-  setInt(h, Id::fragment_type, 1);
-  setInt(h, Id::voronoi_type, 0);
-  setInt(h, Id::voronoi_irr_num, c.count);
+  if (c.tetrahedra) {
+    setInt(h, Id::fragment_type, 0);
+    setInt(h, Id::tetra_type, 0);
+    Interval v = FOREVER;
+    const float n = static_cast<float>(c.count);
+    Api::IQVParams::setParam<Point3>(h, Id::num_cubes, 0, Point3(n, n, n), v, 0);
+  } else {
+    setInt(h, Id::fragment_type, 1);
+    setInt(h, Id::voronoi_type, 0);
+    setInt(h, Id::voronoi_irr_num, c.count);
+  }
   setInt(h, Id::fragment_seed, c.seed);
   setFloat(h, Id::mesh_relax, 0.0f);
   setInt(h, Id::tesselate, 0);
@@ -318,6 +327,9 @@ TEST(GlueRobustness, ReportedCases) {
       // Volume gained, pieces overlapping.
       {"cube", 100, 7, 0.1f, Method::PointCloud, 5, false, true},
       {"cube", 100, 7, 0.01f, Method::PointCloud, 5, false, true},
+      // A distance near the fragments' size: 3 x 3 x 3 cubes of tetrahedra.
+      {"cube", 3, 7, 0.2f, Method::None, 0, false, false, true},
+      {"cube", 3, 7, 0.2f, Method::PointCloud, 3, false, true, true},
   };
   for (const GlueCase& c : cases) EXPECT_EQ(glueFault(c), "") << describe(c);
 }
