@@ -127,7 +127,8 @@ public:
     // Copies of one point differ by the rounding of the cuts that placed
     // them; the weld moves no point farther, so that no piece loses or
     // gains volume and none reaches into its neighbour.
-    joinReach_ = std::min(reach_, kCopyError * static_cast<double>((hi - lo).Length()));
+    size_ = static_cast<double>((hi - lo).Length());
+    joinReach_ = std::min(reach_, kCopyError * size_);
   }
 
   void run() {
@@ -233,12 +234,16 @@ private:
     splitReach_ = std::min(reach_, 2.0 * typical);
   }
 
+  // Cells no smaller than the reach, and not so small beside the piece that
+  // cell numbers overflow.
+  double cellSize(double reach) const { return std::max({reach, 1e-6 * size_, 1e-30}); }
+
   bool stitchable(int v) const {
     return onBorder_[static_cast<std::size_t>(v)] && p_.verts[static_cast<std::size_t>(v)].seam;
   }
 
   Grid vertexGrid() const {
-    Grid g(std::max(joinReach_, 1e-30), pos(border_.front().a));
+    Grid g(cellSize(joinReach_), pos(border_.front().a));
     for (std::size_t v = 0; v < p_.verts.size(); ++v)
       if (stitchable(static_cast<int>(v))) g.add(g.cellOf(pos(static_cast<int>(v))), static_cast<int>(v));
     return g;
@@ -304,11 +309,11 @@ private:
   // point across a glued side and run along the point's own border.
   bool splitAtOrphans() {
     if (!(splitReach_ > 0.0)) return false;
-    Grid g(splitReach_, pos(border_.front().a));
+    Grid g(cellSize(splitReach_), pos(border_.front().a));
     for (std::size_t i = 0; i < border_.size(); ++i) {
       const Point3 a = pos(border_[i].a), b = pos(border_[i].b);
       const double len = std::sqrt(dist2(a, b));
-      const int steps = static_cast<int>(std::min(len / g.size(), 1e6)) + 1;
+      const int steps = static_cast<int>(std::min(len / g.size(), 1e4)) + 1;
       Grid::Cell last{};
       for (int s = 0; s <= steps; ++s) {
         const float t = static_cast<float>(s) / static_cast<float>(steps);
@@ -499,7 +504,8 @@ private:
           !std::all_of(loop.begin(), loop.end(), [&](int v) { return p_.verts[static_cast<std::size_t>(v)].seam; }))
         continue;
       const std::size_t n = loop.size();
-      const Tri& owner = p_.tris[static_cast<std::size_t>(border_[static_cast<std::size_t>(edges[0])].tri)];
+      // (Copied: emitting grows the face list.)
+      const Tri owner = p_.tris[static_cast<std::size_t>(border_[static_cast<std::size_t>(edges[0])].tri)];
       const auto emit = [&](int a, int b, int c) {
         Tri t;
         t.v = {a, b, c};
@@ -567,6 +573,7 @@ private:
   Piece& p_;
   double reach_;
   bool split_;
+  double size_ = 0.0;  // the diagonal of the piece's box
   double joinReach_ = 0.0;
   double splitReach_ = 0.0;
   std::vector<std::uint64_t> halves_;
