@@ -13,7 +13,7 @@
 #include "engine/cluster_state.h"
 #include "engine/damage_state.h"
 #include "engine/explode_state.h"
-#include "engine/fragment_state.h"
+#include "engine/fragment_stage.h"
 #include "engine/input_state.h"
 #include "engine/param_store.h"
 #include "engine/pass_state.h"
@@ -32,15 +32,16 @@ namespace Quarvex::Shatter {
 class BaryTable;
 struct ClusterChainSettings;
 class ScopedPrompt;
-struct SliceSettings;
 
-// The stage states are private bases so that each stage's code names its own
-// fields directly; outside the engine they are reachable only through the
-// read-only views below.
-class QVShatter : public ParamStore,
+// The engine composes the stages: each stage object holds its state and the
+// steps of its run, and the pass hands each run its input, the parameters and
+// the stop request. The states are private bases so that the engine's own
+// steps name their fields directly; outside the engine they are reachable
+// only through the read-only views below.
+class QVShatter final : public ParamStore,
                   private PassState,
                   private InputState,
-                  private FragmentState,
+                  private FragmentStage,
                   private DamageState,
                   private ClusterState,
                   private ExplodeState {
@@ -92,7 +93,7 @@ class QVShatter : public ParamStore,
   bool damage(TimeValue t, Interval& valid);
   bool cluster(TimeValue t, Interval& valid);
   QVMatrix4 latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId);
-  void setInnerMaterial(int matId, QVMesh& mesh);
+  using FragmentStage::setInnerMaterial;
   bool explode(TimeValue t, bool glue, bool byElements);
   bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
   // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
@@ -128,7 +129,10 @@ class QVShatter : public ParamStore,
   // true when at least one piece results (simple_slice.cpp).
   bool simpleSlice(TimeValue t, EngineMode mode);
 
-  // Stage invalidation: what the exported Invalidate functions make stale.
+  // Stage invalidation: what a rebuilt stage makes stale further down the
+  // pass, the one place where one stage's results are dropped for another's.
+  void invalidateDownstream(PassStage rebuilt);
+  // What the exported Invalidate functions make stale.
   void invalidateInput();
   // The lattice's points; withElements also the elements and the cut.
   void invalidateVerts(bool withElements);
@@ -198,18 +202,6 @@ class QVShatter : public ParamStore,
   // The box-mapping gizmo of new faces at t, its reads narrowing valid.
   QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
   void buildTetraLattice(TimeValue t);
-  // Steps of the fragmenting stage.
-  void reapplyInnerMaterial(TimeValue t);
-  void dropElementValidity();
-  void checkElementLimit(TimeValue t);
-  void rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM);
-  SliceSettings sliceSettings(TimeValue t);
-  const QVMesh* prepareSliceMesh(bool squeezed, const Point3& centre);
-  void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
-  // False when the loop was stopped or had no elements to cut.
-  bool cutElements(const SliceSettings& settings);
-  void fileFacesByElement();
-  void buildRootCluster();
   // True, with nothing built, when the lattice would have more elements than
   // the element limit allows: every point or cell would be made for nothing.
   bool refusedForLimit(TimeValue t, std::int64_t elements);
