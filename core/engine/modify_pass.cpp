@@ -163,6 +163,18 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   return done;
 }
 
+bool QVShatter::damage(TimeValue t, Interval& valid) {
+  if (!DamageStage::appliesTo(lattice)) return false;
+  if (DamageStage::current(t))
+    chainBits |= CLUSTER_SET_DAMAGE;  // a run inside the picks' validity keeps the damage set
+  else
+    invalidateDownstream(PassStage::Damage);
+  const StageContext ctx{rootClusters, *this, static_cast<int>(chainBits)};
+  const bool done = DamageStage::run(*this, StageParams{*this, t}, ctx, valid);
+  if (done) chainBits |= CLUSTER_SET_DAMAGE;
+  return done;
+}
+
 QVMapGizmo QVShatter::mappingGizmo(TimeValue t, Interval& valid) {
   const float scale = getParamValue<float>(Id::mesh_map_scale, t, valid, 0) * 39.37f;
   QVMapGizmo gizmo;

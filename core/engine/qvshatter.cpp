@@ -25,7 +25,7 @@ QVShatter::QVShatter(const QVShatter& o)
       PassState(o),
       InputState(o),
       FragmentStage(o),
-      DamageState(o),
+      DamageStage(o),
       ClusterState(o),
       ExplodeState(),  // the explode result is not copied
       cancel_(o.cancel_) {

@@ -11,7 +11,7 @@
 #include "base/cancellation.h"
 #include "cluster/cluster.h"
 #include "engine/cluster_state.h"
-#include "engine/damage_state.h"
+#include "engine/damage_stage.h"
 #include "engine/explode_state.h"
 #include "engine/fragment_stage.h"
 #include "engine/input_state.h"
@@ -42,9 +42,10 @@ class QVShatter final : public ParamStore,
                   private PassState,
                   private InputState,
                   private FragmentStage,
-                  private DamageState,
+                  private DamageStage,
                   private ClusterState,
-                  private ExplodeState {
+                  private ExplodeState,
+                  private StageFinishing {
  public:
   // Converts the host mesh into the engine's own input copy. Registers no parameter.
   QVShatter(Mesh& mesh, int mode);
@@ -95,7 +96,8 @@ class QVShatter final : public ParamStore,
   QVMatrix4 latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId);
   using FragmentStage::setInnerMaterial;
   bool explode(TimeValue t, bool glue, bool byElements);
-  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                    const std::list<Cluster*>& glued) override;
   // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
   // cluster of set setMask; false, with nothing done, when that chain has no
   // method that makes debris.
@@ -116,13 +118,13 @@ class QVShatter final : public ParamStore,
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
   // Post-processing of a glued stage mesh's inner faces (post_process.cpp).
   // Flags inner faces 0x8000 and selects them; selects the vertices on no surface face.
-  void markInnerFaces(QVMesh& mesh);
+  void markInnerFaces(QVMesh& mesh) override;
   // One conforming midpoint subdivision of the selected inner faces away from
   // the surface; false (nothing done) for amount 0 or a mesh without vertices.
-  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount);
+  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount) override;
   // Smooths the selected vertices, weighted by the size of their fragment's
   // cluster in set setMask; nothing for amount 0 or above 1.
-  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount);
+  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) override;
   // Subdivides and smooths the inner faces of the debris pieces of set setMask.
   void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
   // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
@@ -178,11 +180,7 @@ class QVShatter final : public ParamStore,
   // The modify pass of the slice modes: lattice, simple slice, then texture
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
-  // The damage stage's two passes (damage_stage.cpp): only the material and
-  // the inner-face post-processing again, or everything over elements.
-  bool damageCachedPass(TimeValue t, Interval& valid);
-  template <class T>
-  bool damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements);
+  void forgetVertexNeighbours() override { vertexNeighbours.valid = Interval(); }
 
   void copyLatticeAndClusters(const QVShatter& o);
   // The clustering stage's full run and its run inside the chain's validity.
