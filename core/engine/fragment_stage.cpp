@@ -204,8 +204,8 @@ void QVShatter::reapplyInnerMaterial(TimeValue t) {
   if (fragMaterialValid.InInterval(t)) return;
   fragMaterialValid = FOREVER;
   const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
-  // A material of 0 or below leaves the inner faces' material alone.
-  if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
+  // The ids run from 1 for the user; 0 and below give material 0, as a fresh cut does.
+  setInnerMaterial(m > 0 ? m - 1 : 0, fragmentMesh);
   ++fragmentRevision;
 }
 
