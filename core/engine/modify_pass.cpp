@@ -175,7 +175,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
   setValidInterval<Matrix3>(Id::input_tm, FOREVER);
   passValid = valid;
   bool result = true;
-  if (mode == 0) {
+  if (mode == EngineMode::Shatter) {
     if (!inputHasBox()) {
       passValid = explodeValid = Interval();
       throw InputMeshBoxException(Messages::kNoSelectedItems);
@@ -203,7 +203,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     bool fragDone = false, damDone = false, clDone = false;
     try {
       // The fragmenting of this mode cuts by Voronoi and tetrahedral cells only.
-      if (fragOn && getParamValue<int>(Id::fragment_type, t, scratch, 0) == 2)
+      if (fragOn && getParamValue<int>(Id::fragment_type, t, scratch, 0) == static_cast<int>(LatticeType::Brick))
         throw InvalidParamException(Id::fragment_type, Messages::kBricksSimpleSliceOnly);
       fragDone = fragOn ? fragment(t, passValid) : false;
       damDone = fragDone && damageOn ? damage(t, passValid) : false;
@@ -244,7 +244,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + (clDone ? L" and Clustering" : L"") +
                     L" is done.");
     }
-  } else if (mode == 1 || mode == 2) {
+  } else if (mode == EngineMode::VoronoiSlice || mode == EngineMode::BrickSlice) {
     result = simpleSlicePass(t);
   }
   valid &= passValid;

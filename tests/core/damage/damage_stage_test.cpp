@@ -251,7 +251,7 @@ TEST(DamageStage, BrickLatticeKeepsTheFragmentResult) {
   // The pass of this mode refuses to fragment bricks and keeps its input;
   // the stages, called one by one, still leave the bricks undamaged.
   EXPECT_THROW(qvtest::modifyAt0(h), InvalidParamException);
-  ASSERT_EQ(latticeOf(h).type, 2);
+  ASSERT_EQ(latticeOf(h).type, LatticeType::Brick);
   EXPECT_EQ(h->passState().stage, 0);
   EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
   Interval valid = FOREVER;
