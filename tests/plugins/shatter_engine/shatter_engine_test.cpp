@@ -317,8 +317,8 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
   for (int count : {12, 4}) {
     SCOPED_TRACE(count);
     const std::string out = RunHost("samples/shatter_demo.py samples/torus.obj " + obj + " " + std::to_string(count));
-    const std::string key = "fragments ";
-    const auto at = out.rfind(key);
+    const std::string key = "\nfragments ";
+    const auto at = out.find(key);
     ASSERT_NE(at, std::string::npos) << out;
     const int fragments = std::stoi(out.substr(at + key.size()));
     EXPECT_GT(fragments, 1) << out;
@@ -391,6 +391,13 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
   };
   const std::string open = write("open.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\n");
   const std::string empty = write("empty.obj", "v 0 0 0\n");
+  // Two unit cubes overlapping by an eighth: each closed, together no solid whose volume the fragments can add up to.
+  const std::string overlap = write("overlap.obj",
+                                    "v 0 0 0\nv 0 0 1\nv 0 1 0\nv 0 1 1\nv 1 0 0\nv 1 0 1\nv 1 1 0\nv 1 1 1\n"
+                                    "v .5 .5 .5\nv .5 .5 1.5\nv .5 1.5 .5\nv .5 1.5 1.5\n"
+                                    "v 1.5 .5 .5\nv 1.5 .5 1.5\nv 1.5 1.5 .5\nv 1.5 1.5 1.5\n"
+                                    "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n"
+                                    "f 9 10 12 11\nf 13 15 16 14\nf 9 13 14 10\nf 11 12 16 15\nf 9 11 15 13\nf 10 14 16 12\n");
   const std::string setup = "import qvhost\nnode = qvhost.import_obj('samples/torus.obj')[0]\n"
                             "mod = qvhost.create('QuarvexShatter')\nnode.add_modifier(mod)\n";
   struct Case {
@@ -419,6 +426,8 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
        "qvhost.MAXException: There is no interface pointer. Reason: shatter is not being edited at this moment.\n"},
       {"demo_open_mesh", "samples/shatter_demo.py " + open + " " + out + " 10",
        "prompt: PreShatter: Input mesh invalid\nshatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
+      {"demo_failed_check", "samples/shatter_demo.py " + overlap + " " + out + " 10",
+       "shatter_demo: the fragments fail the check; kept as " + dir + "/out.failed-check.obj\n"},
       {"demo_no_faces", "samples/shatter_demo.py " + empty + " " + out + " 10",
        "qvhost.ScriptRuntimeError: Runtime error: \"" + empty +
            "\": the file holds no faces (1 vertices, no \"f\" lines): there is no mesh to read\n"},

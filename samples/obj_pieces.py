@@ -1,0 +1,54 @@
+# The groups of an OBJ file as the samples write them (one group per piece)
+# and what the samples check of each: closed, volume, centre.
+from collections import Counter
+
+
+class Piece:
+    def __init__(self, points):
+        self.points = points      # the file's vertices, shared by all pieces
+        self.faces = []           # triangles, as indices into points
+
+    def corners(self):
+        return sorted({i for face in self.faces for i in face})
+
+    def centre(self):
+        used = self.corners()
+        return tuple(sum(self.points[i][a] for i in used) / len(used) for a in range(3))
+
+    def volume(self):
+        total = 0.0
+        for i, j, k in self.faces:
+            (ax, ay, az), (bx, by, bz), (cx, cy, cz) = self.points[i], self.points[j], self.points[k]
+            total += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)
+        return total / 6.0
+
+    def closed(self):
+        """Every edge used once in each direction, by the corners' positions."""
+        edges = Counter()
+        for face in self.faces:
+            p = [self.points[i] for i in face]
+            for a, b in ((0, 1), (1, 2), (2, 0)):
+                edges[(p[a], p[b])] += 1
+        return all(n == 1 and edges.get((b, a)) == 1 for (a, b), n in edges.items())
+
+
+def read(path):
+    """The pieces of the file in order; faces before the first group form one piece."""
+    points, pieces = [], []
+    with open(path) as f:
+        for line in f:
+            word = line.split()
+            if not word:
+                continue
+            if word[0] == "v":
+                points.append(tuple(float(c) for c in word[1:4]))
+            elif word[0] == "g":
+                pieces.append(Piece(points))
+            elif word[0] == "f":
+                if not pieces:
+                    pieces.append(Piece(points))
+                corner = [int(w.split("/")[0]) for w in word[1:]]
+                corner = [c - 1 if c > 0 else len(points) + c for c in corner]
+                for k in range(1, len(corner) - 1):
+                    pieces[-1].faces.append((corner[0], corner[k], corner[k + 1]))
+    return [p for p in pieces if p.faces]

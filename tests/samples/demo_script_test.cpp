@@ -1,0 +1,110 @@
+// Runs scripts/demo.sh over the built tree as a user reads it: one screen,
+// every sample's own check on it, the whole output in the logs, and a failed
+// sample named with its last lines and a failing exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+
+#ifdef QV_DEMO_BUILD_DIR
+const char* const kSamples[] = {"shatter", "rigid", "voronoi", "tetra", "connect", "bomb"};
+
+class DemoScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = std::filesystem::path(SAMPLES_TEST_OUTPUT) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+  }
+  qvtest::ProgramRun demo(const std::string& args) const {
+    return qvtest::RunProgram("QV_DEMO_BUILD='" + std::string(QV_DEMO_BUILD_DIR) + "' QV_DEMO_OUT='" + out_.string() +
+                              "' bash scripts/demo.sh " + args);
+  }
+  std::string log(const std::string& name) const { return (out_ / "logs" / (name + ".log")).string(); }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  }
+  static bool has_line_starting(const std::string& text, const std::string& start) {
+    for (const std::string& line : lines(text))
+      if (line.starts_with(start)) return true;
+    return false;
+  }
+
+  std::filesystem::path out_;
+};
+
+TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
+  const qvtest::ProgramRun r = demo("");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_LT(lines(r.output).size(), 60u) << r.output;
+  for (const char* name : kSamples) {
+    EXPECT_TRUE(has_line_starting(r.output, std::string(name) + std::string(9 - std::string(name).size(), ' ') + "ok"))
+        << name << "\n" << r.output;
+    EXPECT_TRUE(std::filesystem::exists(log(name))) << name;
+  }
+  // Each sample's own check, as it printed it.
+  for (const char* check : {"  closed: 30 of 30 fragments (ok)", "  volume: fragments 3.057985, input 3.057985",
+                            "frames written again, identical", "  closed:    50 of 50 fragments (ok)",
+                            "pieces in the base box that moved: 0 of", "  kept: 30 of 30 pieces in all 31 frames",
+                            "  moved: ", "\ndemo: 6 samples, 6 ok, 0 failed, "})
+    EXPECT_NE(r.output.find(check), std::string::npos) << check << "\n" << r.output;
+  EXPECT_TRUE(r.output.ends_with("; exit 0\n")) << r.output;
+  // The listener and the prompts go to the log, whole.
+  std::ifstream shatter(log("shatter"));
+  const std::string whole((std::istreambuf_iterator<char>(shatter)), std::istreambuf_iterator<char>());
+  EXPECT_NE(whole.find("ModifyObject begin\n"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("prompt: "), std::string::npos) << whole;
+  EXPECT_EQ(r.output.find("ModifyObject begin"), std::string::npos) << r.output;
+  for (const char* file : {"torus_shatter.obj", "rigid/wall_sim.qvs", "torus_tetra.obj", "connect/wall_connect.qvs",
+                           "bomb/wall_bomb_030.obj", "bomb/wall_bomb.qvs"})
+    EXPECT_TRUE(std::filesystem::exists(out_ / file)) << file;
+}
+
+TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
+  // The torus with four faces gone: open, which the Shatter pass refuses.
+  std::ifstream torus("samples/torus.obj");
+  std::ofstream open(out_ / "open.obj");
+  int faces = 0;
+  for (std::string line; std::getline(torus, line);)
+    if (!line.starts_with("f ") || ++faces > 4) open << line << "\n";
+  open.close();
+
+  const qvtest::ProgramRun r = demo("shatter='" + (out_ / "open.obj").string() + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_LT(lines(r.output).size(), 60u) << r.output;
+  for (const std::string& shown : std::vector<std::string>{"shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
+        "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
+        "\ndemo: 6 samples, 5 ok, 1 failed (shatter), "})
+    EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
+  EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
+  // The other samples still ran, on their own meshes.
+  for (const char* name : {"rigid", "bomb"})
+    EXPECT_TRUE(has_line_starting(r.output, std::string(name) + std::string(9 - std::string(name).size(), ' ') + "ok"))
+        << name << "\n" << r.output;
+}
+
+TEST_F(DemoScript, ArgumentsOtherThanASampleAndAMeshAreRefusedBeforeAnyRun) {
+  for (const char* args : {"nosuch=samples/wall.obj", "shatter", "=samples/wall.obj"}) {
+    SCOPED_TRACE(args);
+    const qvtest::ProgramRun r = demo(args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("demo: arguments are NAME=IN.obj with NAME one of shatter rigid voronoi tetra connect "
+                            "bomb, not '" + std::string(args) + "'\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(out_ / "logs"));
+  }
+}
+#endif
+
+}  // namespace
