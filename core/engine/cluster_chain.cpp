@@ -30,7 +30,7 @@ bool sameAsStored(const ClusterSet& set, const Params& fresh) {
 void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, ScopedPrompt& prompt) {
   MethodContext ctx;
   ctx.elementCount = lattice.getNumElements();
-  ctx.tetrahedral = lattice.type == 0;
+  ctx.tetrahedral = lattice.type == LatticeType::Tetrahedral;
   ctx.useDamage = m.useDamage;
   ctx.prompt = [](const std::wstring& text) { replacePrompt(text); };
   ctx.escape = [this] { return cancel_.requested(); };

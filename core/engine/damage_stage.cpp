@@ -87,11 +87,11 @@ void append(std::vector<int>& to, const std::vector<int>& from) { to.insert(to.e
 }  // namespace
 
 bool QVShatter::damage(TimeValue t, Interval& valid) {
-  const int type = lattice.type;
-  if ((type != 0 && type != 1) || lattice.getNumElements() == 0) return false;
+  const LatticeType type = lattice.type;
+  if ((type != LatticeType::Tetrahedral && type != LatticeType::Voronoi) || lattice.getNumElements() == 0) return false;
   try {
     if (dmTotalValid.InInterval(t)) return damageCachedPass(t, valid);
-    return type == 0 ? damageFullPass(t, valid, lattice.tetrahedra) : damageFullPass(t, valid, lattice.voroData.getCells());
+    return type == LatticeType::Tetrahedral ? damageFullPass(t, valid, lattice.tetrahedra) : damageFullPass(t, valid, lattice.voroData.getCells());
   } catch (...) {
     // Whatever the pass left half done, the next one redoes all of it.
     dmTotalValid = Interval();

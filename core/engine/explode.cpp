@@ -18,11 +18,11 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   elementGroups.clear();
   explodeValid = Interval();
   Interval s = FOREVER;
-  const int type = getParamValue<int>(Id::fragment_type, t, s, 0);
+  const auto type = static_cast<LatticeType>(getParamValue<int>(Id::fragment_type, t, s, 0));
   const bool fragOn = getParamValue<int>(Id::fragment_go, t, s, 0) != 0;
   const bool damageOn = getParamValue<int>(Id::damage_go, t, s, 0) != 0;
   const bool clusterOn = getParamValue<int>(Id::clusters_go, t, s, 0) != 0;
-  const bool plain = type == 1 && fragOn && !damageOn && !clusterOn && !glue;
+  const bool plain = type == LatticeType::Voronoi && fragOn && !damageOn && !clusterOn && !glue;
   const bool meshGlue = getParamValue<int>(Id::mesh_glue, t, s, 0) != 0;
   const bool effectiveGlue = !plain && glue && !(meshGlue && (damageOn || clusterOn));
   if (plain) byElements = false;
@@ -40,7 +40,7 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   std::vector<int> elementOf(nf, -1);
   for (std::size_t f = 0; f < nf; ++f)
     if (const QVShatterFaceData* d = shatterData(explodeMesh.faces[f])) elementOf[f] = d->element;
-  const bool keepEmpty = type == 1 && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
+  const bool keepEmpty = type == LatticeType::Voronoi && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
   // Every candidate group names its elements; each element belongs to one
   // group, so one pass over the faces fills them all.
   std::vector<int> groupOf(static_cast<std::size_t>(std::max(ne, 0)), -1);

@@ -77,7 +77,7 @@ namespace IQVLattice {
 void InvalidateVerts(Handle& h, bool all) {
   Shatter::QVShatter& e = engineOf(h);
   // A point cloud's cells follow its points only when all of it changes.
-  e.invalidateVerts(all || e.fragmentState().lattice.type != 1);
+  e.invalidateVerts(all || e.fragmentState().lattice.type != Shatter::LatticeType::Voronoi);
 }
 void InvalidateElements(Handle& h) { engineOf(h).invalidateElements(); }
 }  // namespace IQVLattice

@@ -146,7 +146,7 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     *i = Interval();
 
   checkElementLimit(t);
-  const bool radial = lattice.type == 1 && lattice.subType == 2;
+  const bool radial = lattice.type == LatticeType::Voronoi && lattice.subType == 2;
   const QVMatrix4 M = latticeTransform(t, sliceValid, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
                                        radial ? Id::center_gizmo_tm : -1, Id::lattice_gizmo_tm);
   const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, sliceValid, 0);
@@ -171,14 +171,14 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
   fragmentCount = 0;
 
   const bool stretched = lattice.stretch.x < 1.0f || lattice.stretch.y < 1.0f || lattice.stretch.z < 1.0f;
-  const bool squeezed = stretched && lattice.type == 1;
+  const bool squeezed = stretched && lattice.type == LatticeType::Voronoi;
   const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
   settings.sliceMesh = prepareSliceMesh(squeezed, centre);
   settings.cutTol = cutTolerance(*settings.sliceMesh, settings.absTol);
 
   classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
-  if (lattice.type == 2) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
-  const bool aborted = (lattice.type == 0 || lattice.type == 1) && !cutElements(settings);
+  if (lattice.type == LatticeType::Brick) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
+  const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) && !cutElements(settings);
 
   fileFacesByElement();
   fragmentMesh.clearEdges(true);
@@ -232,7 +232,7 @@ void QVShatter::rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4
     return;
   }
   elementsValid = FOREVER & vertsValid;
-  if (lattice.type == 0) {
+  if (lattice.type == LatticeType::Tetrahedral) {
     resetElements();
     const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
     if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
@@ -241,7 +241,7 @@ void QVShatter::rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4
       dropElementValidity();
       throw CancelFragmentException(Messages::kFragmentAborted);
     }
-  } else if (lattice.type == 1) {
+  } else if (lattice.type == LatticeType::Voronoi) {
     elementsValid &= sliceValid;
     resetElements();
     QVMatrix4 invM = M;
@@ -285,11 +285,11 @@ const QVMesh* QVShatter::prepareSliceMesh(bool squeezed, const Point3& centre) {
 }
 
 void QVShatter::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol) {
-  if (lattice.type == 0) {
+  if (lattice.type == LatticeType::Tetrahedral) {
     parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate,
                 NodePass{&lattice.vertices, &cellTransform, &sliceMesh, absTol});
     parallelFor(0, static_cast<int>(lattice.edges.size()), kGrainModerate, EdgePass{&lattice.edges, &sliceMesh, absTol});
-  } else if (lattice.type == 1) {
+  } else if (lattice.type == LatticeType::Voronoi) {
     parallelFor(0, lattice.voroData.getNumCells(), kGrainCostly,
                 CellPass{&lattice.voroData, &cellTransform, &sliceMesh, absTol});
   }
@@ -300,7 +300,7 @@ bool QVShatter::cutElements(const SliceSettings& settings) {
   // The prompt steps through at most 100 shares: step j shows the share
   // finished before it once the first (j + 1) shares' worth of elements is
   // done, so it never shows 100%.
-  const int total = lattice.type == 0 ? static_cast<int>(lattice.tetrahedra.size()) : lattice.getNumCells();
+  const int total = lattice.type == LatticeType::Tetrahedral ? static_cast<int>(lattice.tetrahedra.size()) : lattice.getNumCells();
   const int steps = std::clamp(static_cast<int>(static_cast<float>(total) * 0.25f), 1, 100);
   const int stepSize = static_cast<int>(static_cast<float>(total) / static_cast<float>(steps));
   int nextStep = 0;
@@ -314,7 +314,7 @@ bool QVShatter::cutElements(const SliceSettings& settings) {
   SliceResults results;
   escapeCheck().reset();
   cancel_.clear();
-  if (lattice.type == 0) {
+  if (lattice.type == LatticeType::Tetrahedral) {
     if (lattice.tetrahedra.empty()) return false;
     sliceElements(lattice.tetrahedra, settings, cancel_, progress, results);
   } else {

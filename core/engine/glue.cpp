@@ -849,7 +849,7 @@ bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*
   for (const Cluster* c : glued)
     for (std::vector<int>& p : clusterPieces(*c)) pieces.push_back(std::move(p));
   const int ne = lattice.getNumElements();
-  if (lattice.type == 0) joinLatticeCorners(mesh, pieces, ne, freed, meets);
+  if (lattice.type == LatticeType::Tetrahedral) joinLatticeCorners(mesh, pieces, ne, freed, meets);
   keepUsedVerts(mesh, freed);
   mesh.deleteVerts(freed);
   dropVerts(meets, freed);

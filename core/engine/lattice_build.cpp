@@ -38,25 +38,25 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
   resetElements();
   vertsValid = FOREVER;
   Point3 s = getParamValue<Point3>(Id::input_box_size, t, vertsValid, 0);
-  const int type = getParamValue<int>(Id::fragment_type, t, vertsValid, 0);
+  const auto type = static_cast<LatticeType>(getParamValue<int>(Id::fragment_type, t, vertsValid, 0));
   int sub = -1;
-  if (type == 0) sub = getParamValue<int>(Id::tetra_type, t, vertsValid, 0);
-  if (type == 1) sub = getParamValue<int>(Id::voronoi_type, t, vertsValid, 0);
+  if (type == LatticeType::Tetrahedral) sub = getParamValue<int>(Id::tetra_type, t, vertsValid, 0);
+  if (type == LatticeType::Voronoi) sub = getParamValue<int>(Id::voronoi_type, t, vertsValid, 0);
   lattice.type = type;
   lattice.subType = sub;
   lattice.refusedElements = 0;
   // A type outside the lattice types would leave the pass nothing to cut.
-  if (type < 0 || type > 2) {
+  if (!isKnownLatticeType(type)) {
     vertsValid = Interval();
     return false;
   }
 
-  if (type != 0) lattice.clearTetrahedra();
-  if (type != 1) {
+  if (type != LatticeType::Tetrahedral) lattice.clearTetrahedra();
+  if (type != LatticeType::Voronoi) {
     lattice.voroData.clearPoints();
     lattice.voroData.clearCells();
   }
-  if (type != 2) lattice.brickData.clear();
+  if (type != LatticeType::Brick) lattice.brickData.clear();
 
   auto fail = [this] {
     // A lattice that could not be built is never taken as valid.
@@ -65,7 +65,7 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
   };
   if (s.x + s.y + s.z == 0.0f || s.x * s.y * s.z <= 0.0f) return fail();
 
-  if (type == 0) {
+  if (type == LatticeType::Tetrahedral) {
     const int m = s.MaxComponent();
     const float pad =
         static_cast<float>(getParamValue<int>(Id::offset, t, vertsValid, 0)) * s[m] / 100.0f;
@@ -76,19 +76,19 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
   for (int a = 0; a < 3; ++a) k[a] = 1.0f - k[a] / 100.0f;
   if (k.x < 1.0f || k.y < 1.0f || k.z < 1.0f) {
     for (int a = 0; a < 3; ++a) k[a] = std::clamp(k[a], 0.01f, 1.0f);
-    if (type == 0) s = s / k;
-    if (type == 1) s = s * k;
+    if (type == LatticeType::Tetrahedral) s = s / k;
+    if (type == LatticeType::Voronoi) s = s * k;
   }
   lattice.stretch = k;
   latticeSize = s;
   vertBox = QVBBox(s * -0.5f, s * 0.5f);
 
-  if (type == 0) {
+  if (type == LatticeType::Tetrahedral) {
     buildTetraLattice(t);
     if (lattice.cellOrder.empty() && lattice.refusedElements == 0) return fail();
-  } else if (type == 1) {
+  } else if (type == LatticeType::Voronoi) {
     if (!buildPointCloudLattice(t)) return fail();
-  } else if (type == 2) {
+  } else if (type == LatticeType::Brick) {
     if (!buildBrickLattice(t)) return fail();
   }
   narrowInterval(valid, vertsValid);

@@ -102,14 +102,14 @@ void GetStatistics(Handle& h, int t, int& cells, int& fragments, int& debris) {
 
 namespace IQVLattice {
 
-int GetType(Handle& h) { return latticeOf(h).type; }
+int GetType(Handle& h) { return static_cast<int>(latticeOf(h).type); }
 int GetSubType(Handle& h) { return latticeOf(h).subType; }
 Point3 GetWidth(Handle& h) { return fragmentOf(h).cellWidth; }
 
 Point3 GetStretch(Handle& h) {
   const Shatter::Lattice& l = latticeOf(h);
-  if (l.type == 0) return l.stretch;
-  if (l.type == 1) return Point3(1.0f / l.stretch.x, 1.0f / l.stretch.y, 1.0f / l.stretch.z);
+  if (l.type == Shatter::LatticeType::Tetrahedral) return l.stretch;
+  if (l.type == Shatter::LatticeType::Voronoi) return Point3(1.0f / l.stretch.x, 1.0f / l.stretch.y, 1.0f / l.stretch.z);
   return Point3(1.0f, 1.0f, 1.0f);
 }
 

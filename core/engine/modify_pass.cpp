@@ -170,7 +170,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
   setValidInterval<Matrix3>(Id::input_tm, FOREVER);
   passValid = valid;
   bool result = true;
-  if (mode == 0) {
+  if (mode == EngineMode::Shatter) {
     if (!inputHasBox()) {
       passValid = explodeValid = Interval();
       throw InputMeshBoxException(Messages::kNoSelectedItems);
@@ -236,7 +236,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + (clDone ? L" and Clustering" : L"") +
                     L" is done.");
     }
-  } else if (mode == 1 || mode == 2) {
+  } else if (mode == EngineMode::VoronoiSlice || mode == EngineMode::BrickSlice) {
     result = simpleSlicePass(t);
   }
   valid &= passValid;

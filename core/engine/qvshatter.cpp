@@ -39,7 +39,7 @@ QVShatter::~QVShatter() = default;
 
 void QVShatter::init(int m) {
   if (!schedulerInit().isActive()) schedulerInit().initialize();
-  mode = m;
+  mode = static_cast<EngineMode>(m);
   finalMesh = nullptr;
   clusterBits = 0;
   volumeMeasure = 0.0f;

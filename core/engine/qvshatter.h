@@ -126,7 +126,7 @@ class QVShatter : public ParamStore,
   void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
   // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
   // true when at least one piece results (simple_slice.cpp).
-  bool simpleSlice(TimeValue t, int mode);
+  bool simpleSlice(TimeValue t, EngineMode mode);
 
   // Stage invalidation: what the exported Invalidate functions make stale.
   void invalidateInput();
@@ -171,7 +171,7 @@ class QVShatter : public ParamStore,
   // Shared by relaxing and debris smoothing; rebuilt on demand.
   VertexNeighbours vertexNeighbours;
 
-  // The modify pass of modes 1 and 2: lattice, simple slice, then texture
+  // The modify pass of the slice modes: lattice, simple slice, then texture
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
   // The damage stage's two passes (damage_stage.cpp): only the material and

@@ -1,5 +1,5 @@
-// The simple slice: the input cut into one mesh per Voronoi cell (mode 1) or
-// along the planes of the bricks (mode 2), kept in elementMeshes.
+// The simple slice: the input cut into one mesh per Voronoi cell (EngineMode::VoronoiSlice) or
+// along the planes of the bricks (EngineMode::BrickSlice), kept in elementMeshes.
 #include "engine/simple_slice.h"
 
 #include <algorithm>
@@ -177,16 +177,16 @@ void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
 
 }  // namespace
 
-bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
+bool QVShatter::simpleSlice(TimeValue t, EngineMode sliceMode) {
   elementMeshes.clear();
   Interval scratch = FOREVER;
   int material = getParamValue<int>(Id::mesh_material_id, t, scratch, 0);
   if (material > 0) material -= 1;
-  const bool radial = sliceMode == 1 && lattice.subType == 2;
+  const bool radial = sliceMode == EngineMode::VoronoiSlice && lattice.subType == 2;
   const QVMatrix4 M = latticeTransform(t, scratch, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
                                        radial ? Id::center_gizmo_tm : -1, Id::lattice_gizmo_tm);
   const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, scratch, 0);
-  if (sliceMode == 1) {
+  if (sliceMode == EngineMode::VoronoiSlice) {
     QVMatrix4 invM = M;
     invM.invert();
     lattice.voroData.computeCells(inputMesh.box.transformed(inputTM * invM));
@@ -220,7 +220,7 @@ bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
     squeezedMesh = QVMesh();
   }
 
-  if (sliceMode == 1) {
+  if (sliceMode == EngineMode::VoronoiSlice) {
     VoroData& cells = lattice.voroData;
     parallelFor(0, cells.getNumCells(), kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
@@ -234,11 +234,11 @@ bool QVShatter::simpleSlice(TimeValue t, int sliceMode) {
   const bool splitParts = getParamValue<int>(Id::simple_slice_split_parts, t, scratch, 0) != 0;
 
   bool ok = false;
-  if (sliceMode == 1) {
+  if (sliceMode == EngineMode::VoronoiSlice) {
     ok = ParallelVoroSimpleSlice(&elementMeshes, &cellTransform, sliceMesh, absTol, relTol, deleteCollinear, material,
                                  &lattice.voroData, splitParts)
              .run();
-  } else if (sliceMode == 2) {
+  } else if (sliceMode == EngineMode::BrickSlice) {
     ok = ParallelBrickSimpleSlice(&elementMeshes, &cellTransform, sliceMesh, absTol, relTol, deleteCollinear,
                                   material, &lattice.brickData)
              .run();

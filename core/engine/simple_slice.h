@@ -1,4 +1,4 @@
-// The cutting bodies of the simple slice (engine modes 1 and 2): the input
+// The cutting bodies of the simple slice (the two slice modes of EngineMode): the input
 // is cut into separate meshes, one per piece, without elements, face data or
 // clusters. Voronoi cells are cut each into its own mesh in a parallel loop;
 // bricks cut one shared remainder, plane by plane, serially.

@@ -457,18 +457,18 @@ void Lattice::writeTetrahedron(const Tetrahedron& t, QVMesh& mesh, int vertBase,
 
 ShatterElement* Lattice::getElement(int i) {
   switch (type) {
-    case 0: return &tetrahedra[static_cast<std::size_t>(i)];
-    case 1: return voroData.getCell(static_cast<unsigned>(i));
-    case 2: return brickData.getCell(static_cast<unsigned>(i));
+    case LatticeType::Tetrahedral: return &tetrahedra[static_cast<std::size_t>(i)];
+    case LatticeType::Voronoi: return voroData.getCell(static_cast<unsigned>(i));
+    case LatticeType::Brick: return brickData.getCell(static_cast<unsigned>(i));
     default: return nullptr;
   }
 }
 
 int Lattice::getNumElements() const {
   switch (type) {
-    case 0: return static_cast<int>(tetrahedra.size());
-    case 1: return voroData.getNumCells();
-    case 2: return brickData.getNumCells();
+    case LatticeType::Tetrahedral: return static_cast<int>(tetrahedra.size());
+    case LatticeType::Voronoi: return voroData.getNumCells();
+    case LatticeType::Brick: return brickData.getNumCells();
     default: return 0;
   }
 }
@@ -485,9 +485,9 @@ std::int64_t Lattice::leastTetraElements(const TetraGridSettings& s) {
 int Lattice::getNumCells() const {
   if (refusedElements > 0) return static_cast<int>(std::min<std::int64_t>(refusedElements, 2147483647));
   switch (type) {
-    case 0: return static_cast<int>(cellOrder.size()) * tetrahedraPerCell(subType);
-    case 1: return voroData.getNumPoints();
-    case 2: return brickData.getNumPoints();
+    case LatticeType::Tetrahedral: return static_cast<int>(cellOrder.size()) * tetrahedraPerCell(subType);
+    case LatticeType::Voronoi: return voroData.getNumPoints();
+    case LatticeType::Brick: return brickData.getNumPoints();
     default: return 0;
   }
 }

@@ -17,6 +17,13 @@
 
 namespace Quarvex::Shatter {
 
+// The kinds of lattice; the values are those of the fragment type parameter.
+enum class LatticeType : int { Tetrahedral = 0, Voronoi = 1, Brick = 2 };
+
+constexpr bool isKnownLatticeType(LatticeType t) {
+  return t == LatticeType::Tetrahedral || t == LatticeType::Voronoi || t == LatticeType::Brick;
+}
+
 // A cell face of the tetrahedral grid whose neighbour lies outside the box.
 struct BoundaryFace {
   std::int32_t dx, dy, dz;  // outward direction: exactly one is +1 or -1
@@ -96,7 +103,7 @@ public:
   static int tetrahedraPerCell(int subType);
   static int slotsPerCell(int subType);
 
-  int type = 0;
+  LatticeType type = LatticeType::Tetrahedral;
   int subType = 0;
   Point3 stretch{1.0f, 1.0f, 1.0f};
   std::vector<BoundaryFace> boundaryFaces;

@@ -9,6 +9,7 @@
 #include "host/control.h"
 #include "host/keyctrl.h"
 #include "host/modifier.h"
+#include "host/mtl.h"
 #include "host/paramblock.h"
 #include "host/polyobj.h"
 #include "host/triobj.h"
@@ -155,7 +156,10 @@ void ensure_builtins() {
   static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
   static BuiltinDesc<PatchObject> patch(L"Editable Patch", GEOMOBJECT_CLASS_ID, patchObjectClassID);
   static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity})
+  static BuiltinDesc<StdMat> stdmat(L"Standard", MATERIAL_CLASS_ID, DMTL_CLASS_ID);
+  static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity,
+                                                         &stdmat, &multimtl})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

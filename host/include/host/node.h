@@ -92,6 +92,8 @@ class INode : public ReferenceTarget {
   // value at t when the node has one (a float controller), else a plain value.
   float GetVisibility(TimeValue t, Interval* valid = nullptr);
   float GetLocalVisibility(TimeValue t, Interval* valid = nullptr) { return GetVisibility(t, valid); }
+  // The stand-in does not combine a node's visibility with its parent's.
+  BOOL GetInheritVisibility() const { return FALSE; }
   void SetVisibility(TimeValue t, float vis);
   Control* GetVisController() { return vis_; }
   // Null removes it; a controller that is not a float controller is refused.

@@ -194,6 +194,20 @@ class ShapeObject : public GeomObject {
   // The shape as polylines at t, each curve sampled with steps points per
   // segment (PSHAPE_BUILTIN_STEPS: the shape's own); empty by default.
   virtual void MakePolyShape(TimeValue t, PolyShape& shape, int steps = PSHAPE_BUILTIN_STEPS, BOOL optimize = FALSE);
+  // Rendering settings: whether the viewport settings stand for the render
+  // ones, whether the viewport shows the render mesh, and whether the shape
+  // renders at all. All off by default, as for a new spline.
+  BOOL GetUseViewport() const { return use_viewport_ ? TRUE : FALSE; }
+  void SetUseViewport(BOOL on) { use_viewport_ = on != FALSE; }
+  BOOL GetDispRenderMesh() const { return disp_render_mesh_ ? TRUE : FALSE; }
+  void SetDispRenderMesh(BOOL on) { disp_render_mesh_ = on != FALSE; }
+  BOOL GetRenderable() const { return renderable_ ? TRUE : FALSE; }
+  void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+
+ private:
+  bool use_viewport_ = false;
+  bool disp_render_mesh_ = false;
+  bool renderable_ = false;
 };
 
 // Whether an object (of any kind) is a modifier-bearing derived object.

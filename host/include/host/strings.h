@@ -145,3 +145,10 @@ int swprintf_s(wchar_t (&buf)[N], const wchar_t* fmt, ...) {
   buf[n] = L'\0';
   return n == s.size() ? static_cast<int>(n) : -1;
 }
+
+// Splits a path into its folder (with the trailing separator), its name and
+// its extension (with the dot); any output may be null. Both '\\' and '/'
+// separate folders; the extension starts at the last dot of the name part.
+void SplitFilename(const MSTR& name, MSTR* path, MSTR* filename, MSTR* ext);
+// Wildcard match of the whole text: '*' any run of characters, '?' one.
+bool MatchPattern(const MSTR& s, const MSTR& pattern, bool ignoreCase = true);

@@ -249,7 +249,7 @@ TEST(DamageStage, BrickLatticeKeepsTheFragmentResult) {
   Api::Handle h = qvtest::damageEngine({LatticeKind::Bricks, 0, 3});
   qvtest::setFloat(h, Id::damage_random, 100.0f);
   ASSERT_TRUE(qvtest::modifyAt0(h));
-  ASSERT_EQ(latticeOf(h).type, 2);
+  ASSERT_EQ(latticeOf(h).type, LatticeType::Brick);
   Interval valid = FOREVER;
   EXPECT_FALSE(h->damage(0, valid));
   EXPECT_EQ(h->passState().stage, 1);

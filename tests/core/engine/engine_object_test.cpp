@@ -120,5 +120,5 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   EXPECT_EQ(copy.passState().finalMesh, &copy.fragmentState().fragmentMesh);
 }
 
-// The copy of the lattice and the cluster-set tree is tested with the lattice
-// (tests/core/lattice/engine_clone_test.cpp).
+// The copy of the lattice and the cluster-set tree is tested on its own
+// (engine_clone_test.cpp).

@@ -170,7 +170,7 @@ struct ClusterLattice {
   Mesh host = qvtest::MakeHostUnitCube();
   std::unique_ptr<QVShatter> engine = std::make_unique<QVShatter>(host, 0);
   ClusterLattice() {
-    EngineStateAccess::fragment(*engine).lattice.type = 1;
+    EngineStateAccess::fragment(*engine).lattice.type = LatticeType::Voronoi;
     EngineStateAccess::fragment(*engine).lattice.voroData.setNumCells(20);
     for (int i = 0; i < 20; ++i) EngineStateAccess::fragment(*engine).lattice.voroData.getCell(static_cast<unsigned>(i))->setId(i);
     EngineStateAccess::cluster(*engine).rootClusters.bit = 1;

@@ -1,0 +1,252 @@
+// The cache file's hot paths: writing the animation of many keyed nodes
+// (beside the node evaluation and a plain fwrite of the same bytes), a
+// whole large file (beside a plain copy of a file of its size), and the
+// deformed positions of a 100k-vertex element (beside a plain interpolation
+// loop and an fread of the blocks read).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file/cache_writer.h"
+#include "file/deform_section.h"
+#include "host/control.h"
+#include "host/interface.h"
+#include "host/triobj.h"
+#include "support/host_fixtures.h"
+
+namespace {
+
+using namespace QuarvexTools;
+using Clock = std::chrono::steady_clock;
+
+std::string Scratch(const std::string& name) {
+  static const std::string dir = [] {
+    const auto d = std::filesystem::temp_directory_path() / ("qv_bench_cache_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir + "/" + name;
+}
+
+Mesh Triangle() {
+  Mesh m;
+  m.setNumVerts(3);
+  m.setVert(0, 0, 0, 0);
+  m.setVert(1, 1, 0, 0);
+  m.setVert(2, 0, 1, 0);
+  m.setNumFaces(1);
+  m.faces[0].setVerts(0, 1, 2);
+  return m;
+}
+
+// n nodes of one triangle each, keyed at tick 0 and at tick 4800.
+std::vector<INode*> KeyedNodes(int n) {
+  host::ResetScene();
+  SetFrameRate(30);
+  std::vector<INode*> nodes;
+  for (int i = 0; i < n; ++i) {
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = Triangle();
+    INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Piece");
+    node->SetNodeTM(0, TransMatrix(Point3(static_cast<float>(i), 0.0f, 0.0f)));
+    nodes.push_back(node);
+  }
+  AnimateOn();
+  for (int i = 0; i < n; ++i) nodes[static_cast<std::size_t>(i)]->SetNodeTM(4800, TransMatrix(Point3(static_cast<float>(i), 5.0f, 1.0f)));
+  AnimateOff();
+  return nodes;
+}
+
+qvCacheRecordRanges WholeRanges(int n, TimeValue end) {
+  qvCacheRecordRanges r;
+  for (int i = 0; i < n; ++i) r.add(0, end);
+  return r;
+}
+
+// The baseline of one frame: what the writer must do at the least.
+double BaselineFrame(const std::vector<INode*>& nodes, TimeValue t, std::FILE* f, std::vector<std::uint8_t>& frame) {
+  const auto a = Clock::now();
+  std::size_t at = 0;
+  for (INode* node : nodes) {
+    const Matrix3 tm = node->GetObjTMAfterWSM(t);
+    const float vis = node->GetVisibility(t);
+    std::memcpy(frame.data() + at, &tm, 48);
+    frame[at + 48] = vis > 0.0f ? 1 : 0;
+    at += 49;
+  }
+  std::fwrite(frame.data(), 1, at, f);
+  return std::chrono::duration<double>(Clock::now() - a).count();
+}
+
+// 1000 keyed nodes over `frames` frames, per frame, beside the baseline.
+void WriteFrames(benchmark::State& state) {
+  const int n = 1000;
+  const int frames = static_cast<int>(state.range(0));
+  const std::vector<INode*> nodes = KeyedNodes(n);
+  const TimeValue end = (frames - 1) * 160;
+  const qvCacheRecordRanges ranges = WholeRanges(n, end);
+  double writerSeconds = 0, baseSeconds = 0;
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(n) * 49);
+  for (auto _ : state) {
+    qvCacheWriter w(WStr(Scratch("frames.qvc").c_str()), Matrix3(), 0, end, 160);
+    for (INode* node : nodes) w.addNode(node, 0);
+    const auto a = Clock::now();
+    const bool ok = w.write(ranges);
+    const double s = std::chrono::duration<double>(Clock::now() - a).count();
+    if (!ok) state.SkipWithError("write failed");
+    writerSeconds += s;
+    std::FILE* f = std::fopen(Scratch("plain.bin").c_str(), "wb");
+    for (int k = 0; k < frames; ++k) baseSeconds += BaselineFrame(nodes, k * 160, f, frame);
+    std::fclose(f);
+    state.SetIterationTime(s);
+  }
+  const double perFrames = static_cast<double>(state.iterations()) * frames;
+  state.counters["writer_us_per_frame"] = 1e6 * writerSeconds / perFrames;
+  state.counters["baseline_us_per_frame"] = 1e6 * baseSeconds / perFrames;
+  state.counters["ratio"] = baseSeconds > 0 ? writerSeconds / baseSeconds : 0.0;
+}
+BENCHMARK(WriteFrames)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double CopySeconds(const std::string& from, const std::string& to) {
+  const auto a = Clock::now();
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  std::vector<char> buf(1 << 20);
+  std::size_t got = 0;
+  while (in && out && (got = std::fread(buf.data(), 1, buf.size(), in)) > 0) std::fwrite(buf.data(), 1, got, out);
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  return std::chrono::duration<double>(Clock::now() - a).count();
+}
+
+// 1000 nodes x 2000 samples (98 MB of animation) and one 100k-face element.
+void WholeFile(benchmark::State& state) {
+  const int n = 1000, samples = 2000;
+  std::vector<INode*> nodes = KeyedNodes(n);
+  TriObject* tri = CreateNewTriObject();
+  tri->GetMesh() = qvtest::MakeHostSphere(224, 224);
+  INode* big = GetCOREInterface()->CreateObjectNode(tri, L"Big");
+  const TimeValue end = (samples - 1) * 160;
+  const qvCacheRecordRanges ranges = WholeRanges(n + 1, end);
+  double writeSeconds = 0, copySeconds = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::string path = Scratch("whole.qvc");
+    qvCacheWriter w(WStr(path.c_str()), Matrix3(), 0, end, 160);
+    w.addNode(big, 0);
+    for (INode* node : nodes) w.addNode(node, 0);
+    const auto a = Clock::now();
+    if (!w.write(ranges)) state.SkipWithError("write failed");
+    const double s = std::chrono::duration<double>(Clock::now() - a).count();
+    writeSeconds += s;
+    bytes += static_cast<double>(std::filesystem::file_size(path));
+    copySeconds += CopySeconds(path, Scratch("copy.bin"));
+    state.SetIterationTime(s);
+  }
+  state.counters["faces_of_big_element"] = big ? static_cast<double>(tri->GetMesh().getNumFaces()) : 0;
+  state.counters["file_MB"] = bytes / 1e6 / static_cast<double>(state.iterations());
+  state.counters["write_MB_per_s"] = bytes / 1e6 / writeSeconds;
+  state.counters["copy_MB_per_s"] = bytes / 1e6 / copySeconds;
+  state.counters["ratio"] = copySeconds > 0 ? writeSeconds / copySeconds : 0.0;
+}
+BENCHMARK(WholeFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A version-3 file of one element of about 100k vertices deforming over
+// ten samples.
+struct DeformFile {
+  DeformFile() {
+    host::ResetScene();
+    SetFrameRate(30);
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = qvtest::MakeHostSphere(317, 316);
+    INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Blob");
+    vertices = tri->GetMesh().getNumVerts();
+    path = Scratch("deform.qvc");
+    qvCacheWriter w(WStr(path.c_str()), Matrix3(), 0, 1600, 160);
+    w.addNode(node, 0);
+    qvCacheRecordRanges ranges = WholeRanges(1, 1600);
+    w.write(ranges);
+    std::vector<qvCacheDeformSample> samples(10);
+    for (int s = 0; s < 10; ++s) {
+      samples[static_cast<std::size_t>(s)].number = s;
+      for (const Point3& p : tri->GetMesh().verts)
+        samples[static_cast<std::size_t>(s)].positions.push_back(p * (1.0f + 0.01f * static_cast<float>(s * s)));
+    }
+    appendDeformationSection(buildDeformationSection({vertices}, samples), WStr(path.c_str()));
+  }
+  std::string path;
+  int vertices = 0;
+};
+
+const DeformFile& Deformed() {
+  static const DeformFile f;
+  return f;
+}
+
+void DeformResident(benchmark::State& state) {
+  const DeformFile& file = Deformed();
+  qvCacheDeformReader reader;
+  const WStr name(file.path.c_str());
+  reader.readVertices(name, {3.5f}, qvCacheDeformReader::kStream);
+  const std::size_t n = 3 * static_cast<std::size_t>(file.vertices);
+  std::vector<float> a(n, 1.0f), b(n, 2.0f), out(n);
+  double readerSeconds = 0, loopSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::vector<float> v = reader.readVertices(name, {3.5f}, qvCacheDeformReader::kStream);
+    auto t1 = Clock::now();
+    for (std::size_t k = 0; k < n; ++k) out[k] = a[k] * 0.5f + b[k] * 0.5f;
+    benchmark::DoNotOptimize(out.data());
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(v.data());
+    readerSeconds += std::chrono::duration<double>(t1 - t0).count();
+    loopSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["vertices"] = file.vertices;
+  state.counters["reader_us"] = 1e6 * readerSeconds / it;
+  state.counters["plain_loop_us"] = 1e6 * loopSeconds / it;
+  state.counters["ratio"] = loopSeconds > 0 ? readerSeconds / loopSeconds : 0.0;
+}
+BENCHMARK(DeformResident)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void DeformPerSample(benchmark::State& state) {
+  const DeformFile& file = Deformed();
+  qvCacheDeformReader reader;
+  const WStr name(file.path.c_str());
+  const std::size_t block = 12 * static_cast<std::size_t>(file.vertices);
+  std::vector<char> buf(2 * block);
+  double readerSeconds = 0, freadSeconds = 0;
+  float at = 0.25f;
+  for (auto _ : state) {
+    at = at > 9.0f ? 0.25f : at + 1.0f;
+    auto t0 = Clock::now();
+    std::vector<float> v = reader.readVertices(name, {at}, qvCacheDeformReader::kPerSample);
+    auto t1 = Clock::now();
+    std::FILE* f = std::fopen(file.path.c_str(), "rb");
+    std::fseek(f, -static_cast<long>(2 * block), SEEK_END);
+    benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+    std::fclose(f);
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(v.data());
+    readerSeconds += std::chrono::duration<double>(t1 - t0).count();
+    freadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["reader_us_per_frame"] = 1e6 * readerSeconds / it;
+  state.counters["fread_us_per_frame"] = 1e6 * freadSeconds / it;
+  state.counters["ratio"] = freadSeconds > 0 ? readerSeconds / freadSeconds : 0.0;
+}
+BENCHMARK(DeformPerSample)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

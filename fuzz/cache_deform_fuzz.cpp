@@ -1,0 +1,50 @@
+// Whole cache files through the deformation reader: each input goes to a
+// scratch file (the reader opens files by name). A file gives positions for
+// exactly P vertices at every load type and position, or none; the load
+// types agree.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "file/deform_section.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "deformation reader: %s\n", what);
+  std::abort();
+}
+
+const std::string& ScratchFile() {
+  static const std::string path = "/tmp/qv_fuzz_deform_" + std::to_string(getpid()) + ".qvc";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(ScratchFile().c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const MSTR name(ScratchFile().c_str());
+  using QuarvexTools::qvCacheDeformReader;
+  std::vector<float> first;
+  for (int type = 0; type < 3; ++type) {
+    qvCacheDeformReader reader;
+    for (float at : {0.0f, 1.5f, -2.0f, 1e9f}) {
+      const std::vector<float> v = reader.readVertices(name, std::vector<float>(8, at), type);
+      if (!v.empty() && v.size() != 3u * static_cast<std::size_t>(reader.P())) Fail("output not 3 x P floats");
+      if (at == 1.5f) {
+        if (type == 0) first = v;
+        else if (v != first) Fail("load types disagree");
+      }
+    }
+  }
+  return 0;
+}
