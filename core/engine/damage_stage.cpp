@@ -18,7 +18,8 @@
 #include "damage/damage_smoothing.h"
 #include "damage/random_pick.h"
 #include "engine/progress.h"
-#include "engine/qvshatter.h"
+#include "engine/damage_stage.h"
+#include "engine/fragment_stage.h"
 
 namespace Quarvex::Shatter {
 
@@ -51,33 +52,27 @@ constexpr std::initializer_list<ParamRead> kNoiseReads = {
     {Id::damage_opt_seed, false}};
 
 // The interval starts over and collects the validity of reads.
-void reread(QVShatter& e, TimeValue t, Interval& into, std::initializer_list<ParamRead> reads) {
+void reread(const StageParams& params, Interval& into, std::initializer_list<ParamRead> reads) {
   into = FOREVER;
   for (const ParamRead& r : reads) {
     if (r.isFloat)
-      e.getParamValue<float>(r.id, t, into, 0);
+      params.get<float>(r.id, into);
     else
-      e.getParamValue<int>(r.id, t, into, 0);
+      params.get<int>(r.id, into);
   }
 }
 
-int readInt(QVShatter& e, int id, TimeValue t) {
-  Interval scratch = FOREVER;
-  return e.getParamValue<int>(id, t, scratch, 0);
-}
+int readInt(const StageParams& params, int id) { return params.read<int>(id); }
 
-float readFloat(QVShatter& e, int id, TimeValue t) {
-  Interval scratch = FOREVER;
-  return e.getParamValue<float>(id, t, scratch, 0);
-}
+float readFloat(const StageParams& params, int id) { return params.read<float>(id); }
 
 // The seed count of scratches or chunks, lowered to the element count; a
 // lowered count goes back to its parameter without touching its validity.
-int seedCount(QVShatter& e, int id, TimeValue t, int numElements) {
-  int count = readInt(e, id, t);
+int seedCount(const StageParams& params, int id, int numElements) {
+  int count = readInt(params, id);
   if (count >= 1 && numElements < count) {
     count = numElements;
-    e.setParam<int>(id, count, Interval(), 0);
+    params.store.setParam<int>(id, count, Interval(), 0);
   }
   return count;
 }
@@ -86,170 +81,212 @@ void append(std::vector<int>& to, const std::vector<int>& from) { to.insert(to.e
 
 }  // namespace
 
-bool QVShatter::damage(TimeValue t, Interval& valid) {
+bool DamageStage::appliesTo(const Lattice& lattice) {
   const LatticeType type = lattice.type;
-  if ((type != LatticeType::Tetrahedral && type != LatticeType::Voronoi) || lattice.getNumElements() == 0) return false;
+  return (type == LatticeType::Tetrahedral || type == LatticeType::Voronoi) && lattice.getNumElements() != 0;
+}
+
+bool DamageStage::run(FragmentState& fragments, const StageParams& params, const StageContext& ctx, Interval& valid) {
+  Lattice& lattice = fragments.lattice;
   try {
-    if (dmTotalValid.InInterval(t)) return damageCachedPass(t, valid);
-    return type == LatticeType::Tetrahedral ? damageFullPass(t, valid, lattice.tetrahedra) : damageFullPass(t, valid, lattice.voroData.getCells());
+    if (current(params.t)) return cachedRun(fragments, params, ctx, valid);
+    return lattice.type == LatticeType::Tetrahedral
+               ? fullRun(fragments, lattice.tetrahedra, params, ctx, valid)
+               : fullRun(fragments, lattice.voroData.getCells(), params, ctx, valid);
   } catch (...) {
-    // Whatever the pass left half done, the next one redoes all of it.
+    // Whatever the run left half done, the next one redoes all of it.
     dmTotalValid = Interval();
     throw;
   }
 }
 
-bool QVShatter::damageCachedPass(TimeValue t, Interval& valid) {
-  chainBits |= CLUSTER_SET_DAMAGE;
+bool DamageStage::cachedRun(const FragmentState& fragments, const StageParams& params, const StageContext& ctx,
+                            Interval& valid) {
+  const TimeValue t = params.t;
   if (!dmMaterialValid.InInterval(t)) {
     dmMaterialValid = FOREVER;
-    const int m = getParamValue<int>(Id::mesh_material_id, t, dmMaterialValid, 0);
-    setInnerMaterial(m > 0 ? m - 1 : std::max(m, 0), damageBaseMesh);
+    const int m = params.get<int>(Id::mesh_material_id, dmMaterialValid);
+    FragmentStage::setInnerMaterial(m > 0 ? m - 1 : std::max(m, 0), damageBaseMesh);
     // The stage's mesh is rebuilt from the base mesh, so it shows the material.
     dmSTRValid = Interval();
   }
   if (!dmSTRValid.InInterval(t)) {
     damageMesh = damageBaseMesh;
-    if (readInt(*this, Id::mesh_glue, t) != 0) {
-      const float amount = static_cast<float>(readInt(*this, Id::tesselate, t));
-      if (tessellateInnerFaces(t, damageMesh, amount)) vertexNeighbours.valid = Interval();
-      relaxMesh(t, damageMesh, static_cast<int>(chainBits), readFloat(*this, Id::mesh_relax, t));
+    if (readInt(params, Id::mesh_glue) != 0) {
+      const float amount = static_cast<float>(readInt(params, Id::tesselate));
+      if (ctx.finishing.tessellateInnerFaces(t, damageMesh, amount)) ctx.finishing.forgetVertexNeighbours();
+      ctx.finishing.relaxMesh(t, damageMesh, ctx.chainBits, readFloat(params, Id::mesh_relax));
     }
   }
-  reread(*this, t, dmSTRValid, {{Id::tesselate, false}, {Id::mesh_relax, true}, {Id::mesh_map_scale, true}});
-  reread(*this, t, dmInnerValid, kInnerReads);
-  reread(*this, t, dmRandomValid, kRandomReads);
-  reread(*this, t, dmBySizeValid, kBySizeReads);
-  reread(*this, t, dmScratchesValid, kScratchReads);
-  reread(*this, t, dmChunksValid, kChunkReads);
-  reread(*this, t, dmNoiseValid, kNoiseReads);
-  Interval total = sliceValid;
-  getParamValue<int>(Id::damage_opt_min_tets, t, total, 0);
-  getParamValue<int>(Id::damage_opt_invert_gizmo, t, total, 0);
-  getParamValue<int>(Id::damage_opt_inv, t, total, 0);
-  getParamValue<Matrix3>(Id::damage_gizmo_tm, t, total, 0);
+  reread(params, dmSTRValid, {{Id::tesselate, false}, {Id::mesh_relax, true}, {Id::mesh_map_scale, true}});
+  reread(params, dmInnerValid, kInnerReads);
+  reread(params, dmRandomValid, kRandomReads);
+  reread(params, dmBySizeValid, kBySizeReads);
+  reread(params, dmScratchesValid, kScratchReads);
+  reread(params, dmChunksValid, kChunkReads);
+  reread(params, dmNoiseValid, kNoiseReads);
+  Interval total = fragments.sliceValid;
+  params.get<int>(Id::damage_opt_min_tets, total);
+  params.get<int>(Id::damage_opt_invert_gizmo, total);
+  params.get<int>(Id::damage_opt_inv, total);
+  params.get<Matrix3>(Id::damage_gizmo_tm, total);
   dmTotalValid = total & dmInnerValid & dmRandomValid & dmBySizeValid & dmScratchesValid & dmChunksValid & dmNoiseValid;
   valid &= dmTotalValid & dmMaterialValid & dmSTRValid;
   return true;
 }
 
 template <class T>
-bool QVShatter::damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements) {
-  explodeValid = Interval();
-  if (!sliceValid.InInterval(t)) return false;
+bool DamageStage::fullRun(FragmentState& fragments, std::vector<T>& elements, const StageParams& params,
+                          const StageContext& ctx, Interval& valid) {
+  if (!fragments.sliceValid.InInterval(params.t)) return false;
   // The stage cannot be cancelled: its prompt shows no share and no Esc hint.
   ScopedPrompt prompt(L"Damage process...");
-  clAllValid = Interval();
   dmSTRValid = FOREVER;
-  dmTotalValid = sliceValid;
+  dmTotalValid = fragments.sliceValid;
   dmMaterialValid = FOREVER;
-  const bool glue = readInt(*this, Id::mesh_glue, t) != 0;
-  const int minGroup = getParamValue<int>(Id::damage_opt_min_tets, t, dmTotalValid, 0);
-  damageMesh = fragmentMesh;
+  const bool glue = readInt(params, Id::mesh_glue) != 0;
+  const int minGroup = params.get<int>(Id::damage_opt_min_tets, dmTotalValid);
+  damageMesh = fragments.fragmentMesh;
   clearDamageMarks(elements);
-  vertexNeighbours.valid = Interval();
-  const int numElements = static_cast<int>(elements.size());
+  ctx.finishing.forgetVertexNeighbours();
 
+  const std::vector<int> picked = pickByMethods(fragments, elements, params);
+  markChosen(fragments, elements, picked, params);
+  std::list<Cluster*> removed, glued;
+  const int mask = groupByState(ctx.tree, glue, minGroup, removed, glued);
+  finishMesh(params, ctx, mask, glue, removed, glued);
+  valid &= dmTotalValid & dmMaterialValid & dmSTRValid;
+  return true;
+}
+
+template <class T>
+std::vector<int> DamageStage::pickByMethods(const FragmentState& fragments, std::vector<T>& elements,
+                                            const StageParams& params) {
   std::vector<int> chosen;
   dmInnerValid = FOREVER;
-  if (getParamValue<int>(Id::damage_all_inner, t, dmInnerValid, 0) != 0) append(chosen, innerElements);
-
-  if (!dmRandomValid.InInterval(t)) {
-    const float percent = readFloat(*this, Id::damage_random, t);
-    randomList = randomPick(percent, readInt(*this, Id::damage_opt_seed, t), surfaceElements);
-  }
-  reread(*this, t, dmRandomValid, kRandomReads);
+  if (params.get<int>(Id::damage_all_inner, dmInnerValid) != 0) append(chosen, fragments.innerElements);
+  pickRandom(fragments, params);
   append(chosen, randomList);
+  pickBySize(fragments, elements, params);
+  append(chosen, bySizeList);
+  pickScratches(fragments, elements, params);
+  append(chosen, scratchesList);
+  pickChunks(fragments, elements, params);
+  append(chosen, chunksList);
+  pickNoise(fragments, elements, params);
+  append(chosen, noiseList);
+  dmTotalValid &= dmInnerValid & dmRandomValid & dmBySizeValid & dmScratchesValid & dmChunksValid & dmNoiseValid;
+  return chosen;
+}
 
-  if (!dmBySizeValid.InInterval(t)) {
+void DamageStage::pickRandom(const FragmentState& fragments, const StageParams& params) {
+  if (!dmRandomValid.InInterval(params.t)) {
+    const float percent = readFloat(params, Id::damage_random);
+    randomList = randomPick(percent, readInt(params, Id::damage_opt_seed), fragments.surfaceElements);
+  }
+  reread(params, dmRandomValid, kRandomReads);
+}
+
+template <class T>
+void DamageStage::pickBySize(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params) {
+  if (!dmBySizeValid.InInterval(params.t)) {
     bySizeList.clear();
-    const float percent = readFloat(*this, Id::damage_by_size, t);
+    const float percent = readFloat(params, Id::damage_by_size);
     if (percent > FLT_EPSILON) {
       const float tolerance =
-          readInt(*this, Id::mesh_max_precision, t) != 0 ? kSmallestNormal : readFloat(*this, Id::abs_err, t);
-      bySizeList = damageBySize(elements, surfaceElements, bySizeThreshold(percent, volumeMeasure, tolerance));
+          readInt(params, Id::mesh_max_precision) != 0 ? kSmallestNormal : readFloat(params, Id::abs_err);
+      bySizeList = damageBySize(elements, fragments.surfaceElements,
+                                bySizeThreshold(percent, fragments.volumeMeasure, tolerance));
     }
   }
-  reread(*this, t, dmBySizeValid, kBySizeReads);
-  append(chosen, bySizeList);
+  reread(params, dmBySizeValid, kBySizeReads);
+}
 
-  if (!dmScratchesValid.InInterval(t)) {
+template <class T>
+void DamageStage::pickScratches(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params) {
+  if (!dmScratchesValid.InInterval(params.t)) {
     scratchesList.clear();
-    const int count = seedCount(*this, Id::damage_scr_count, t, numElements);
+    const int count = seedCount(params, Id::damage_scr_count, static_cast<int>(elements.size()));
     if (count >= 1) {
       ScratchShape shape;
-      const int seed = readInt(*this, Id::damage_opt_seed, t);
-      shape.length = readFloat(*this, Id::damage_scr_length, t);
-      shape.width = readFloat(*this, Id::damage_scr_width, t);
-      shape.variation = readFloat(*this, Id::damage_scr_var, t);
-      shape.bend = readFloat(*this, Id::damage_scr_bend, t);
-      const bool onlySurface = readInt(*this, Id::damage_scr_only_surf, t) != 0;
+      const int seed = readInt(params, Id::damage_opt_seed);
+      shape.length = readFloat(params, Id::damage_scr_length);
+      shape.width = readFloat(params, Id::damage_scr_width);
+      shape.variation = readFloat(params, Id::damage_scr_var);
+      shape.bend = readFloat(params, Id::damage_scr_bend);
+      const bool onlySurface = readInt(params, Id::damage_scr_only_surf) != 0;
       std::vector<DamageScratch> scratches;
-      scratchesList = pickDamageSeeds(count, seed, surfaceElements,
+      scratchesList = pickDamageSeeds(count, seed, fragments.surfaceElements,
                                       [&](RandomGen& pick) { scratches.push_back(drawScratch(pick, shape)); });
       if (!scratchesList.empty()) append(scratchesList, damageScratches(elements, scratchesList, scratches, onlySurface));
     }
   }
-  reread(*this, t, dmScratchesValid, kScratchReads);
-  append(chosen, scratchesList);
+  reread(params, dmScratchesValid, kScratchReads);
+}
 
-  if (!dmChunksValid.InInterval(t)) {
+template <class T>
+void DamageStage::pickChunks(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params) {
+  if (!dmChunksValid.InInterval(params.t)) {
     chunksList.clear();
-    const int count = seedCount(*this, Id::damage_chnk_count, t, numElements);
+    const int count = seedCount(params, Id::damage_chnk_count, static_cast<int>(elements.size()));
     if (count >= 1) {
-      const int seed = readInt(*this, Id::damage_opt_seed, t);
-      const float size = readFloat(*this, Id::damage_chnk_size, t);
-      const float variation = readFloat(*this, Id::damage_chnk_var, t);
-      const bool onlySurface = readInt(*this, Id::damage_chnk_only_surf, t) != 0;
+      const int seed = readInt(params, Id::damage_opt_seed);
+      const float size = readFloat(params, Id::damage_chnk_size);
+      const float variation = readFloat(params, Id::damage_chnk_var);
+      const bool onlySurface = readInt(params, Id::damage_chnk_only_surf) != 0;
       std::vector<float> radii;
-      chunksList = pickDamageSeeds(count, seed, surfaceElements,
+      chunksList = pickDamageSeeds(count, seed, fragments.surfaceElements,
                                    [&](RandomGen& pick) { radii.push_back(drawChunkRadius(pick, size, variation)); });
       if (!chunksList.empty()) append(chunksList, damageChunks(elements, chunksList, radii, onlySurface));
     }
   }
-  reread(*this, t, dmChunksValid, kChunkReads);
-  append(chosen, chunksList);
+  reread(params, dmChunksValid, kChunkReads);
+}
 
-  if (!dmNoiseValid.InInterval(t)) {
+template <class T>
+void DamageStage::pickNoise(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params) {
+  if (!dmNoiseValid.InInterval(params.t)) {
     noiseList.clear();
     DamageNoiseSettings s;
-    s.noiseType = readInt(*this, Id::damage_noise_type_ui, t);
+    s.noiseType = readInt(params, Id::damage_noise_type_ui);
     if (s.noiseType > 0) {
-      std::vector<int> candidates = surfaceElements;
-      if (readInt(*this, Id::damage_noise_only_surf, t) == 0) append(candidates, innerElements);
-      s.seed = readInt(*this, Id::damage_opt_seed, t);
-      s.frequency = readFloat(*this, Id::damage_noise_frequence, t);
-      s.gain = readFloat(*this, Id::damage_noise_gain, t);
-      s.lacunarity = readFloat(*this, Id::damage_noise_lacunarity, t);
-      s.octaves = readInt(*this, Id::damage_noise_octaves, t);
-      s.low = readFloat(*this, Id::damage_noise_low, t) - 1.0f;
-      s.high = readFloat(*this, Id::damage_noise_high, t) - 1.0f;
-      s.fractalType = readInt(*this, Id::damage_noise_fractal__type, t);
-      s.interpolation = readInt(*this, Id::damage_noise_interp_type, t);
-      s.distanceFunction = readInt(*this, Id::damage_noise_distance_type, t);
-      s.returnType = readInt(*this, Id::damage_noise_return_type, t);
+      std::vector<int> candidates = fragments.surfaceElements;
+      if (readInt(params, Id::damage_noise_only_surf) == 0) append(candidates, fragments.innerElements);
+      s.seed = readInt(params, Id::damage_opt_seed);
+      s.frequency = readFloat(params, Id::damage_noise_frequence);
+      s.gain = readFloat(params, Id::damage_noise_gain);
+      s.lacunarity = readFloat(params, Id::damage_noise_lacunarity);
+      s.octaves = readInt(params, Id::damage_noise_octaves);
+      s.low = readFloat(params, Id::damage_noise_low) - 1.0f;
+      s.high = readFloat(params, Id::damage_noise_high) - 1.0f;
+      s.fractalType = readInt(params, Id::damage_noise_fractal__type);
+      s.interpolation = readInt(params, Id::damage_noise_interp_type);
+      s.distanceFunction = readInt(params, Id::damage_noise_distance_type);
+      s.returnType = readInt(params, Id::damage_noise_return_type);
       noiseList = damageNoise(elements, candidates, s);
     }
   }
-  reread(*this, t, dmNoiseValid, kNoiseReads);
-  append(chosen, noiseList);
+  reread(params, dmNoiseValid, kNoiseReads);
+}
 
-  dmTotalValid &= dmInnerValid & dmRandomValid & dmBySizeValid & dmScratchesValid & dmChunksValid & dmNoiseValid;
-
+template <class T>
+void DamageStage::markChosen(const FragmentState& fragments, std::vector<T>& elements, const std::vector<int>& picked,
+                             const StageParams& params) {
   // The methods' picks unite; the gizmo keeps those whose centre it holds
   // (those it does not hold when inverted).
-  std::unordered_set<int> united(chosen.begin(), chosen.end());
-  const bool invertGizmo = getParamValue<int>(Id::damage_opt_invert_gizmo, t, dmTotalValid, 0) != 0;
-  const QVMatrix4 gizmoTM = getParamValue<Matrix3>(Id::damage_gizmo_tm, t, dmTotalValid, 0);
-  const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, dmTotalValid, 0);
+  std::unordered_set<int> united(picked.begin(), picked.end());
+  const bool invertGizmo = params.get<int>(Id::damage_opt_invert_gizmo, dmTotalValid) != 0;
+  const QVMatrix4 gizmoTM = params.get<Matrix3>(Id::damage_gizmo_tm, dmTotalValid);
+  const QVMatrix4 inputTM = params.get<Matrix3>(Id::input_tm, dmTotalValid);
   const DamageGizmo gizmo(inputTM, gizmoTM);
   std::erase_if(united, [&](int k) {
     return gizmo.contains(elements[static_cast<std::size_t>(k)].getCenter()) == invertGizmo;
   });
 
-  chosen.clear();
-  if (getParamValue<int>(Id::damage_opt_inv, t, dmTotalValid, 0) != 0) {
-    const std::unordered_set<int> empty(emptyElements.begin(), emptyElements.end());
+  std::vector<int> chosen;
+  if (params.get<int>(Id::damage_opt_inv, dmTotalValid) != 0) {
+    const std::unordered_set<int> empty(fragments.emptyElements.begin(), fragments.emptyElements.end());
+    const int numElements = static_cast<int>(elements.size());
     for (int i = 0; i < numElements; ++i)
       if (!united.count(i) && !empty.count(i)) chosen.push_back(i);
   } else {
@@ -257,15 +294,17 @@ bool QVShatter::damageFullPass(TimeValue t, Interval& valid, std::vector<T>& ele
   }
   markListedElements(elements, chosen);
   if constexpr (std::is_same_v<T, Tetrahedron>) smoothTetrahedralDamage(elements, gizmo, invertGizmo);
+}
 
+int DamageStage::groupByState(ClusterSet& tree, bool glue, int minGroup, std::list<Cluster*>& removed,
+                              std::list<Cluster*>& glued) {
   // One group per connected region of one state, grown breadth first from
   // the root cluster's elements in their order.
-  ClusterSet* groups = rootClusters.find(kDamageSetFlags, true);
+  ClusterSet* groups = tree.find(kDamageSetFlags, true);
   groups->clear();
   const int mask = groups->mask;
   const int damagedFlag = static_cast<int>(kElementDamaged);
-  std::list<Cluster*> removed, glued;
-  for (Cluster& root : rootClusters.clusters) {
+  for (Cluster& root : tree.clusters) {
     for (ShatterElement* start : root.elements) {
       if (start->hasCluster(mask)) continue;
       Cluster* g = groups->addCluster(nullptr);
@@ -286,6 +325,7 @@ bool QVShatter::damageFullPass(TimeValue t, Interval& valid, std::vector<T>& ele
       }
     }
   }
+  // Groups smaller than the least size count as damaged.
   if (minGroup > 0) {
     for (Cluster& g : groups->clusters) {
       if (g.hasFlags(CLUSTER_DAMAGED) || g.size() >= minGroup) continue;
@@ -295,21 +335,23 @@ bool QVShatter::damageFullPass(TimeValue t, Interval& valid, std::vector<T>& ele
       glued.remove(&g);
     }
   }
+  return mask;
+}
 
-  glueClusters(damageMesh, t, removed, glued);
-  markInnerFaces(damageMesh);
+void DamageStage::finishMesh(const StageParams& params, const StageContext& ctx, int setMask, bool glue,
+                             const std::list<Cluster*>& removed, const std::list<Cluster*>& glued) {
+  const TimeValue t = params.t;
+  ctx.finishing.glueClusters(damageMesh, t, removed, glued);
+  ctx.finishing.markInnerFaces(damageMesh);
   damageBaseMesh = damageMesh;
-  getParamValue<int>(Id::mesh_material_id, t, dmMaterialValid, 0);
-  const int tessellate = getParamValue<int>(Id::tesselate, t, dmSTRValid, 0);
-  const float relax = getParamValue<float>(Id::mesh_relax, t, dmSTRValid, 0);
+  params.get<int>(Id::mesh_material_id, dmMaterialValid);
+  const int tessellate = params.get<int>(Id::tesselate, dmSTRValid);
+  const float relax = params.get<float>(Id::mesh_relax, dmSTRValid);
   if (glue) {
-    tessellateInnerFaces(t, damageMesh, static_cast<float>(tessellate));
-    relaxMesh(t, damageMesh, mask, relax);
+    ctx.finishing.tessellateInnerFaces(t, damageMesh, static_cast<float>(tessellate));
+    ctx.finishing.relaxMesh(t, damageMesh, setMask, relax);
     damageMesh.flags &= ~kMeshVNormalMaps;
   }
-  valid &= dmTotalValid & dmMaterialValid & dmSTRValid;
-  chainBits |= CLUSTER_SET_DAMAGE;
-  return true;
 }
 
 }  // namespace Quarvex::Shatter

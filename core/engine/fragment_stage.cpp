@@ -13,7 +13,7 @@
 #include "engine/parallel_slice.h"
 #include "lattice/point_inside.h"
 #include "engine/progress.h"
-#include "engine/qvshatter.h"
+#include "engine/fragment_stage.h"
 #include "mesh/shatter_face_data.h"
 #include "base/parallel.h"
 #include "math/qvquat.h"
@@ -102,20 +102,21 @@ void squeeze(QVMesh& m, const Point3& o, const Point3& s, bool inverse) {
 
 }  // namespace
 
-QVMatrix4 QVShatter::latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId) {
+QVMatrix4 FragmentStage::latticeTransform(const StageParams& params, Interval& valid, int translationId, int rotationId,
+                                          int scaleId) {
   QVMatrix4 out(true);
   if (rotationId != -1) {
-    const QVMatrix4 r = getParamValue<Matrix3>(rotationId, t, valid, 0);
+    const QVMatrix4 r = params.get<Matrix3>(rotationId, valid);
     QVAffineParts parts;
     r.decompose(parts);
     out = parts.q.toMatrix();
   }
   if (translationId != -1) {
-    const QVMatrix4 tr = getParamValue<Matrix3>(translationId, t, valid, 0);
+    const QVMatrix4 tr = params.get<Matrix3>(translationId, valid);
     for (int c = 0; c < 3; ++c) out(3, c) = tr(3, c);
   }
   if (scaleId != -1) {
-    const QVMatrix4 sc = getParamValue<Matrix3>(scaleId, t, valid, 0);
+    const QVMatrix4 sc = params.get<Matrix3>(scaleId, valid);
     QVAffineParts parts;
     sc.decompose(parts);
     out.scale(parts.k);
@@ -123,45 +124,41 @@ QVMatrix4 QVShatter::latticeTransform(TimeValue t, Interval& valid, int translat
   return out;
 }
 
-void QVShatter::setInnerMaterial(int matId, QVMesh& mesh) {
+void FragmentStage::setInnerMaterial(int matId, QVMesh& mesh) {
   for (QVFace& f : mesh.faces)
     if (f.flags & kFaceInner) f.setMatID(static_cast<std::uint32_t>(matId));
 }
 
-bool QVShatter::fragment(TimeValue t, Interval& valid) {
-  if (sliceValid.InInterval(t)) {
-    reapplyInnerMaterial(t);
+bool FragmentStage::run(const InputState& input, const StageParams& params, Cancellation& cancel, ClusterSet& tree,
+                        Interval& valid) {
+  if (current(params.t)) {
+    reapplyInnerMaterial(params);
     valid &= (sliceValid & fragMaterialValid);
-    chainBits |= CLUSTER_SET_ROOT;
     return true;
   }
 
   ScopedPrompt prompt(L"Fragment process...[Hold Esc to cancel the process]");
   escapeCheck().reset();
   sliceValid = vertsValid;
-  fragMaterialValid = inputValid;
-  for (Interval* i : {&dmTotalValid, &dmInnerValid, &dmRandomValid, &dmBySizeValid, &dmScratchesValid,
-                      &dmChunksValid, &dmNoiseValid, &dmMaterialValid, &dmSTRValid, &clAllValid, &clColorValid,
-                      &clMaterialValid, &clSTRValid, &explodeValid})
-    *i = Interval();
+  fragMaterialValid = input.inputValid;
 
-  checkElementLimit(t);
+  checkElementLimit(params);
   const bool radial = lattice.type == LatticeType::Voronoi && lattice.subType == 2;
-  const QVMatrix4 M = latticeTransform(t, sliceValid, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
+  const QVMatrix4 M = latticeTransform(params, sliceValid, radial ? Id::center_gizmo_tm : Id::lattice_gizmo_tm,
                                        radial ? Id::center_gizmo_tm : -1, Id::lattice_gizmo_tm);
-  const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, sliceValid, 0);
-  rebuildElements(t, M, inputTM);
+  const QVMatrix4 inputTM = params.get<Matrix3>(Id::input_tm, sliceValid);
+  rebuildElements(input, params, cancel, tree, M, inputTM);
 
   QVMatrix4 invInput = inputTM;
   if (!invInput.invert()) {
-    resetElements();
+    clearElements(tree);
     dropElementValidity();
     prompt.pop();
     displayTempPrompt(L"The Fragment process aborted. Cannot calculate mesh position", 5000);
     throw CancelFragmentException(Messages::kNoMeshInverse);
   }
 
-  SliceSettings settings = sliceSettings(t);
+  SliceSettings settings = sliceSettings(params);
   settings.cellTransform = M * invInput;
   fragmentMesh = QVMesh(kMeshFaces);
   ++fragmentRevision;
@@ -172,19 +169,19 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
 
   const bool stretched = lattice.stretch.x < 1.0f || lattice.stretch.y < 1.0f || lattice.stretch.z < 1.0f;
   const bool squeezed = stretched && lattice.type == LatticeType::Voronoi;
-  const Point3 centre = (inputMesh.box.min() + inputMesh.box.max()) * 0.5f;
-  settings.sliceMesh = prepareSliceMesh(squeezed, centre);
+  const Point3 centre = (input.inputMesh.box.min() + input.inputMesh.box.max()) * 0.5f;
+  settings.sliceMesh = prepareSliceMesh(input.inputMesh, squeezed, centre);
   settings.cutTol = cutTolerance(*settings.sliceMesh, settings.absTol);
 
   classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
   if (lattice.type == LatticeType::Brick) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
-  const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) && !cutElements(settings);
+  const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) && !cutElements(settings, cancel);
 
   fileFacesByElement();
   fragmentMesh.clearEdges(true);
   fragmentMesh.clearVertFaces(true);
   if (aborted) {
-    resetElements();
+    clearElements(tree);
     dropElementValidity();
     fragmentMesh = QVMesh(kMeshFaces);
     escapeCheck().reset();
@@ -193,31 +190,30 @@ bool QVShatter::fragment(TimeValue t, Interval& valid) {
     throw CancelFragmentException(Messages::kFragmentAborted);
   }
   if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);
-  buildRootCluster();
+  buildRootCluster(tree);
 
   valid &= (sliceValid & fragMaterialValid);
-  chainBits |= CLUSTER_SET_ROOT;
   return true;
 }
 
-void QVShatter::reapplyInnerMaterial(TimeValue t) {
-  if (fragMaterialValid.InInterval(t)) return;
+void FragmentStage::reapplyInnerMaterial(const StageParams& params) {
+  if (fragMaterialValid.InInterval(params.t)) return;
   fragMaterialValid = FOREVER;
-  const int m = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+  const int m = params.get<int>(Id::mesh_material_id, fragMaterialValid);
   // A material of 0 or below leaves the inner faces' material alone.
   if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
   ++fragmentRevision;
 }
 
-void QVShatter::dropElementValidity() {
+void FragmentStage::dropElementValidity() {
   elementsValid = Interval();
   sliceValid = Interval();
   fragMaterialValid = Interval();
 }
 
-void QVShatter::checkElementLimit(TimeValue t) {
+void FragmentStage::checkElementLimit(const StageParams& params) {
   const int V = lattice.getNumCells();
-  const int limit = getParamValue<int>(Id::max_tet_amount, t, sliceValid, 0);
+  const int limit = params.get<int>(Id::max_tet_amount, sliceValid);
   if (static_cast<std::uint32_t>(limit) < static_cast<std::uint32_t>(V)) {
     sliceValid = Interval();
     fragMaterialValid = Interval();
@@ -225,66 +221,67 @@ void QVShatter::checkElementLimit(TimeValue t) {
   }
 }
 
-void QVShatter::rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM) {
-  if (elementsValid.InInterval(t)) {
+void FragmentStage::rebuildElements(const InputState& input, const StageParams& params, Cancellation& cancel,
+                                    ClusterSet& tree, const QVMatrix4& M, const QVMatrix4& inputTM) {
+  if (elementsValid.InInterval(params.t)) {
     elementsValid = FOREVER & vertsValid;
-    getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
+    params.get<int>(Id::fragment_seed, elementsValid);
     return;
   }
   elementsValid = FOREVER & vertsValid;
   if (lattice.type == LatticeType::Tetrahedral) {
-    resetElements();
-    const int seed = getParamValue<int>(Id::fragment_seed, t, elementsValid, 0);
-    if (!lattice.createTetrahedra(seed, [this] { return cancel_.requested(); })) {
+    clearElements(tree);
+    const int seed = params.get<int>(Id::fragment_seed, elementsValid);
+    if (!lattice.createTetrahedra(seed, [&cancel] { return cancel.requested(); })) {
       escapeCheck().reset();
-      resetElements();
+      clearElements(tree);
       dropElementValidity();
       throw CancelFragmentException(Messages::kFragmentAborted);
     }
   } else if (lattice.type == LatticeType::Voronoi) {
     elementsValid &= sliceValid;
-    resetElements();
+    clearElements(tree);
     QVMatrix4 invM = M;
     invM.invert();
     // The inverse of the cell transform M * inverse(inputTM): the input
     // transform first, then the gizmo's inverse.
-    lattice.voroData.computeCells(inputMesh.box.transformed(inputTM * invM));
+    lattice.voroData.computeCells(input.inputMesh.box.transformed(inputTM * invM));
   } else {
     elementsValid &= sliceValid;
-    resetElements();
+    clearElements(tree);
   }
 }
 
-SliceSettings QVShatter::sliceSettings(TimeValue t) {
+SliceSettings FragmentStage::sliceSettings(const StageParams& params) {
   SliceSettings s;
   s.absTol = s.relTol = kSmallestNormal;
   Interval scratch = FOREVER;
-  if (getParamValue<int>(Id::mesh_max_precision, t, scratch, 0) == 0) {
-    s.absTol = getParamValue<float>(Id::abs_err, t, scratch, 0);
-    s.relTol = getParamValue<float>(Id::relative_error, t, scratch, 0);
+  if (params.get<int>(Id::mesh_max_precision, scratch) == 0) {
+    s.absTol = params.get<float>(Id::abs_err, scratch);
+    s.relTol = params.get<float>(Id::relative_error, scratch);
   }
-  s.deleteCollinear = getParamValue<int>(Id::mesh_delete_collinear, t, scratch, 0) != 0;
-  s.material = getParamValue<int>(Id::mesh_material_id, t, fragMaterialValid, 0);
+  s.deleteCollinear = params.get<int>(Id::mesh_delete_collinear, scratch) != 0;
+  s.material = params.get<int>(Id::mesh_material_id, fragMaterialValid);
   if (s.material > 0) s.material -= 1;
   s.material = std::max(s.material, 0);
   return s;
 }
 
-const QVMesh* QVShatter::prepareSliceMesh(bool squeezed, const Point3& centre) {
+const QVMesh* FragmentStage::prepareSliceMesh(const QVMesh& input, bool squeezed, const Point3& centre) {
   if (!squeezed) {
     squeezedMesh = QVMesh();
-    return &inputMesh;
+    return &input;
   }
   // A stretched point cloud cuts a squeezed copy; its box and triangle index
   // are rebuilt for the squeezed positions so the ray tests see them.
-  squeezedMesh = inputMesh;
+  squeezedMesh = input;
   squeeze(squeezedMesh, centre, lattice.stretch, false);
   squeezedMesh.buildBBox(true);
   squeezedMesh.buildTriangleIndex(true);
   return &squeezedMesh;
 }
 
-void QVShatter::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol) {
+void FragmentStage::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol) {
   if (lattice.type == LatticeType::Tetrahedral) {
     parallelFor(0, static_cast<int>(lattice.vertices.size()), kGrainModerate,
                 NodePass{&lattice.vertices, &cellTransform, &sliceMesh, absTol});
@@ -296,7 +293,7 @@ void QVShatter::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellT
   parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
 }
 
-bool QVShatter::cutElements(const SliceSettings& settings) {
+bool FragmentStage::cutElements(const SliceSettings& settings, Cancellation& cancel) {
   // The prompt steps through at most 100 shares: step j shows the share
   // finished before it once the first (j + 1) shares' worth of elements is
   // done, so it never shows 100%.
@@ -313,13 +310,13 @@ bool QVShatter::cutElements(const SliceSettings& settings) {
   };
   SliceResults results;
   escapeCheck().reset();
-  cancel_.clear();
+  cancel.clear();
   if (lattice.type == LatticeType::Tetrahedral) {
     if (lattice.tetrahedra.empty()) return false;
-    sliceElements(lattice.tetrahedra, settings, cancel_, progress, results);
+    sliceElements(lattice.tetrahedra, settings, cancel, progress, results);
   } else {
     if (lattice.voroData.getNumPoints() == 0 || lattice.voroData.getNumCells() == 0) return false;
-    sliceElements(lattice.voroData, settings, cancel_, progress, results);
+    sliceElements(lattice.voroData, settings, cancel, progress, results);
   }
   if (results.cancelled) return false;
   progress(total);
@@ -343,7 +340,18 @@ bool QVShatter::cutElements(const SliceSettings& settings) {
   return true;
 }
 
-void QVShatter::fileFacesByElement() {
+void FragmentStage::clearElements(ClusterSet& tree) {
+  tree.clearElements();
+  if (!lattice.edges.empty() || !lattice.triangles.empty() || !lattice.tetrahedra.empty())
+    lattice.resetTetrahedra();
+  lattice.voroData.clearCells();
+  // Bricks survive a reset: they must not keep naming clusters that go now.
+  for (BrickCell& b : lattice.brickData.getCells()) b.clearClusters();
+  tree.clearChildren();
+  tree.clearClusters();
+}
+
+void FragmentStage::fileFacesByElement() {
   const int nf = fragmentMesh.getNumFaces();
   const int ne = lattice.getNumElements();
   std::vector<int> owner(static_cast<std::size_t>(nf), -1);
@@ -379,11 +387,11 @@ void QVShatter::fileFacesByElement() {
   });
 }
 
-void QVShatter::buildRootCluster() {
-  rootClusters.clear();
-  rootClusters.bit = 1;
-  rootClusters.mask = 1;
-  Cluster* root = rootClusters.addCluster(nullptr);
+void FragmentStage::buildRootCluster(ClusterSet& tree) {
+  tree.clear();
+  tree.bit = 1;
+  tree.mask = 1;
+  Cluster* root = tree.addCluster(nullptr);
   const int ne = lattice.getNumElements();
   parallelFor(0, ne, kGrainElement, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;

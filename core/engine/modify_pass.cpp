@@ -118,7 +118,7 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
     return false;
   }
   inputValid = valid;
-  vertsValid = elementsValid = sliceValid = fragMaterialValid = Interval();
+  invalidateDownstream(PassStage::Input);
   float tol = 0.0f;
   if (!repairAndMeasure(*this, inputMesh, t, tol)) {
     inputValid = Interval();
@@ -154,6 +154,25 @@ bool QVShatter::prepareInput(TimeValue t) {
   lattice.voroData.clear();
   lattice.brickData.clear();
   return true;
+}
+
+bool QVShatter::fragment(TimeValue t, Interval& valid) {
+  if (!FragmentStage::current(t)) invalidateDownstream(PassStage::Fragment);
+  const bool done = FragmentStage::run(*this, StageParams{*this, t}, cancel_, rootClusters, valid);
+  if (done) chainBits |= CLUSTER_SET_ROOT;
+  return done;
+}
+
+bool QVShatter::damage(TimeValue t, Interval& valid) {
+  if (!DamageStage::appliesTo(lattice)) return false;
+  if (DamageStage::current(t))
+    chainBits |= CLUSTER_SET_DAMAGE;  // a run inside the picks' validity keeps the damage set
+  else
+    invalidateDownstream(PassStage::Damage);
+  const StageContext ctx{rootClusters, *this, static_cast<int>(chainBits)};
+  const bool done = DamageStage::run(*this, StageParams{*this, t}, ctx, valid);
+  if (done) chainBits |= CLUSTER_SET_DAMAGE;
+  return done;
 }
 
 QVMapGizmo QVShatter::mappingGizmo(TimeValue t, Interval& valid) {

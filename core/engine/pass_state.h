@@ -14,6 +14,9 @@ namespace Quarvex::Shatter {
 // values are those the exported constructor takes.
 enum class EngineMode : int { Shatter = 0, VoronoiSlice = 1, BrickSlice = 2 };
 
+// The stages of the full pass in pass order; the values are those of stage.
+enum class PassStage : int { Input = 0, Fragment = 1, Damage = 2, Clustering = 3 };
+
 struct PassState {
   Interval passValid;
   EngineMode mode = EngineMode::Shatter;

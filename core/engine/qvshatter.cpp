@@ -24,8 +24,8 @@ QVShatter::QVShatter(const QVShatter& o)
     : ParamStore(o),
       PassState(o),
       InputState(o),
-      FragmentState(o),
-      DamageState(o),
+      FragmentStage(o),
+      DamageStage(o),
       ClusterState(o),
       ExplodeState(),  // the explode result is not copied
       cancel_(o.cancel_) {
@@ -75,15 +75,10 @@ void QVShatter::copyLatticeAndClusters(const QVShatter& o) {
   });
 }
 
-void QVShatter::resetElements() {
-  rootClusters.clearElements();
-  if (!lattice.edges.empty() || !lattice.triangles.empty() || !lattice.tetrahedra.empty())
-    lattice.resetTetrahedra();
-  lattice.voroData.clearCells();
-  // Bricks survive a reset: they must not keep naming clusters that go now.
-  for (BrickCell& b : lattice.brickData.getCells()) b.clearClusters();
-  rootClusters.clearChildren();
-  rootClusters.clearClusters();
+void QVShatter::resetElements() { clearElements(rootClusters); }
+
+QVMatrix4 QVShatter::latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId) {
+  return FragmentStage::latticeTransform(StageParams{*this, t}, valid, translationId, rotationId, scaleId);
 }
 
 bool QVShatter::finalMeshToHost(Mesh& mesh) {

@@ -11,9 +11,9 @@
 #include "base/cancellation.h"
 #include "cluster/cluster.h"
 #include "engine/cluster_state.h"
-#include "engine/damage_state.h"
+#include "engine/damage_stage.h"
 #include "engine/explode_state.h"
-#include "engine/fragment_state.h"
+#include "engine/fragment_stage.h"
 #include "engine/input_state.h"
 #include "engine/param_store.h"
 #include "engine/pass_state.h"
@@ -32,18 +32,20 @@ namespace Quarvex::Shatter {
 class BaryTable;
 struct ClusterChainSettings;
 class ScopedPrompt;
-struct SliceSettings;
 
-// The stage states are private bases so that each stage's code names its own
-// fields directly; outside the engine they are reachable only through the
-// read-only views below.
-class QVShatter : public ParamStore,
+// The engine composes the stages: each stage object holds its state and the
+// steps of its run, and the pass hands each run its input, the parameters and
+// the stop request. The states are private bases so that the engine's own
+// steps name their fields directly; outside the engine they are reachable
+// only through the read-only views below.
+class QVShatter final : public ParamStore,
                   private PassState,
                   private InputState,
-                  private FragmentState,
-                  private DamageState,
+                  private FragmentStage,
+                  private DamageStage,
                   private ClusterState,
-                  private ExplodeState {
+                  private ExplodeState,
+                  private StageFinishing {
  public:
   // Converts the host mesh into the engine's own input copy. Registers no parameter.
   QVShatter(Mesh& mesh, int mode);
@@ -92,9 +94,10 @@ class QVShatter : public ParamStore,
   bool damage(TimeValue t, Interval& valid);
   bool cluster(TimeValue t, Interval& valid);
   QVMatrix4 latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId);
-  void setInnerMaterial(int matId, QVMesh& mesh);
+  using FragmentStage::setInnerMaterial;
   bool explode(TimeValue t, bool glue, bool byElements);
-  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                    const std::list<Cluster*>& glued) override;
   // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
   // cluster of set setMask; false, with nothing done, when that chain has no
   // method that makes debris.
@@ -115,20 +118,23 @@ class QVShatter : public ParamStore,
   void restoreVNormals(const QVMesh& input, QVMesh& target, bool keep);
   // Post-processing of a glued stage mesh's inner faces (post_process.cpp).
   // Flags inner faces 0x8000 and selects them; selects the vertices on no surface face.
-  void markInnerFaces(QVMesh& mesh);
+  void markInnerFaces(QVMesh& mesh) override;
   // One conforming midpoint subdivision of the selected inner faces away from
   // the surface; false (nothing done) for amount 0 or a mesh without vertices.
-  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount);
+  bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount) override;
   // Smooths the selected vertices, weighted by the size of their fragment's
   // cluster in set setMask; nothing for amount 0 or above 1.
-  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount);
+  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) override;
   // Subdivides and smooths the inner faces of the debris pieces of set setMask.
   void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
   // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
   // true when at least one piece results (simple_slice.cpp).
   bool simpleSlice(TimeValue t, EngineMode mode);
 
-  // Stage invalidation: what the exported Invalidate functions make stale.
+  // Stage invalidation: what a rebuilt stage makes stale further down the
+  // pass, the one place where one stage's results are dropped for another's.
+  void invalidateDownstream(PassStage rebuilt);
+  // What the exported Invalidate functions make stale.
   void invalidateInput();
   // The lattice's points; withElements also the elements and the cut.
   void invalidateVerts(bool withElements);
@@ -174,11 +180,7 @@ class QVShatter : public ParamStore,
   // The modify pass of the slice modes: lattice, simple slice, then texture
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
-  // The damage stage's two passes (damage_stage.cpp): only the material and
-  // the inner-face post-processing again, or everything over elements.
-  bool damageCachedPass(TimeValue t, Interval& valid);
-  template <class T>
-  bool damageFullPass(TimeValue t, Interval& valid, std::vector<T>& elements);
+  void forgetVertexNeighbours() override { vertexNeighbours.valid = Interval(); }
 
   void copyLatticeAndClusters(const QVShatter& o);
   // The clustering stage's full run and its run inside the chain's validity.
@@ -198,18 +200,6 @@ class QVShatter : public ParamStore,
   // The box-mapping gizmo of new faces at t, its reads narrowing valid.
   QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
   void buildTetraLattice(TimeValue t);
-  // Steps of the fragmenting stage.
-  void reapplyInnerMaterial(TimeValue t);
-  void dropElementValidity();
-  void checkElementLimit(TimeValue t);
-  void rebuildElements(TimeValue t, const QVMatrix4& M, const QVMatrix4& inputTM);
-  SliceSettings sliceSettings(TimeValue t);
-  const QVMesh* prepareSliceMesh(bool squeezed, const Point3& centre);
-  void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
-  // False when the loop was stopped or had no elements to cut.
-  bool cutElements(const SliceSettings& settings);
-  void fileFacesByElement();
-  void buildRootCluster();
   // True, with nothing built, when the lattice would have more elements than
   // the element limit allows: every point or cell would be made for nothing.
   bool refusedForLimit(TimeValue t, std::int64_t elements);

@@ -14,6 +14,26 @@ void setNever(std::initializer_list<Interval*> list) {
 
 }  // namespace
 
+void QVShatter::invalidateDownstream(PassStage rebuilt) {
+  switch (rebuilt) {
+    case PassStage::Input:
+      // New input: the lattice fitted to it and everything cut from it.
+      setNever({&vertsValid, &elementsValid, &sliceValid, &fragMaterialValid});
+      return;
+    case PassStage::Fragment:
+      // New fragments: every damage pick, every cluster and the explode result.
+      setNever({&dmTotalValid, &dmInnerValid, &dmRandomValid, &dmBySizeValid, &dmScratchesValid, &dmChunksValid,
+                &dmNoiseValid, &dmMaterialValid, &dmSTRValid, &clAllValid, &clColorValid, &clMaterialValid,
+                &clSTRValid, &explodeValid});
+      return;
+    case PassStage::Damage:
+      // New damage groups: the clusters built over them and the explode result.
+      setNever({&clAllValid, &explodeValid});
+      return;
+    case PassStage::Clustering: explodeValid = Interval(); return;
+  }
+}
+
 void QVShatter::invalidateInput() { inputValid = Interval(); }
 
 void QVShatter::invalidateVerts(bool withElements) {

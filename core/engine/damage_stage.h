@@ -1,0 +1,68 @@
+// The damage stage: its state and the phases of a run that picks lattice
+// elements by the damage methods and glues what is left into pieces.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "cluster/cluster.h"
+#include "engine/damage_state.h"
+#include "engine/fragment_state.h"
+#include "engine/stage.h"
+#include "lattice/lattice.h"
+
+namespace Quarvex::Shatter {
+
+class DamageStage : public DamageState {
+ public:
+  // Whether the picks of the last run hold at t; a run then only redoes the
+  // material and the inner-face finishing whose validity lapsed.
+  bool current(TimeValue t) const { return dmTotalValid.InInterval(t); }
+  // Whether the stage has anything to work on: tetrahedra or Voronoi cells.
+  static bool appliesTo(const Lattice& lattice);
+
+  // Picks elements of fragments by the damage methods, keeps those the gizmo
+  // allows and marks them on the elements, groups neighbouring elements of
+  // one state into a damage set of ctx.tree, and builds damageMesh from the
+  // fragment mesh without the damaged and the too-small groups, the rest
+  // glued when gluing is on. Each method's picks keep their own validity, so
+  // a run redoes only the methods whose parameters changed. Narrows valid;
+  // false when the fragments do not hold at the pass time. The stage cannot
+  // be cancelled: a run is short beside the cut it works on.
+  bool run(FragmentState& fragments, const StageParams& params, const StageContext& ctx, Interval& valid);
+
+ private:
+  bool cachedRun(const FragmentState& fragments, const StageParams& params, const StageContext& ctx,
+                 Interval& valid);
+  template <class T>
+  bool fullRun(FragmentState& fragments, std::vector<T>& elements, const StageParams& params,
+               const StageContext& ctx, Interval& valid);
+
+  // Phases of a full run: the picks of every method, the chosen elements
+  // marked, the groups of one state, and the stage's meshes.
+  template <class T>
+  std::vector<int> pickByMethods(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params);
+  void pickRandom(const FragmentState& fragments, const StageParams& params);
+  template <class T>
+  void pickBySize(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params);
+  template <class T>
+  void pickScratches(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params);
+  template <class T>
+  void pickChunks(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params);
+  template <class T>
+  void pickNoise(const FragmentState& fragments, std::vector<T>& elements, const StageParams& params);
+  // The picks the gizmo keeps (or, inverted, every other element) marked damaged.
+  template <class T>
+  void markChosen(const FragmentState& fragments, std::vector<T>& elements, const std::vector<int>& picked,
+                  const StageParams& params);
+  // The damage set of tree, one group per connected region of one state;
+  // returns its mask.
+  int groupByState(ClusterSet& tree, bool glue, int minGroup, std::list<Cluster*>& removed,
+                   std::list<Cluster*>& glued);
+  // damageMesh without the removed groups, the glued ones glued, and its base
+  // mesh; the inner faces tessellated and relaxed when gluing is on.
+  void finishMesh(const StageParams& params, const StageContext& ctx, int setMask, bool glue,
+                  const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+};
+
+}  // namespace Quarvex::Shatter

@@ -1,0 +1,54 @@
+// What a stage's run is given besides the state it reads: the parameters at
+// the pass time, and for the damage and clustering stages the cluster-set
+// tree they add their sets to and the engine's finishing of glued pieces.
+#pragma once
+
+#include <list>
+
+#include "cluster/cluster.h"
+#include "engine/param_store.h"
+#include "host/interval.h"
+#include "mesh/qvmesh.h"
+
+namespace Quarvex::Shatter {
+
+// The engine's parameters, read at the pass time.
+struct StageParams {
+  ParamStore& store;
+  TimeValue t;
+
+  // Reads the first value, narrowing valid.
+  template <class Kind> ParamElementT<Kind> get(int id, Interval& valid) const {
+    return store.getParamValue<Kind>(id, t, valid, 0);
+  }
+  // Reads the first value where its validity serves no one.
+  template <class Kind> ParamElementT<Kind> read(int id) const {
+    Interval scratch = FOREVER;
+    return store.getParamValue<Kind>(id, t, scratch, 0);
+  }
+};
+
+// Gluing picked groups into pieces and finishing their inner faces: the
+// engine's own steps, shared by the stages that group elements.
+class StageFinishing {
+ public:
+  virtual bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                            const std::list<Cluster*>& glued) = 0;
+  virtual void markInnerFaces(QVMesh& mesh) = 0;
+  virtual bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount) = 0;
+  virtual void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) = 0;
+  // The vertex neighbours that relaxing keeps are stale after a mesh change.
+  virtual void forgetVertexNeighbours() = 0;
+
+ protected:
+  ~StageFinishing() = default;
+};
+
+// The engine's side of a grouping stage's run.
+struct StageContext {
+  ClusterSet& tree;
+  StageFinishing& finishing;
+  int chainBits;  // the cluster-set bits of the stages that ran before
+};
+
+}  // namespace Quarvex::Shatter
