@@ -167,6 +167,11 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
     return 1;
+  } catch (const Quarvex::Shatter::InputMeshException& e) {
+    // The engine's short text, then what its input check found.
+    std::fprintf(stderr, "fracture_demo: %s%s%s; %s was not written\n", e.what(), e.finding.empty() ? "" : ": ",
+                 e.finding.c_str(), outPath.c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fracture_demo: %s; %s was not written\n", e.what(), outPath.c_str());
     return 1;

@@ -157,7 +157,7 @@ void QVShatter::reuseClusters(TimeValue t, Interval& valid) {
   const int seed = getParamValue<int>(Id::clusters_seed, t, local, 0);
   if (!clMaterialValid.InInterval(t)) {
     int material = getParamValue<int>(Id::mesh_material_id, t, local, 0);
-    if (material > 0) --material;
+    material = material > 0 ? material - 1 : 0;  // as the fragments' cut gives it
     setInnerMaterial(material, clusterBaseMesh);
     clMaterialValid = FOREVER;
     getParamValue<int>(Id::mesh_material_id, t, clMaterialValid, 0);
