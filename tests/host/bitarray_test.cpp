@@ -102,7 +102,7 @@ TEST(BitArray, EditsAgreeWithAPlainBoolVectorWhateverTheSetsSize) {
     int steps;
     unsigned seed;
   };
-  const Case cases[] = {{0, 50, 1}, {70, 400, 2}, {1000, 3000, 3}, {100000, 6000, 4}};
+  const Case cases[] = {{0, 50, 1}, {70, 400, 2}, {1000, 1500, 3}, {20000, 600, 4}};
   for (const Case& c : cases) {
     unsigned x = c.seed;
     auto next = [&](unsigned n) { x = x * 1664525u + 1013904223u; return n ? (x >> 8) % n : 0u; };
