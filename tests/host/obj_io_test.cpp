@@ -260,6 +260,19 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
   EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(path.string()); }),
             "\"" + path.string() + "\": line 4: vertex coordinate \"1e39\" is not a finite single-precision number");
   std::filesystem::remove(path);
+
+  // A binary byte early in a file that has no line break after it is refused
+  // at that byte, whatever follows: the line is never read to its end.
+  const std::filesystem::path binary = TempPath("binary.obj");
+  {
+    std::string bytes = tri + "# " + std::string(70 - tri.size() - 2, 'x');
+    bytes.push_back('\0');
+    bytes.append(4u << 20, 'x');
+    std::ofstream(binary, std::ios::binary) << bytes;
+  }
+  EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(binary.string()); }),
+            "\"" + binary.string() + "\": line 4: byte 0x00 is not text: this is not an OBJ file");
+  std::filesystem::remove(binary);
   const std::filesystem::path folder = TempPath("folder.obj");
   std::filesystem::create_directories(folder);
   EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(folder.string()); }),
