@@ -1,8 +1,7 @@
 // The connectivity engine's connection search over a brick wall: face
 // patches and the pair test By Mesh, on one thread and on every core.
 #include <benchmark/benchmark.h>
-
-#include <omp.h>
+#include <tbb/global_control.h>
 
 #include <climits>
 #include <thread>
@@ -45,7 +44,7 @@ void ConnectionSearch(benchmark::State& state) {
   controller.prepare(0.0f, 1.0f);
   const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1))
                                          : static_cast<int>(std::thread::hardware_concurrency());
-  omp_set_num_threads(threads);
+  tbb::global_control workers(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
   QV_BT_Connectivity record;
   record.intSettings.set(ConnectivityKey::ConnectivityType, 1);
   std::size_t links = 0;
@@ -59,7 +58,6 @@ void ConnectionSearch(benchmark::State& state) {
     for (const QV_BT_LinkMap& m : linkMaps) links += m.size();
     benchmark::DoNotOptimize(groups.data());
   }
-  omp_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
   state.counters["threads"] = threads;
   state.counters["links"] = static_cast<double>(links);
   state.counters["time per body"] =

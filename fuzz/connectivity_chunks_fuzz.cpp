@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "chunks/connectivity_chunks.h"
+#include "scene/connectivity_chunks.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/triobj.h"
-#include "mesh_transfer.h"
-#include "rigid_mod_chunks.h"
+#include "scene/mesh_transfer.h"
+#include "scene/rigid_mod_chunks.h"
 #include "simulation/byte_form.h"
 #include "simulation/controller_settings.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/scene_io.h"
+#include "scene/world_chunks.h"
 #include "world/world.h"
-#include "world_chunks.h"
 
 namespace {
 

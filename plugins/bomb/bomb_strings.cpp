@@ -1,12 +1,10 @@
 #include "bomb_strings.h"
 
-#include "host/plugin.h"
+#include "common/plugin_strings.h"
 
 namespace {
 
-HINSTANCE g_module = nullptr;
-
-host::StringTableRegistrar g_strings({
+PluginStrings g_strings({
     {1, L"Quarvex"},
     {2, L"Quarvex"},
     {3, L"QV_Bmb"},
@@ -32,12 +30,6 @@ host::StringTableRegistrar g_strings({
 
 }  // namespace
 
-void SetBombModule(HINSTANCE module) { g_module = module; }
-HINSTANCE BombModule() { return g_module; }
-
-const MCHAR* GetString(int id) {
-  if (!g_module || id < 0) return nullptr;
-  // With no buffer the table hands out its own text, which never moves.
-  const wchar_t* text = nullptr;
-  return LoadString(g_module, static_cast<UINT>(id), reinterpret_cast<wchar_t*>(&text), 0) > 0 ? text : nullptr;
-}
+void SetBombModule(HINSTANCE module) { g_strings.SetModule(module); }
+HINSTANCE BombModule() { return g_strings.Module(); }
+const MCHAR* GetString(int id) { return g_strings.Get(id); }

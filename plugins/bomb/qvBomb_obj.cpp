@@ -6,6 +6,7 @@
 #include "bomb_param_ids.h"
 #include "bomb_rollout.h"
 #include "bomb_strings.h"
+#include "common/wire_icon.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/paramblock.h"
@@ -113,11 +114,7 @@ unsigned long qvBomb_obj::GetObjectDisplayRequirement() const {
 }
 
 bool qvBomb_obj::PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) {
-  using namespace MaxSDK::Graphics;
-  GenerateMeshRenderItemsContext generate;
-  generate.GenerateDefaultContext(prepareDisplayContext);
-  if (auto* display = dynamic_cast<IMeshDisplay2*>(iconMesh.GetInterface(IMESH_DISPLAY2_INTERFACE_ID)))
-    display->PrepareDisplay(generate);
+  PrepareWireMeshDisplay(iconMesh, prepareDisplayContext);
   return true;
 }
 
@@ -128,45 +125,21 @@ bool qvBomb_obj::UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext
 
 int qvBomb_obj::Display(TimeValue t, INode* inode, ViewExp* vpt, int) {
   if (!vpt || !vpt->IsAlive() || !inode) return 0;
-  GraphicsWindow* gw = vpt->getGW();
-  Material* mtl = gw->getMaterial();
-  gw->setTransform(inode->GetObjectTM(t));
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
-  if (inode->Selected()) {
-    gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
-  } else if (!inode->IsFrozen() && !inode->Dependent()) {
-    const DWORD c = inode->GetWireColor();
-    gw->setColor(LINE_COLOR, GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f);
-  }
   BuildIconMesh(t);
-  iconMesh.render(gw, mtl, nullptr, COMP_ALL, 1);
-  gw->setRndLimits(limits);
+  DrawWireMesh(vpt->getGW(), inode, t, iconMesh);
   return 0;
 }
 
 int qvBomb_obj::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) {
   if (!vpt || !vpt->IsAlive() || !inode || !p) return FALSE;
-  GraphicsWindow* gw = vpt->getGW();
-  const DWORD limits = gw->getRndLimits();
-  gw->setRndLimits(GW_WIREFRAME | GW_EDGES_ONLY);
-  Material* mtl = gw->getMaterial();
-  HitRegion hr;
-  MakeHitRegion(hr, type, crossing, 4, p);
-  gw->setTransform(inode->GetObjectTM(t));
   BuildIconMesh(t);
-  const int hit = iconMesh.select(gw, mtl, &hr, flags & HIT_ABORTONHIT, 1);
-  gw->setRndLimits(limits);
-  return hit;
+  return HitWireMesh(vpt->getGW(), inode, t, iconMesh, type, crossing, flags, p);
 }
 
 void qvBomb_obj::Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt) {
   if (!vpt || !vpt->IsAlive() || !inode) return;
-  GraphicsWindow* gw = vpt->getGW();
-  const Matrix3 tm = inode->GetObjectTM(t);
-  gw->setTransform(tm);
   BuildIconMesh(t);
-  iconMesh.snap(gw, snap, p, tm);
+  SnapWireMesh(iconMesh, t, inode, snap, p, vpt);
 }
 
 const MCHAR* qvBomb_obj::GetObjectName(bool localized) const {

@@ -34,7 +34,9 @@ class DemoScript : public ::testing::Test {
     for (std::string line; std::getline(in, line);) all.push_back(line);
     return all;
   }
-  static bool has_line_starting(const std::string& text, const std::string& start) {
+  // Whether the demo's summary line for sample name says state ("ok", "FAILED").
+  static bool shows(const std::string& text, const std::string& name, const std::string& state) {
+    const std::string start = name + std::string(9 - name.size(), ' ') + state;
     for (const std::string& line : lines(text))
       if (line.starts_with(start)) return true;
     return false;
@@ -48,7 +50,7 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_LT(lines(r.output).size(), 60u) << r.output;
   for (const char* name : kSamples) {
-    EXPECT_TRUE(has_line_starting(r.output, std::string(name) + std::string(9 - std::string(name).size(), ' ') + "ok"))
+    EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
     EXPECT_TRUE(std::filesystem::exists(log(name))) << name;
   }
@@ -79,17 +81,25 @@ TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
     if (!line.starts_with("f ") || ++faces > 4) open << line << "\n";
   open.close();
 
-  const qvtest::ProgramRun r = demo("shatter='" + (out_ / "open.obj").string() + "'");
+  // Every sample in the host fed the open mesh, fracture_demo its own: each
+  // failure is shown and the demo goes on to the next sample.
+  const std::string open_mesh = "='" + (out_ / "open.obj").string() + "'";
+  const qvtest::ProgramRun r =
+      demo("shatter" + open_mesh + " rigid" + open_mesh + " connect" + open_mesh + " bomb" + open_mesh);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_LT(lines(r.output).size(), 60u) << r.output;
-  for (const std::string& shown : std::vector<std::string>{"shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
-        "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
-        "\ndemo: 6 samples, 5 ok, 1 failed (shatter), "})
+  for (const std::string& shown : std::vector<std::string>{
+           "shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
+           "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
+           "  | rigid_bomb_demo: the Shatter pass failed: PreShatter: Input mesh invalid\n",
+           "\ndemo: 6 samples, 2 ok, 4 failed (shatter rigid connect bomb), "})
     EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
-  // The other samples still ran, on their own meshes.
-  for (const char* name : {"rigid", "bomb"})
-    EXPECT_TRUE(has_line_starting(r.output, std::string(name) + std::string(9 - std::string(name).size(), ' ') + "ok"))
+  for (const char* name : {"rigid", "connect", "bomb"})
+    EXPECT_TRUE(shows(r.output, name, "FAILED"))
+        << name << "\n" << r.output;
+  for (const char* name : {"voronoi", "tetra"})
+    EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
 }
 

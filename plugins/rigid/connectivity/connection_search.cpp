@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "common/parallel_loop.h"
 #include "connectivity/connectivity.h"
 #include "simulation/mesh_controller.h"
 #include "simulation/transform_utils.h"
@@ -155,17 +156,16 @@ void QV_BT_Connectivity::buildFacePatches(float time, float scale) {
   const QV_BT_BodySet distinct(bodies.begin(), bodies.end());
   const std::vector<QV_BT_Body*> list(distinct.begin(), distinct.end());
   const int count = static_cast<int>(list.size());
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count; ++i) {
+  LoopMerge merge;
+  ParallelLoop(count, 1, [&](int i) {
     QV_BT_Body* b = list[static_cast<std::size_t>(i)];
     std::vector<glm::vec3> corners;
     if (b->controller) corners = BodyWorldTriangles(*b, nodeTransforms.at(b->controller));
     std::vector<glm::vec3> points;
     const std::vector<int> cornerPoints = WeldVertices(corners, points);
     std::vector<QV_BT_FacePatch> patches = SplitIntoPatches(cornerPoints, points);
-#pragma omp critical
-    facePatches[b] = std::move(patches);
-  }
+    merge([&] { facePatches[b] = std::move(patches); });
+  });
 }
 
 bool QV_BT_Connectivity::meshContactArea(QV_BT_Body* a, QV_BT_Body* b, float& area, float extend) const {
@@ -195,8 +195,8 @@ void QV_BT_Connectivity::findConnections(std::vector<QV_BT_BodyGroup>& groups,
   std::vector<std::set<int>> neighbours(nodes.size());
   QV_BT_LinkMap links;
 
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count; ++i) {
+  LoopMerge merge;
+  ParallelLoop(count, 1, [&](int i) {
     for (int j = i + 1; j < count; ++j) {
       if (!boxesOverlap(grown[i], grown[j])) continue;
       float area = 0.0f;
@@ -207,14 +207,13 @@ void QV_BT_Connectivity::findConnections(std::vector<QV_BT_BodyGroup>& groups,
       link.second = key.second;
       link.distance = glm::distance(Origin(key.first), Origin(key.second));
       link.area = area > 0.0f ? area : (BoxDiagonal(boxes[i]) + BoxDiagonal(boxes[j])) * 0.5f;
-#pragma omp critical
-      {
+      merge([&] {
         neighbours[i].insert(j);
         neighbours[j].insert(i);
         links[key] = link;
-      }
+      });
     }
-  }
+  });
 
   groups.clear();
   linkMaps.clear();

@@ -5,8 +5,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include <omp.h>
-
 #include <LinearMath/btMotionState.h>
 
 #include "simulation/transform_utils.h"
@@ -94,8 +92,6 @@ std::vector<QV_BT_Cluster*> QV_BT_Connectivity::clustersActiveAt(float time) con
 }
 
 void QV_BT_Connectivity::rebuild(float time, float scale) {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  omp_set_num_threads(hardware > 0 ? static_cast<int>(hardware) : 1);
   intSettings.setAllChanged(true);
   floatSettings.setAllChanged(true);
   clusters.clear();

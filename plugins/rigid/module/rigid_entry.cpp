@@ -1,10 +1,10 @@
 // The plug-in file's entry points. There is no LibInitialize or
 // LibShutdown: the module has nothing to start or stop.
-#include "rigid_classdesc.h"
-#include "rigid_dialogs.h"
-#include "rigid_strings.h"
 #include "host/plugin.h"
 #include "host/win.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialogs.h"
+#include "panel/rigid_strings.h"
 
 QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {

@@ -29,15 +29,59 @@ struct FloatDefault {
   float value;
 };
 
-// Keys 13, 51 and 52 have no default: they read 0 until the owner's first copy.
+// DemolishToCapture, InactiveOffsetBySize and KinematicTravelBySize have no
+// default: they read 0 until the owner's first copy.
 constexpr IntDefault kIntDefaults[] = {
-    {2, 1},  {3, 0},  {4, INT_MAX}, {5, 25},  {6, 0},  {7, 10},  {12, 25},   {14, 0},  {15, 0},  {16, 0},
-    {17, 0}, {18, 0}, {19, 0},      {20, 1},  {21, 2}, {22, 100}, {25, 4000}, {26, 5},  {27, 30}, {30, 1},
-    {31, 0}, {32, 0}, {35, 0},      {36, 0},  {37, 0}, {38, 2},   {41, 0},    {45, 1000}, {49, 0}, {50, 100},
+    {.key = Key::RigidType, .value = 1},
+    {.key = Key::MeshType, .value = 0},
+    {.key = Key::BodyCount, .value = INT_MAX},
+    {.key = Key::DemolitionClusters, .value = 25},
+    {.key = Key::Seed, .value = 0},
+    {.key = Key::Percentage, .value = 10},
+    {.key = Key::Variation, .value = 25},
+    {.key = Key::DemolishToFragments, .value = 0},
+    {.key = Key::DemolishToClusters, .value = 0},
+    {.key = Key::DemolishToSeparate, .value = 0},
+    {.key = Key::DemolishDeeperToFragments, .value = 0},
+    {.key = Key::DemolishDeeperToClusters, .value = 0},
+    {.key = Key::DemolishDeeperToSeparate, .value = 0},
+    {.key = Key::DemolitionDepth, .value = 1},
+    {.key = Key::DemolitionDelay, .value = 2},
+    {.key = Key::DemolitionProbability, .value = 100},
+    {.key = Key::BodyLimit, .value = 4000},
+    {.key = Key::FragmentCount, .value = 5},
+    {.key = Key::FragmentVariation, .value = 30},
+    {.key = Key::FragmentMaterialId, .value = 1},
+    {.key = Key::InactiveActivation, .value = 0},
+    {.key = Key::Continuity, .value = 0},
+    {.key = Key::InactiveByGeometry, .value = 0},
+    {.key = Key::KinematicActivation, .value = 0},
+    {.key = Key::KinematicByContact, .value = 0},
+    {.key = Key::KinematicFrame, .value = 2},
+    {.key = Key::KinematicByGeometry, .value = 0},
+    {.key = Key::DeactivationTime, .value = 1000},
+    {.key = Key::AnimationStart, .value = 0},
+    {.key = Key::AnimationEnd, .value = 100},
 };
 constexpr FloatDefault kFloatDefaults[] = {
-    {8, 4.0f},  {9, 0.82f}, {10, 0.04f}, {11, 22.0f}, {23, 0.0f}, {24, 0.0f}, {28, 0.5f}, {29, 0.0f}, {33, 10.0f},
-    {34, 10.0f}, {39, 0.0f}, {40, 0.0f},  {42, 0.0f},  {43, 0.0f}, {44, 0.2f}, {46, 1.0f}, {47, 1.0f}, {48, 1.0f},
+    {.key = Key::Density, .value = 4.0f},
+    {.key = Key::Friction, .value = 0.82f},
+    {.key = Key::Restitution, .value = 0.04f},
+    {.key = Key::Solidity, .value = 22.0f},
+    {.key = Key::SizeLimit, .value = 0.0f},
+    {.key = Key::SpeedLimit, .value = 0.0f},
+    {.key = Key::FragmentDepthFade, .value = 0.5f},
+    {.key = Key::FractureBias, .value = 0.0f},
+    {.key = Key::InactiveSpeed, .value = 10.0f},
+    {.key = Key::InactiveOffset, .value = 10.0f},
+    {.key = Key::KinematicImpulse, .value = 0.0f},
+    {.key = Key::KinematicTravel, .value = 0.0f},
+    {.key = Key::Margin, .value = 0.0f},
+    {.key = Key::DampingLinear, .value = 0.0f},
+    {.key = Key::DampingAngular, .value = 0.2f},
+    {.key = Key::SleepingLinear, .value = 1.0f},
+    {.key = Key::SleepingAngular, .value = 1.0f},
+    {.key = Key::StartImpulse, .value = 1.0f},
 };
 
 glm::mat4 Translation(const glm::vec3& offset) { return glm::translate(glm::mat4(1.0f), offset); }

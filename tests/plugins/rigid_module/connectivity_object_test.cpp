@@ -3,16 +3,16 @@
 // of the connections and its pick modes.
 #include <cmath>
 
-#include "chunks/connectivity_chunks.h"
+#include "connectivity_object/connectivity_pick.h"
 #include "host/create_mode.h"
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/scene_io.h"
 #include "host/ui_color.h"
 #include "host/viewexp.h"
-#include "connectivity_pick.h"
-#include "rigid_classdesc.h"
-#include "rigid_param_ids.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_param_ids.h"
+#include "scene/connectivity_chunks.h"
 #include "support/host_fixtures.h"
 #include "world_fixture.h"
 

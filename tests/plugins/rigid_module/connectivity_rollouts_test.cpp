@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "connectivity_pick.h"
-#include "connectivity_rollouts.h"
+#include "connectivity_object/connectivity_pick.h"
+#include "connectivity_object/connectivity_rollouts.h"
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/hit_by_name.h"
 #include "host/hold.h"
 #include "host/parammap.h"
-#include "rigid_classdesc.h"
-#include "rollout_pictures.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rollout_pictures.h"
 #include "support/host_fixtures.h"
 #include "world_fixture.h"
 

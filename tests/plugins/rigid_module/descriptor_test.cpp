@@ -3,10 +3,10 @@
 #include <string>
 
 #include "host/plugin.h"
-#include "rigid_classdesc.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_param_blocks.h"
+#include "panel/rigid_strings.h"
 #include "rigid_fixture.h"
-#include "rigid_param_blocks.h"
-#include "rigid_strings.h"
 
 namespace {
 

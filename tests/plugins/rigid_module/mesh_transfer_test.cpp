@@ -1,6 +1,6 @@
 // Host mesh to simulation mesh and back: positions, faces, edge visibility,
 // material ids, smoothing masks, map channels and specified normals.
-#include "mesh_transfer.h"
+#include "scene/mesh_transfer.h"
 #include "support/host_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "rigid_mod_data.h"
+#include "modifier/rigid_mod_data.h"
 #include "support/host_fixtures.h"
 
 namespace {

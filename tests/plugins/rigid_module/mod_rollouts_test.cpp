@@ -10,13 +10,13 @@
 #include "host/interface.h"
 #include "host/macrorec.h"
 #include "host/parammap.h"
-#include "rigid_classdesc.h"
+#include "modifier/rigid_mod_rollouts.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialog_ids.h"
+#include "panel/rigid_param_blocks.h"
+#include "panel/rigid_param_ids.h"
+#include "panel/rollout_pictures.h"
 #include "rigid_fixture.h"
-#include "rigid_mod_dialog_ids.h"
-#include "rigid_mod_rollouts.h"
-#include "rigid_param_blocks.h"
-#include "rigid_param_ids.h"
-#include "rollout_pictures.h"
 
 namespace {
 

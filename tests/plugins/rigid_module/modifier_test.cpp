@@ -1,14 +1,16 @@
 // The Rigid modifier on a stand-in scene: its modify pass, the Override
 // values, the animation range, finding and adding the modifier, and the
 // node queries of the simulation.
+#include <algorithm>
+
 #include <glm/gtc/matrix_access.hpp>
 
+#include "common/object_node.h"
 #include "host/interface.h"
 #include "host/macrorec.h"
 #include "host/polyobj.h"
-#include "object_node.h"
+#include "panel/rigid_param_ids.h"
 #include "rigid_fixture.h"
-#include "rigid_param_ids.h"
 #include "support/host_fixtures.h"
 
 namespace {
@@ -229,7 +231,7 @@ TEST_F(RigidModifier, FindConnectivitySkipsObjectsWithoutANode) {
 }
 
 TEST_F(RigidModifier, CollectWorldObjectsFindsEachOnce) {
-  std::set<QV_BULLET_OBJ*> worlds;
+  std::vector<QV_BULLET_OBJ*> worlds;
   CollectWorldObjects(worlds);
   EXPECT_TRUE(worlds.empty());
   auto* a = new QV_BULLET_OBJ;
@@ -242,8 +244,8 @@ TEST_F(RigidModifier, CollectWorldObjectsFindsEachOnce) {
   (void)nb;
   CollectWorldObjects(worlds);
   EXPECT_EQ(worlds.size(), 3u);
-  EXPECT_TRUE(worlds.count(a));
-  EXPECT_TRUE(worlds.count(b));
+  EXPECT_EQ(std::count(worlds.begin(), worlds.end(), a), 1);
+  EXPECT_EQ(std::count(worlds.begin(), worlds.end(), b), 1);
   CollectWorldObjects(worlds);
   EXPECT_EQ(worlds.size(), 3u);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/rigid_param_blocks.h"
 #include "rigid_fixture.h"
-#include "rigid_param_blocks.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "host/paramblock.h"
 #include "host/plugin.h"
 #include "host/units.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_dialogs.h"
+#include "panel/rigid_strings.h"
 #include "support/host_fixtures.h"
-#include "rigid_classdesc.h"
-#include "rigid_dialogs.h"
-#include "rigid_strings.h"
 
 void RigidScene::SetUp() {
   host::ResetScene();

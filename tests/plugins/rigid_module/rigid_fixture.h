@@ -3,12 +3,12 @@
 // into the test: the descriptors are registered, units are 1 inch.
 #include <gtest/gtest.h>
 
+#include "connectivity_object/qv_connectivity_obj.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/triobj.h"
-#include "qv_bullet_obj.h"
-#include "qv_connectivity_obj.h"
-#include "qv_rigid_mod.h"
+#include "modifier/qv_rigid_mod.h"
+#include "world_object/qv_bullet_obj.h"
 
 class RigidScene : public ::testing::Test {
  protected:

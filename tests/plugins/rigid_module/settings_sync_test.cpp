@@ -2,10 +2,10 @@
 // conversions, write order and changed flags.
 #include <climits>
 
-#include "controller_settings_sync.h"
 #include "host/units.h"
+#include "modifier/controller_settings_sync.h"
+#include "panel/rigid_param_ids.h"
 #include "rigid_fixture.h"
-#include "rigid_param_ids.h"
 
 namespace {
 

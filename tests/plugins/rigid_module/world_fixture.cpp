@@ -6,8 +6,8 @@
 #include "host/parammap.h"
 #include "host/plugin.h"
 #include "host/win.h"
+#include "panel/rigid_classdesc.h"
 #include "simulation/body.h"
-#include "rigid_classdesc.h"
 #include "support/host_fixtures.h"
 
 void WorldScene::SetUp() {

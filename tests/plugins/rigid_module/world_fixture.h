@@ -3,9 +3,9 @@
 // its parameters and its timer.
 #include <vector>
 
+#include "panel/rigid_param_ids.h"
 #include "rigid_fixture.h"
-#include "qv_bullet_obj.h"
-#include "rigid_param_ids.h"
+#include "world_object/qv_bullet_obj.h"
 
 class WorldScene : public RigidScene {
  protected:

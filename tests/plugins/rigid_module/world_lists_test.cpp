@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "host/classdesc.h"
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/hit_by_name.h"
 #include "host/hold.h"
 #include "host/imagelist.h"
-#include "host/classdesc.h"
-#include "host/plugin.h"
 #include "host/parammap.h"
+#include "host/plugin.h"
 #include "host/viewexp.h"
 #include "host/wsm.h"
-#include "rollout_pictures.h"
+#include "panel/rollout_pictures.h"
 #include "support/host_fixtures.h"
 #include "world_fixture.h"
-#include "world_node_lists.h"
+#include "world_object/world_node_lists.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "host/scene_io.h"
 #include "host/ui_color.h"
 #include "host/viewexp.h"
-#include "rigid_classdesc.h"
+#include "panel/rigid_classdesc.h"
+#include "scene/world_chunks.h"
 #include "simulation/world_settings.h"
-#include "world_chunks.h"
 #include "world_fixture.h"
 
 namespace {

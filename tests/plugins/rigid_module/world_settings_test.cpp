@@ -5,7 +5,7 @@
 
 #include "host/interface.h"
 #include "host/units.h"
-#include "rigid_text.h"
+#include "panel/rigid_text.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
 #include "world_fixture.h"

@@ -15,17 +15,17 @@
 
 #include <unistd.h>
 
-#include "QVShatter3dsMax.h"
 #include "host/fp_call.h"
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/mxs_value.h"
-#include "host/scene_file.h"
-#include "host/viewexp.h"
 #include "host/node.h"
 #include "host/obj_io.h"
+#include "host/scene_file.h"
 #include "host/triobj.h"
+#include "host/viewexp.h"
+#include "QVShatter3dsMax.h"
 #include "shatter_classdesc.h"
 #include "shatter_param_ids.h"
 #include "support/host_fixtures.h"

@@ -1,11 +1,10 @@
-#include <omp.h>
-
 #include <algorithm>
 #include <set>
 #include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "connectivity/connectivity.h"
 #include "controller_fixtures.h"
@@ -144,11 +143,15 @@ TEST(ConnectionSearch, AWallOfFiveHundredBricksGivesTheSameOnAllCoresAsOnOne) {
     if (i / 25 != 10 || i % 25 > 3) bodies.push_back(scene.body(i));
 
   QV_BT_Connectivity serial, parallel;
-  omp_set_num_threads(1);
-  const SearchResult one = Search(serial, bodies, true, 0.0f);
-  omp_set_num_threads(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-  const SearchResult all = Search(parallel, bodies, true, 0.0f);
-  omp_set_num_threads(1);
+  const SearchResult one = [&] {
+    tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    return Search(serial, bodies, true, 0.0f);
+  }();
+  const SearchResult all = [&] {
+    tbb::global_control many(tbb::global_control::max_allowed_parallelism,
+                             std::max(2u, std::thread::hardware_concurrency()));
+    return Search(parallel, bodies, true, 0.0f);
+  }();
 
   // Every brick meets its row neighbours and two bricks of the next row.
   EXPECT_GT(one.allLinks().size(), 1300u);

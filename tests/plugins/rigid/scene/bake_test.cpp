@@ -8,16 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixtures.h"
+#include "falling_scene.h"
 #include "host/crt.h"
 #include "host/hold.h"
 #include "host/keyctrl.h"
-#include "rigid_bake.h"
+#include "modifier/rigid_bake.h"
+#include "panel/rigid_param_ids.h"
 #include "rigid_fixture.h"
-#include "rigid_param_ids.h"
-#include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
-#include "falling_scene.h"
+#include "world/world.h"
 #include "world_fixtures.h"
 
 namespace {

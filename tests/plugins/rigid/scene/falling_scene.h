@@ -3,12 +3,12 @@
 // the scene tests simulate it.
 #include <glm/vec4.hpp>
 
+#include "modifier/qv_rigid_mod.h"
 #include "rigid_fixture.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
 #include "world/world.h"
 #include "world_fixtures.h"
-#include "qv_rigid_mod.h"
 
 class FallingScene : public RigidScene {
  protected:

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "falling_scene.h"
 #include "host/scene_io.h"
+#include "panel/rigid_param_ids.h"
 #include "rigid_fixture.h"
-#include "rigid_param_ids.h"
 #include "simulation/legacy_loaders.h"
-#include "world/world.h"
 #include "simulation/world_settings.h"
 #include "support/host_fixtures.h"
-#include "falling_scene.h"
+#include "world/world.h"
 #include "world_fixtures.h"
 
 namespace {
