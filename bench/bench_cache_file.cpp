@@ -2,7 +2,9 @@
 // (beside the node evaluation and a plain fwrite of the same bytes), a
 // whole large file (beside a plain copy of a file of its size), and the
 // deformed positions of a 100k-vertex element (beside a plain interpolation
-// loop and an fread of the blocks read).
+// loop and an fread of the blocks read); reading samples cold and preloaded
+// (beside fread) and assembling the playback mesh (beside a plain loop
+// transforming the same vertices).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "file/cache_writer.h"
+#include "file/cache_format.h"
+#include "file/cache_reader.h"
 #include "file/deform_section.h"
 #include "host/control.h"
 #include "host/interface.h"
@@ -246,6 +250,195 @@ void DeformPerSample(benchmark::State& state) {
   state.counters["ratio"] = freadSeconds > 0 ? readerSeconds / freadSeconds : 0.0;
 }
 BENCHMARK(DeformPerSample)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A cache of 1000 one-triangle elements with S samples, made from a
+// written one-sample file by repeating its sample (the header says S).
+std::string CraftCache(int samples) {
+  static std::vector<std::uint8_t> base = [] {
+    const std::vector<INode*> nodes = KeyedNodes(1000);
+    const std::string path = Scratch("one_sample.qvc");
+    qvCacheWriter w(WStr(path.c_str()), Matrix3(), 0, 0, 160);
+    for (INode* n : nodes) w.addNode(n, 0);
+    w.write(WholeRanges(1000, 0));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+    std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return bytes;
+  }();
+  const std::string path = Scratch("crafted_" + std::to_string(samples) + ".qvc");
+  if (std::filesystem::exists(path)) return path;
+  std::vector<std::uint8_t> head = base;
+  const int anim = loadI32(head.data() + hdr::kAnimBlock);
+  storeI32(head.data() + hdr::kEnd, (samples - 1) * 160);
+  storeI32(head.data() + hdr::kSampleCount, samples);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(head.data(), 1, head.size(), f);
+  const std::vector<std::uint8_t> sample(head.begin() + anim, head.end());
+  std::vector<std::uint8_t> chunk;
+  for (int i = 0; i < 64; ++i) chunk.insert(chunk.end(), sample.begin(), sample.end());
+  for (int s = 1; s < samples; s += 64) {
+    const int n = std::min(64, samples - s);
+    std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n) * sample.size(), f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+// One sample of 1000 elements read cold (per-sample mode: the file is
+// opened and closed per read) at the start, middle and end of files of
+// about 20 MB, 200 MB and 2 GB, beside fopen, fseek and fread of its 49,000
+// bytes; flatness is the slowest over the fastest of the nine.
+void ReadColdSample(benchmark::State& state) {
+  const int sizes[] = {408, 4081, 43000};
+  std::vector<std::string> paths;
+  for (int S : sizes) paths.push_back(CraftCache(S));
+  std::vector<std::unique_ptr<qvCacheReader>> readers;
+  for (const std::string& p : paths) {
+    readers.push_back(std::make_unique<qvCacheReader>(WStr(p.c_str())));
+    readers.back()->keepFileOpen = false;
+    readers.back()->open();
+    if (readers.back()->hasError()) state.SkipWithError("crafted file refused");
+  }
+  std::vector<long> animOffsets;
+  for (const std::string& p : paths) {
+    std::uint8_t h[kCacheHeaderSize];
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    benchmark::DoNotOptimize(std::fread(h, 1, sizeof h, f));
+    std::fclose(f);
+    animOffsets.push_back(loadI32(h + hdr::kAnimBlock));
+  }
+  std::vector<char> buf(49000);
+  double readerSeconds = 0, baseSeconds = 0;
+  double cell[9] = {};
+  int reps = 0;
+  for (auto _ : state) {
+    double iteration = 0;
+    for (int k = 0; k < 3; ++k) {
+      qvCacheReader& r = *readers[static_cast<std::size_t>(k)];
+      const int S = sizes[k];
+      const int where[3] = {0, S / 2, S - 1};
+      for (int w = 0; w < 3; ++w) {
+        r.unloadSamples();
+        auto t0 = Clock::now();
+        r.readSampleAndClose(where[w]);
+        auto t1 = Clock::now();
+        std::FILE* f = std::fopen(paths[static_cast<std::size_t>(k)].c_str(), "rb");
+        std::fseek(f, animOffsets[static_cast<std::size_t>(k)] + 49000L * where[w], SEEK_SET);
+        benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+        std::fclose(f);
+        auto t2 = Clock::now();
+        const double a = std::chrono::duration<double>(t1 - t0).count();
+        readerSeconds += a;
+        iteration += a;
+        cell[3 * k + w] += a;
+        baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+      }
+    }
+    ++reps;
+    state.SetIterationTime(iteration / 9);
+  }
+  double lo = 1e30, hi = 0;
+  for (double c : cell) {
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
+  }
+  state.counters["reader_us_per_sample"] = 1e6 * readerSeconds / (9.0 * reps);
+  state.counters["fread_us_per_sample"] = 1e6 * baseSeconds / (9.0 * reps);
+  state.counters["ratio"] = baseSeconds > 0 ? readerSeconds / baseSeconds : 0.0;
+  state.counters["largest_over_smallest"] = lo > 0 ? hi / lo : 0.0;
+  state.counters["file_MB_largest"] = static_cast<double>(std::filesystem::file_size(paths.back())) / 1e6;
+}
+BENCHMARK(ReadColdSample)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Every sample of the 20 MB file preloaded, beside a plain fread of its
+// animation block.
+void Preload(benchmark::State& state) {
+  const std::string path = CraftCache(408);
+  qvCacheReader r{WStr(path.c_str())};
+  const std::size_t block = 408u * 49000u;
+  std::vector<char> buf(block);
+  double readerSeconds = 0, baseSeconds = 0;
+  for (auto _ : state) {
+    r.unloadSamples();
+    auto t0 = Clock::now();
+    if (!r.preloadAllSamples()) state.SkipWithError("preload failed");
+    auto t1 = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, -static_cast<long>(block), SEEK_END);
+    benchmark::DoNotOptimize(std::fread(buf.data(), 1, block, f));
+    std::fclose(f);
+    auto t2 = Clock::now();
+    readerSeconds += std::chrono::duration<double>(t1 - t0).count();
+    baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["preload_ms"] = 1e3 * readerSeconds / it;
+  state.counters["fread_ms"] = 1e3 * baseSeconds / it;
+  state.counters["ratio"] = baseSeconds > 0 ? readerSeconds / baseSeconds : 0.0;
+}
+BENCHMARK(Preload)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 1000 elements of about 200 faces: incremental assembly beside a plain
+// loop moving the same vertices by the same matrices; full rebuilds beside.
+void Assemble(benchmark::State& state) {
+  host::ResetScene();
+  SetFrameRate(30);
+  const Mesh piece = qvtest::MakeHostSphere(11, 10, 0.5f);
+  std::vector<INode*> nodes;
+  for (int i = 0; i < 1000; ++i) {
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = piece;
+    INode* node = GetCOREInterface()->CreateObjectNode(tri, L"Piece");
+    node->SetNodeTM(0, TransMatrix(Point3(static_cast<float>(i % 32), static_cast<float>(i / 32), 0.0f)));
+    nodes.push_back(node);
+  }
+  const std::string path = Scratch("assemble.qvc");
+  {
+    qvCacheWriter w(WStr(path.c_str()), Matrix3(), 0, 160, 160);
+    for (INode* n : nodes) w.addNode(n, 0);
+    w.write(WholeRanges(1000, 160));
+  }
+  qvCacheReader r{WStr(path.c_str())};
+  qvCachePlayback pb;
+  pb.resetElements(1000);
+  qvCacheBuildOptions opt;
+  Mesh out;
+  std::vector<Matrix3> markers;
+  r.buildMesh(out, markers, pb, opt, true);
+  std::vector<Matrix3> tms(1000, RotateZMatrix(0.3f) * TransMatrix(Point3(1.0f, 2.0f, 3.0f)));
+  const Mesh& base = *r.baseMesh();
+  std::vector<Point3> moved(base.verts.size());
+  const int V = piece.getNumVerts();
+  double incSeconds = 0, loopSeconds = 0, fullSeconds = 0;
+  int k = 0;
+  for (auto _ : state) {
+    // Whole samples: the matrices are the recorded ones, as in the loop.
+    pb.setAllTimes(static_cast<float>(160 * (++k % 2)));
+    auto t0 = Clock::now();
+    r.buildMesh(out, markers, pb, opt, false);
+    auto t1 = Clock::now();
+    for (int e = 0; e < 1000; ++e)
+      for (int v = 0; v < V; ++v)
+        moved[static_cast<std::size_t>(e * V + v)] = base.verts[static_cast<std::size_t>(e * V + v)] * tms[static_cast<std::size_t>(e)];
+    benchmark::DoNotOptimize(moved.data());
+    auto t2 = Clock::now();
+    r.buildMesh(out, markers, pb, opt, true);
+    auto t3 = Clock::now();
+    incSeconds += std::chrono::duration<double>(t1 - t0).count();
+    loopSeconds += std::chrono::duration<double>(t2 - t1).count();
+    fullSeconds += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double it = static_cast<double>(state.iterations());
+  state.counters["faces"] = out.getNumFaces();
+  state.counters["incremental_ms"] = 1e3 * incSeconds / it;
+  state.counters["plain_loop_ms"] = 1e3 * loopSeconds / it;
+  state.counters["full_rebuild_ms"] = 1e3 * fullSeconds / it;
+  state.counters["ratio"] = loopSeconds > 0 ? incSeconds / loopSeconds : 0.0;
+}
+BENCHMARK(Assemble)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

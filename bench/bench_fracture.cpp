@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -496,6 +497,61 @@ void BM_FullPipeline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullPipeline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Glue at weld distances 0.01, 0.1 and 1.0 (the argument in hundredths) on
+// the 20,224-triangle sphere at 100 cells in 5 point-cloud clusters: the glue
+// of the final set alone, over a copy of the fragments, on all cores and on
+// one thread, beside the fragmenting pass on the same mesh (the targets: each
+// glue within 2x of the others and of the fragmenting pass), and the mesh
+// checker's problems with the glued mesh (closed pieces give none).
+namespace {
+
+void BM_GlueWeldDistance(benchmark::State& state) {
+  const float weld = static_cast<float>(state.range(0)) / 100.0f;
+  Api::Handle h = engineFor(20224, 100);
+  const double fragment = runPass(h, false);
+  Interval v = FOREVER;
+  Api::IQVCluster::InitClusterParams(h, true);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_pcloud_count, 0, 5, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 1, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::mesh_relax, 0, 0.0f, v, 0);
+  Api::IQVParams::setParam<float>(h, Id::glue_weld_threshold, 0, weld, v, 0);
+  runPass(h, false);
+  auto& root = const_cast<Quarvex::Shatter::ClusterSet&>(h->clusterState().rootClusters);
+  Quarvex::Shatter::ClusterSet* set = root.find(static_cast<int>(h->passState().chainBits), false);
+  std::list<Quarvex::Shatter::Cluster*> glued;
+  for (Quarvex::Shatter::Cluster& c : set->clusters) glued.push_back(&c);
+  const auto glue = [&](bool serial) {
+    Quarvex::QVMesh m = h->fragmentState().fragmentMesh;
+    if (serial) Quarvex::parallelSectionActive.store(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    h->glueClusters(m, 0, {}, glued);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (serial) Quarvex::parallelSectionActive.store(false);
+    return std::make_pair(s, std::move(m));
+  };
+  double parallel = 0.0, serial = 0.0;
+  int open = 0;
+  for (auto _ : state) {
+    auto [s, m] = glue(false);
+    parallel = s;
+    serial = glue(true).first;
+    open = static_cast<int>(qvtest::checkMesh(m).size());
+    state.SetIterationTime(parallel);
+  }
+  state.counters["weld"] = weld;
+  state.counters["glue_s"] = parallel;
+  state.counters["glue_serial_s"] = serial;
+  state.counters["glue_speedup"] = serial / parallel;
+  state.counters["fragment_s"] = fragment;
+  state.counters["glue_over_fragment"] = parallel / fragment;
+  state.counters["clusters"] = static_cast<double>(glued.size());
+  state.counters["mesh_problems"] = open;
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlueWeldDistance)->ArgName("weld_x100")->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What this machine gives any parallel loop at the same moment: one item of
 // fixed arithmetic (and, in the second case, reads spread over a private

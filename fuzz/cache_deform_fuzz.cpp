@@ -2,14 +2,14 @@
 // scratch file (the reader opens files by name). A file gives positions for
 // exactly P vertices at every load type and position, or none; the load
 // types agree.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "scratch_input.h"
 
 #include "file/deform_section.h"
 
@@ -20,19 +20,13 @@ namespace {
   std::abort();
 }
 
-const std::string& ScratchFile() {
-  static const std::string path = "/tmp/qv_fuzz_deform_" + std::to_string(getpid()) + ".qvc";
-  return path;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(ScratchFile().c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  const MSTR name(ScratchFile().c_str());
+  const std::string path = fuzzsupport::WriteScratchInput("deform", data, size);
+  if (path.empty()) return 0;
+  const MSTR name(path.c_str());
   using QuarvexTools::qvCacheDeformReader;
   std::vector<float> first;
   for (int type = 0; type < 3; ++type) {

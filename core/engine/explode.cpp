@@ -31,9 +31,15 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   if (!set) return false;
   explodeMesh = *finalMesh;
   if (effectiveGlue) {
-    std::list<Cluster*> none, all;
-    for (Cluster& c : set->clusters) all.push_back(&c);
-    glueClusters(explodeMesh, t, none, all);
+    // Damaged groups of the damage set go; the glue finds the faces by their
+    // own records, so the final mesh's faces need not be where the
+    // fragments' face lists say.
+    // (An engine without clustering parameters uses no damage in clustering.)
+    const bool skipRemoved = set->bit == CLUSTER_SET_DAMAGE && (intParams.count(Id::clusters_use_damage) == 0 ||
+                                                                getParamValue<int>(Id::clusters_use_damage, t, s, 0) == 0);
+    std::list<Cluster*> removed, glued;
+    for (Cluster& c : set->clusters) (skipRemoved && c.hasFlags(CLUSTER_DAMAGED) ? removed : glued).push_back(&c);
+    glueClusters(explodeMesh, t, removed, glued);
   }
   const std::size_t nf = explodeMesh.faces.size();
   const int ne = lattice.getNumElements();

@@ -7,16 +7,21 @@ float dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z
 float dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
 }  // namespace
 
+// In double precision: for a needle (two sides nearly parallel) the single
+// precision determinant cancels to noise, and points far off the needle read
+// as inside it.
 Point3 calcBarycentric(const Point3& a, const Point3& b, const Point3& c, const Point3& p) {
-  const Point3 ac = c - a;
-  const Point3 ab = b - a;
-  const Point3 ap = p - a;
-  const float A = dot(ac, ac), B = dot(ac, ab), C = dot(ab, ab), D = dot(ap, ac), E = dot(ap, ab);
-  const float den = A * C - B * B;
-  if (den == 0.0f) return Point3(0.0f, 0.0f, 0.0f);
-  const float wc = (D * C - E * B) / den;
-  const float wb = (E * A - D * B) / den;
-  return Point3(1.0f - wb - wc, wb, wc);
+  const double acx = double(c.x) - a.x, acy = double(c.y) - a.y, acz = double(c.z) - a.z;
+  const double abx = double(b.x) - a.x, aby = double(b.y) - a.y, abz = double(b.z) - a.z;
+  const double apx = double(p.x) - a.x, apy = double(p.y) - a.y, apz = double(p.z) - a.z;
+  const double A = acx * acx + acy * acy + acz * acz, B = acx * abx + acy * aby + acz * abz,
+               C = abx * abx + aby * aby + abz * abz, D = apx * acx + apy * acy + apz * acz,
+               E = apx * abx + apy * aby + apz * abz;
+  const double den = A * C - B * B;
+  if (den == 0.0) return Point3(0.0f, 0.0f, 0.0f);
+  const double wc = (D * C - E * B) / den;
+  const double wb = (E * A - D * B) / den;
+  return Point3(static_cast<float>(1.0 - wb - wc), static_cast<float>(wb), static_cast<float>(wc));
 }
 
 void prepareBarycentric2D(const Point2& a, const Point2& b, const Point2& c, Point2& ab, Point2& ac,

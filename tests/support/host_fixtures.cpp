@@ -205,6 +205,39 @@ bool HostMeshIsClosed(const Mesh& m, std::string* why) {
   return true;
 }
 
+bool HostMeshIsConsistent(const Mesh& m, std::string* why) {
+  auto fail = [why](const std::string& what) {
+    if (why) *why = what;
+    return false;
+  };
+  const auto V = static_cast<DWORD>(m.getNumVerts());
+  for (int f = 0; f < m.getNumFaces(); ++f)
+    for (DWORD v : m.faces[static_cast<std::size_t>(f)].v)
+      if (v >= V) return fail("face " + std::to_string(f) + " indexes vertex " + std::to_string(v));
+  for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch) {
+    if (!m.mapSupport(ch)) continue;
+    const MeshMap& map = m.Map(ch);
+    if (map.getNumFaces() != m.getNumFaces())
+      return fail("channel " + std::to_string(ch) + " has " + std::to_string(map.getNumFaces()) + " map faces");
+    for (int f = 0; f < map.getNumFaces(); ++f)
+      for (DWORD t : map.tf[static_cast<std::size_t>(f)].t)
+        if (t >= static_cast<DWORD>(map.getNumVerts()))
+          return fail("channel " + std::to_string(ch) + " face " + std::to_string(f) + " indexes map vertex " + std::to_string(t));
+  }
+  if (const MeshNormalSpec* spec = m.GetSpecifiedNormals()) {
+    if (spec->GetNumFaces() != m.getNumFaces() && spec->GetNumFaces() != 0)
+      return fail("the normals have " + std::to_string(spec->GetNumFaces()) + " faces");
+    for (int f = 0; f < spec->GetNumFaces(); ++f)
+      for (int c = 0; c < 3; ++c) {
+        const int id = spec->Face(f).GetNormalID(c);
+        if (id < -1 || id >= spec->GetNumNormals()) return fail("normal face " + std::to_string(f) + " has id " + std::to_string(id));
+      }
+  }
+  if (m.faceSel.GetSize() != m.getNumFaces()) return fail("the face selection is sized " + std::to_string(m.faceSel.GetSize()));
+  if (m.vertSel.GetSize() != m.getNumVerts()) return fail("the vertex selection is sized " + std::to_string(m.vertSel.GetSize()));
+  return true;
+}
+
 Mesh MakeHostMappedCube() {
   const std::string obj =
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"

@@ -44,5 +44,11 @@ double HostSurfaceArea(const Mesh& m);
 // directed edge is matched by exactly one opposite edge (closed, consistently
 // wound, manifold). On failure, why says the first problem found.
 bool HostMeshIsClosed(const Mesh& m, std::string* why = nullptr);
+// True when the mesh holds together (closed or not): face corners index
+// existing vertices; every used map channel has one map face per face with
+// indices in its vertex count; specified normals have one face per face and
+// ids within their normals; the vertex and face selections are sized to the
+// vertices and faces. On failure, why says the first problem found.
+bool HostMeshIsConsistent(const Mesh& m, std::string* why = nullptr);
 
 }  // namespace qvtest

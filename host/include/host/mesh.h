@@ -277,6 +277,10 @@ class Mesh {
   bool normalsBuilt() const { return normalsBuilt_; }
   void InvalidateGeomCache() { normalsBuilt_ = false; }
   void InvalidateTopologyCache() { normalsBuilt_ = false; }
+  // The host builds its display strips and edge list here; the stand-in
+  // keeps neither, so this builds what it does keep: the face and vertex
+  // normals.
+  void BuildStripsAndEdges() { buildNormals(); }
 
   // Map channels.
   int getNumMaps() const { return static_cast<int>(maps_.size()); }

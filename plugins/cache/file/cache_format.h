@@ -15,6 +15,8 @@ inline constexpr char kCacheMagic[7] = {'Q', 'V', 'C', 'A', 'C', 'H', 'E'};
 inline constexpr int kCacheHeaderBlockSize = 256;
 // The header fields the writer fills; the rest of the block stays zero.
 inline constexpr int kCacheHeaderSize = 46;
+// The header fields with the version-3 deformation offsets at 46 and 50.
+inline constexpr int kCacheHeaderCopy = 54;
 inline constexpr int kCacheNodeBlockOffset = 256;
 inline constexpr int kCacheRecordSize = 49;
 inline constexpr int kCacheFaceRecordV1 = 32;

@@ -1,5 +1,6 @@
 #include "connectivity_object/qv_connectivity_obj.h"
 
+#include <algorithm>
 #include <new>
 
 #include "connectivity_object/connectivity_create.h"
@@ -15,7 +16,15 @@
 #include "panel/rigid_text.h"
 #include "scene/connectivity_chunks.h"
 
-std::set<QV_CONNECTIVITY_OBJ*> connectivityObjects;
+ConnectivityRegistry connectivityObjects;
+
+void ConnectivityRegistry::remove(const QV_CONNECTIVITY_OBJ* object) {
+  objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+}
+
+std::size_t ConnectivityRegistry::count(const QV_CONNECTIVITY_OBJ* object) const {
+  return static_cast<std::size_t>(std::count(objects_.begin(), objects_.end(), object));
+}
 
 namespace {
 
@@ -40,7 +49,7 @@ const MCHAR* ClassText(bool localized) {
 }  // namespace
 
 QV_CONNECTIVITY_OBJ::QV_CONNECTIVITY_OBJ() {
-  connectivityObjects.insert(this);
+  connectivityObjects.add(this);
   ReplaceReference(1, NewDefaultMatrix3Controller());
   // The block descriptor registers with the class descriptor when it is first built.
   GetConnectivityParamBlockDesc();
@@ -58,7 +67,7 @@ QV_CONNECTIVITY_OBJ::~QV_CONNECTIVITY_OBJ() {
     pick->connectivity = nullptr;
   }
   DeleteAllRefs();
-  connectivityObjects.erase(this);
+  connectivityObjects.remove(this);
   connectivity.reset();
 }
 

@@ -10,8 +10,8 @@
 // References: 0 the parameter block "params", 1 the gizmo's transform
 // controller. Main thread only.
 #include <array>
+#include <cstddef>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "connectivity/connectivity.h"
@@ -137,5 +137,17 @@ class QV_CONNECTIVITY_OBJ : public SimpleObject2,
   void SetReference(int i, RefTargetHandle rtarg) override;
 };
 
-// Every live connectivity object, ordered by address (main thread only).
-extern std::set<QV_CONNECTIVITY_OBJ*> connectivityObjects;
+// Every live connectivity object, in the order they were made (main thread
+// only). Lookups that pick one object walk the scene instead, so that no
+// result depends on where objects sit in memory.
+class ConnectivityRegistry {
+ public:
+  void add(QV_CONNECTIVITY_OBJ* object) { objects_.push_back(object); }
+  void remove(const QV_CONNECTIVITY_OBJ* object);
+  std::size_t count(const QV_CONNECTIVITY_OBJ* object) const;
+  std::size_t size() const { return objects_.size(); }
+
+ private:
+  std::vector<QV_CONNECTIVITY_OBJ*> objects_;
+};
+extern ConnectivityRegistry connectivityObjects;

@@ -10,6 +10,8 @@
 #include "host/interface.h"
 #include "host/node.h"
 #include "modifier/qv_rigid_mod.h"
+#include "panel/rigid_classdesc.h"
+#include "panel/rigid_links.h"
 #include "panel/rigid_param_ids.h"
 
 namespace {
@@ -63,9 +65,11 @@ bool QV_RIGID_MOD::hasNodeMovedSince(const glm::mat4& stored, float scale) {
 }
 
 QV_CONNECTIVITY_OBJ* QV_RIGID_MOD::findConnectivity() {
-  for (QV_CONNECTIVITY_OBJ* conn : connectivityObjects) {
+  // In scene order: when two objects list the node, the same one answers in every run.
+  for (Object* object : SceneObjectsOfClass(QV_CONNECTIVITY_OBJ_CLASS_ID)) {
+    auto* conn = dynamic_cast<QV_CONNECTIVITY_OBJ*>(object);
     // An object without a node (one held only by undo) hides no other.
-    if (!FindObjectNode(conn) || !conn->pblock) continue;
+    if (!conn || !FindObjectNode(conn) || !conn->pblock) continue;
     const int count = conn->pblock->Count(kConnNodesList);
     for (int i = 0; i < count; ++i) {
       INode* listed = conn->pblock->GetINode(kConnNodesList, 0, i);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <unordered_set>
 
 #include "host/interface.h"
 #include "host/modifier.h"
@@ -61,7 +61,7 @@ std::vector<Object*> SceneObjectsOfClass(Class_ID id) {
   INode* root = GetCOREInterface()->GetRootNode();
   if (!root) return found;
   std::deque<INode*> queue{root};
-  std::set<INode*> visited{root};
+  std::unordered_set<INode*> visited{root};
   while (!queue.empty()) {
     INode* node = queue.front();
     queue.pop_front();

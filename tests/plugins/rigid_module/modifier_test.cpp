@@ -230,6 +230,33 @@ TEST_F(RigidModifier, FindConnectivitySkipsObjectsWithoutANode) {
   for (QV_CONNECTIVITY_OBJ* c : loose) c->DeleteThis();
 }
 
+// Two objects list the node: the one whose node comes first in the scene
+// answers, whichever of the two was made first (and sits lower in memory).
+TEST_F(RigidModifier, FindConnectivityTakesTheFirstListingObjectInSceneOrder) {
+  for (const bool laterFirst : {false, true}) {
+    QV_RIGID_MOD* mod = nullptr;
+    INode* node = AddRigidBox(&mod);
+    auto* made = new QV_CONNECTIVITY_OBJ;
+    auto* later = new QV_CONNECTIVITY_OBJ;
+    for (QV_CONNECTIVITY_OBJ* c : {made, later}) c->pblock->Append(kConnNodesList, 1, &node);
+    QV_CONNECTIVITY_OBJ* first = laterFirst ? later : made;
+    QV_CONNECTIVITY_OBJ* second = laterFirst ? made : later;
+    GetCOREInterface()->CreateObjectNode(first);
+    GetCOREInterface()->CreateObjectNode(second);
+    EXPECT_EQ(mod->findConnectivity(), first) << "later first: " << laterFirst;
+  }
+}
+
+TEST_F(RigidModifier, WorldsComeInSceneOrderWhicheverWasMadeFirst) {
+  auto* made = new QV_BULLET_OBJ;
+  auto* later = new QV_BULLET_OBJ;
+  GetCOREInterface()->CreateObjectNode(later);
+  GetCOREInterface()->CreateObjectNode(made);
+  std::vector<QV_BULLET_OBJ*> worlds;
+  CollectWorldObjects(worlds);
+  EXPECT_EQ(worlds, (std::vector<QV_BULLET_OBJ*>{later, made}));
+}
+
 TEST_F(RigidModifier, CollectWorldObjectsFindsEachOnce) {
   std::vector<QV_BULLET_OBJ*> worlds;
   CollectWorldObjects(worlds);

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct SpecRow {
+struct StoredParamRow {
   ParamID id;
   const wchar_t* name;
   ParamType2 type;
@@ -29,7 +29,7 @@ struct SpecRow {
   int tooltip;
 };
 
-const SpecRow kWorldRows[] = {
+const StoredParamRow kWorldRows[] = {
     {0, L"Size", TYPE_FLOAT, 0x20, 0, nullptr, true, 0, 999999, 5, 0, TYPE_SPINNER, EDITTYPE_FLOAT, -1.0, {1024, 1025}, {}, 0},
     {1, L"DeltaTime", TYPE_FLOAT, 0x1, 1, nullptr, true, 0.01, 999999, 2001, 0, TYPE_SPINNER, EDITTYPE_FLOAT, -1.0, {2003, 2002}, {}, 0},
     {2, L"Simule Speed", TYPE_INT, 0x21, 5, nullptr, true, 1, 100, 45, 0, TYPE_SPINNER, EDITTYPE_INT, -1.0, {2046, 2045}, {}, 0},
@@ -61,7 +61,7 @@ const SpecRow kWorldRows[] = {
     {20, L"SimuleState", TYPE_BOOL, 0x40000020, 0, nullptr, false, 0, 0, 1029, -1, TYPE_NONE_CTRL, 0, -1.0, {}, {}, 0},
     {22, L"ForcesList", TYPE_INODE_TAB, 0x1000, 0, nullptr, false, 0, 0, 1037, -1, TYPE_NONE_CTRL, 0, -1.0, {}, {}, 0},
 };
-const SpecRow kRigidRows[] = {
+const StoredParamRow kRigidRows[] = {
     {87, L"Rigid Type", TYPE_INT, 0x20, 1, nullptr, true, 0, 3, 2194, 0, TYPE_COMBOBOX, 0, -1.0, {2193}, {2197, 2198, 2199, 2200}, 0},
     {88, L"Mesh Type", TYPE_INT, 0x20, 0, nullptr, true, 0, 2, 2195, 0, TYPE_COMBOBOX, 0, -1.0, {2194}, {2201, 2202, 2203}, 0},
     {89, L"Fraction Type", TYPE_INT, 0x20, 0, nullptr, true, 0, 2, 2196, 0, TYPE_COMBOBOX, 0, -1.0, {2195}, {2204, 2205, 2206}, 0},
@@ -143,7 +143,7 @@ const SpecRow kRigidRows[] = {
     {68, L"ModifyEnable", TYPE_BOOL, 0x20, 1, nullptr, false, 0, 0, 164, -1, TYPE_NONE_CTRL, 0, -1.0, {}, {}, 0},
     {69, L"FractionTMP", TYPE_INT, 0x20, 0, nullptr, false, 0, 0, 17, -1, TYPE_NONE_CTRL, 0, -1.0, {}, {}, 0},
 };
-const SpecRow kConnRows[] = {
+const StoredParamRow kConnRows[] = {
     {0, L"Size", TYPE_FLOAT, 0x20, 0, nullptr, true, 0, 999999, 3002, 0, TYPE_SPINNER, EDITTYPE_FLOAT, -1.0, {3003, 3004}, {}, 0},
     {1, L"PickBtn", TYPE_BOOL, 0x40000020, 0, nullptr, false, 0, 0, 4006, 0, TYPE_CHECKBUTTON, 0, -1.0, {4001}, {}, 104},
     {2, L"NodesList", TYPE_INODE_TAB, 0x1000, 0, nullptr, false, 0, 0, 4000, -1, TYPE_NONE_CTRL, 0, -1.0, {}, {}, 0},
@@ -191,7 +191,7 @@ struct MapRow {
 
 bool IsIntType(ParamType2 t) { return t == TYPE_INT || t == TYPE_BOOL; }
 
-void ExpectBlock(ParamBlockDesc2* d, const SpecRow* rows, std::size_t n, const std::vector<MapRow>& maps) {
+void ExpectBlock(ParamBlockDesc2* d, const StoredParamRow* rows, std::size_t n, const std::vector<MapRow>& maps) {
   EXPECT_EQ(d->ID, 0);
   EXPECT_EQ(d->local_name, 0);
   EXPECT_EQ(d->flags, 0x26);
@@ -208,7 +208,7 @@ void ExpectBlock(ParamBlockDesc2* d, const SpecRow* rows, std::size_t n, const s
   }
   ASSERT_EQ(d->Count(), static_cast<int>(n));
   for (std::size_t i = 0; i < n; ++i) {
-    const SpecRow& r = rows[i];
+    const StoredParamRow& r = rows[i];
     SCOPED_TRACE(r.id);
     // Block order is the table's order: a name finds the first of its kind.
     const ParamDef& p = d->GetParamDefByIndex(static_cast<int>(i));

@@ -2,6 +2,7 @@
 // from the seams, and the volume kept where the distance is small for the mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -40,6 +41,27 @@ Corners cornersOf(const QVMesh& m, const QVFace& f) {
   const Point3& b = p[(s + 1) % 3];
   const Point3& c = p[(s + 2) % 3];
   return {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+}
+
+// The area of the faces of glued whose corners all lie in face f of frag.
+double coveredArea(const QVMesh& glued, const QVMesh& frag, const QVFace& f) {
+  const Point3 a = frag.verts[static_cast<std::size_t>(f.v[0])].pos, b = frag.verts[static_cast<std::size_t>(f.v[1])].pos,
+               c = frag.verts[static_cast<std::size_t>(f.v[2])].pos;
+  const Point3 n = CrossProd(b - a, c - a);
+  const float size = std::max({(b - a).Length(), (c - b).Length(), (a - c).Length()});
+  const auto inside = [&](const Point3& p) {
+    if (std::fabs((p - a) % n) > 1e-5f * size * n.Length()) return false;
+    const float tol = -1e-5f * (n % n);
+    return (CrossProd(b - a, p - a) % n) >= tol && (CrossProd(c - b, p - b) % n) >= tol &&
+           (CrossProd(a - c, p - c) % n) >= tol;
+  };
+  double area = 0.0;
+  for (const QVFace& g : glued.faces) {
+    bool in = true;
+    for (int k = 0; k < 3 && in; ++k) in = inside(glued.verts[static_cast<std::size_t>(g.v[k])].pos);
+    if (in) area += glued.getFaceArea(g);
+  }
+  return area;
 }
 
 // An engine that has cut mesh into random Voronoi cells, at the default weld
@@ -83,8 +105,9 @@ TEST_P(GlueAtDefaultWeld, OneClosedPieceLosingNothingAwayFromTheSeams) {
   EXPECT_TRUE(problems.empty()) << at << ": " << problems.size() << " problems, first: " << problems.front();
 
   // A face of the surface whose corners all stay where they were has no
-  // corner the weld merged away: it stays, unless it is thin (area at most
-  // w squared) at a cut, where the weld may have merged a corner in place.
+  // corner the weld merged away: it stays, or (along a seam, where the
+  // stitch splits it at a point of the other border) faces of its own plane
+  // inside it cover all of its area.
   std::set<std::tuple<float, float, float>> onCut, after;
   for (const QVFace& f : frag.faces)
     if (faceSide(f) >= 0)
@@ -97,20 +120,21 @@ TEST_P(GlueAtDefaultWeld, OneClosedPieceLosingNothingAwayFromTheSeams) {
   for (const QVFace& f : glued.faces) kept.insert(cornersOf(glued, f));
   Interval s = FOREVER;
   const float g = h->getParamValue<float>(Id::abs_err, 0, s, 0);
-  const float w = h->getParamValue<float>(Id::glue_weld_threshold, 0, s, 0);
   int unmoved = 0, lost = 0;
   for (const QVFace& f : frag.faces) {
     const float area = frag.getFaceArea(f);
     if (faceSide(f) >= 0 || area <= g * g) continue;
-    bool stays = true, cut = false;
+    bool stays = true;
+    int onSeam = 0;
     for (int k = 0; k < 3; ++k) {
       const Point3& p = frag.verts[static_cast<std::size_t>(f.v[k])].pos;
       stays = stays && after.count({p.x, p.y, p.z});
-      cut = cut || onCut.count({p.x, p.y, p.z});
+      onSeam += onCut.count({p.x, p.y, p.z}) ? 1 : 0;
     }
-    if (!stays || (cut && area <= w * w)) continue;
+    if (!stays) continue;
     ++unmoved;
-    lost += kept.count(cornersOf(frag, f)) ? 0 : 1;
+    if (kept.count(cornersOf(frag, f))) continue;
+    lost += onSeam >= 2 && std::fabs(coveredArea(glued, frag, f) - area) <= 1e-4 * area ? 0 : 1;
   }
   // (On the unit cube's dense tetrahedral seams the weld reaches every face.)
   if (size > 1.0f || type == 1) {

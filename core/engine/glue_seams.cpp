@@ -1,0 +1,737 @@
+#include "engine/glue_seams.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <unordered_map>
+
+#include "base/parallel.h"
+#include "mesh/shatter_face_data.h"
+
+namespace Quarvex::Shatter {
+
+namespace {
+
+// The map corner a face corner takes: corner k of face.
+struct MapCorner {
+  int face = -1;
+  int k = 0;
+};
+
+struct Tri {
+  std::array<int, 3> v{};  // local vertices
+  std::array<MapCorner, 3> from{};
+  int slot = -1;    // the face it overwrites; -1 for a new face
+  int record = -1;  // the face whose record a new face copies
+  int element = -1;
+  bool dead = false;
+  bool changed = false;
+};
+
+struct LocalVert {
+  Point3 pos;
+  int global = -1;  // -1 for a vertex the fill made
+  bool seam = false;
+  std::vector<int> meets;
+};
+
+struct Piece {
+  std::vector<Tri> tris;
+  std::vector<LocalVert> verts;
+  std::vector<int> parent;
+};
+
+std::uint64_t edgeKey(int a, int b) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+}
+
+bool meet(const std::vector<int>& a, const std::vector<int>& b) {
+  auto i = a.begin(), j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j)
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+std::vector<int> unite(const std::vector<int>& a, const std::vector<int>& b) {
+  std::vector<int> out;
+  out.reserve(a.size() + b.size());
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+double dist2(const Point3& p, const Point3& q) {
+  const double dx = double(p.x) - q.x, dy = double(p.y) - q.y, dz = double(p.z) - q.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// A hashed grid of cells of one size.
+class Grid {
+public:
+  explicit Grid(double size, const Point3& origin) : size_(size), origin_(origin) {}
+  using Cell = std::array<std::int64_t, 3>;
+  Cell cellOf(const Point3& p) const {
+    return {static_cast<std::int64_t>(std::floor((double(p.x) - origin_.x) / size_)),
+            static_cast<std::int64_t>(std::floor((double(p.y) - origin_.y) / size_)),
+            static_cast<std::int64_t>(std::floor((double(p.z) - origin_.z) / size_))};
+  }
+  void add(const Cell& c, int item) { cells_[key(c)].push_back(item); }
+  // Calls f on the items of the 27 cells around c (an item may come twice).
+  template <class F>
+  void around(const Cell& c, const F& f) const {
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy)
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = cells_.find(key({c[0] + dx, c[1] + dy, c[2] + dz}));
+          if (it != cells_.end())
+            for (int item : it->second) f(item);
+        }
+  }
+  double size() const { return size_; }
+
+private:
+  static std::uint64_t key(const Cell& c) {
+    const auto h = [](std::int64_t x) { return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull; };
+    return h(c[0]) ^ (h(c[1]) >> 21 | h(c[1]) << 43) ^ (h(c[2]) >> 42 | h(c[2]) << 22);
+  }
+  double size_;
+  Point3 origin_;
+  std::unordered_map<std::uint64_t, std::vector<int>> cells_;
+};
+
+struct Border {
+  int a, b, tri, k;
+};
+
+// How far apart, relative to a piece's size, two copies of one point may
+// lie: the cuts place them independently, in single precision.
+constexpr double kCopyError = 1e-5;
+
+class Stitcher {
+public:
+  Stitcher(Piece& p, float distance, bool split)
+      : p_(p), reach_(std::max(0.0, static_cast<double>(distance))), split_(split) {
+    if (p_.verts.empty()) return;
+    Point3 lo = p_.verts.front().pos, hi = lo;
+    for (const LocalVert& v : p_.verts) {
+      lo = Point3(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y), std::min(lo.z, v.pos.z));
+      hi = Point3(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y), std::max(hi.z, v.pos.z));
+    }
+    // Copies of one point differ by the rounding of the cuts that placed
+    // them; the weld moves no point farther, so that no piece loses or
+    // gains volume and none reaches into its neighbour.
+    size_ = static_cast<double>((hi - lo).Length());
+    joinReach_ = std::min(reach_, kCopyError * size_);
+  }
+
+  void run() {
+    constexpr int kRounds = 64;
+    for (int round = 0; round < kRounds; ++round) {
+      survey();
+      if (border_.empty()) break;
+      if (mergeCopies()) continue;
+      if (!split_ || !splitAtOrphans()) break;
+    }
+    survey();
+    if (!border_.empty()) fillHoles();
+    cancelCoincident();
+  }
+
+  // Edges left open between seam points, or run twice the same way.
+  int faults() {
+    survey();
+    int n = 0;
+    for (const Border& e : border_) n += p_.verts[static_cast<std::size_t>(e.a)].seam ? 1 : 0;
+    for (std::size_t i = 1; i < halves_.size(); ++i) n += halves_[i] == halves_[i - 1] ? 1 : 0;
+    return n;
+  }
+
+private:
+  int find(int v) {
+    std::vector<int>& parent = p_.parent;
+    while (parent[static_cast<std::size_t>(v)] != v)
+      v = parent[static_cast<std::size_t>(v)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+    return v;
+  }
+  const Point3& pos(int v) const { return p_.verts[static_cast<std::size_t>(v)].pos; }
+
+  // Faces on their survivors, half-edges, the open border, and at each
+  // vertex its fragments, shortest edge and a map corner.
+  void survey() {
+    const std::size_t nv = p_.verts.size();
+    halves_.clear();
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
+      Tri& tri = p_.tris[t];
+      if (tri.dead) continue;
+      for (int& v : tri.v) v = find(v);
+      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) {
+        tri.dead = true;
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) halves_.push_back(edgeKey(tri.v[k], tri.v[(k + 1) % 3]));
+    }
+    std::sort(halves_.begin(), halves_.end());
+    elements_.assign(nv, {});
+    shortest_.assign(nv, std::numeric_limits<double>::infinity());
+    corner_.assign(nv, MapCorner{});
+    onBorder_.assign(nv, 0);
+    border_.clear();
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
+      const Tri& tri = p_.tris[t];
+      if (tri.dead) continue;
+      for (int k = 0; k < 3; ++k) {
+        const int a = tri.v[k], b = tri.v[(k + 1) % 3];
+        const std::size_t ua = static_cast<std::size_t>(a);
+        elements_[ua].push_back(tri.element);
+        if (corner_[ua].face < 0) corner_[ua] = tri.from[static_cast<std::size_t>(k)];
+        const double len = std::sqrt(dist2(pos(a), pos(b)));
+        shortest_[ua] = std::min(shortest_[ua], len);
+        shortest_[static_cast<std::size_t>(b)] = std::min(shortest_[static_cast<std::size_t>(b)], len);
+        const auto [lo, hi] = std::equal_range(halves_.begin(), halves_.end(), edgeKey(a, b));
+        if (hi - lo != 1 || std::binary_search(halves_.begin(), halves_.end(), edgeKey(b, a))) continue;
+        border_.push_back({a, b, static_cast<int>(t), k});
+        onBorder_[ua] = 1;
+        onBorder_[static_cast<std::size_t>(b)] = 1;
+      }
+    }
+    for (std::vector<int>& e : elements_) {
+      std::sort(e.begin(), e.end());
+      e.erase(std::unique(e.begin(), e.end()), e.end());
+    }
+    // The distinct planes of the faces at each border point, up to three:
+    // one inside a flat side, two on a crease, three at a corner.
+    planes_.assign(nv, {});
+    for (const Tri& tri : p_.tris) {
+      if (tri.dead) continue;
+      Point3 n = CrossProd(pos(tri.v[1]) - pos(tri.v[0]), pos(tri.v[2]) - pos(tri.v[0]));
+      const float len = n.Length();
+      if (!(len > 0.0f)) continue;
+      n /= len;
+      for (int v : tri.v) {
+        std::vector<Point3>& at = planes_[static_cast<std::size_t>(v)];
+        if (!onBorder_[static_cast<std::size_t>(v)] || at.size() >= 3) continue;
+        if (std::none_of(at.begin(), at.end(), [&](const Point3& o) { return (o % n) > 0.9999f; })) at.push_back(n);
+      }
+    }
+    // How far apart two borders may lie and still be stitched: the distance,
+    // but no more than twice the border's typical edge, since points farther
+    // apart than that are no copies of each other.
+    std::vector<double> lengths;
+    lengths.reserve(border_.size());
+    for (const Border& e : border_) lengths.push_back(std::sqrt(dist2(pos(e.a), pos(e.b))));
+    double typical = 0.0;
+    if (!lengths.empty()) {
+      std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
+      typical = lengths[lengths.size() / 2];
+    }
+    splitReach_ = std::min(reach_, 2.0 * typical);
+  }
+
+  // Cells no smaller than the reach, and not so small beside the piece that
+  // cell numbers overflow.
+  double cellSize(double reach) const { return std::max({reach, 1e-6 * size_, 1e-30}); }
+
+  bool stitchable(int v) const {
+    return onBorder_[static_cast<std::size_t>(v)] && p_.verts[static_cast<std::size_t>(v)].seam;
+  }
+
+  Grid vertexGrid() const {
+    Grid g(cellSize(joinReach_), pos(border_.front().a));
+    for (std::size_t v = 0; v < p_.verts.size(); ++v)
+      if (stitchable(static_cast<int>(v))) g.add(g.cellOf(pos(static_cast<int>(v))), static_cast<int>(v));
+    return g;
+  }
+
+  // Joins the closest pairs first. Two points join when they lie of
+  // different fragments that meet there across a glued side, no farther
+  // apart than a quarter of their shortest edge (else one is a point of the
+  // other border's edge, not its copy); a group never holds two points of
+  // one fragment. Points at the same place need no meeting.
+  bool mergeCopies() {
+    const Grid g = vertexGrid();
+    const double r2 = joinReach_ * joinReach_;
+    std::vector<std::tuple<double, int, int>> pairs;
+    for (std::size_t vi = 0; vi < p_.verts.size(); ++vi) {
+      const int v = static_cast<int>(vi);
+      if (!stitchable(v)) continue;
+      g.around(g.cellOf(pos(v)), [&](int u) {
+        if (u <= v) return;
+        const double d2 = dist2(pos(v), pos(u));
+        if (d2 > r2 && d2 > 0.0) return;
+        const double limit = 0.25 * std::min(shortest_[vi], shortest_[static_cast<std::size_t>(u)]);
+        if (d2 > 0.0 && d2 >= limit * limit) return;
+        pairs.emplace_back(d2, v, u);
+      });
+    }
+    if (pairs.empty()) return false;
+    std::sort(pairs.begin(), pairs.end());
+    std::unordered_map<int, std::vector<int>> groupElements;
+    const auto elementsOf = [&](int r) -> std::vector<int>& {
+      auto it = groupElements.find(r);
+      if (it == groupElements.end()) it = groupElements.emplace(r, elements_[static_cast<std::size_t>(r)]).first;
+      return it->second;
+    };
+    bool merged = false;
+    for (const auto& [d2, v, u] : pairs) {
+      const int a = find(v), b = find(u);
+      if (a == b) continue;
+      std::vector<int>& ea = elementsOf(a);
+      std::vector<int>& eb = elementsOf(b);
+      if (meet(ea, eb)) continue;
+      LocalVert& la = p_.verts[static_cast<std::size_t>(a)];
+      LocalVert& lb = p_.verts[static_cast<std::size_t>(b)];
+      if (d2 > 0.0 && !(meet(la.meets, eb) && meet(lb.meets, ea))) continue;
+      const int keep = std::min(a, b), gone = std::max(a, b);
+      p_.parent[static_cast<std::size_t>(gone)] = keep;
+      // The copy on more planes lies where the surface is: on the crease or
+      // the corner the other was cut off a little beside.
+      if (planes_[static_cast<std::size_t>(gone)].size() > planes_[static_cast<std::size_t>(keep)].size()) {
+        p_.verts[static_cast<std::size_t>(keep)].pos = p_.verts[static_cast<std::size_t>(gone)].pos;
+        planes_[static_cast<std::size_t>(keep)] = planes_[static_cast<std::size_t>(gone)];
+      }
+      std::vector<int> elements = unite(ea, eb), meets = unite(la.meets, lb.meets);
+      groupElements[keep] = std::move(elements);
+      p_.verts[static_cast<std::size_t>(keep)].meets = std::move(meets);
+      merged = true;
+    }
+    return merged;
+  }
+
+  // A point without a copy lies on an edge of the other border: that edge's
+  // face is split there. The edge must belong to a fragment meeting the
+  // point across a glued side and run along the point's own border.
+  bool splitAtOrphans() {
+    if (!(splitReach_ > 0.0)) return false;
+    Grid g(cellSize(splitReach_), pos(border_.front().a));
+    for (std::size_t i = 0; i < border_.size(); ++i) {
+      const Point3 a = pos(border_[i].a), b = pos(border_[i].b);
+      const double len = std::sqrt(dist2(a, b));
+      const int steps = static_cast<int>(std::min(len / g.size(), 1e4)) + 1;
+      Grid::Cell last{};
+      for (int s = 0; s <= steps; ++s) {
+        const float t = static_cast<float>(s) / static_cast<float>(steps);
+        const Grid::Cell c = g.cellOf(a + (b - a) * t);
+        if (s > 0 && c == last) continue;
+        g.add(c, static_cast<int>(i));
+        last = c;
+      }
+    }
+    // Each point's own border directions.
+    std::unordered_map<int, std::vector<Point3>> directions;
+    for (const Border& e : border_) {
+      const Point3 d = pos(e.b) - pos(e.a);
+      directions[e.a].push_back(d);
+      directions[e.b].push_back(d);
+    }
+    std::vector<std::tuple<double, int, int>> splits;  // distance, point, border edge
+    std::vector<int> seen;
+    for (std::size_t vi = 0; vi < p_.verts.size(); ++vi) {
+      const int v = static_cast<int>(vi);
+      if (!stitchable(v)) continue;
+      const Point3 p = pos(v);
+      const std::vector<int>& own = elements_[vi];
+      const std::vector<int>& meets = p_.verts[vi].meets;
+      double best = splitReach_;
+      int bestEdge = -1;
+      seen.clear();
+      g.around(g.cellOf(p), [&](int i) {
+        if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
+        seen.push_back(i);
+        const Border& e = border_[static_cast<std::size_t>(i)];
+        if (e.a == v || e.b == v) return;
+        const int element = p_.tris[static_cast<std::size_t>(e.tri)].element;
+        if (std::binary_search(own.begin(), own.end(), element) ||
+            !std::binary_search(meets.begin(), meets.end(), element))
+          return;
+        const Point3 a = pos(e.a), b = pos(e.b);
+        const Point3 ab = b - a;
+        const double len2 = double(ab.x) * ab.x + double(ab.y) * ab.y + double(ab.z) * ab.z;
+        if (!(len2 > 0.0)) return;
+        const Point3 ap = p - a;
+        const double t = (double(ap.x) * ab.x + double(ap.y) * ab.y + double(ap.z) * ab.z) / len2;
+        if (!(t > 0.0 && t < 1.0)) return;
+        const Point3 foot = a + ab * static_cast<float>(t);
+        const double d = std::sqrt(dist2(p, foot));
+        const double len = std::sqrt(len2);
+        // The point must split the edge into parts longer than its distance
+        // from it, else it is a copy of an end.
+        if (!(d < best) || t * len <= d || (1.0 - t) * len <= d) return;
+        // And its own border must run along the edge the other way, as the
+        // border of the fragment across a side does: where it doubles back
+        // (points of three fragments crowded together), splitting would
+        // lay faces over each other, and the fill closes that place.
+        bool along = false, against = true;
+        for (const Point3& dir : directions[v]) {
+          const double dl = dir.Length(), dot = double(dir % ab);
+          along = along || (dl > 0.0 && -dot >= 0.7 * dl * len);
+          against = against && dot < 0.0;
+        }
+        if (!along || !against) return;
+        best = d;
+        bestEdge = i;
+      });
+      if (bestEdge >= 0) splits.emplace_back(best, v, bestEdge);
+    }
+    std::sort(splits.begin(), splits.end());
+    std::vector<char> used(p_.tris.size(), 0);
+    bool split = false;
+    for (const auto& [d, v, i] : splits) {
+      const Border& e = border_[static_cast<std::size_t>(i)];
+      if (used[static_cast<std::size_t>(e.tri)]) continue;
+      const std::size_t k = static_cast<std::size_t>(e.k);
+      const std::array<int, 3> corners = p_.tris[static_cast<std::size_t>(e.tri)].v;
+      const int a = corners[k], b = corners[(k + 1) % 3], c = corners[(k + 2) % 3];
+      // A point off the edge by more than a copy's error splits it at its
+      // foot instead, and the slit between the two is filled: the point
+      // stays where its fragment put it.
+      int at = v;
+      MapCorner corner = corner_[static_cast<std::size_t>(v)];
+      Point3 q = pos(v);
+      if (d > joinReach_) {
+        const Point3 ab = pos(b) - pos(a);
+        const double t = double((q - pos(a)) % ab) / double(ab % ab);
+        q = pos(a) + ab * static_cast<float>(t);
+        corner = p_.tris[static_cast<std::size_t>(e.tri)].from[k];
+        at = -1;
+      }
+      const Point3 n = CrossProd(pos(b) - pos(a), pos(c) - pos(a));
+      const Point3 n1 = CrossProd(q - pos(a), pos(c) - pos(a));
+      const Point3 n2 = CrossProd(pos(b) - q, pos(c) - q);
+      if (!((n % n1) > 0.0f && (n % n2) > 0.0f)) continue;
+      if (at < 0) {
+        at = static_cast<int>(p_.verts.size());
+        LocalVert made;
+        made.pos = q;
+        made.seam = true;
+        made.meets = p_.verts[static_cast<std::size_t>(v)].meets;
+        p_.verts.push_back(std::move(made));
+        p_.parent.push_back(at);
+        corner_.push_back(corner);
+        onBorder_.push_back(0);
+      }
+      used[static_cast<std::size_t>(e.tri)] = 1;
+      Tri& tri = p_.tris[static_cast<std::size_t>(e.tri)];
+      Tri second = tri;
+      second.v = {at, b, c};
+      second.from = {corner, tri.from[(k + 1) % 3], tri.from[(k + 2) % 3]};
+      second.slot = -1;
+      second.changed = true;
+      const std::array<MapCorner, 3> was = tri.from;
+      tri.v = {a, at, c};
+      tri.from = {was[k], corner, was[(k + 2) % 3]};
+      tri.changed = true;
+      p_.tris.push_back(second);
+      used.push_back(1);
+      split = true;
+    }
+    return split;
+  }
+
+  bool used(int a, int b) const {
+    return std::binary_search(halves_.begin(), halves_.end(), edgeKey(a, b)) ||
+           std::binary_search(halves_.begin(), halves_.end(), edgeKey(b, a));
+  }
+
+  // The fan's apex for closing loop: a corner whose diagonals are no edges
+  // yet and whose fan has the fattest thinnest face, turning the loop's way.
+  // loop.size() when no corner will do: a vertex at the centre is the apex.
+  std::size_t fanApex(const std::vector<int>& loop) const {
+    const std::size_t n = loop.size();
+    const auto at = [&](std::size_t i) { return pos(loop[i % n]); };
+    Point3 normal(0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) normal += CrossProd(at(i), at(i + 1));
+    std::size_t best = n;
+    float bestThinnest = 0.0f;
+    for (std::size_t apex = 0; apex < n; ++apex) {
+      bool free = true;
+      for (std::size_t i = 2; i + 1 < n && free; ++i) free = !used(loop[apex], loop[(apex + i) % n]);
+      if (!free) continue;
+      float thinnest = std::numeric_limits<float>::max();
+      for (std::size_t i = 1; i + 1 < n; ++i)
+        thinnest = std::min(thinnest, CrossProd(at(apex + i) - at(apex), at(apex + i + 1) - at(apex)) % normal);
+      if (best == n || thinnest > bestThinnest) {
+        best = apex;
+        bestThinnest = thinnest;
+      }
+    }
+    if (best < n && bestThinnest > 0.0f) return best;
+    Point3 centre(0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) centre += at(i);
+    centre /= static_cast<float>(n);
+    float thinnest = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < n; ++i)
+      thinnest = std::min(thinnest, CrossProd(at(i) - centre, at(i + 1) - centre) % normal);
+    return best < n && thinnest <= bestThinnest ? best : n;
+  }
+
+  // Borders the stitch could not zip (two borders farther apart than it
+  // reaches) are closed with a fan of faces, when every point of the loop
+  // is a seam point: the open borders of the input itself stay.
+  void fillHoles() {
+    std::unordered_multimap<int, std::size_t> out;  // start -> border edge
+    for (std::size_t i = 0; i < border_.size(); ++i) out.emplace(border_[i].a, i);
+    std::vector<std::pair<std::vector<int>, std::vector<int>>> loops;  // corners, border edges
+    while (!out.empty()) {
+      std::vector<int> path, edges;
+      int v = out.begin()->first;
+      for (;;) {
+        const auto it = out.find(v);
+        if (it == out.end()) break;
+        const std::size_t i = it->second;
+        out.erase(it);
+        path.push_back(v);
+        edges.push_back(static_cast<int>(i));
+        v = border_[i].b;
+        const auto seen = std::find(path.begin(), path.end(), v);
+        if (seen == path.end()) continue;
+        const auto at = seen - path.begin();
+        loops.emplace_back(std::vector<int>(seen, path.end()), std::vector<int>(edges.begin() + at, edges.end()));
+        path.erase(seen, path.end());
+        edges.erase(edges.begin() + at, edges.end());
+        if (path.empty()) break;
+        v = loops.back().first.front();
+      }
+    }
+    for (const auto& [loop, edges] : loops) {
+      if (loop.size() < 3 ||
+          !std::all_of(loop.begin(), loop.end(), [&](int v) { return p_.verts[static_cast<std::size_t>(v)].seam; }))
+        continue;
+      const std::size_t n = loop.size();
+      // (Copied: emitting grows the face list.)
+      const Tri owner = p_.tris[static_cast<std::size_t>(border_[static_cast<std::size_t>(edges[0])].tri)];
+      const auto emit = [&](int a, int b, int c) {
+        Tri t;
+        t.v = {a, b, c};
+        for (int k = 0; k < 3; ++k) t.from[static_cast<std::size_t>(k)] = corner_[static_cast<std::size_t>(t.v[static_cast<std::size_t>(k)])];
+        t.record = owner.record;
+        t.element = owner.element;
+        t.changed = true;
+        p_.tris.push_back(t);
+        for (int k = 0; k < 3; ++k) halves_.push_back(edgeKey(t.v[static_cast<std::size_t>(k)], t.v[static_cast<std::size_t>((k + 1) % 3)]));
+      };
+      const std::size_t apex = fanApex(loop);
+      // The faces run against the border so every new edge pairs with its twin.
+      if (apex < n) {
+        for (std::size_t i = 1; i + 1 < n; ++i) emit(loop[apex], loop[(apex + i + 1) % n], loop[(apex + i) % n]);
+      } else {
+        Point3 centre(0.0f, 0.0f, 0.0f);
+        for (int v : loop) centre += pos(v);
+        centre /= static_cast<float>(n);
+        const int c = static_cast<int>(p_.verts.size());
+        LocalVert made;
+        made.pos = centre;
+        made.seam = true;
+        p_.verts.push_back(made);
+        p_.parent.push_back(c);
+        corner_.push_back(corner_[static_cast<std::size_t>(loop[0])]);
+        for (std::size_t i = 0; i < n; ++i) emit(c, loop[(i + 1) % n], loop[i]);
+      }
+      std::sort(halves_.begin(), halves_.end());
+    }
+  }
+
+  // Faces on the same three corners that run opposite ways cancel: a layer
+  // the stitch folded back onto its neighbour.
+  void cancelCoincident() {
+    std::unordered_map<std::uint64_t, std::vector<int>> byCorners;
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
+      Tri& tri = p_.tris[t];
+      if (tri.dead) continue;
+      for (int& v : tri.v) v = find(v);
+      std::array<int, 3> key = tri.v;
+      std::sort(key.begin(), key.end());
+      const std::uint64_t h = edgeKey(key[0], key[1]) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(key[2]);
+      byCorners[h].push_back(static_cast<int>(t));
+    }
+    for (auto& [h, list] : byCorners) {
+      if (list.size() < 2) continue;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        for (std::size_t j = i + 1; j < list.size(); ++j) {
+          Tri& a = p_.tris[static_cast<std::size_t>(list[i])];
+          Tri& b = p_.tris[static_cast<std::size_t>(list[j])];
+          if (a.dead || b.dead) continue;
+          std::array<int, 3> ka = a.v, kb = b.v;
+          std::sort(ka.begin(), ka.end());
+          std::sort(kb.begin(), kb.end());
+          if (ka != kb) continue;
+          const auto forward = [&](const Tri& t) {
+            const int at = t.v[0] == ka[0] ? 0 : t.v[1] == ka[0] ? 1 : 2;
+            return t.v[static_cast<std::size_t>((at + 1) % 3)] == ka[1];
+          };
+          if (forward(a) != forward(b)) a.dead = b.dead = true;
+        }
+    }
+  }
+
+  Piece& p_;
+  double reach_;
+  bool split_;
+  double size_ = 0.0;  // the diagonal of the piece's box
+  double joinReach_ = 0.0;
+  double splitReach_ = 0.0;
+  std::vector<std::uint64_t> halves_;
+  std::vector<std::vector<int>> elements_;
+  std::vector<double> shortest_;
+  std::vector<MapCorner> corner_;
+  std::vector<char> onBorder_;
+  std::vector<std::vector<Point3>> planes_;
+  std::vector<Border> border_;
+};
+
+template <class F>
+void forEachMap(QVMesh& mesh, const F& f) {
+  if (mesh.flags & kMeshUVWMaps)
+    for (auto& entry : mesh.uvwMaps) f(entry.second);
+  if (mesh.flags & kMeshVNormalMaps)
+    for (auto& entry : mesh.vnormalMaps) f(entry.second);
+  if (mesh.flags & kMeshColorMaps)
+    for (auto& entry : mesh.colorMaps) f(entry.second);
+}
+
+// Writes a stitched piece back: faces into their slots or appended, map
+// corners copied from the corners they came from.
+void writeBack(QVMesh& mesh, Piece& p) {
+  for (LocalVert& v : p.verts) {
+    if (v.global >= 0) {
+      mesh.verts[static_cast<std::size_t>(v.global)].pos = v.pos;
+      continue;
+    }
+    v.global = mesh.getNumVerts();
+    mesh.verts.push_back(QVVertex(v.pos, kVertSelected, -1));
+  }
+  std::vector<std::vector<QVTriple>> triples;  // per map, per changed face
+  std::vector<const Tri*> changed;
+  for (const Tri& t : p.tris)
+    if (t.changed && !t.dead) changed.push_back(&t);
+  forEachMap(mesh, [&](auto& map) {
+    std::vector<QVTriple> row;
+    row.reserve(changed.size());
+    for (const Tri* t : changed) {
+      QVTriple out{0, 0, 0};
+      for (std::size_t k = 0; k < 3; ++k)
+        if (t->from[k].face >= 0)
+          out[k] = (*map.getFace(t->from[k].face))[static_cast<std::size_t>(t->from[k].k)];
+      row.push_back(out);
+    }
+    triples.push_back(std::move(row));
+  });
+  std::vector<int> faceOf(changed.size());
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    const Tri& t = *changed[i];
+    int f = t.slot;
+    if (f < 0) f = mesh.addFaces(1, mesh.faces[static_cast<std::size_t>(t.record)]);
+    faceOf[i] = f;
+  }
+  for (const Tri& t : p.tris) {
+    if (t.slot < 0) continue;
+    QVFace& face = mesh.faces[static_cast<std::size_t>(t.slot)];
+    if (t.dead) {
+      face.flags |= kFaceDeleted;
+      continue;
+    }
+    for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
+  }
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    QVFace& face = mesh.faces[static_cast<std::size_t>(faceOf[i])];
+    const Tri& t = *changed[i];
+    for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
+    face.e = {-1, -1, -1};
+    face.poly = -1;
+    face.flags &= ~kFaceDeleted;
+    if (QVShatterFaceData* d = shatterData(face)) d->aux[0] = -1;
+  }
+  std::size_t m = 0;
+  forEachMap(mesh, [&](auto& map) {
+    const std::vector<QVTriple>& row = triples[m++];
+    for (std::size_t i = 0; i < changed.size(); ++i) map.setFace(faceOf[i], row[i]);
+  });
+}
+
+}  // namespace
+
+void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float distance,
+                 const Meets& meets) {
+  const std::size_t nv = mesh.verts.size();
+  std::vector<int> pieceOf(static_cast<std::size_t>(std::max(numElements, 0)), -1);
+  int n = 0;
+  for (const std::vector<int>& piece : pieces) {
+    if (piece.size() >= 2)
+      for (int e : piece)
+        if (e >= 0 && e < numElements) pieceOf[static_cast<std::size_t>(e)] = n;
+    n += piece.size() >= 2 ? 1 : 0;
+  }
+  if (n == 0) return;
+  // Each piece's faces; a vertex that faces of two pieces share (or a piece
+  // and an unglued face) takes no part in the stitch.
+  std::vector<std::vector<int>> facesOf(static_cast<std::size_t>(n));
+  std::vector<int> owner(nv, -1);
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) continue;
+    const int e = faceElement(face);
+    const int pi = e >= 0 && e < numElements ? pieceOf[static_cast<std::size_t>(e)] : -1;
+    if (pi >= 0) facesOf[static_cast<std::size_t>(pi)].push_back(f);
+    for (int v : face.v) {
+      int& o = owner[static_cast<std::size_t>(v)];
+      o = o == -1 || o == pi ? pi : -2;
+    }
+  }
+  std::vector<Piece> done(static_cast<std::size_t>(n));
+  const QVMesh& source = mesh;
+  parallelForEach(0, n, [&](int pi) {
+    Piece& p = done[static_cast<std::size_t>(pi)];
+    std::unordered_map<int, int> local;
+    for (int f : facesOf[static_cast<std::size_t>(pi)]) {
+      const QVFace& face = source.faces[static_cast<std::size_t>(f)];
+      Tri t;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int g = face.v[k];
+        const auto [it, added] = local.emplace(g, static_cast<int>(p.verts.size()));
+        if (added) {
+          LocalVert v;
+          v.pos = source.verts[static_cast<std::size_t>(g)].pos;
+          v.global = g;
+          v.seam = owner[static_cast<std::size_t>(g)] == pi &&
+                   (source.verts[static_cast<std::size_t>(g)].flags & kVertSelected) != 0;
+          if (static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
+          p.verts.push_back(std::move(v));
+        }
+        t.v[k] = it->second;
+        t.from[k] = MapCorner{f, static_cast<int>(k)};
+      }
+      t.slot = f;
+      t.record = f;
+      t.element = faceElement(face);
+      p.tris.push_back(t);
+    }
+    p.parent.resize(p.verts.size());
+    for (std::size_t v = 0; v < p.parent.size(); ++v) p.parent[v] = static_cast<int>(v);
+    // Where splitting at the points without a copy leaves the piece open
+    // or folded (points of three fragments crowded into a tangle), the
+    // piece is stitched again joining copies only, the fill closing the
+    // rest; the result with fewer faults stays.
+    Piece plain = p;
+    Stitcher first(p, distance, true);
+    first.run();
+    const int faults = first.faults();
+    if (faults == 0) return;
+    Stitcher second(plain, distance, false);
+    second.run();
+    if (second.faults() < faults) p = std::move(plain);
+  });
+  for (Piece& p : done) writeBack(mesh, p);
+  mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
+  mesh.buildVertFaces(true);
+  mesh.flagIsolatedVerts(kVertDeleted);
+  mesh.purgeDeleted();
+  mesh.flags &= ~kMeshVertFaces;
+}
+
+}  // namespace Quarvex::Shatter
