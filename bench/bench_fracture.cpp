@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "IQVShatter.h"
+#include "peak_memory.h"
 #include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "cluster/cluster.h"
@@ -71,15 +72,8 @@ Api::Handle engineFor(int triangles, int cells) {
   return h;
 }
 
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double peakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0.0;
-}
+using qvbench::peakMemoryMB;
+using qvbench::resetPeakMemory;
 
 double runPass(Api::Handle& h, bool serial) {
   Interval valid = FOREVER;

@@ -6,7 +6,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,133 @@ void BM_ReadObj(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(file_bytes) * state.iterations());
 }
 BENCHMARK(BM_ReadObj)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A plain read of the file's bytes through a buffer of the reader's size:
+// the bound for reading it.
+double fread_seconds(const std::string& path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<char> buffer(std::size_t{1} << 20);
+  std::size_t total = 0;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
+  std::fclose(f);
+  benchmark::DoNotOptimize(total);
+  return seconds_since(t0);
+}
+
+// A plain write of the same bytes: the bound for writing them.
+double fwrite_seconds(const std::string& text, const std::string& path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return seconds_since(t0);
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Reading and writing the 1M-triangle sphere as the fracture demo leaves it
+// (1000 groups, no channels), each beside a plain fread / fwrite of the
+// same bytes in the same run, and their ratios (the target is at most 3).
+// Medians of seven.
+void BM_ObjAgainstPlainIo(benchmark::State& state) {
+  const int segments = 900, rings = 560;
+  Mesh mesh;
+  {
+    const std::string path = write_sphere(segments, rings);
+    mesh = host::ReadObj(path).mesh;
+    std::filesystem::remove(path);
+  }
+  mesh.setNumMaps(1);
+  mesh.ClearSpecifiedNormals();
+  std::vector<int> groups(static_cast<std::size_t>(mesh.getNumFaces()));
+  std::vector<std::string> names(1000);
+  for (std::size_t f = 0; f < groups.size(); ++f) groups[f] = static_cast<int>(f * names.size() / groups.size());
+  for (std::size_t g = 0; g < names.size(); ++g) names[g] = "fragment_" + std::to_string(g);
+  host::ObjWriteOptions options;
+  options.faceGroups = groups;
+  options.groupNames = names;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_bench_io_" + std::to_string(::getpid()) + ".obj")).string();
+  const std::string plain = path + ".plain";
+  std::vector<double> write, fwrite, read, fread;
+  for (auto _ : state) {
+    for (int run = 0; run < 7; ++run) {
+      auto t0 = std::chrono::steady_clock::now();
+      host::WriteObj(mesh, path, options);
+      write.push_back(seconds_since(t0));
+      const std::string text = host::WriteObjText(mesh, options);
+      fwrite.push_back(fwrite_seconds(text, plain));
+      t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(host::ReadObj(path));
+      read.push_back(seconds_since(t0));
+      fread.push_back(fread_seconds(path));
+    }
+    state.SetIterationTime(median_of(write) + median_of(read));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(path));
+  std::filesystem::remove(path);
+  std::filesystem::remove(plain);
+  state.counters["file_MB"] = bytes / 1e6;
+  state.counters["faces"] = mesh.getNumFaces();
+  state.counters["write_s"] = median_of(write);
+  state.counters["fwrite_s"] = median_of(fwrite);
+  state.counters["write_per_fwrite"] = median_of(write) / median_of(fwrite);
+  state.counters["read_s"] = median_of(read);
+  state.counters["fread_s"] = median_of(fread);
+  state.counters["read_per_fread"] = median_of(read) / median_of(fread);
+}
+BENCHMARK(BM_ObjAgainstPlainIo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A large binary file with a NUL byte at byte 70 and no line break after
+// it: the reader refuses it at its first read buffer. The heap at its peak
+// beside that buffer (1 MB), and the time beside a plain read of the whole file.
+void BM_RefuseBinaryFile(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_bench_binary_" + std::to_string(::getpid()) + ".obj")).string();
+  {
+    std::string head = "# exported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    head.resize(70, 'x');
+    std::string block(std::size_t{1} << 20, 'y');
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(head.data(), 1, head.size(), f);
+    std::fputc('\0', f);
+    for (std::size_t done = 71; done < size; done += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
+  std::size_t peak = 0;
+  double refuse = 0.0;
+  bool refused = false;
+  for (auto _ : state) {
+    const std::size_t base = g_live.load();
+    g_peak = base;
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+      host::ReadObj(path);
+    } catch (const host::ObjError&) {
+      refused = true;
+    }
+    refuse = seconds_since(t0);
+    peak = g_peak.load() - base;
+    state.SetIterationTime(refuse);
+  }
+  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["refused"] = refused;
+  state.counters["refuse_s"] = refuse;
+  state.counters["fread_whole_s"] = fread_seconds(path);
+  state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["read_buffer_MB"] = 1.048576;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RefuseBinaryFile)->ArgName("file_MiB")->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Cutting the 1000-segment sphere read from OBJ into parts, as the import
 // makes one node per group: bands of faces, 10 to 10,000 of them. The time

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace {
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "deformation reader: %s\n", what);
   std::abort();
+}
+
+// Bit for bit: a damaged file may hold NaN positions, which the load types
+// must pass on alike, and NaN never equals itself.
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 
@@ -36,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!v.empty() && v.size() != 3u * static_cast<std::size_t>(reader.P())) Fail("output not 3 x P floats");
       if (at == 1.5f) {
         if (type == 0) first = v;
-        else if (v != first) Fail("load types disagree");
+        else if (!SameBits(v, first)) Fail("load types disagree");
       }
     }
   }

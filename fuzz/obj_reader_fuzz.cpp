@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/obj_io.h"
@@ -70,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckScene(back);
   if (back.mesh.getNumVerts() != scene.mesh.getNumVerts() || back.mesh.getNumFaces() != scene.mesh.getNumFaces())
     Fail("written text reads back a different mesh");
+  for (int i = 0; i < scene.mesh.getNumVerts(); ++i)
+    if (std::memcmp(&back.mesh.verts[i], &scene.mesh.verts[i], sizeof(Point3)) != 0)
+      Fail("written text reads back a different position");
   return 0;
 }

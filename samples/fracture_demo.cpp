@@ -21,13 +21,14 @@
 #include <numeric>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "IQVShatter.h"
 #include "host/bitarray.h"
 #include "host/mesh.h"
 #include "host/obj_io.h"
+#include "piece_check.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -37,70 +38,6 @@ namespace {
 // Beyond these a run needs more memory than a demo should ask for.
 constexpr int kMaxCount = 1000000;
 constexpr int kMaxCubes = 100;
-
-double signedVolume(const Mesh& m, const std::vector<int>* faces = nullptr) {
-  double v = 0.0;
-  auto add = [&](int f) {
-    const Face& face = m.faces[f];
-    const Point3& a = m.verts[face.v[0]];
-    const Point3& b = m.verts[face.v[1]];
-    const Point3& c = m.verts[face.v[2]];
-    v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-          double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-         6.0;
-  };
-  if (faces)
-    for (int f : *faces) add(f);
-  else
-    for (int f = 0; f < m.getNumFaces(); ++f) add(f);
-  return v;
-}
-
-int findRoot(std::vector<int>& p, int i) {
-  while (p[i] != i) i = p[i] = p[p[i]];
-  return i;
-}
-
-// The mesh's connected pieces (faces sharing a vertex), each a list of
-// faces in order; one pass over the faces.
-std::vector<std::vector<int>> connectedPieces(const Mesh& m) {
-  std::vector<int> parent(static_cast<std::size_t>(m.getNumVerts()));
-  std::iota(parent.begin(), parent.end(), 0);
-  for (const Face& f : m.faces)
-    for (int k = 1; k < 3; ++k) {
-      const int a = findRoot(parent, static_cast<int>(f.v[0]));
-      const int b = findRoot(parent, static_cast<int>(f.v[k]));
-      if (a != b) parent[b] = a;
-    }
-  std::vector<std::vector<int>> pieces;
-  std::vector<int> pieceOfRoot(parent.size(), -1);
-  for (int f = 0; f < m.getNumFaces(); ++f) {
-    const int r = findRoot(parent, static_cast<int>(m.faces[f].v[0]));
-    if (pieceOfRoot[r] < 0) {
-      pieceOfRoot[r] = static_cast<int>(pieces.size());
-      pieces.emplace_back();
-    }
-    pieces[pieceOfRoot[r]].push_back(f);
-  }
-  return pieces;
-}
-
-// Closed: every side of every face meets exactly one other face, running
-// the other way.
-bool isClosed(const Mesh& m, const std::vector<int>& faces) {
-  std::unordered_map<std::uint64_t, int> sides;  // directed side -> uses
-  sides.reserve(faces.size() * 3);
-  for (int f : faces)
-    for (int k = 0; k < 3; ++k) {
-      const std::uint64_t a = m.faces[f].v[k], b = m.faces[f].v[(k + 1) % 3];
-      ++sides[a << 32 | b];
-    }
-  for (const auto& [side, uses] : sides) {
-    const auto back = sides.find(side << 32 | side >> 32);
-    if (uses != 1 || back == sides.end() || back->second != 1) return false;
-  }
-  return true;
-}
 
 int usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "fracture_demo: %s\n", why.c_str());
@@ -155,9 +92,16 @@ int main(int argc, char** argv) {
     (a == "--count" ? count : a == "--cubes" ? cubes : seed) = *number;
   }
   try {
-    host::ObjScene scene = host::ReadObj(inPath);
-    const double inputVolume = signedVolume(scene.mesh);
-    Api::Handle h = Api::New(scene.mesh, 0, true);
+    int inputFaces = 0;
+    double inputVolume = 0.0;
+    Api::Handle h(nullptr, Api::Delete);
+    {
+      // The input is the engine's own once it is built.
+      host::ObjScene scene = host::ReadObj(inPath);
+      inputFaces = scene.mesh.getNumFaces();
+      inputVolume = demo::SignedVolume(scene.mesh);
+      h = Api::New(scene.mesh, 0, true);
+    }
     Interval v = FOREVER;
     const bool voronoi = latticeName == "voronoi";
     Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, voronoi ? 1 : 0, v, 0);
@@ -174,36 +118,40 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     Interval valid = FOREVER;
     Mesh out;
-    std::vector<BitArray> groups;
-    if (!Api::Modify(h, 0, valid) || !Api::Explode(h, 0, false, true, out, groups) || out.getNumFaces() == 0) {
+    bool fractured = false;
+    {
+      std::vector<BitArray> groups;
+      fractured = Api::Modify(h, 0, valid) && Api::Explode(h, 0, false, true, out, groups) && out.getNumFaces() > 0;
+    }
+    if (!fractured) {
       std::fprintf(stderr, "fracture_demo: the fracture gave no fragments; %s was not written\n", outPath.c_str());
       return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The engine is done with; it is freed while the result is checked and written.
+    std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
+    struct JoinAtEnd {
+      std::thread& t;
+      ~JoinAtEnd() { t.join(); }
+    } joinRelease{release};
 
     // The pieces as a user counts them: connected parts of the result.
-    std::vector<int> faceGroups(static_cast<std::size_t>(out.getNumFaces()), -1);
-    std::vector<std::string> names;
-    double fragmentVolume = 0.0;
-    int open = 0;
-    for (const std::vector<int>& piece : connectedPieces(out)) {
-      const int id = static_cast<int>(names.size());
-      names.push_back("fragment_" + std::to_string(id));
-      for (int f : piece) faceGroups[static_cast<std::size_t>(f)] = id;
-      fragmentVolume += signedVolume(out, &piece);
-      if (!isClosed(out, piece)) ++open;
-    }
+    const demo::PieceCheck check = demo::CheckPieces(out);
+    std::vector<std::string> names(static_cast<std::size_t>(check.pieces));
+    for (int i = 0; i < check.pieces; ++i) names[i] = "fragment_" + std::to_string(i);
+    const double fragmentVolume = check.volume;
+    const int open = check.open;
     const double rel = inputVolume != 0.0 ? std::fabs(fragmentVolume - inputVolume) / std::fabs(inputVolume) : 0.0;
     const bool good = open == 0 && rel <= 1e-4;
 
     // A result that fails the check is kept for a look under a name that says so.
     const std::string written = good ? outPath : rejectedName(outPath);
     host::ObjWriteOptions options;
-    options.faceGroups = faceGroups;
+    options.faceGroups = check.faceGroups;
     options.groupNames = names;
     host::WriteObj(out, written, options);
 
-    std::printf("input:     %s (%d faces, volume %.6f)\n", inPath.c_str(), scene.mesh.getNumFaces(), inputVolume);
+    std::printf("input:     %s (%d faces, volume %.6f)\n", inPath.c_str(), inputFaces, inputVolume);
     std::printf("lattice:   %s, %s %d, seed %d\n", latticeName.c_str(), voronoi ? "cells" : "cubes per axis",
                 voronoi ? count : cubes, seed);
     std::printf("fragments: %zu (%d faces) written to %s\n", names.size(), out.getNumFaces(), written.c_str());
@@ -218,6 +166,11 @@ int main(int argc, char** argv) {
     return good ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
+    return 1;
+  } catch (const Quarvex::Shatter::InputMeshException& e) {
+    // The engine's short text, then what its input check found.
+    std::fprintf(stderr, "fracture_demo: %s%s%s; %s was not written\n", e.what(), e.finding.empty() ? "" : ": ",
+                 e.finding.c_str(), outPath.c_str());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fracture_demo: %s; %s was not written\n", e.what(), outPath.c_str());

@@ -95,6 +95,9 @@ add_by_name("Simulation Objects", NODES_ADD, wall)
 rigid = wall.modifiers[0]
 rigid["Rigid Type"] = 3  # Inactive: held until something frees it
 ball = qvhost.import_obj(os.path.join(HERE, "ball.obj"))[0]
+# Higher up and over the wall's front edge: it strikes the top pieces hard and
+# rolls off with them rather than coming to rest on the wall.
+ball.transform = qvhost.Matrix3(row3=(0, 8, 200))
 add_by_name("Simulation Objects", NODES_ADD, ball)
 qvhost.edit(None)
 wall.evaluate()  # the Rigid modifiers take their input meshes

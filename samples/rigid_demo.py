@@ -5,13 +5,17 @@
 # the end. Then it writes one OBJ per frame (a group per piece) and the
 # simulated scene, and prints the piece count of each frame. Last it loads
 # the scene it saved, which plays the results back without simulating, and
-# writes every frame again: the same files.
+# writes every frame again: the same files. On the way it checks that the
+# pieces came to rest on the ground: no point sinks under it by more than 1 %
+# of the wall's height at any frame, and over the last frames every vertex
+# moves slower than 1 % of that height per second.
 #
 #   qvhost samples/rigid_demo.py [IN.obj] [OUT_DIR] [COUNT] [FRAMES]
 #
 # Defaults: samples/wall.obj, out/, 30 pieces, 100 frames. The wall is
 # lifted 10 units first, so that its pieces drop onto the world's ground
 # plane.
+import math
 import os
 import sys
 
@@ -92,10 +96,31 @@ while qvhost.control("World", RANGE_BUTTON)["checked"]:
         fail("the run did not stop")
 print("simulated", frames, "frames in", pumps, "ticks")
 
+def vertices(path):
+    with open(path) as f:
+        return [tuple(float(c) for c in line.split()[1:4]) for line in f if line.startswith("v ")]
+
+
+REST_FRAMES = 5
+deepest, fastest, before = 0.0, 0.0, None
 for frame in range(frames + 1):
     path = os.path.join(out_dir, "wall_frame_%03d.obj" % frame)
     qvhost.export_obj(path, wall, time=frame, elements_as_groups=True)
     print("frame", frame, "pieces", wall.evaluate(frame)["elements"])
+    points = vertices(path)
+    if frame == 0:
+        height = max(p[2] for p in points) - min(p[2] for p in points)
+    deepest = max(deepest, -min(p[2] for p in points))
+    if before is not None and frame > frames - REST_FRAMES and len(before) == len(points):
+        step = max(math.dist(a, b) for a, b in zip(before, points))
+        fastest = max(fastest, step * qvhost.frame_rate() / height)
+    before = points
+print("deepest point %.3f under the ground (%.2f %% of the wall's height); over the last %d frames the fastest vertex"
+      " moved %.4f wall heights per second" % (deepest, 100.0 * deepest / height, REST_FRAMES, fastest))
+if deepest > 0.01 * height:
+    fail("a piece sank into the ground")
+if fastest >= 0.01:
+    fail("the pieces did not come to rest")
 
 qvhost.edit(None)
 scene = os.path.join(out_dir, "wall_sim.qvs")

@@ -74,7 +74,7 @@ run() {
 
 run shatter '^(fragments |closed: |volume: |exploded into )' "$out/torus_shatter.obj, .qvscene" \
   "$bin/qvhost" samples/shatter_demo.py "${mesh[shatter]}" "$out/torus_shatter.obj" 30
-run rigid '^(shattered |simulated |frame 100 |scene loaded |rest|ground|on the ground)' \
+run rigid '^(shattered |simulated |frame 100 |scene loaded |deepest point |rest|ground|on the ground)' \
   "$out/rigid/wall_frame_NNN.obj, wall_loaded_frame_NNN.obj, wall_sim.qvs" \
   "$bin/qvhost" samples/rigid_demo.py "${mesh[rigid]}" "$out/rigid" 30 100
 run voronoi '^(fragments|closed|volume):' "$out/torus_voronoi.obj" \

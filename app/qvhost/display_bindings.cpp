@@ -32,7 +32,7 @@ py::tuple Xyz(const Point3& p) { return py::make_tuple(p.x, p.y, p.z); }
 
 py::list Display(const ScriptNode& script, const py::object& frame) {
   INode* node = script.Get();
-  const TimeValue t = frame.is_none() ? CurrentTime() : static_cast<TimeValue>(frame.cast<double>() * GetTicksPerFrame());
+  const TimeValue t = AtTime(frame);
   ViewExp& view = host::ActiveViewport();
   GraphicsWindow* gw = view.getGW();
   py::list out;

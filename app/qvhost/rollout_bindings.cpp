@@ -20,6 +20,7 @@
 #include "host/win.h"
 #include "scene_bindings.h"
 #include "script_handles.h"
+#include "script_module.h"
 
 namespace py = pybind11;
 
@@ -129,6 +130,8 @@ bool set_checked(HWND c, bool on) {
 bool type_into(HWND c, const py::object& value) {
   if (ISpinnerControl* s = GetISpinner(c)) {
     ReleaseISpinner(s);
+    if (py::isinstance<py::bool_>(value) || (!py::isinstance<py::int_>(value) && !py::isinstance<py::float_>(value)))
+      ThrowWrongType("argument 'value' of type_text (a spinner)", "a number", value);
     return host::DragSpinner(c, value.cast<float>());
   }
   const std::wstring text = py::isinstance<py::str>(value) ? value.cast<std::wstring>() : py::str(value).cast<std::wstring>();
@@ -138,10 +141,17 @@ bool type_into(HWND c, const py::object& value) {
 bool select_in(HWND c, const py::object& rows) {
   const std::wstring cls = class_of(c);
   std::vector<int> items;
-  if (py::isinstance<py::int_>(rows))
+  const char* wanted = "a row index or a list of row indices";
+  if (py::isinstance<py::int_>(rows) && !py::isinstance<py::bool_>(rows)) {
     items.push_back(rows.cast<int>());
-  else
-    items = rows.cast<std::vector<int>>();
+  } else if (py::isinstance<py::list>(rows) || py::isinstance<py::tuple>(rows)) {
+    for (py::handle h : rows) {
+      if (!py::isinstance<py::int_>(h) || py::isinstance<py::bool_>(h)) ThrowWrongType("argument 'rows' of select_rows", wanted, rows);
+      items.push_back(h.cast<int>());
+    }
+  } else {
+    ThrowWrongType("argument 'rows' of select_rows", wanted, rows);
+  }
   if (is_combo(cls)) {
     if (items.size() != 1) throw RuntimeError(L"A combo box takes one row");
     return host::SelectComboItem(c, items[0]);
@@ -195,9 +205,12 @@ void BindRollouts(py::module_& m) {
         "A control's state: class, text, enabled, visible, checked, image, value, rows, selected.");
   m.def("pick", [](const py::object& target) {
     IPoint2 p;
-    if (py::isinstance<ScriptNode>(target))
+    if (py::isinstance<ScriptNode>(target)) {
       p = screen_point_of(target.cast<const ScriptNode&>().Get());
-    else {
+    } else {
+      const bool point = (py::isinstance<py::tuple>(target) || py::isinstance<py::list>(target)) && py::len(target) == 2 &&
+                         py::isinstance<py::int_>(target[py::int_(0)]) && py::isinstance<py::int_>(target[py::int_(1)]);
+      if (!point) ThrowWrongType("argument 'target' of pick", "a node or an (x, y) screen point", target);
       const auto xy = target.cast<std::pair<int, int>>();
       p = IPoint2(xy.first, xy.second);
     }
@@ -207,12 +220,7 @@ void BindRollouts(py::module_& m) {
   m.def("right_click", [] { host::RightClickPickMode(); }, "A right click in the viewport: ends a pick mode that allows it.");
   m.def("picking", [] { return GetCOREInterface()->GetCurPickMode() != nullptr; }, "Whether a pick mode is on.");
   m.def("answer_select_by_name", [](const py::object& nodes, bool ok) {
-    std::vector<INode*> chosen;
-    if (py::isinstance<ScriptNode>(nodes))
-      chosen.push_back(nodes.cast<const ScriptNode&>().Get());
-    else if (!nodes.is_none())
-      for (py::handle h : nodes) chosen.push_back(h.cast<const ScriptNode&>().Get());
-    host::ScriptSelectByName(chosen, ok);
+    host::ScriptSelectByName(NodesArgument(nodes, "argument 'nodes' of answer_select_by_name", true), ok);
   }, py::arg("nodes"), py::arg("ok") = true,
         "The answer of the next select-by-name dialog: the nodes chosen, then OK (ok) or Cancel.");
 }

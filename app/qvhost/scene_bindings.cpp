@@ -3,12 +3,15 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/classdesc.h"
@@ -240,30 +243,96 @@ class ParamValue {
   py::handle value_;
 };
 
-// The block keeps a value outside a parameter's range at the nearest end, as
-// the host does; the script is told with a warning, which it may make an error.
-template <class T>
-void warn_if_kept_otherwise(const ScriptAnim& owner, const ParamDef& d, T given, T kept) {
-  if (given == kept) return;
-  const std::string text = "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " +
-                           host::wide_to_utf8(owner.ClassName()) + ": " + std::string(py::repr(py::cast(given))) +
-                           " is outside its range; it holds " + std::string(py::repr(py::cast(kept)));
-  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+// A number as scripts read it back: the shortest text that gives the same
+// single-precision value, so a warning shows 0.1 and not 0.10000000149011612.
+std::string number_text(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
+std::string number_text(int v) { return std::to_string(v); }
+
+std::string param_label(const ScriptAnim& owner, const ParamDef& d) {
+  return "parameter " + host::wide_to_utf8(d.int_name.str()) + " of " + host::wide_to_utf8(owner.ClassName());
+}
+
+// A value outside a parameter's range is kept at the nearest end, as the
+// host keeps it; the script is told with a warning, which it may make an
+// error. A parameter whose values name choices refuses it instead (its
+// validator says no to the value), and the refusal names the choices' range.
+// Scripts give angles in degrees; blocks keep radians.
+template <class T>
+class RangedValue {
+ public:
+  RangedValue(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, int index, T given, float shown_scale = 1.0f)
+      : owner_(owner), pb_(pb), d_(d), index_(index), given_(given), scale_(shown_scale) {}
+
+  // The value to store: the given one, or the nearest end of the range.
+  T Kept() const {
+    if (!d_.has_range) return given_;
+    const T lo = low(), hi = high();
+    if (!(given_ < lo) && !(given_ > hi)) return given_;
+    if (refused()) {
+      throw RuntimeError(host::utf8_to_wide("Cannot set " + param_label(owner_, d_) + " to " + shown(given_) +
+                                            ": it takes " + shown(lo) + " to " + shown(hi)).c_str());
+    }
+    return given_ < lo ? lo : hi;
+  }
+
+  // After the set: what the block holds now (its accessor may clamp further).
+  void WarnIfHeldOtherwise(T held) const {
+    if (held == given_) return;
+    std::string text = param_label(owner_, d_) + ": " + shown(given_) + " is outside its range";
+    if (d_.has_range) text += " " + shown(low()) + " to " + shown(high());
+    text += "; it holds " + shown(held);
+    if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+  }
+
+ private:
+  T low() const {
+    if constexpr (std::is_same_v<T, int>) return std::min(d_.range_low_i, d_.range_high_i);
+    else return std::min(d_.range_low_f, d_.range_high_f);
+  }
+  T high() const {
+    if constexpr (std::is_same_v<T, int>) return std::max(d_.range_low_i, d_.range_high_i);
+    else return std::max(d_.range_low_f, d_.range_high_f);
+  }
+  bool refused() const {
+    if (!d_.validator) return false;
+    PB2Value v;
+    if constexpr (std::is_same_v<T, int>) v.i = given_;
+    else v.f = given_;
+    return !d_.validator->Validate(v, pb_->GetOwner(), d_.ID, index_);
+  }
+  std::string shown(T v) const {
+    if constexpr (std::is_same_v<T, int>) return number_text(v);
+    else return number_text(v / scale_);
+  }
+
+  const ScriptAnim& owner_;
+  IParamBlock2* pb_;
+  const ParamDef& d_;
+  int index_;
+  T given_;
+  float scale_;
+};
 
 void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, TimeValue t, int index,
                const py::handle& v) {
   const ParamID id = d.ID;
   const ParamValue value(owner, d, index, v);
   BOOL ok = FALSE;
+  std::string given_text;
   switch (d.BaseType()) {
     case TYPE_INT:
     case TYPE_INDEX:
     case TYPE_RADIOBTN_INDEX:
     case TYPE_TIMEVALUE: {
-      const int given = value.Int();
-      ok = pb->SetValue(id, t, given, index);
-      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetInt(id, t, index));
+      const RangedValue<int> ranged(owner, pb, d, index, value.Int());
+      const int kept = ranged.Kept();
+      given_text = number_text(kept);
+      ok = pb->SetValue(id, t, kept, index);
+      if (ok) ranged.WarnIfHeldOtherwise(pb->GetInt(id, t, index));
       break;
     }
     case TYPE_BOOL:
@@ -273,15 +342,16 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
     case TYPE_FLOAT:
     case TYPE_WORLD:
     case TYPE_PCNT_FRAC:
-    case TYPE_COLOR_CHANNEL: {
-      const float given = value.Float();
-      ok = pb->SetValue(id, t, given, index);
-      if (ok) warn_if_kept_otherwise(owner, d, given, pb->GetFloat(id, t, index));
+    case TYPE_COLOR_CHANNEL:
+    case TYPE_ANGLE: {
+      const float scale = d.BaseType() == TYPE_ANGLE ? kDegToRad : 1.0f;
+      const RangedValue<float> ranged(owner, pb, d, index, value.Float() * scale, scale);
+      const float kept = ranged.Kept();
+      given_text = number_text(kept / scale);
+      ok = pb->SetValue(id, t, kept, index);
+      if (ok) ranged.WarnIfHeldOtherwise(pb->GetFloat(id, t, index));
       break;
     }
-    case TYPE_ANGLE:
-      ok = pb->SetValue(id, t, value.Float() * kDegToRad, index);
-      break;
     case TYPE_POINT3:
     case TYPE_RGBA:
     case TYPE_COLOR:
@@ -303,7 +373,11 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
       ok = pb->SetValue(id, t, value.Target(), index);
       break;
   }
-  if (!ok) throw RuntimeError((L"Cannot set parameter " + d.int_name.str()).c_str());
+  if (!ok) {
+    std::wstring text = L"Cannot set parameter " + d.int_name.str();
+    if (!given_text.empty()) text += L" to " + host::utf8_to_wide(given_text);
+    throw RuntimeError(text.c_str());
+  }
 }
 
 // The parameter of that id in the first block that has one.
@@ -406,6 +480,19 @@ void add_modifier(INode* n, const ScriptAnim& mod, int before) {
 
 }  // namespace
 
+std::vector<INode*> NodesArgument(py::handle o, const std::string& what, bool none_allowed) {
+  const char* wanted = none_allowed ? "a node, a list of nodes or None" : "a node or a list of nodes";
+  if (none_allowed && o.is_none()) return {};
+  if (py::isinstance<ScriptNode>(o)) return {o.cast<const ScriptNode&>().Get()};
+  if (!py::isinstance<py::list>(o) && !py::isinstance<py::tuple>(o)) ThrowWrongType(what, wanted, o);
+  std::vector<INode*> nodes;
+  for (py::handle h : o) {
+    if (!py::isinstance<ScriptNode>(h)) ThrowWrongType(what, wanted, o);
+    nodes.push_back(h.cast<const ScriptNode&>().Get());
+  }
+  return nodes;
+}
+
 TimeValue AtTime(const py::object& frames) {
   if (frames.is_none()) return CurrentTime();
   if (py::isinstance<py::bool_>(frames) || (!py::isinstance<py::int_>(frames) && !py::isinstance<py::float_>(frames)))
@@ -506,6 +593,8 @@ void bind_objects(py::module_& m) {
   m.def("create_with_mouse", &create_with_mouse, py::arg("class_name"), py::arg("points"),
         "A new object and node made in the active viewport from screen points (press, moves, release).");
   m.def("create_node", [](const ScriptAnim& obj, const py::object& name) {
+    if (!name.is_none() && !py::isinstance<py::str>(name))
+      ThrowWrongType("argument 'name' of create_node", "a string or None", name);
     auto* o = dynamic_cast<Object*>(obj.Get());
     if (!o) throw RuntimeError((L"A " + obj.ClassName() + L" is not an object").c_str());
     INode* n = name.is_none() ? GetCOREInterface()->CreateObjectNode(o)
@@ -531,7 +620,7 @@ void bind_time(py::module_& m) {
   m.def("time", [] { return TimeObject(CurrentTime()); }, "The time slider, in frames.");
   m.def("set_time", [](double frames) {
     GetCOREInterface()->SetTime(static_cast<TimeValue>(std::lround(frames * GetTicksPerFrame())));
-  });
+  }, py::arg("frame"));
   m.def("animation_range", [] {
     const Interval r = GetCOREInterface()->GetAnimRange();
     return py::module_::import("qvhost").attr("Interval")(TimeObject(r.Start()), TimeObject(r.End()));
@@ -539,9 +628,9 @@ void bind_time(py::module_& m) {
   m.def("set_animation_range", [](double start, double end) {
     GetCOREInterface()->SetAnimRange(Interval(static_cast<TimeValue>(std::lround(start * GetTicksPerFrame())),
                                               static_cast<TimeValue>(std::lround(end * GetTicksPerFrame()))));
-  });
+  }, py::arg("start"), py::arg("end"));
   m.def("frame_rate", [] { return GetFrameRate(); });
-  m.def("set_frame_rate", [](int fps) { SetFrameRate(fps); });
+  m.def("set_frame_rate", [](int fps) { SetFrameRate(fps); }, py::arg("fps"));
   m.def("ticks_per_frame", [] { return GetTicksPerFrame(); });
   m.def("system_units", [] {
     int type = 0;
@@ -554,7 +643,11 @@ void bind_time(py::module_& m) {
   }, py::arg("type"), py::arg("scale") = 1.0f);
   m.def("system_unit_scale", [](int type) { return GetSystemUnitScale(type); }, py::arg("type"),
         "How many units of type one system unit is.");
-  m.def("pump", [](DWORD ms) { return host::PumpMessages(ms); }, py::arg("ms") = 0,
+  m.def("pump", [](long long ms) {
+    if (ms < 0 || ms > std::numeric_limits<DWORD>::max())
+      ThrowWrongType("argument 'ms' of pump", "a number of milliseconds from 0 to 4294967295", py::int_(ms));
+    return host::PumpMessages(static_cast<DWORD>(ms));
+  }, py::arg("ms") = 0,
         "Runs the message loop: the host clock advances by ms and due timers fire.");
   m.def("set_animate", [](bool on) { on ? AnimateOn() : AnimateOff(); }, py::arg("on"),
         "Auto key: while on, setting an animatable parameter makes a key at the time given.");
@@ -589,7 +682,7 @@ def animate():
 // Undo, and `with hold(name):` on top of the hold calls.
 void bind_undo(py::module_& m) {
   m.def("begin_hold", [] { theHold.Begin(); });
-  m.def("accept_hold", [](const std::wstring& name) { theHold.Accept(name.c_str()); });
+  m.def("accept_hold", [](const std::wstring& name) { theHold.Accept(name.c_str()); }, py::arg("name"));
   m.def("cancel_hold", [] { theHold.Cancel(); });
   m.def("undo", [] { return host::Undo(); });
   m.def("redo", [] { return host::Redo(); });
@@ -601,6 +694,8 @@ void bind_interface(py::module_& m) {
   m.def("redraw", [] { GetCOREInterface()->RedrawViews(CurrentTime()); });
   m.def("prompt", [] { return host::CurrentPrompt(); }, "What the prompt line shows now.");
   m.def("edit", [](const py::object& what) {
+    if (!what.is_none() && !py::isinstance<ScriptAnim>(what))
+      ThrowWrongType("argument 'object' of edit", "an object, a modifier or None", what);
     host::SetEditedObject(what.is_none() ? nullptr : what.cast<const ScriptAnim&>().Get());
   }, py::arg("object"), "Opens an object or modifier in the command panel (None closes it), as editing it by hand does.");
   m.def("rollouts", [] {
@@ -612,13 +707,9 @@ void bind_interface(py::module_& m) {
     return out;
   }, "The command panel's rollouts: (title, height, open) in order.");
   m.def("select", [](const py::object& what) {
+    const std::vector<INode*> nodes = NodesArgument(what, "argument 'nodes' of select", true);
     GetCOREInterface()->ClearNodeSelection(FALSE);
-    if (what.is_none()) return;
-    if (py::isinstance<ScriptNode>(what)) {
-      GetCOREInterface()->SelectNode(what.cast<const ScriptNode&>().Get(), 0);
-      return;
-    }
-    for (py::handle h : what) GetCOREInterface()->SelectNode(h.cast<const ScriptNode&>().Get(), 0);
+    for (INode* n : nodes) GetCOREInterface()->SelectNode(n, 0);
   }, py::arg("nodes"), "Selects a node or a list of nodes (None clears the selection).");
   m.def("selection", [] {
     py::list out;

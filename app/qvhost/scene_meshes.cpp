@@ -12,6 +12,7 @@
 #include "host/strings.h"
 #include "host/triobj.h"
 #include "mesh_parts.h"
+#include "scene_bindings.h"
 #include "script_handles.h"
 
 namespace py = pybind11;
@@ -87,12 +88,7 @@ py::list import_obj(const std::string& path) {
 }
 
 void export_obj(const std::string& path, const py::object& what, const py::object& frames, bool elements_as_groups) {
-  std::vector<INode*> nodes;
-  if (py::isinstance<ScriptNode>(what)) {
-    nodes.push_back(what.cast<const ScriptNode&>().Get());
-  } else {
-    for (py::handle h : what) nodes.push_back(h.cast<const ScriptNode&>().Get());
-  }
+  const std::vector<INode*> nodes = NodesArgument(what, "argument 'nodes' of export_obj");
   if (nodes.empty()) throw RuntimeError(L"Nothing to export: no nodes given");
   const TimeValue t = AtTime(frames);
   Mesh all;

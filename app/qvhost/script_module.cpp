@@ -275,8 +275,9 @@ PYBIND11_EMBEDDED_MODULE(qvhost, m) {
     for (auto [key, value] : all)
       if (host::ScriptNameEquals(key.cast<std::wstring>(), name)) return py::reinterpret_borrow<py::object>(value);
     throw UnknownPropertyError(name, L"the published interfaces");
-  }, "A static or core interface by its script name, without regard to case.");
+  }, py::arg("name"), "A static or core interface by its script name, without regard to case.");
   m.def("interfaces", [] { return GlobalInterfaces(); }, "Every static and core interface by name.");
-  m.attr("__getattr__") = m.attr("interface");  // qvhost.qvbp
   BindScene(m);
+  GuardArgumentKinds(m);
+  m.attr("__getattr__") = m.attr("interface");  // qvhost.qvbp
 }

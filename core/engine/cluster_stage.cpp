@@ -164,7 +164,7 @@ void ClusterStage::cachedRun(FragmentState& fragments, const DamageState& damage
   const int seed = params.get<int>(Id::clusters_seed, local);
   if (!clMaterialValid.InInterval(t)) {
     int material = params.get<int>(Id::mesh_material_id, local);
-    if (material > 0) --material;
+    material = material > 0 ? material - 1 : 0;  // as the fragments' cut gives it
     FragmentStage::setInnerMaterial(material, clusterBaseMesh);
     clMaterialValid = FOREVER;
     params.get<int>(Id::mesh_material_id, clMaterialValid);

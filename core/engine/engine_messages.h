@@ -12,6 +12,7 @@ inline constexpr const char* kFragmentAborted = "The Fragment process aborted";
 inline constexpr const char* kNoMeshInverse = "Cannot calculate mesh position inverse";
 inline constexpr const char* kNoMeshInversePrompt =
     "The Fragment process aborted. Cannot calculate mesh position";
+inline constexpr const char* kBricksSimpleSliceOnly = "Fragment: bricks are cut only in the simple-slice mode";
 inline constexpr const char* kClusteringAborted = "The Clustering process aborted";
 
 // The standard library texts of the host's platform runtime, thrown explicitly

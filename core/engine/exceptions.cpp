@@ -25,12 +25,16 @@ namespace Shatter {
   Name::~Name() = default;
 
 QV_DEFINE_SHATTER_EXCEPTION(InputMeshBoxException)
-QV_DEFINE_SHATTER_EXCEPTION(InputMeshException)
 QV_DEFINE_SHATTER_EXCEPTION(ElementsRestrictException)
 QV_DEFINE_SHATTER_EXCEPTION(CancelFragmentException)
 QV_DEFINE_SHATTER_EXCEPTION(CancelClusteringException)
 
 #undef QV_DEFINE_SHATTER_EXCEPTION
+
+InputMeshException::InputMeshException(std::string text, std::string found)
+    : QuarvexException(std::move(text)), finding(std::move(found)) {}
+InputMeshException::InputMeshException(const InputMeshException&) = default;
+InputMeshException::~InputMeshException() = default;
 
 }  // namespace Shatter
 }  // namespace Quarvex

@@ -26,6 +26,7 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   const bool meshGlue = getParamValue<int>(Id::mesh_glue, t, s, 0) != 0;
   const bool effectiveGlue = !plain && glue && !(meshGlue && (damageOn || clusterOn));
   if (plain) byElements = false;
+  const bool byMeshElements = getParamValue<int>(Id::explode_mesh_elements, t, s, 0) != 0;
   if (!finalMesh || (chainBits & CLUSTER_SET_ROOT) == 0) return false;
   ClusterSet* set = rootClusters.find(static_cast<int>(chainBits), false);
   if (!set) return false;
@@ -40,6 +41,25 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
     std::list<Cluster*> removed, glued;
     for (Cluster& c : set->clusters) (skipRemoved && c.hasFlags(CLUSTER_DAMAGED) ? removed : glued).push_back(&c);
     glueClusters(explodeMesh, t, removed, glued);
+  }
+  if (byMeshElements) {
+    // One group per connected part of the mesh itself, whatever the lattice made.
+    explodeMesh.buildEdges(false, true);
+    explodeMesh.buildPolygons(true);
+    explodeMesh.buildElements(true);
+    for (const QVMeshElement& part : explodeMesh.elements) {
+      std::vector<int> faces;
+      for (int p : part.polygons) {
+        const std::vector<int>& pf = explodeMesh.polygons[static_cast<std::size_t>(p)].faces;
+        faces.insert(faces.end(), pf.begin(), pf.end());
+      }
+      elementGroups.push_back(std::move(faces));
+    }
+    explodeMesh.clearElements(true);
+    explodeMesh.clearPolygons(true);
+    explodeMesh.clearEdges(true);
+    explodeValid = passValid;
+    return true;
   }
   const std::size_t nf = explodeMesh.faces.size();
   const int ne = lattice.getNumElements();

@@ -1,8 +1,11 @@
 // The exported functions of the modify pass, its results and the invalidation
 // of stage results. Each forwards to the engine; exceptions travel to the caller.
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "IQVShatter.h"
+#include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "host/bitarray.h"
 #include "host/mesh.h"
@@ -33,13 +36,27 @@ bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vect
   Shatter::QVShatter& e = engineOf(h);
   const bool ok = e.explode(t, glue, byElements);
   const Shatter::ExplodeState& result = e.explodeState();
-  // The export hands out one bit per face of the mesh for every group.
+  // The export hands out a face set over the whole mesh for every group.
+  // Set in ascending order, each holds its own faces only, not a bit for
+  // every face of the mesh.
   const int nf = result.explodeMesh.getNumFaces();
-  groups.reserve(groups.size() + result.elementGroups.size());
-  for (const std::vector<int>& g : result.elementGroups) {
-    BitArray& b = groups.emplace_back(nf);
-    for (int f : g) b.Set(f);
-  }
+  const std::size_t first = groups.size();
+  groups.resize(first + result.elementGroups.size());
+  parallelFor(0, static_cast<int>(result.elementGroups.size()), kGrainModerate, [&](const QVRange& r) {
+    std::vector<int> sorted;
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const std::vector<int>& g = result.elementGroups[static_cast<std::size_t>(i)];
+      const std::vector<int>* faces = &g;
+      if (!std::is_sorted(g.begin(), g.end())) {
+        sorted.assign(g.begin(), g.end());
+        std::sort(sorted.begin(), sorted.end());
+        faces = &sorted;
+      }
+      BitArray& b = groups[first + static_cast<std::size_t>(i)];
+      b.SetSize(nf);
+      for (int f : *faces) b.Set(f);
+    }
+  });
   // toMesh leaves a mesh alone when there is nothing to write; the caller
   // must not take its old faces for the result.
   if (!e.explodeMeshToHost(mesh)) mesh = Mesh();

@@ -200,8 +200,8 @@ void FragmentStage::reapplyInnerMaterial(const StageParams& params) {
   if (fragMaterialValid.InInterval(params.t)) return;
   fragMaterialValid = FOREVER;
   const int m = params.get<int>(Id::mesh_material_id, fragMaterialValid);
-  // A material of 0 or below leaves the inner faces' material alone.
-  if (m > 0) setInnerMaterial(m - 1, fragmentMesh);
+  // The ids run from 1 for the user; 0 and below give material 0, as a fresh cut does.
+  setInnerMaterial(m > 0 ? m - 1 : 0, fragmentMesh);
   ++fragmentRevision;
 }
 

@@ -178,8 +178,7 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   if (k == n) return true;
   if (k > n) {
     cloud.setNumPoints(static_cast<unsigned>(n));
-    cloud.setSeed(cloud.seed);
-    for (int i = 0; i < n; ++i) cloud.nextRandom();
+    cloud.pointSeeds(0, n);
     return true;
   }
 
@@ -210,8 +209,7 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   // cloud's; with the seeds drawn first the points are placed in parallel
   // and come out the same. A point costs a few ray casts through the mesh,
   // so each is its own task.
-  std::vector<std::uint32_t> seeds(static_cast<std::size_t>(n - k));
-  for (std::uint32_t& sd : seeds) sd = static_cast<std::uint32_t>(cloud.generator.nextInt(2147483648LL, 0));
+  const std::vector<std::uint32_t> seeds = cloud.pointSeeds(k, n);
   parallelFor(k, n, kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       RandomGen local(seeds[static_cast<std::size_t>(i - k)]);

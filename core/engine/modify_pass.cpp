@@ -12,6 +12,7 @@
 #include "engine/engine_messages.h"
 #include "engine/face_mapping.h"
 #include "mesh/map_gizmo.h"
+#include "mesh/mesh_faults.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 #include "base/fresh_pages.h"
@@ -59,7 +60,7 @@ bool QVShatter::setMesh(QVMesh& mesh, bool prepare) {
   inputValid = Interval();
   registerInputBoxParams();
   if (!inputHasBox()) throw InputMeshBoxException(Messages::kNoSelectedItems);
-  if (prepare && !prepareInput(0)) throw InputMeshException(Messages::kInputMeshInvalid);
+  if (prepare && !prepareInput(0)) throw InputMeshException(Messages::kInputMeshInvalid, describeMeshFaults(inputMesh));
   return true;
 }
 
@@ -96,6 +97,10 @@ static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float r
 // The optional repair, then the absolute tolerance from the smallest edge of
 // the (repaired) input; false when the repair failed.
 static bool repairAndMeasure(QVShatter& e, QVMesh& input, TimeValue t, float& tol) {
+  // A face given twice pairs up its edges as if the mesh were closed, yet
+  // cuts into pieces that are open or hold the face's volume twice; the
+  // repair would only hide it.
+  if (findRepeatedFace(input).found()) return false;
   Interval scratch = FOREVER;
   const float rel = e.getParamValue<float>(Id::relative_error, t, scratch, 0);
   tol = smallestEdge(input) * rel;
@@ -208,7 +213,7 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     }
     if (!preShatter(t, passValid)) {
       passValid = explodeValid = Interval();
-      throw InputMeshException(Messages::kInputMeshInvalid);
+      throw InputMeshException(Messages::kInputMeshInvalid, describeMeshFaults(inputMesh));
     }
     if (!vertsValid.InInterval(t)) {
       explodeValid = Interval();
@@ -228,6 +233,9 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
     const bool clusterOn = getParamValue<int>(Id::clusters_go, t, scratch, 0) != 0;
     bool fragDone = false, damDone = false, clDone = false;
     try {
+      // The fragmenting of this mode cuts by Voronoi and tetrahedral cells only.
+      if (fragOn && getParamValue<int>(Id::fragment_type, t, scratch, 0) == static_cast<int>(LatticeType::Brick))
+        throw InvalidParamException(Id::fragment_type, Messages::kBricksSimpleSliceOnly);
       fragDone = fragOn ? fragment(t, passValid) : false;
       damDone = fragDone && damageOn ? damage(t, passValid) : false;
       clDone = fragDone && clusterOn ? cluster(t, passValid) : false;

@@ -43,12 +43,23 @@ namespace Shatter {
   }
 
 QV_DECLARE_SHATTER_EXCEPTION(InputMeshBoxException);
-QV_DECLARE_SHATTER_EXCEPTION(InputMeshException);
 QV_DECLARE_SHATTER_EXCEPTION(ElementsRestrictException);
 QV_DECLARE_SHATTER_EXCEPTION(CancelFragmentException);
 QV_DECLARE_SHATTER_EXCEPTION(CancelClusteringException);
 
 #undef QV_DECLARE_SHATTER_EXCEPTION
+
+// An input the pass cannot fracture. The message stays the short one users
+// know; finding says what the input check found (open edges, a face given
+// twice, no faces), empty when the check has nothing to add.
+struct QV_EXPORT InputMeshException : QuarvexException {
+  std::string finding;
+
+  explicit InputMeshException(std::string message, std::string finding = {});
+  InputMeshException(const InputMeshException&);
+  InputMeshException& operator=(const InputMeshException&) = delete;
+  ~InputMeshException() override;
+};
 
 }  // namespace Shatter
 }  // namespace Quarvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include <voro++/voro++.hh>
 
@@ -56,7 +57,23 @@ VoroData::VoroData(const VoroData& o)
       noiseHigh(o.noiseHigh),
       generator(static_cast<std::uint32_t>(o.seed)),
       faceList(o.faceList) {
-  generator.discard(points_.size());
+  pointSeeds(0, static_cast<int>(points_.size()));
+}
+
+std::vector<std::uint32_t> VoroData::pointSeeds(int from, int to) {
+  generator.seed(static_cast<std::uint32_t>(seed));
+  std::unordered_set<std::uint32_t> taken;
+  taken.reserve(static_cast<std::size_t>(std::max(to, 0)));
+  std::vector<std::uint32_t> out;
+  out.reserve(static_cast<std::size_t>(std::max(to - from, 0)));
+  for (int i = 0; i < to; ++i) {
+    std::uint32_t s = 0;
+    do {
+      s = static_cast<std::uint32_t>(nextRandom());
+    } while (!taken.insert(s).second);
+    if (i >= from) out.push_back(s);
+  }
+  return out;
 }
 
 void VoroData::clearPoints() {

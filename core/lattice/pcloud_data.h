@@ -125,6 +125,12 @@ public:
     generator.seed(static_cast<std::uint32_t>(s));
   }
   std::int32_t nextRandom() { return generator.nextInt(2147483648LL, 0); }
+  // The generator seeds of points [from, to): one draw of the cloud's
+  // generator per point, a draw that repeats an earlier point's skipped, as
+  // two points of one seed would fall on one spot and one would make no
+  // cell. Replayed from the stored seed, so the first points keep their
+  // seeds however many follow; the generator is left after the last one.
+  std::vector<std::uint32_t> pointSeeds(int from, int to);
   void setMatrix(const QVMatrix4& m) { matrix = m; }
   Point3 getCentre() const { return Point3(matrix(3, 0), matrix(3, 1), matrix(3, 2)); }
 

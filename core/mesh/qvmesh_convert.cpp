@@ -2,6 +2,8 @@
 // visibility, map channels and specified normals.
 #include <atomic>
 #include <cstdio>
+#include <numeric>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -250,18 +252,12 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
   });
-  // Each chunk gathers its corners and appends them under the lock at once,
-  // so the lock is taken once per chunk rather than once per face.
-  struct CornerUse {
-    int normal;
-    int face;
-    int corner;
-    int32_t smoothing;
-  };
-  QVLoopLock lock;
+  // Each normal's corners in face order, without a lock: the corners' normal
+  // ids first, then a count per normal, one ordered scatter into a flat list
+  // and each normal's slice of it copied out on all cores.
+  std::vector<int> cornerNormal(std::size_t(hostFaces) * 3, -1);
+  std::vector<int> start(std::size_t(nn) + 1, 0);
   parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
-    std::vector<CornerUse> uses;
-    uses.reserve(std::size_t(r.size()) * 3);
     for (int i = r.begin(); i < r.end(); ++i) {
       const int j = shift.target(i);
       if (j < 0) continue;
@@ -271,15 +267,28 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
         // An id outside the normal array names no normal.
         if (id >= nn) id = -1;
         ids[k] = id;
-        if (id >= 0) uses.push_back({id, j, k, faces[j].smGroup});
+        if (id >= 0) {
+          cornerNormal[std::size_t(i) * 3 + k] = id;
+          std::atomic_ref<int>(start[std::size_t(id) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
       }
       map.setFace(j, ids);
     }
-    QVLoopLock::Scoped hold(lock, r);
-    for (const CornerUse& u : uses) {
-      QVVNormal& n = *map.getVert(u.normal);
-      n.corners.emplace_back(u.face, u.corner);
-      n.smoothing |= u.smoothing;
+  });
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<std::pair<int, int>> corners(std::size_t(start.back()));
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (int i = 0; i < hostFaces; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (const int id = cornerNormal[std::size_t(i) * 3 + k]; id >= 0) corners[std::size_t(at[id]++)] = {shift.target(i), k};
+  }
+  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
+    for (int n = r.begin(); n < r.end(); ++n) {
+      QVVNormal& normal = *map.getVert(n);
+      const auto first = corners.begin() + start[n], last = corners.begin() + start[std::size_t(n) + 1];
+      normal.corners.insert(normal.corners.end(), first, last);
+      for (auto c = first; c != last; ++c) normal.smoothing |= faces[c->first].smGroup;
     }
   });
   flags |= kMeshVNormalMaps;

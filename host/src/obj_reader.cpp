@@ -134,7 +134,13 @@ class ObjParser {
     while (!bytes.empty()) {
       const auto end = bytes.find('\n');
       if (end == std::string_view::npos) {
+        // A line still open is checked as it comes, so a binary file is
+        // refused at its first bad byte, not after gathering its whole "line".
+        const std::size_t from = pending_.size();
         pending_.append(bytes);
+        ++lineNo_;
+        CheckText(std::string_view(pending_).substr(from));
+        --lineNo_;
         return;
       }
       if (pending_.empty()) {
@@ -177,8 +183,7 @@ class ObjParser {
     return bytes;
   }
 
-  void Line(std::string_view line) {
-    ++lineNo_;
+  void CheckText(std::string_view line) const {
     for (const char c : line) {
       const auto u = static_cast<unsigned char>(c);
       if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
@@ -187,6 +192,11 @@ class ObjParser {
         Fail(std::string("byte ") + hex + " is not text: this is not an OBJ file");
       }
     }
+  }
+
+  void Line(std::string_view line) {
+    ++lineNo_;
+    CheckText(line);
     Words words(line);
     const std::optional<std::string_view> key = words.Next();
     if (!key || key->starts_with('#')) return;
@@ -204,6 +214,11 @@ class ObjParser {
   float Number(std::string_view word, const char* what) const {
     std::string_view digits = word;
     if (digits.starts_with('+')) digits.remove_prefix(1);
+    // Straight to float, so a shortest round-trip form reads back exactly.
+    float single = 0.0f;
+    if (const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), single);
+        ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && std::isfinite(single))
+      return single;
     double value = 0.0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (end != digits.data() + digits.size() || digits.empty() ||

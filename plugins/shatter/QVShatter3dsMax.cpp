@@ -40,6 +40,15 @@ void Trace(const wchar_t* text) {
   out->flush();
 }
 
+// The prompt keeps the engine's short text; the listener gets what the input
+// check found, so that a user can mend the mesh.
+void PassFailed(const Quarvex::QuarvexException& e) {
+  PassFailed(e.wideMessage);
+  const auto* input = dynamic_cast<const Quarvex::Shatter::InputMeshException*>(&e);
+  if (input && !input->finding.empty())
+    Trace((e.wideMessage + L": " + host::utf8_to_wide(input->finding)).c_str());
+}
+
 // Union of the boxes of the mod contexts that reach the modifier.
 class BoxUnion : public ModContextEnumProc {
  public:
@@ -203,7 +212,10 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
       delete mc.localData;
       mc.localData = nullptr;
       const auto* qe = dynamic_cast<const Quarvex::QuarvexException*>(&e);
-      PassFailed(qe ? qe->wideMessage : host::utf8_to_wide(e.what()));
+      if (qe)
+        PassFailed(*qe);
+      else
+        PassFailed(host::utf8_to_wide(e.what()));
       return;
     }
   }
@@ -227,7 +239,7 @@ void QuarvexShatter::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, 
     PassFailed(e.wideMessage);
     UncheckStageButton(rolloutClusters, P::clusters_go);
   } catch (const Quarvex::QuarvexException& e) {
-    PassFailed(e.wideMessage);
+    PassFailed(e);
   } catch (const std::exception& e) {
     PassFailed(host::utf8_to_wide(e.what()));
   }

@@ -7,10 +7,13 @@
 #define QV_ENTRY extern "C" __attribute__((visibility("default")))
 
 QV_ENTRY int DllMain(void* module, unsigned int reason, void*) {
-  if (reason == 1) {
-    SetShatterModule(static_cast<HINSTANCE>(module));
-    RegisterShatterDialogs(static_cast<HINSTANCE>(module));
-    RegisterShatterStrings(static_cast<HINSTANCE>(module));
+  if (reason == DLL_PROCESS_ATTACH) {
+    const auto instance = static_cast<HINSTANCE>(module);
+    MaxSDK::Util::UseLanguagePackLocale(instance);
+    SetShatterModule(instance);
+    RegisterShatterDialogs(instance);
+    RegisterShatterStrings(instance);
+    DisableThreadLibraryCalls(instance);
   }
   return 1;
 }

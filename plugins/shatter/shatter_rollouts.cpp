@@ -12,6 +12,7 @@
 #include "QVShatter3dsMax.h"
 #include "host/controls.h"
 #include "host/custcont.h"
+#include "host/ids.h"
 #include "host/imagelist.h"
 #include "host/listview.h"
 #include "host/node.h"
@@ -158,12 +159,17 @@ std::vector<LPARAM> RowHandles(HWND list, bool selectedOnly, bool remove = false
   return out;
 }
 
-// The list's icon of a node's object: 0 geometry, 1 shape, 2 particles.
+// The item data of a row whose node is gone: no node has this handle.
+constexpr LPARAM kDeletedRow = static_cast<LPARAM>(0xFFFFFFFFu);
+
+// The list's icon of a node's object: 0 geometry, 1 shape, 2 particles, -1
+// (none) for anything else.
 int ObjectIcon(INode* n, TimeValue t) {
   Object* obj = n->EvalWorldState(t).obj;
-  if (obj && obj->IsShapeObject()) return 1;
-  if (obj && obj->IsParticleSystem()) return 2;
-  return 0;
+  if (!obj) return -1;
+  if (obj->IsShapeObject()) return 1;
+  if (obj->IsParticleSystem()) return 2;
+  return obj->CanConvertToType(defObjectClassID) ? 0 : -1;
 }
 
 class ModDlgProcMain : public ShatterDlgProc {
@@ -220,9 +226,11 @@ class ModDlgProcMain : public ShatterDlgProc {
     if (!list) return;
     std::set<LPARAM> selected;
     for (LPARAM h : RowHandles(list, true)) selected.insert(h);
+    SendMessage(list, WM_SETREDRAW, FALSE, 0);
     SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
     IParamBlock2* pb = mod->pblock;
     const TimeValue t = GetCOREInterface()->GetTime();
+    LRESULT firstSelected = -1;
     for (int i = 0; i < pb->Count(P::voronoi_object_obj_list); ++i) {
       INode* n = pb->GetINode(P::voronoi_object_obj_list, 0, i);
       const bool live = n && host::IsLiveNode(n);
@@ -231,15 +239,18 @@ class ModDlgProcMain : public ShatterDlgProc {
       item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
       item.iItem = i;
       item.pszText = name.data();
-      item.lParam = live ? static_cast<LPARAM>(n->GetHandle()) : 0;
+      item.lParam = live ? static_cast<LPARAM>(n->GetHandle()) : kDeletedRow;
       item.iImage = live ? ObjectIcon(n, t) : -1;
       const LRESULT row = SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
       if (live && selected.count(item.lParam)) {
         LVITEM state;
         state.stateMask = state.state = LVIS_SELECTED;
         SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+        if (firstSelected < 0) firstSelected = row;
       }
     }
+    if (firstSelected >= 0) SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(firstSelected), FALSE);
+    SendMessage(list, WM_SETREDRAW, TRUE, 0);
   }
 
   HWND window = nullptr;
@@ -446,7 +457,7 @@ class ModDlgProcMain : public ShatterDlgProc {
       pb->EnableNotifications(FALSE);
       for (int i = pb->Count(P::voronoi_object_obj_list) - 1; i >= 0; --i) {
         INode* n = pb->GetINode(P::voronoi_object_obj_list, t, i);
-        const LPARAM handle = n && host::IsLiveNode(n) ? static_cast<LPARAM>(n->GetHandle()) : 0;
+        const LPARAM handle = n && host::IsLiveNode(n) ? static_cast<LPARAM>(n->GetHandle()) : kDeletedRow;
         if (removed.count(handle)) pb->Delete(P::voronoi_object_obj_list, i, 1);
       }
       pb->EnableNotifications(TRUE);

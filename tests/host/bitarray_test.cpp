@@ -92,3 +92,88 @@ TEST(BitArray, EnumSetVisitsTheSetBitsInOrder) {
   EXPECT_EQ(got.bits.size(), 66u);
   EXPECT_EQ(got.bits.back(), 65);
 }
+
+// Long runs of edits against a plain vector of bools, with sets small and
+// large, in and out of order, so both ways of holding the bits and every
+// change between them are met; a copy built the other way compares equal.
+TEST(BitArray, EditsAgreeWithAPlainBoolVectorWhateverTheSetsSize) {
+  struct Case {
+    int size;
+    int steps;
+    unsigned seed;
+  };
+  const Case cases[] = {{0, 50, 1}, {70, 400, 2}, {1000, 1500, 3}, {20000, 600, 4}};
+  for (const Case& c : cases) {
+    unsigned x = c.seed;
+    auto next = [&](unsigned n) { x = x * 1664525u + 1013904223u; return n ? (x >> 8) % n : 0u; };
+    BitArray b(c.size);
+    std::vector<bool> model(static_cast<std::size_t>(c.size));
+    auto other = [&](int size, std::vector<bool>& bits) {
+      BitArray o(size);
+      bits.assign(static_cast<std::size_t>(size), false);
+      const unsigned count = next(size > 0 ? static_cast<unsigned>(size) : 1);
+      for (unsigned k = 0; k < count / (next(2) ? 1 : 40) + 1; ++k) {
+        const int i = static_cast<int>(next(static_cast<unsigned>(std::max(size, 1))));
+        if (i < size) {
+          o.Set(i);
+          bits[i] = true;
+        }
+      }
+      return o;
+    };
+    int ascending = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      const int size = b.GetSize();
+      const unsigned n = static_cast<unsigned>(std::max(size, 1));
+      switch (next(12)) {
+        case 0: case 1: case 2: {  // in order, as fragments' faces come
+          ascending = std::min(size, ascending + 1 + static_cast<int>(next(40)));
+          if (ascending < size) { b.Set(ascending); model[ascending] = true; }
+          break;
+        }
+        case 3: case 4: { const int i = static_cast<int>(next(n)); b.Set(i); if (i < size) model[i] = true; break; }
+        case 5: { const int i = static_cast<int>(next(n)); b.Clear(i); if (i < size) model[i] = false; break; }
+        case 6: {
+          const int s = static_cast<int>(next(static_cast<unsigned>(c.size) + 2));
+          const bool save = next(3) != 0;
+          b.SetSize(s, save);
+          model.resize(static_cast<std::size_t>(s));
+          if (!save) std::fill(model.begin(), model.end(), false);
+          ascending = 0;
+          break;
+        }
+        case 7: case 8: case 9: {
+          std::vector<bool> bits;
+          const int s = next(4) == 0 ? static_cast<int>(next(static_cast<unsigned>(c.size) + 1)) : size;
+          const BitArray o = other(s, bits);
+          const unsigned op = next(3);
+          if (op == 0) b &= o; else if (op == 1) b |= o; else b ^= o;
+          model.resize(static_cast<std::size_t>(std::max(size, s)));
+          for (std::size_t i = 0; i < model.size(); ++i) {
+            const bool y = i < bits.size() && bits[i];
+            model[i] = op == 0 ? model[i] && y : op == 1 ? model[i] || y : model[i] != y;
+          }
+          break;
+        }
+        case 10: if (next(8) == 0) { b = ~b; model.flip(); } break;
+        default: if (next(8) == 0) { b.ClearAll(); std::fill(model.begin(), model.end(), false); ascending = 0; } break;
+      }
+      ASSERT_EQ(b.GetSize(), static_cast<int>(model.size())) << c.size << " step " << step;
+      std::vector<int> want;
+      for (std::size_t i = 0; i < model.size(); ++i)
+        if (model[i]) want.push_back(static_cast<int>(i));
+      Collect got;
+      b.EnumSet(got);
+      ASSERT_EQ(got.bits, want) << c.size << " step " << step;
+      ASSERT_EQ(b.NumberSet(), static_cast<int>(want.size()));
+      ASSERT_EQ(b.IsEmpty(), want.empty());
+      const int now = b.GetSize();
+      for (int probe = 0; probe < 8; ++probe) {
+        const int i = static_cast<int>(next(static_cast<unsigned>(now) + 2)) - 1;
+        ASSERT_EQ(b[i], i >= 0 && i < now && model[i]) << i;
+      }
+      const BitArray flipped = ~~b;  // held one bit per index
+      ASSERT_TRUE(flipped == b && b == flipped) << c.size << " step " << step;
+    }
+  }
+}

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,19 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
   EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(path.string()); }),
             "\"" + path.string() + "\": line 4: vertex coordinate \"1e39\" is not a finite single-precision number");
   std::filesystem::remove(path);
+
+  // A binary byte early in a file that has no line break after it is refused
+  // at that byte, whatever follows: the line is never read to its end.
+  const std::filesystem::path binary = TempPath("binary.obj");
+  {
+    std::string bytes = tri + "# " + std::string(70 - tri.size() - 2, 'x');
+    bytes.push_back('\0');
+    bytes.append(4u << 20, 'x');
+    std::ofstream(binary, std::ios::binary) << bytes;
+  }
+  EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(binary.string()); }),
+            "\"" + binary.string() + "\": line 4: byte 0x00 is not text: this is not an OBJ file");
+  std::filesystem::remove(binary);
   const std::filesystem::path folder = TempPath("folder.obj");
   std::filesystem::create_directories(folder);
   EXPECT_EQ(ObjErrorOf([&] { host::ReadObj(folder.string()); }),
@@ -294,4 +310,72 @@ TEST(ObjIo, OddButValidTextReads) {
   EXPECT_EQ(s.mesh.faces[2].v[0], 0u);
   EXPECT_EQ(s.mesh.faces[2].v[2], 2u);
   EXPECT_TRUE(s.warnings.empty()) << s.warnings;
+}
+
+// A mesh big enough to be written in many slices, with awkward numbers
+// (tiny, huge, negative zero, random bits) and groups, materials and
+// smoothing changing on and off slice edges: every float reads back to the
+// same bits, and each run of faces gets its state lines once.
+TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
+  constexpr int kVerts = 70000, kFaces = 90000;
+  Mesh m;
+  m.setNumVerts(kVerts);
+  m.setNumFaces(kFaces);
+  unsigned x = 12345;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  const float special[] = {0.0f, -0.0f, 1e-38f, std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0.1f, 1.0f / 3.0f};
+  for (int i = 0; i < kVerts; ++i) {
+    float c[3];
+    for (float& f : c) {
+      const unsigned bits = next();
+      std::memcpy(&f, &bits, sizeof f);
+      if (!std::isfinite(f)) f = special[bits % 8];
+    }
+    if (i < 8) c[0] = special[i];
+    m.verts[i] = Point3(c[0], c[1], c[2]);
+  }
+  std::vector<int> groups(kFaces);
+  std::vector<std::string> names;
+  int runs[3] = {0, 0, 0};  // group, material and smoothing runs
+  for (int f = 0; f < kFaces; ++f) {
+    Face& face = m.faces[f];
+    for (DWORD& v : face.v) v = next() % kVerts;
+    // Changes every few faces, and right at the edges of 16384-line slices.
+    groups[f] = (f / 7) % 50;
+    face.setMatID(static_cast<MtlID>(f / 16384 + (f % 16384 == 16383 ? 10 : 0)));
+    face.smGroup = DWORD{1} << ((f / 1000) % 32);
+    runs[0] += f == 0 || groups[f] != groups[f - 1];
+    runs[1] += f == 0 || face.getMatID() != m.faces[f - 1].getMatID();
+    runs[2] += f == 0 || face.smGroup != m.faces[f - 1].smGroup;
+  }
+  for (int g = 0; g < 50; ++g) names.push_back("piece_" + std::to_string(g));
+  host::ObjWriteOptions opt;
+  opt.faceGroups = groups;
+  opt.groupNames = names;
+  const std::string text = host::WriteObjText(m, opt);
+
+  int lines[3] = {0, 0, 0};
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    const std::string_view line(text.data() + at, text.find('\n', at) - at);
+    lines[0] += line.starts_with("g ");
+    lines[1] += line.starts_with("usemtl ");
+    lines[2] += line.starts_with("s ");
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k], runs[k]) << k;
+
+  const host::ObjScene back = host::ReadObjText(text);
+  ASSERT_EQ(back.mesh.getNumVerts(), kVerts);
+  ASSERT_EQ(back.mesh.getNumFaces(), kFaces);
+  int differing = 0;
+  for (int i = 0; i < kVerts; ++i) differing += std::memcmp(&back.mesh.verts[i], &m.verts[i], sizeof(Point3)) != 0;
+  EXPECT_EQ(differing, 0);
+  int wrongFaces = 0;
+  for (int f = 0; f < kFaces; ++f) {
+    const Face& a = back.mesh.faces[f];
+    const Face& b = m.faces[f];
+    wrongFaces += a.v[0] != b.v[0] || a.v[1] != b.v[1] || a.v[2] != b.v[2] || a.getMatID() != b.getMatID() ||
+                  a.smGroup != b.smGroup || back.groupNames[back.faceGroups[f]] != names[groups[f]];
+  }
+  EXPECT_EQ(wrongFaces, 0);
 }

@@ -96,7 +96,16 @@ TEST_F(FractureDemo, BadArgumentsAndFilesGiveAClearErrorAndNoOutput) {
       {path("no_faces.obj") + " " + out, 1, "the file holds no faces (4 vertices, no \"f\" lines)"},
       {path("adir") + " " + out, 1, "\"" + path("adir") + "\": is a folder, not an OBJ file"},
       {path("missing.obj") + " " + out, 1, "cannot open OBJ file \"" + path("missing.obj") + "\""},
-      {path("open.obj") + " " + out, 1, "fracture_demo: PreShatter: Input mesh invalid; " + out + " was not written\n"},
+      // The engine's short text, then what its input check found; the same
+      // fixture as the Shatter modifier's table and the OBJ reader's corpus.
+      {path("open.obj") + " " + out, 1,
+       "fracture_demo: PreShatter: Input mesh invalid: the mesh has 3 faces, fewer than the 4 of the smallest closed "
+       "solid; " + out + " was not written\n"},
+      {"fuzz/corpus/obj_reader/face_twice.obj " + out, 1,
+       "fracture_demo: PreShatter: Input mesh invalid: a face is given twice: face 4 has the corners of face 3 (faces "
+       "counted from 0), at (1, 0, 0), (0, 1, 0) and (0, 0, 1); " + out + " was not written\n"},
+      {"fuzz/corpus/obj_reader/face_twice.obj " + out + " --lattice tetra", 1,
+       "fracture_demo: PreShatter: Input mesh invalid: a face is given twice: face 4 has the corners of face 3"},
       {"samples/torus.obj " + path("adir"), 1, "cannot write OBJ file \"" + path("adir") + "\": Is a directory"},
   };
   for (const Case& c : cases) {

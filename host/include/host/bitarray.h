@@ -2,6 +2,11 @@
 // The host's bit set with an explicit size. Bits at or beyond the size read
 // as clear, and writes there are ignored, so a caller holding a selection
 // shorter than its mesh sees the missing bits as unselected.
+//
+// A set with few bits keeps them as a sorted list, so thousands of
+// selections over a big mesh (a fracture's fragments) cost their bits, not
+// the mesh each; it turns into one bit per index once that is smaller, or
+// when bits come out of order and the list is no longer short.
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +27,11 @@ class BitArray {
   // otherwise every bit is clear afterwards. New bits are clear.
   void SetSize(int n, int save = 0);
 
-  bool operator[](int i) const { return i >= 0 && i < size_ && ((words_[i >> 6] >> (i & 63)) & 1u); }
+  bool operator[](int i) const {
+    if (i < 0 || i >= size_) return false;
+    if (sparse_) return HasListed(i);
+    return (words_[i >> 6] >> (i & 63)) & 1u;
+  }
   void Set(int i);
   void Set(int i, int b) { if (b) Set(i); else Clear(i); }
   void Clear(int i);
@@ -46,12 +55,23 @@ class BitArray {
   // Complement within the size.
   BitArray operator~() const;
   // Equal when sizes and bits agree.
-  bool operator==(const BitArray& b) const { return size_ == b.size_ && words_ == b.words_; }
+  bool operator==(const BitArray& b) const;
   bool operator!=(const BitArray& b) const { return !(*this == b); }
 
  private:
   void ClearTail();
+  bool HasListed(int i) const;
+  // To one bit per index, keeping the bits.
+  void MakeDense();
+  // Turns dense when the list would be no smaller than the words.
+  void DenseIfLarge();
+  // Dense, then every word combined with b's.
+  template <class Op>
+  void ApplyWords(const BitArray& b, Op op);
 
   int size_ = 0;
+  // Either the set bits in ascending order (sparse) or one bit per index.
+  bool sparse_ = true;
+  std::vector<int> listed_;
   std::vector<std::uint64_t> words_;
 };

@@ -19,7 +19,7 @@ namespace Quarvex {
 namespace {
 
 float CompoundVolume(const QV_BT_Body& body) {
-  const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(body.getCollisionShape());
+  const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(body.compound());
   return compound ? compound->volume : 0.0f;
 }
 
@@ -219,7 +219,7 @@ QV_BT_Body* QV_BT_Connectivity::makeClusterBody(const QV_BT_BodyGroup& group, QV
   for (QV_BT_Body* member : group) {
     const btTransform local = frame.inverse() * member->getWorldTransform();
     cluster.localTransforms[member] = local;
-    if (auto* compound = dynamic_cast<btCompoundShape*>(member->getCollisionShape())) {
+    if (auto* compound = dynamic_cast<btCompoundShape*>(member->compound())) {
       for (int c = 0; c < compound->getNumChildShapes(); ++c)
         shape->addChildShape(local * compound->getChildTransform(c), compound->getChildShape(c));
       margin = compound->getMargin();

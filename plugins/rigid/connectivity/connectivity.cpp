@@ -12,10 +12,7 @@
 namespace Quarvex {
 
 QV_BT_Cluster::~QV_BT_Cluster() {
-  if (!body) return;
-  btMotionState* motionState = body->getMotionState();
   delete body;
-  delete motionState;
 }
 
 void QV_BT_Cluster::adoptBody(std::unique_ptr<QV_BT_Body> newBody, std::unique_ptr<QV_BT_CompoundShape> shape) {

@@ -256,7 +256,7 @@ bool QV_RIGID_MOD::BakeLiveBodies(INodeTab& nodes) {
     b.record = body;
     for (std::size_t k = 0; k < bodies.size() && body->parent; ++k)
       if (bodies[k] == body->parent) b.parent = static_cast<int>(k);
-    if (const auto* shape = Quarvex::ShapeExtension(body->getCollisionShape())) b.centre = shape->centre;
+    if (const auto* shape = Quarvex::ShapeExtension(body->compound())) b.centre = shape->centre;
     b.faceIds = body->getShapeFaceIds();
     list.push_back(std::move(b));
   }

@@ -62,7 +62,7 @@ bool QV_BT_MeshController::testActivation(btRigidBody* rigid, const std::vector<
                (intSettings[Key::Continuity].value == 1 && !body->continuityFlag);
   } else if (body->rigidType == QV_BT_RigidType::Kinematic && isOn(Key::KinematicActivation)) {
     const int frame = intSettings[Key::KinematicFrame].value;
-    const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(body->getCollisionShape());
+    const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(body->compound());
     const float volume = compound ? compound->volume : 0.0f;
     auto travel = [&] {
       if (!api) return 0.0f;

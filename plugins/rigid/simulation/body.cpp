@@ -32,22 +32,41 @@ btVector3 Inertia(btCollisionShape* shape, float mass) {
   return inertia;
 }
 
-btRigidBody::btRigidBodyConstructionInfo ConstructionInfo(QV_BT_CompoundShape* shape, const glm::mat4& start) {
+// The one convex piece of a compound that stands at the compound's origin,
+// else the compound itself.
+btCollisionShape* CollisionShapeOf(QV_BT_CompoundShape* compound) {
+  if (!compound || compound->getNumChildShapes() != 1) return compound;
+  btCollisionShape* child = compound->getChildShape(0);
+  const btTransform& offset = compound->getChildTransform(0);
+  const bool atOrigin = offset.getOrigin().isZero() && offset.getBasis() == btMatrix3x3::getIdentity();
+  const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(child);
+  return atOrigin && extension && extension->getShapeKind() == QV_BT_ShapeKind::Convex ? child : compound;
+}
+
+btRigidBody::btRigidBodyConstructionInfo ConstructionInfo(QV_BT_CompoundShape* shape, btMotionState* motionState) {
   const float mass = shape ? shape->volume : 0.0f;
-  auto* motionState = new btDefaultMotionState(ToBtTransform(start));
-  return btRigidBody::btRigidBodyConstructionInfo(mass, motionState, shape, Inertia(shape, mass));
+  return btRigidBody::btRigidBodyConstructionInfo(mass, motionState, CollisionShapeOf(shape), Inertia(shape, mass));
 }
 
 }  // namespace
 
 QV_BT_Body::QV_BT_Body(QV_BT_CompoundShape* shape, const glm::mat4& startTransform, QV_BT_MeshController* owner)
-    : btRigidBody(ConstructionInfo(shape, startTransform)), serial(constructedBodies++) {
+    : QV_BT_Body(shape, std::make_unique<btDefaultMotionState>(ToBtTransform(startTransform)), owner) {}
+
+QV_BT_Body::QV_BT_Body(QV_BT_CompoundShape* shape, std::unique_ptr<btMotionState> motionState,
+                       QV_BT_MeshController* owner)
+    : btRigidBody(ConstructionInfo(shape, motionState.get())),
+      serial(constructedBodies++),
+      compound_(shape),
+      motionState_(std::move(motionState)) {
   controller = owner;
   variation = DrawBodyVariation(bodyCounter);
   ++bodyCounter;
 }
 
-QV_BT_Body::~QV_BT_Body() = default;
+QV_BT_Body::~QV_BT_Body() {
+  if (residence) residence->leave(*this);
+}
 
 void QV_BT_Body::setRigidType(int type) {
   rigidType = static_cast<QV_BT_RigidType>(type);
@@ -57,7 +76,7 @@ void QV_BT_Body::setRigidType(int type) {
       break;
     case 1:
     case 3: {
-      btCollisionShape* shape = getCollisionShape();
+      btCollisionShape* shape = compound_;
       const float mass = CompoundVolume(shape);
       setMassProps(mass, Inertia(shape, mass));
       break;
@@ -76,7 +95,7 @@ void QV_BT_Body::setRigidType(int type) {
 
 std::vector<int> QV_BT_Body::getShapeFaceIds() const {
   std::vector<int> ids;
-  const auto* compound = dynamic_cast<const btCompoundShape*>(getCollisionShape());
+  const btCompoundShape* compound = compound_;
   if (!compound) return ids;
   for (int i = 0; i < compound->getNumChildShapes(); ++i) {
     if (const QV_BT_Shape_Extension_Interface* child = ShapeExtension(compound->getChildShape(i)))

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -18,6 +19,17 @@
 namespace Quarvex {
 
 class QV_BT_MeshController;
+class QV_BT_Body;
+
+// What keeps bodies in a Bullet world between calls: a body that goes while
+// it is in one leaves it first, so the world never holds a dangling body.
+class QV_BT_BodyResidence {
+ public:
+  virtual void leave(QV_BT_Body& body) = 0;
+
+ protected:
+  ~QV_BT_BodyResidence() = default;
+};
 
 enum class QV_BT_RigidType : int { Static = 0, Dynamic = 1, Kinematic = 2, Inactive = 3 };
 
@@ -86,14 +98,27 @@ float DrawVariation(Generator& generator) {
 // Mersenne Twister seeded with counter.
 float DrawBodyVariation(int counter);
 
-// Neither the collision shape nor the motion state belongs to the body: the
-// controller deletes them with it.
+// Neither the compound nor the motion state belongs to the body: the
+// controller deletes them with it. The compound is the body's record of its
+// pieces; Bullet collides a compound of one convex piece as that piece's hull
+// (the compound places it at its own origin), which saves the compound's
+// per-child pass on every contact.
 class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
  public:
   // Mass and inertia from the compound's volume (0 without a shape), a new
   // motion state at the start transform, the next variation.
   QV_BT_Body(QV_BT_CompoundShape* shape, const glm::mat4& startTransform, QV_BT_MeshController* owner);
+  // The same with a motion state of the caller's, which the body takes.
+  QV_BT_Body(QV_BT_CompoundShape* shape, std::unique_ptr<btMotionState> motionState, QV_BT_MeshController* owner);
+  // Leaves its world first.
   ~QV_BT_Body() override;
+  QV_BT_Body(const QV_BT_Body&) = delete;
+  QV_BT_Body& operator=(const QV_BT_Body&) = delete;
+
+  // The shape the body was made of (null without one).
+  QV_BT_CompoundShape* compound() const { return compound_; }
+  // The motion state made with the body, which it deletes.
+  btMotionState* ownMotionState() const { return motionState_.get(); }
 
   // 0 static, 1 dynamic, 2 kinematic, 3 inactive; another value is stored
   // and changes nothing else. Any type but kinematic clears what an earlier
@@ -107,6 +132,12 @@ class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
   // Construction number in the process: an order of bodies that repeats from
   // run to run, which their addresses do not.
   const std::uint64_t serial;
+  // The world the body is in between calls, or null.
+  QV_BT_BodyResidence* residence = nullptr;
+
+ private:
+  QV_BT_CompoundShape* compound_ = nullptr;
+  std::unique_ptr<btMotionState> motionState_;
 };
 
 // Bodies by construction, for ordered containers whose order must repeat.

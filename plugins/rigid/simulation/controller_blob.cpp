@@ -92,6 +92,33 @@ struct LoadedBlob {
   std::vector<QV_BT_Body_Data> bodies;
 };
 
+bool Finite(const float* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+bool FiniteKey(const QV_BT_TrackKey& key) {
+  return Finite(&key.transform[0][0], 16) && Finite(&key.linearVelocity[0], 3) && Finite(&key.angularVelocity[0], 3);
+}
+
+// A body record's every position, velocity, impulse and time is a number:
+// one NaN or infinity would move its piece anywhere on playback. The life
+// times are FLT_MAX at most, never infinite.
+bool FiniteRecord(const QV_BT_Body_Data& body) {
+  const float times[] = {body.variation, body.impulseTotal, body.lifeStart, body.lifeEnd, body.savedLife.lifeStart,
+                         body.savedLife.lifeEnd};
+  return Finite(times, 6) && Finite(&body.forceVelocity[0], 3) && Finite(&body.previousPosition[0], 3) &&
+         Finite(&body.impactPoint[0], 3) && FiniteKey(body.startKey);
+}
+
+bool FiniteMesh(const QV_BT_Mesh& mesh) {
+  if (!Finite(mesh.geometry.verts.data(), static_cast<int>(mesh.geometry.verts.size()))) return false;
+  for (const auto& [channel, map] : mesh.channels)
+    if (!Finite(map.verts.data(), static_cast<int>(map.verts.size()))) return false;
+  return true;
+}
+
 template <typename T>
 BlobReadResult ReadSettingsSection(ByteReader& reader, QV_BT_Settings<T>& settings) {
   ByteReader section(nullptr, 0);
@@ -109,8 +136,8 @@ BlobReadResult ReadSettingsSection(ByteReader& reader, QV_BT_Settings<T>& settin
 BlobReadResult ReadMeshSection(ByteReader& reader, QV_BT_Mesh& mesh) {
   ByteReader section(nullptr, 0);
   if (!reader.readSection(section)) return BlobReadResult::Truncated;
-  return mesh.deserialize(section.current(), section.remaining()) == MeshReadResult::Ok ? BlobReadResult::Ok
-                                                                                        : BlobReadResult::BadMesh;
+  if (mesh.deserialize(section.current(), section.remaining()) != MeshReadResult::Ok) return BlobReadResult::BadMesh;
+  return FiniteMesh(mesh) ? BlobReadResult::Ok : BlobReadResult::NotFinite;
 }
 
 BlobReadResult ReadSizesSection(ByteReader& reader, QV_BT_MeshSizes& sizes) {
@@ -154,6 +181,7 @@ BlobReadResult ReadBodyRecord(ByteReader& reader, QV_BT_Body_Data& body, std::si
   reader.readInt32(noStartKey);
   ReadKey(reader, body.startKey);
   if (rigidType < 0 || rigidType > 3 || (noStartKey != 0 && noStartKey != 1)) return BlobReadResult::BadBody;
+  if (!FiniteRecord(body)) return BlobReadResult::NotFinite;
   body.rigidType = static_cast<QV_BT_RigidType>(rigidType);
   body.noStartKey = noStartKey == 1;
   if (!reader.readCount(keyCount, 4 + kKeyBytes)) return BlobReadResult::Truncated;
@@ -163,8 +191,8 @@ BlobReadResult ReadBodyRecord(ByteReader& reader, QV_BT_Body_Data& body, std::si
     reader.readFloat32(time);
     ReadKey(reader, key);
     // Keys are written in ascending time; a NaN time would break the track's order.
-    if (!std::isfinite(time) || (!body.track.empty() && !(time > body.track.rbegin()->first)))
-      return BlobReadResult::BadBody;
+    if (!std::isfinite(time) || !FiniteKey(key)) return BlobReadResult::NotFinite;
+    if (!body.track.empty() && !(time > body.track.rbegin()->first)) return BlobReadResult::BadBody;
     body.track.emplace_hint(body.track.end(), time, key);
   }
   if (!reader.readInt32(body.shapeIndex) || !reader.readInt32(body.parentIndex)) return BlobReadResult::Truncated;
@@ -197,6 +225,7 @@ BlobReadResult ReadBlob(ByteReader& reader, LoadedBlob& blob) {
   if ((result = ReadSizesSection(reader, blob.startSizes)) != BlobReadResult::Ok) return result;
   for (int c = 0; c < 4; ++c)
     if (!reader.readFloats(&blob.nodeTransform[c][0], 4)) return BlobReadResult::Truncated;
+  if (!Finite(&blob.nodeTransform[0][0], 16)) return BlobReadResult::NotFinite;
 
   const QV_BT_MeshData& current = blob.currentMesh.geometry;
   const std::int64_t faceCount = current.faceCount();
@@ -219,6 +248,7 @@ BlobReadResult ReadBlob(ByteReader& reader, LoadedBlob& blob) {
     if (!reader.readFloats(&blob.compoundVertices[i].centre[0], 3) || !reader.readCount(m, 4) ||
         !reader.readInts(blob.compounds[i], static_cast<std::size_t>(m)))
       return BlobReadResult::Truncated;
+    if (!Finite(&blob.compoundVertices[i].centre[0], 3)) return BlobReadResult::NotFinite;
     for (int s : blob.compounds[i])
       if (s < 0 || static_cast<std::size_t>(s) >= blob.pieces.size()) return BlobReadResult::BadCompoundChild;
   }
@@ -260,6 +290,7 @@ const char* DescribeBlobRead(BlobReadResult result) {
     case BlobReadResult::BadPieceFace: return "simulation: a piece lists a face the mesh does not have";
     case BlobReadResult::BadCompoundChild: return "simulation: a compound lists a piece that was not saved";
     case BlobReadResult::BadBody: return "simulation: a body record is damaged";
+    case BlobReadResult::NotFinite: return "simulation: a saved position, rotation, velocity or time is not a number";
     case BlobReadResult::OutOfMemory: return "simulation: not enough memory to read the saved data";
   }
   return "simulation: unknown read result";
@@ -310,7 +341,7 @@ void QV_BT_MeshController::serialize(std::vector<char>& buffer) {
   for (std::size_t i = 0; i < bodies.size(); ++i) bodyIndex.emplace(bodies[i], static_cast<int>(i));
   AppendInt32(buffer, static_cast<std::int32_t>(bodies.size()));
   for (QV_BT_Body* body : bodies) {
-    const auto shape = compoundIndex.find(body->getCollisionShape());
+    const auto shape = compoundIndex.find(body->compound());
     body->shapeIndex = shape == compoundIndex.end() ? -1 : shape->second;
     const auto parent = bodyIndex.find(body->parent);
     body->parentIndex = parent == bodyIndex.end() ? -1 : parent->second;

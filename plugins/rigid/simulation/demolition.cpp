@@ -40,7 +40,7 @@ bool QV_BT_MeshController::testDemolition(btRigidBody* rigid, float t, bool from
   // The body's own variation stands for the dice; probability 0 never passes.
   const int probability = intSettings[Key::DemolitionProbability].value;
   if (probability <= 0 || static_cast<float>(100 - probability) > v * 100.0f) return false;
-  auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->getCollisionShape());
+  auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->compound());
   if (!compound || !(compound->volume > 0.0f)) return false;
   if (body->impulseTotal / (compound->volume * scale) < floatSettings[Key::Solidity].value) return false;
   if (depth > intSettings[Key::DemolitionDepth].value) return false;
@@ -87,7 +87,7 @@ bool QV_BT_MeshController::demolish(int kind, QV_BT_Body* body, float t, bool fr
   body->stateAfter = replaceFaces ? 1 : 2;
 
   const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
-  const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(body->getCollisionShape());
+  const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(body->compound());
   const glm::vec3 centre = extension ? extension->centre : glm::vec3(0.0f);
   QV_BT_TrackKey K = fromStartKeys ? body->startKey : body->track.sample(t);
   if (body->rigidType == QV_BT_RigidType::Inactive) {
@@ -101,7 +101,7 @@ bool QV_BT_MeshController::demolish(int kind, QV_BT_Body* body, float t, bool fr
     product->stateBefore = replaceFaces ? 1 : 2;
     product->ownsPieceShapes = replaceFaces ? 1 : 0;
     product->demolitionDepth = activation ? body->demolitionDepth : body->demolitionDepth + 1;
-    const QV_BT_Shape_Extension_Interface* own = ShapeExtension(product->getCollisionShape());
+    const QV_BT_Shape_Extension_Interface* own = ShapeExtension(product->compound());
     const glm::vec3 ownCentre = own ? own->centre : glm::vec3(0.0f);
     const btTransform world = ToBtTransform(parentPose * Translation(ownCentre - centre));
     product->setCenterOfMassTransform(world);
@@ -166,7 +166,7 @@ void QV_BT_MeshController::demolishToFragments(QV_BT_Body& body, std::vector<QV_
 
 void QV_BT_MeshController::demolishToClusters(QV_BT_Body& body, std::vector<QV_BT_Body*>& out, float t, int count,
                                               float scale, bool activation) {
-  auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body.getCollisionShape());
+  auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body.compound());
   if (!compound) return;
   const int children = compound->getNumChildShapes();
   if (children <= (activation ? 0 : 1)) return;

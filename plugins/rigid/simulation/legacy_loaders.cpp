@@ -36,6 +36,13 @@ glm::mat4 StoredTransform(const char* bytes) {
   return m;
 }
 
+bool FiniteTransform(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
 LegacyReadResult ReadFragment(ByteReader& reader, QV_BT_LegacyFragment& fragment, std::size_t listCount) {
   if (reader.remaining() < kSmallestRecordBytes) return LegacyReadResult::Truncated;
   const char* record = reader.current();
@@ -44,6 +51,7 @@ LegacyReadResult ReadFragment(ByteReader& reader, QV_BT_LegacyFragment& fragment
   fragment.startFrame = ReadFloat32(record + kStartFrame);
   fragment.ownsPieceShapes = ReadInt32(record + kOwnsPieceShapes);
   fragment.transform = StoredTransform(record + kTransform);
+  if (!FiniteTransform(fragment.transform)) return LegacyReadResult::NotFinite;
   reader.skip(kRecordFixedBytes);
   std::int32_t p = 0, q = 0;
   if (!reader.readCount(p, 4) || !reader.readInts(fragment.listIndices, static_cast<std::size_t>(p)))
@@ -60,6 +68,7 @@ LegacyReadResult ReadFragment(ByteReader& reader, QV_BT_LegacyFragment& fragment
   for (std::int32_t k = 0; k < q; ++k) {
     reader.skip(kKeyUnusedBytes);
     fragment.keys.push_back(StoredTransform(reader.current()));
+    if (!FiniteTransform(fragment.keys.back())) return LegacyReadResult::NotFinite;
     reader.skip(kKeyBytes - kKeyUnusedBytes);
   }
   return LegacyReadResult::Ok;
@@ -94,6 +103,7 @@ const char* DescribeLegacyRead(LegacyReadResult result) {
     case LegacyReadResult::TrailingBytes: return "old simulation: bytes are left after the last fragment";
     case LegacyReadResult::BadIndex: return "old simulation: a face, face list or cluster outside its list";
     case LegacyReadResult::BadFrame: return "old simulation: a fragment starts at no usable frame";
+    case LegacyReadResult::NotFinite: return "old simulation: a fragment's position or rotation is not a number";
   }
   return "old simulation: unknown read result";
 }

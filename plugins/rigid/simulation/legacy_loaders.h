@@ -45,6 +45,7 @@ enum class LegacyReadResult {
   TrailingBytes, // bytes left after the last fragment
   BadIndex,      // a face, face list or cluster outside its list
   BadFrame,      // a start frame from which whole frames cannot be counted
+  NotFinite,     // a transform holds a NaN or an infinity
 };
 const char* DescribeLegacyRead(LegacyReadResult result);
 

@@ -50,6 +50,10 @@ void placeCompoundPieces(QV_BT_Mesh& mesh, const glm::mat4& M, btCompoundShape& 
 struct Placement {
   glm::mat4 toKey;   // K P^-1
   glm::mat4 centre;  // P
+
+  // What the first pass applies: a collapsed piece goes onto the body's
+  // centre, the point K P^-1 takes the centre to.
+  glm::mat4 first(bool collapse) const { return collapse ? toKey * centre : toKey; }
 };
 
 Placement PlacementOf(const QV_BT_TransformTrack& track, const QV_BT_TrackKey& startKey, const glm::vec3& centre,
@@ -62,12 +66,12 @@ Placement PlacementOf(const QV_BT_TransformTrack& track, const QV_BT_TrackKey& s
 }  // namespace
 
 void QV_BT_MeshController::placePiece(QV_BT_Body& body, float t, bool collapse) {
-  auto* compound = dynamic_cast<btCompoundShape*>(body.getCollisionShape());
+  auto* compound = dynamic_cast<btCompoundShape*>(body.compound());
   if (!compound) return;
   const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(compound);
   const Placement placement =
       PlacementOf(body.track, body.startKey, extension ? extension->centre : glm::vec3(0.0f), t);
-  placeCompoundPieces(outputMesh, placement.toKey, *compound, collapse);
+  placeCompoundPieces(outputMesh, placement.first(collapse), *compound, collapse);
   placeCompoundPieces(outputMesh, placement.centre, *compound, false);
 }
 
@@ -75,7 +79,7 @@ void QV_BT_MeshController::placePendingPiece(const QV_BT_Body_Data& record,
                                              const QV_BT_PendingCompoundVertices& vertices,
                                              const std::set<int>& normals, float t, bool collapse) {
   const Placement placement = PlacementOf(record.track, record.startKey, glm::vec3(vertices.centre), t);
-  outputMesh.transformPiece(placement.toKey, vertices.vertexIds, normals, collapse);
+  outputMesh.transformPiece(placement.first(collapse), vertices.vertexIds, normals, collapse);
   outputMesh.transformPiece(placement.centre, vertices.vertexIds, normals, false);
 }
 

@@ -91,10 +91,7 @@ glm::vec3 CompoundCentre(const btCollisionShape* shape) {
   return extension ? extension->centre : glm::vec3(0.0f);
 }
 
-void DeleteBody(QV_BT_Body* body) {
-  delete body->getMotionState();
-  delete body;
-}
+void DeleteBody(QV_BT_Body* body) { delete body; }
 
 }  // namespace
 
@@ -207,7 +204,7 @@ void QV_BT_MeshController::applyBodySettings(float t, bool fromStartKeys, float 
     if (body->presenceAt(t) != 0) continue;
     const QV_BT_TrackKey K = fromStartKeys ? body->startKey : body->track.sample(t);
     const glm::vec3 v = body->rigidType == QV_BT_RigidType::Dynamic ? startImpulse : glm::vec3(0.0f);
-    btCollisionShape* shape = body->getCollisionShape();
+    btCollisionShape* shape = body->compound();
     const glm::mat4 W = N * Translation(CompoundCentre(shape)) * K.transform;
     const btTransform world = ToBtTransform(W);
     body->setCenterOfMassTransform(world);
@@ -249,7 +246,7 @@ void QV_BT_MeshController::collectLiveBodies(std::vector<btRigidBody*>& list, fl
 QV_BT_TrackKey QV_BT_MeshController::currentKey(const QV_BT_Body& body, const glm::mat4& N) const {
   QV_BT_TrackKey key;
   const glm::mat4 W = FromBtTransform(body.getWorldTransform());
-  key.transform = glm::inverse(N * Translation(CompoundCentre(body.getCollisionShape()))) * W;
+  key.transform = glm::inverse(N * Translation(CompoundCentre(body.compound()))) * W;
   const btVector3& linear = body.getLinearVelocity();
   const btVector3& angular = body.getAngularVelocity();
   key.linearVelocity = glm::vec3(linear.x(), linear.y(), linear.z());
@@ -287,7 +284,7 @@ void QV_BT_MeshController::recordBodyTransforms(float t, float scale) {
 void QV_BT_MeshController::removeBody(std::size_t i) {
   QV_BT_Body* body = bodies[i];
   if (!body) return;
-  if (auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->getCollisionShape())) {
+  if (auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->compound())) {
     if (body->ownsPieceShapes == 1) {
       for (int c = 0; c < compound->getNumChildShapes(); ++c) {
         btCollisionShape* piece = compound->getChildShape(c);

@@ -80,6 +80,7 @@ enum class BlobReadResult {
   BadPieceFace,     // a piece lists a face the current mesh does not have
   BadCompoundChild, // a compound lists a piece that is not there
   BadBody,          // shape or parent index outside its list, unknown rigid type, track out of order
+  NotFinite,        // a position, rotation, velocity, time or vertex is NaN or infinite
   OutOfMemory,
 };
 const char* DescribeBlobRead(BlobReadResult result);

@@ -73,7 +73,7 @@ void QV_BT_World::addBodies(btDiscreteDynamicsWorld& world, const std::vector<QV
   for (btRigidBody* body : clusterBodies) excluded_.insert(body);
 
   applyForces(t, scale, allBodies);
-  for (btRigidBody* body : allBodies) world.addRigidBody(body);
+  settleBodies(world, allBodies);
 }
 
 void QV_BT_World::freezeConnectedBodies(const QV_BT_StepConnectivities& connected) {
@@ -105,8 +105,16 @@ void QV_BT_World::updateConnectivity(btDiscreteDynamicsWorld& world, const QV_BT
                          std::fmax(0.0f, data->minDistance), std::fmax(0.0f, data->maxDistance),
                          static_cast<float>(data->totalConnections), data->remainingConnections});
   }
-  for (QV_BT_Body* body : removeList) world.removeRigidBody(body);
-  for (QV_BT_Body* body : addList) world.addRigidBody(body);
+  for (QV_BT_Body* body : removeList) {
+    if (body->residence != this) continue;
+    exit(world, *body);
+    std::erase(resident_, body);
+  }
+  for (QV_BT_Body* body : addList) {
+    if (body->residence == this) continue;
+    enter(world, *body);
+    resident_.push_back(body);
+  }
 
   // Demolished in the bodies' construction order, not the set's.
   std::vector<QV_BT_Body*> leaving(released.begin(), released.end());

@@ -28,22 +28,19 @@ namespace Quarvex {
 
 namespace {
 
-QV_BT_Body* ControllerBody(btCollisionObject* object) {
-  if (!object->getCollisionShape() || !object->getCollisionShape()->isCompound()) return nullptr;
-  return dynamic_cast<QV_BT_Body*>(btRigidBody::upcast(object));
-}
-
 template <typename Visit>
-void ForEachControllerBody(btDiscreteDynamicsWorld& world, Visit visit) {
-  btCollisionObjectArray& objects = world.getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i)
-    if (QV_BT_Body* body = ControllerBody(objects[i])) visit(*body);
+void ForEachBody(const std::vector<QV_BT_Body*>& bodies, Visit visit) {
+  for (QV_BT_Body* body : bodies) visit(*body);
 }
 
 btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
-// The Bullet objects of one simulation call, freed in the reverse order of creation.
-struct BulletWorld {
+bool IsDynamic(const btRigidBody& body) { return !(body.isStaticObject() || body.isKinematicObject()); }
+
+}  // namespace
+
+// The Bullet objects of a run, freed in the reverse order of creation.
+struct QV_BT_World::BulletWorld {
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -52,21 +49,46 @@ struct BulletWorld {
   std::unique_ptr<btStaticPlaneShape> groundShape;
   std::unique_ptr<btDefaultMotionState> groundMotion;
   std::unique_ptr<btRigidBody> ground;
+  glm::vec3 groundNormal{0.0f};
+  glm::vec3 groundPoint{0.0f};
 
-  ~BulletWorld() { release(); }
-  void release() {
+  BulletWorld() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+    info.m_customCollisionAlgorithmMaxElementSize = 0;
+    info.m_useEpaPenetrationAlgorithm = true;
+    configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      configuration.get());
+    world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+  }
+  ~BulletWorld() { setGround(false, glm::vec3(0.0f), glm::vec3(0.0f)); }
+
+  // The static ground plane, made again only when it moved or turned.
+  void setGround(bool on, const glm::vec3& normal, const glm::vec3& point) {
+    if (ground && on && normal == groundNormal && point == groundPoint) return;
+    if (ground) world->removeRigidBody(ground.get());
     ground.reset();
     groundMotion.reset();
     groundShape.reset();
-    world.reset();
-    solver.reset();
-    broadphase.reset();
-    dispatcher.reset();
-    configuration.reset();
+    if (!on) return;
+    groundNormal = normal;
+    groundPoint = point;
+    groundShape = std::make_unique<btStaticPlaneShape>(ToBt(normal), 0.0f);
+    btTransform start;
+    start.setIdentity();
+    start.setOrigin(ToBt(point));
+    groundMotion = std::make_unique<btDefaultMotionState>(start);
+    btRigidBody::btRigidBodyConstructionInfo groundInfo(0.0f, groundMotion.get(), groundShape.get(),
+                                                        btVector3(0, 0, 0));
+    ground = std::make_unique<btRigidBody>(groundInfo);
+    world->addRigidBody(ground.get());
   }
 };
-
-}  // namespace
 
 void FreezeBody(btRigidBody& body) {
   body.setLinearVelocity(btVector3(0, 0, 0));
@@ -92,6 +114,7 @@ const char* DescribeWorldRead(WorldReadResult result) {
     case WorldReadResult::TrailingBytes: return "The world settings are followed by bytes that belong to none of them.";
     case WorldReadResult::BadIntSettings: return "The world's int settings are damaged.";
     case WorldReadResult::BadFloatSettings: return "The world's float settings are damaged.";
+    case WorldReadResult::NotFinite: return "A saved gravity direction or ground position is not a number.";
   }
   return "The world settings could not be read.";
 }
@@ -139,6 +162,80 @@ bool QV_BT_World::needsRestart(const std::vector<QV_BT_MeshController*>& control
   return worldChanged;
 }
 
+QV_BT_World::~QV_BT_World() { endRun(); }
+
+void QV_BT_World::endRun() {
+  if (bullet_)
+    for (QV_BT_Body* body : resident_) bullet_->world->removeRigidBody(body);
+  for (QV_BT_Body* body : resident_) body->residence = nullptr;
+  resident_.clear();
+  bullet_.reset();
+}
+
+void QV_BT_World::leave(QV_BT_Body& body) {
+  if (body.residence != this) return;
+  if (bullet_) bullet_->world->removeRigidBody(&body);
+  body.residence = nullptr;
+  std::erase(resident_, &body);
+}
+
+void QV_BT_World::enter(btDiscreteDynamicsWorld& world, QV_BT_Body& body) {
+  // A body is in one world at a time: another world's run loses it.
+  if (body.residence && body.residence != this) body.residence->leave(body);
+  world.addRigidBody(&body);
+  body.residence = this;
+}
+
+void QV_BT_World::exit(btDiscreteDynamicsWorld& world, QV_BT_Body& body) {
+  world.removeRigidBody(&body);
+  body.residence = nullptr;
+}
+
+void QV_BT_World::settleBodies(btDiscreteDynamicsWorld& world, const std::vector<btRigidBody*>& list) {
+  std::unordered_set<QV_BT_Body*> listed;
+  listed.reserve(list.size());
+  std::vector<QV_BT_Body*> next;
+  next.reserve(list.size());
+  for (btRigidBody* rigid : list) {
+    auto* body = static_cast<QV_BT_Body*>(rigid);
+    if (listed.insert(body).second) next.push_back(body);
+  }
+  for (QV_BT_Body* body : resident_)
+    if (!listed.count(body)) exit(world, *body);
+  const btVector3 gravity = world.getGravity();
+  for (QV_BT_Body* body : next) {
+    if (body->residence == this) {
+      // Bullet sorts a body into the static or the dynamic set when it enters.
+      const bool enteredDynamic =
+          body->getBroadphaseHandle() &&
+          body->getBroadphaseHandle()->m_collisionFilterGroup == int(btBroadphaseProxy::DefaultFilter);
+      if (enteredDynamic != IsDynamic(*body)) {
+        exit(world, *body);
+        enter(world, *body);
+      } else if (IsDynamic(*body) && !(body->getFlags() & BT_DISABLE_WORLD_GRAVITY)) {
+        // What entering gives a body back after a freeze took its gravity.
+        body->setGravity(gravity);
+      }
+      continue;
+    }
+    enter(world, *body);
+  }
+  resident_ = std::move(next);
+}
+
+btDiscreteDynamicsWorld& QV_BT_World::worldFor(bool continues) {
+  if (!continues) endRun();
+  if (!bullet_) bullet_ = std::make_unique<BulletWorld>();
+  btDiscreteDynamicsWorld& world = *bullet_->world;
+  const float scale = floatSettings[WorldKey::ScaleFactor].value;
+  const glm::vec4 gravityDirection = vectorSettings[WorldKey::GravityDirection].value;
+  world.setGravity(ToBt(glm::vec3(gravityDirection)) * floatSettings[WorldKey::Gravity].value * scale);
+  bullet_->setGround(intSettings[WorldKey::GroundPlane].value != 0,
+                     glm::vec3(vectorSettings[WorldKey::GroundNormal].value),
+                     glm::vec3(vectorSettings[WorldKey::GroundPoint].value) * scale);
+  return world;
+}
+
 void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshController*>& controllers, float from,
                            float to, float step, bool lastStep) {
   auto scale = [this] { return floatSettings[WorldKey::ScaleFactor].value; };
@@ -156,33 +253,11 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
     controller->prepare(t, scale());
   }
 
-  BulletWorld bullet;
-  btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 4096;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
-  info.m_customCollisionAlgorithmMaxElementSize = 0;
-  info.m_useEpaPenetrationAlgorithm = true;
-  bullet.configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
-  bullet.dispatcher = std::make_unique<btCollisionDispatcher>(bullet.configuration.get());
-  bullet.broadphase = std::make_unique<btDbvtBroadphase>();
-  bullet.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  bullet.world = std::make_unique<btDiscreteDynamicsWorld>(bullet.dispatcher.get(), bullet.broadphase.get(),
-                                                           bullet.solver.get(), bullet.configuration.get());
-  btDiscreteDynamicsWorld& world = *bullet.world;
-  world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
-  const glm::vec4 gravityDirection = vectorSettings[WorldKey::GravityDirection].value;
-  world.setGravity(ToBt(glm::vec3(gravityDirection)) * floatSettings[WorldKey::Gravity].value * scale());
-  if (intSettings[WorldKey::GroundPlane].value != 0) {
-    bullet.groundShape =
-        std::make_unique<btStaticPlaneShape>(ToBt(glm::vec3(vectorSettings[WorldKey::GroundNormal].value)), 0.0f);
-    btTransform start;
-    start.setIdentity();
-    start.setOrigin(ToBt(glm::vec3(vectorSettings[WorldKey::GroundPoint].value)) * scale());
-    bullet.groundMotion = std::make_unique<btDefaultMotionState>(start);
-    btRigidBody::btRigidBodyConstructionInfo groundInfo(0.0f, bullet.groundMotion.get(), bullet.groundShape.get(),
-                                                        btVector3(0, 0, 0));
-    bullet.ground = std::make_unique<btRigidBody>(groundInfo);
-  }
+  // A relax goes over the same step again and again; a run goes on from
+  // where the last call stopped. Anything else starts a new Bullet world.
+  const bool continues = bullet_ && !restart && !connectivityOnly && lastStep == continueRelax_ &&
+                         from == continueFrom_;
+  btDiscreteDynamicsWorld& world = worldFor(continues);
 
   const int n = std::max(1, intSettings[WorldKey::SubSteps].value);
   const float dt = (1.0f / static_cast<float>(n * 40)) * floatSettings[WorldKey::TimeScale].value;
@@ -191,91 +266,31 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
   bool reRun = false;
   int reRuns = 0;
   while (tEnd > t) {
-    if (bullet.ground) world.addRigidBody(bullet.ground.get());
-    for (QV_BT_MeshController* controller : controllers) {
-      if (controller->meshSizeTrack.empty() && !lastStep && !connectivityOnly)
-        controller->recordFrame(t, false, true, scale());
-      controller->applyBodySettings(t, lastStep, scale());
-    }
-    std::vector<QV_BT_MeshController*> withApi;
-    for (QV_BT_MeshController* controller : controllers)
-      if (controller->api) withApi.push_back(controller);
     QV_BT_StepConnectivities connected;
-    addBodies(world, withApi, connected, t, scale(), reRun);
+    placeBodies(world, controllers, connected, t, lastStep, connectivityOnly, reRun);
+    const float tn = stepAndGatherImpulses(world, connected, t, sub, n, dt, connectivityOnly);
+    driveKinematicBodies(world, tn, scale());
 
-    float tk = t;
-    for (int k = 1; k <= n; ++k) {
-      tk += sub;
-      driveKinematicBodies(world, tk, scale());
-      freezeInactiveBodies(world);
-      if (!connectivityOnly) freezeConnectedBodies(connected);
-      world.stepSimulation(dt, 0, dt);
-      btDispatcher& dispatcher = *world.getDispatcher();
-      for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
-        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-        auto* body0 = ControllerBody(const_cast<btCollisionObject*>(manifold->getBody0()));
-        auto* body1 = ControllerBody(const_cast<btCollisionObject*>(manifold->getBody1()));
-        for (int c = 0; c < manifold->getNumContacts(); ++c) {
-          const btManifoldPoint& point = manifold->getContactPoint(c);
-          const float impulse = std::fabs(point.getAppliedImpulse());
-          if (body0) {
-            const btVector3& p = point.getPositionWorldOnA();
-            body0->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
-          }
-          if (body1) {
-            const btVector3& p = point.getPositionWorldOnB();
-            body1->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
-          }
-        }
-      }
-    }
-    driveKinematicBodies(world, tk, scale());
-
-    ForEachControllerBody(world, [](QV_BT_Body& body) {
+    ForEachBody(resident_, [](QV_BT_Body& body) {
       body.setLinearVelocity(body.getLinearVelocity() - ToBt(body.forceVelocity));
       body.forceVelocity = glm::vec3(0.0f);
     });
 
-    // Collected first: a demolition adds bodies to the controllers, not to this world.
-    std::vector<QV_BT_Body*> candidates;
-    ForEachControllerBody(world, [&](QV_BT_Body& body) {
-      if (body.rigidType == QV_BT_RigidType::Dynamic && body.controller && !isExcluded(&body))
-        candidates.push_back(&body);
-    });
-    bool demolished = false;
-    for (QV_BT_Body* body : candidates) demolished |= body->controller->testDemolition(body, t, lastStep, scale());
+    const bool demolished = testDemolitions(t, lastStep);
     const bool activated = testActivation(world, t, lastStep, scale());
     reRun = demolished || activated;
     if (!connectivityOnly) activateConnectedBodies(connected, t, scale());
 
-    ForEachControllerBody(world, [](QV_BT_Body& body) {
+    ForEachBody(resident_, [](QV_BT_Body& body) {
       body.impulseTotal = 0.0f;
       body.impactPoint = glm::vec4(0.0f);
     });
-    ForEachControllerBody(world, [](QV_BT_Body& body) { ++body.age; });
+    ForEachBody(resident_, [](QV_BT_Body& body) { ++body.age; });
     if (!connectivityOnly) updateConnectivity(world, connected, t, lastStep, step, reRun);
-
     freezeInactiveBodies(world);
-    btCollisionObjectArray& objects = world.getCollisionObjectArray();
-    for (int i = objects.size() - 1; i >= 0; --i) {
-      btCollisionObject* object = objects[i];
-      if (btRigidBody* body = btRigidBody::upcast(object))
-        world.removeRigidBody(body);
-      else
-        world.removeCollisionObject(object);
-    }
 
     if (reRun && ++reRuns > kMaxReRunsPerStep) reRun = false;
-    if (!connectivityOnly) {
-      for (QV_BT_MeshController* controller : controllers) {
-        if (lastStep)
-          controller->recordBodyTransforms(t, scale());
-        else if (reRun)
-          controller->recordFrame(t, true, false, scale());
-        else
-          controller->recordFrame(t + step, false, false, scale());
-      }
-    }
+    if (!connectivityOnly) recordStep(controllers, t, step, lastStep, reRun);
     if (reRun) {
       t -= step;
     } else {
@@ -285,7 +300,10 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
     t += step;
   }
 
-  bullet.release();
+  // The connection caches are built over a world of their own.
+  if (connectivityOnly) endRun();
+  continueFrom_ = lastStep ? from : t + startFrame;
+  continueRelax_ = lastStep;
   for (QV_BT_MeshController* controller : controllers) {
     controller->intSettings.setAllChanged(false);
     controller->floatSettings.setAllChanged(false);
@@ -293,11 +311,90 @@ void QV_BT_World::simulate(bool connectivityOnly, const std::vector<QV_BT_MeshCo
   excluded_.clear();
 }
 
-void QV_BT_World::driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, float scale) {
-  ForEachControllerBody(world, [&](QV_BT_Body& body) {
+void QV_BT_World::placeBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers,
+                              QV_BT_StepConnectivities& connected, float t, bool lastStep, bool connectivityOnly,
+                              bool reRun) {
+  const float scale = floatSettings[WorldKey::ScaleFactor].value;
+  for (QV_BT_MeshController* controller : controllers) {
+    if (controller->meshSizeTrack.empty() && !lastStep && !connectivityOnly)
+      controller->recordFrame(t, false, true, scale);
+    controller->applyBodySettings(t, lastStep, scale);
+  }
+  std::vector<QV_BT_MeshController*> withApi;
+  for (QV_BT_MeshController* controller : controllers)
+    if (controller->api) withApi.push_back(controller);
+  addBodies(world, withApi, connected, t, scale, reRun);
+}
+
+float QV_BT_World::stepAndGatherImpulses(btDiscreteDynamicsWorld& world, const QV_BT_StepConnectivities& connected,
+                                         float t, float sub, int n, float dt, bool connectivityOnly) {
+  const float scale = floatSettings[WorldKey::ScaleFactor].value;
+  float tk = t;
+  for (int k = 1; k <= n; ++k) {
+    tk += sub;
+    driveKinematicBodies(world, tk, scale);
+    freezeInactiveBodies(world);
+    if (!connectivityOnly) freezeConnectedBodies(connected);
+    world.stepSimulation(dt, 0, dt);
+    btDispatcher& dispatcher = *world.getDispatcher();
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+      btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+      // Every body of the world but the ground is one of ours.
+      auto bodyOf = [this](const btCollisionObject* object) {
+        return bullet_ && object == bullet_->ground.get() ? nullptr
+                                                         : static_cast<QV_BT_Body*>(const_cast<btRigidBody*>(
+                                                               btRigidBody::upcast(object)));
+      };
+      QV_BT_Body* body0 = bodyOf(manifold->getBody0());
+      QV_BT_Body* body1 = bodyOf(manifold->getBody1());
+      for (int c = 0; c < manifold->getNumContacts(); ++c) {
+        const btManifoldPoint& point = manifold->getContactPoint(c);
+        const float impulse = std::fabs(point.getAppliedImpulse());
+        if (body0) {
+          const btVector3& p = point.getPositionWorldOnA();
+          body0->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
+        }
+        if (body1) {
+          const btVector3& p = point.getPositionWorldOnB();
+          body1->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
+        }
+      }
+    }
+  }
+  return tk;
+}
+
+bool QV_BT_World::testDemolitions(float t, bool lastStep) {
+  const float scale = floatSettings[WorldKey::ScaleFactor].value;
+  // Collected first: a demolition adds bodies to the controllers, not to this world.
+  std::vector<QV_BT_Body*> candidates;
+  ForEachBody(resident_, [&](QV_BT_Body& body) {
+    if (body.rigidType == QV_BT_RigidType::Dynamic && body.controller && !isExcluded(&body))
+      candidates.push_back(&body);
+  });
+  bool demolished = false;
+  for (QV_BT_Body* body : candidates) demolished |= body->controller->testDemolition(body, t, lastStep, scale);
+  return demolished;
+}
+
+void QV_BT_World::recordStep(const std::vector<QV_BT_MeshController*>& controllers, float t, float step,
+                             bool lastStep, bool reRun) {
+  const float scale = floatSettings[WorldKey::ScaleFactor].value;
+  for (QV_BT_MeshController* controller : controllers) {
+    if (lastStep)
+      controller->recordBodyTransforms(t, scale);
+    else if (reRun)
+      controller->recordFrame(t, true, false, scale);
+    else
+      controller->recordFrame(t + step, false, false, scale);
+  }
+}
+
+void QV_BT_World::driveKinematicBodies(btDiscreteDynamicsWorld&, float t, float scale) {
+  ForEachBody(resident_, [&](QV_BT_Body& body) {
     if (body.rigidType != QV_BT_RigidType::Kinematic || !body.controller || !body.controller->api) return;
     const glm::mat4 N = body.controller->api->getNodeTransform(t, scale);
-    const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(body.getCollisionShape());
+    const QV_BT_Shape_Extension_Interface* extension = ShapeExtension(body.compound());
     const glm::vec3 centre = extension ? extension->centre : glm::vec3(0.0f);
     const btTransform M = ToBtTransform(WithoutScale(N) * glm::translate(glm::mat4(1.0f), centre));
     body.setWorldTransform(M);
@@ -305,16 +402,16 @@ void QV_BT_World::driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, 
   });
 }
 
-void QV_BT_World::freezeInactiveBodies(btDiscreteDynamicsWorld& world) {
-  ForEachControllerBody(world, [&](QV_BT_Body& body) {
+void QV_BT_World::freezeInactiveBodies(btDiscreteDynamicsWorld&) {
+  ForEachBody(resident_, [&](QV_BT_Body& body) {
     if (body.controller && !isExcluded(&body) && body.rigidType == QV_BT_RigidType::Inactive) FreezeBody(body);
   });
 }
 
-bool QV_BT_World::testActivation(btDiscreteDynamicsWorld& world, float t, bool lastStep, float scale) {
+bool QV_BT_World::testActivation(btDiscreteDynamicsWorld&, float t, bool lastStep, float scale) {
   const std::vector<QV_BT_Box> boxes = api ? api->getActivatorBoxes(scale) : std::vector<QV_BT_Box>{};
   std::vector<QV_BT_Body*> candidates;
-  ForEachControllerBody(world, [&](QV_BT_Body& body) {
+  ForEachBody(resident_, [&](QV_BT_Body& body) {
     const bool held = body.rigidType == QV_BT_RigidType::Kinematic || body.rigidType == QV_BT_RigidType::Inactive;
     if (held && body.controller && !isExcluded(&body)) candidates.push_back(&body);
   });
@@ -392,6 +489,8 @@ WorldReadResult QV_BT_World::deserialize(const char* bytes, std::size_t size) {
   for (int key : keys) {
     glm::vec4 value(0.0f);
     vectorSection.readFloats(&value.x, 4);
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(value[c])) return WorldReadResult::NotFinite;
     vectors[key] = QV_BT_VectorSetting{value, false};
   }
   intSettings = std::move(ints);

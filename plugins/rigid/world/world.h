@@ -1,19 +1,26 @@
 #pragma once
-// The world-wide settings of the Rigid simulation and one simulation call:
-// a Bullet world built from the controllers' bodies, stepped frame step by
-// frame step in fixed sub-steps with impacts, forces, demolition and
-// activation, recorded into the controllers and destroyed before the call
-// returns. Only the bodies and shapes, which the controllers own, outlive it.
+// The world-wide settings of the Rigid simulation and its simulation calls:
+// a Bullet world over the controllers' bodies, stepped frame step by frame
+// step in fixed sub-steps with impacts, forces, demolition and activation,
+// recorded into the controllers.
+//
+// The Bullet world is kept from call to call while a run goes on (each call
+// starting where the last one ended), so that contacts keep their warm start
+// and resting bodies their sleep; bodies enter and leave it as the
+// controllers' sets change. It is built anew when the run restarts or a call
+// does not continue the last one, and goes with endRun or the record.
 //
 // Times are frames after the start frame (int key 8). Main thread only.
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "simulation/body.h"
 #include "simulation/settings_map.h"
 #include "simulation/world_api.h"
 
@@ -47,10 +54,11 @@ enum class WorldReadResult {
   TrailingBytes,  // bytes after the vector section
   BadIntSettings,
   BadFloatSettings,
+  NotFinite,  // a vector setting (a direction or a position) is NaN or infinite
 };
 const char* DescribeWorldRead(WorldReadResult result);
 
-class QV_BT_World {
+class QV_BT_World : public QV_BT_BodyResidence {
  public:
   // A frame step in which bodies were demolished or activated runs again from
   // its start; past this many re-runs it is recorded as it stands, so a setup
@@ -58,6 +66,16 @@ class QV_BT_World {
   static constexpr int kMaxReRunsPerStep = 64;
 
   QV_BT_World();
+  ~QV_BT_World();
+  QV_BT_World(const QV_BT_World&) = delete;
+  QV_BT_World& operator=(const QV_BT_World&) = delete;
+
+  // The run is over: the kept Bullet world goes and every body leaves it.
+  void endRun();
+  // Takes the body out of the kept world (a body that is deleted does this).
+  void leave(QV_BT_Body& body) override;
+  // Bodies in the kept world, in world order.
+  const std::vector<QV_BT_Body*>& residentBodies() const { return resident_; }
 
   // Runs frame steps of step frames from from while the time is below to.
   // lastStep: a relax step, recorded as start keys. connectivityOnly builds
@@ -79,7 +97,7 @@ class QV_BT_World {
   static void ResetMeshControllers(const std::vector<QV_BT_MeshController*>& controllers);
 
   // Step passes.
-  // Adds every live body to the world: a Kinematic or Inactive controller
+  // Brings every live body into the world, and takes out those no longer live: a Kinematic or Inactive controller
   // listed by a connectivity object through that object's record (its free
   // bodies and its clusters, which are excluded), every other one directly.
   // Fills connected with those objects.
@@ -94,6 +112,8 @@ class QV_BT_World {
   // its clusters into its pieces (then reRun is set).
   void updateConnectivity(btDiscreteDynamicsWorld& world, const QV_BT_StepConnectivities& connected, float t,
                           bool lastStep, float step, bool& reRun);
+  // Makes the world hold exactly the listed bodies, in list order.
+  void settleBodies(btDiscreteDynamicsWorld& world, const std::vector<btRigidBody*>& list);
   void driveKinematicBodies(btDiscreteDynamicsWorld& world, float t, float scale);
   void freezeInactiveBodies(btDiscreteDynamicsWorld& world);
   bool testActivation(btDiscreteDynamicsWorld& world, float t, bool lastStep, float scale);
@@ -107,7 +127,29 @@ class QV_BT_World {
   QV_BT_World_API_Interface* api = nullptr;  // not owned; set by the owner before simulating
 
  private:
+  struct BulletWorld;
+
+  // The kept world when the call continues the last one, else a new one.
+  btDiscreteDynamicsWorld& worldFor(bool continues);
+  void enter(btDiscreteDynamicsWorld& world, QV_BT_Body& body);
+  void exit(btDiscreteDynamicsWorld& world, QV_BT_Body& body);
+
+  // Phases of a frame step.
+  void placeBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers,
+                   QV_BT_StepConnectivities& connected, float t, bool lastStep, bool connectivityOnly, bool reRun);
+  // The sub-steps with their contact impulses; returns the time of the last one.
+  float stepAndGatherImpulses(btDiscreteDynamicsWorld& world, const QV_BT_StepConnectivities& connected, float t,
+                              float sub, int n, float dt, bool connectivityOnly);
+  bool testDemolitions(float t, bool lastStep);
+  void recordStep(const std::vector<QV_BT_MeshController*>& controllers, float t, float step, bool lastStep,
+                  bool reRun);
+
   std::unordered_set<const btRigidBody*> excluded_;
+  std::unique_ptr<BulletWorld> bullet_;
+  std::vector<QV_BT_Body*> resident_;
+  // Where the call after the last one starts when it continues it.
+  float continueFrom_ = 0.0f;
+  bool continueRelax_ = false;
 };
 
 // Linear velocity, angular velocity and gravity zero, forces cleared.

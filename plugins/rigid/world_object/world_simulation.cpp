@@ -146,6 +146,8 @@ void QV_BULLET_OBJ::StopSimulation() {
   if (!g_state.simulating) return;
   KillTimer(nullptr, g_state.timerId);
   g_state.simulating = false;
+  // The run's Bullet world goes with it; the next run builds its own.
+  if (g_state.activeWorld) g_state.activeWorld->world.endRun();
   SetSimulationQuiet(false);
 }
 

@@ -2,6 +2,7 @@
 // its exit status and the files it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,21 @@ TEST(QvhostScripts, AnErrorStopsTheScriptWithItsMessageAndAFailingStatus) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("never printed"), std::string::npos);
+}
+
+// Every module function with each typed argument of the wrong kind, and the
+// arguments that take several kinds: ScriptTypeError names the argument and
+// the kind wanted (the script prints any call that says otherwise).
+TEST(QvhostScripts, ArgumentsOfTheWrongKindAreNamedWithTheKindWanted) {
+  HostRun r = qvhost(script("argument_kinds.py") + " " + data("two_parts.obj"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  // Only the closing count: functions added later join the sweep by themselves.
+  const std::string out = script_output(r.output);
+  int arguments = 0, functions = 0;
+  EXPECT_EQ(std::sscanf(out.c_str(), "checked %d arguments of %d functions\n", &arguments, &functions), 2) << out;
+  EXPECT_EQ(out, "checked " + std::to_string(arguments) + " arguments of " + std::to_string(functions) + " functions\n");
+  EXPECT_GE(arguments, 54);
+  EXPECT_GE(functions, 29);
 }
 
 TEST(QvhostScripts, ExitCodesAndMissingScripts) {

@@ -385,6 +385,40 @@ TEST(ClusterByHalves, FullVariationPicksAtRandomInEveryPass) {
   EXPECT_NE(bySeed[0], bySeed[1]);
 }
 
+// Chaos tilts every cut by at least half its angle and a bias picks the
+// clusters nearest to (or farthest from) the centre point: each setting gives
+// connected, closed clusters, again for the same setting and otherwise for
+// another.
+TEST(ClusterByHalves, ChaosAndABiasChangeTheCutsAndStillGiveConnectedClosedClusters) {
+  struct Case {
+    const char* name;
+    int chaos;
+    float bias;
+  };
+  const Case cases[] = {{"plain", 0, 0.0f}, {"chaos 40", 40, 0.0f}, {"bias 0.5", 0, 0.5f}, {"bias -0.5", 0, -0.5f}};
+  std::map<std::string, Partition> got;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&] {
+      Api::Handle h = clusteringBox(200, 3, Point3(45.0f, 30.0f, 20.0f));
+      setGizmo(h, Id::center_gizmo_tm, Point3(1, 1, 1), Point3(5.0f, 5.0f, 5.0f));
+      setInt(h, Id::clusters_by_half_count, 6);
+      setInt(h, Id::clusters_chaos, c.chaos);
+      setFloat(h, Id::clusters_bias, c.bias);
+      modify(h);
+      const ClusterSet& set = setOf(h, CLUSTER_SET_ROOT | CLUSTER_SET_HALF);
+      EXPECT_GE(set.clusters.size(), 4u);
+      for (const Cluster& cl : set.clusters) EXPECT_TRUE(connected(cl));
+      expectClosedPieces(h);
+      return partitionOf(set);
+    };
+    got[c.name] = run();
+    EXPECT_EQ(run(), got[c.name]);
+  }
+  EXPECT_NE(got["chaos 40"], got["plain"]);
+  EXPECT_NE(got["bias 0.5"], got["bias -0.5"]);
+}
+
 // --- point cloud -----------------------------------------------------------
 
 TEST(ClusterByPointCloud, OneSeedSplitsOnlyAtTheGizmoBoundary) {

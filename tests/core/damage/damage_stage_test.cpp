@@ -248,12 +248,15 @@ TEST(DamageStage, SingularGizmoHoldsNoCentre) {
 TEST(DamageStage, BrickLatticeKeepsTheFragmentResult) {
   Api::Handle h = qvtest::damageEngine({LatticeKind::Bricks, 0, 3});
   qvtest::setFloat(h, Id::damage_random, 100.0f);
-  ASSERT_TRUE(qvtest::modifyAt0(h));
+  // The pass of this mode refuses to fragment bricks and keeps its input;
+  // the stages, called one by one, still leave the bricks undamaged.
+  EXPECT_THROW(qvtest::modifyAt0(h), InvalidParamException);
   ASSERT_EQ(latticeOf(h).type, LatticeType::Brick);
+  EXPECT_EQ(h->passState().stage, 0);
+  EXPECT_EQ(h->passState().finalMesh, &h->inputState().inputMesh);
   Interval valid = FOREVER;
+  h->fragment(0, valid);
   EXPECT_FALSE(h->damage(0, valid));
-  EXPECT_EQ(h->passState().stage, 1);
-  EXPECT_EQ(h->passState().finalMesh, &h->fragmentState().fragmentMesh);
   EXPECT_EQ(damageSet(h), nullptr);
 }
 

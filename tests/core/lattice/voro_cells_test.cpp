@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "lattice/pcloud_data.h"
 
 using namespace Quarvex;
@@ -137,6 +140,33 @@ TEST(VoroData, CopyAdvancesTheGeneratorByOneDrawPerPoint) {
   EXPECT_EQ(copy.generator.next(), ref.next());
   EXPECT_EQ(copy.mesh, nullptr);
   EXPECT_EQ(copy.getNumPoints(), 17);
+}
+
+// Seed 20036's generator repeats its 206th draw among its first 300, so
+// two points of a 300-point cloud would share a seed and a spot.
+TEST(VoroData, PointSeedsNeverRepeatAndKeepTheirOrderAsTheCloudGrows) {
+  VoroData d;
+  d.setSeed(20036);
+  const std::vector<std::uint32_t> all = d.pointSeeds(0, 300);
+  ASSERT_EQ(all.size(), 300u);
+  EXPECT_EQ(std::set<std::uint32_t>(all.begin(), all.end()).size(), 300u);
+  // One draw per point until the repeat, which is skipped.
+  RandomGen raw(20036);
+  std::vector<std::uint32_t> draws;
+  for (int i = 0; i < 301; ++i) draws.push_back(static_cast<std::uint32_t>(raw.nextInt(2147483648LL, 0)));
+  EXPECT_TRUE(std::equal(all.begin(), all.begin() + 205, draws.begin()));
+  EXPECT_NE(std::find(draws.begin(), draws.begin() + 205, draws[205]), draws.begin() + 205);
+  EXPECT_TRUE(std::equal(all.begin() + 205, all.end(), draws.begin() + 206));
+  // The generator stands after the last seed, as a copy of a 300-point cloud's does.
+  EXPECT_EQ(d.generator.next(), raw.next());
+  // Growing the cloud keeps the seeds its first points had.
+  const std::vector<std::uint32_t> more = d.pointSeeds(120, 300);
+  EXPECT_TRUE(std::equal(more.begin(), more.end(), all.begin() + 120));
+  d.setNumPoints(300);
+  VoroData copy(d);
+  RandomGen after(20036);
+  after.discard(301);
+  EXPECT_EQ(copy.generator.next(), after.next());
 }
 
 TEST(VoroData, CopiedCellsBelongToTheCopy) {

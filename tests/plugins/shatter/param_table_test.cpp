@@ -31,9 +31,9 @@ struct Expected {
 const Expected kExpected[] = {
     {0, 1001, "fragment_go", "BOOL", "", 0, false, 0, 0, "", 0, 0},
     {1, 1002, "fragment_update", "BOOL", "", 0, false, 0, 0, "", 0, 0},
-    // The lattice type refuses values outside its three choices.
+    // The lattice type and its sub-types refuse values outside their choices.
     {2, 1188, "fragment_type", "int", "", 0, true, 0, 2, "refuse", 0, 0},
-    {3, 1244, "tetra_type", "int", "", 0, false, 0, 0, "", 0, 0},
+    {3, 1244, "tetra_type", "int", "", 0, true, 0, 1, "refuse", 0, 0},
     {4, 1009, "num_cubes_x", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {5, 1010, "num_cubes_y", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {6, 1011, "num_cubes_z", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
@@ -41,7 +41,7 @@ const Expected kExpected[] = {
     {8, 1171, "fragment_density_x", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {9, 1172, "fragment_density_y", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {10, 1173, "fragment_density_z", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
-    {11, 1207, "voronoi_type", "int", "", 0, false, 0, 0, "", 0, 0},
+    {11, 1207, "voronoi_type", "int", "", 0, true, 0, 4, "refuse", 0, 0},
     {12, 1192, "voronoi_num_x", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {13, 1193, "voronoi_num_y", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},
     {14, 1194, "voronoi_num_z", "int", "", 3, true, 1, INT_MAX, "limits", 1, INT_MAX},

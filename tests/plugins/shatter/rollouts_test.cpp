@@ -147,6 +147,7 @@ TEST_F(ObjectListRollout, ListShowsTheEntriesAndADeletedNode) {
   const LVITEM gone = Row(2);
   EXPECT_EQ(std::wstring(row.data()), L"< Deleted >");
   EXPECT_EQ(gone.iImage, -1);
+  EXPECT_EQ(gone.lParam, static_cast<LPARAM>(0xFFFFFFFFu));  // a handle no node has
   // A refill keeps the selection of the nodes that stay.
   ASSERT_TRUE(host::SelectListViewItems(Item(mod->rolloutLattice, kObjectList), {0}));
   pb->Append(P::voronoi_object_obj_list, 1, &node);  // refused: the modifier's own object
@@ -159,6 +160,19 @@ TEST_F(ObjectListRollout, ListShowsTheEntriesAndADeletedNode) {
   EXPECT_NE(SendMessage(Item(mod->rolloutLattice, kObjectList), LVM_GETIMAGELIST, 1, 0), 0);
   host::ClickButton(Item(mod->rolloutLattice, kObjectPickButton));  // a second press leaves the mode
   EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+}
+
+// A "< Deleted >" row goes by its own data and takes only its entry along.
+TEST_F(ObjectListRollout, RemovingADeletedRowKeepsTheLiveEntries) {
+  GetCOREInterface()->DeleteNode(others[1]);
+  Open();
+  HWND lattice = mod->rolloutLattice;
+  ASSERT_TRUE(host::SelectListViewItems(Item(lattice, kObjectList), {1}));
+  ASSERT_TRUE(host::ClickButton(Item(lattice, kObjectRemoveButton)));
+  ASSERT_EQ(pb->Count(P::voronoi_object_obj_list), 2);
+  EXPECT_EQ(pb->GetINode(P::voronoi_object_obj_list, 0, 0), others[0]);
+  EXPECT_EQ(pb->GetINode(P::voronoi_object_obj_list, 0, 1), others[2]);
+  EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(ObjectListRollout, RemoveTakesTheSelectedRowsAndShiftRemoveClearsInOneStep) {

@@ -400,6 +400,16 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
                                     "f 9 10 12 11\nf 13 15 16 14\nf 9 13 14 10\nf 11 12 16 15\nf 9 11 15 13\nf 10 14 16 12\n");
   const std::string setup = "import qvhost\nnode = qvhost.import_obj('samples/torus.obj')[0]\n"
                             "mod = qvhost.create('QuarvexShatter')\nnode.add_modifier(mod)\n";
+  // Sets a value outside the range, prints what the block holds and the warning, and fails.
+  const std::string held = setup +
+                           "import sys, warnings\nbomb = qvhost.create('QV_Bmb')\n"
+                           "def held(obj, name, value):\n"
+                           "    with warnings.catch_warnings(record=True) as w:\n"
+                           "        warnings.simplefilter('always')\n"
+                           "        obj[name] = value\n"
+                           "    print(name, 'holds', obj[name], '|', w[0].message)\n"
+                           "    sys.exit(1)\n";
+  const std::string faceTwice = "fuzz/corpus/obj_reader/face_twice.obj";
   struct Case {
     const char* name;
     std::string args;  // a script written to NAME.py when it starts with "import"
@@ -417,7 +427,7 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
        "qvhost.ScriptTypeError: parameter fragment_go of Quarvex Shatter wants True or False, got str 'yes'\n"},
       // The block keeps its range, as the host's does, and says so; a script may make that an error.
       {"clamped_count", setup + "import warnings\nwarnings.simplefilter('error')\nmod['voronoi_irr_num'] = 0\n",
-       "UserWarning: parameter voronoi_irr_num of Quarvex Shatter: 0 is outside its range; it holds 1\n"},
+       "UserWarning: parameter voronoi_irr_num of Quarvex Shatter: 0 is outside its range 1 to 2147483647; it holds 1\n"},
       {"text_time", setup + "node.evaluate(time='x')\n",
        "qvhost.ScriptTypeError: time wants a number of frames or None, got str 'x'\n"},
       {"mixin", setup + "print(mod.interfaces)\nmod.IQVShatter.GetPC(None)\n",
@@ -425,7 +435,53 @@ TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
       {"mixin_call", setup + "mod.IQVShatter.GetPC(None)\n",
        "qvhost.MAXException: There is no interface pointer. Reason: shatter is not being edited at this moment.\n"},
       {"demo_open_mesh", "samples/shatter_demo.py " + open + " " + out + " 10",
-       "prompt: PreShatter: Input mesh invalid\nshatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
+       "prompt: PreShatter: Input mesh invalid\nPreShatter: Input mesh invalid: the mesh has 3 faces, fewer than the 4 "
+       "of the smallest closed solid\nshatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
+      {"demo_face_twice", "samples/shatter_demo.py " + faceTwice + " " + out + " 10",
+       "prompt: PreShatter: Input mesh invalid\nPreShatter: Input mesh invalid: a face is given twice: face 4 has the "
+       "corners of face 3 (faces counted from 0), at (1, 0, 0), (0, 1, 0) and (0, 0, 1)\n"
+       "shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n"},
+      // Values outside a range are kept at the nearest end, for every plug-in's block.
+      {"glue_weld_threshold", held + "held(mod, 'glue_weld_threshold', -1)\n",
+       "glue_weld_threshold holds 1.1754943508222875e-38 | parameter glue_weld_threshold of Quarvex Shatter: -1 is "
+       "outside its range 1.1754944e-38 to 3.4028235e+38; it holds 1.1754944e-38\n"},
+      {"relative_error", held + "held(mod, 'relative_error', 5)\n",
+       "relative_error holds 0.10000000149011612 | parameter relative_error of Quarvex Shatter: 5 is outside its range "
+       "1.1754944e-38 to 0.1; it holds 0.1\n"},
+      {"mesh_pre_weld_threshold", held + "held(mod, 'mesh_pre_weld_threshold', -1)\n",
+       "mesh_pre_weld_threshold holds 0.0 | parameter mesh_pre_weld_threshold of Quarvex Shatter: -1 is outside its "
+       "range 0 to 3.4028235e+38; it holds 0\n"},
+      {"damage_noise_return_type", held + "held(mod, 'damage_noise_return_type', 99)\n",
+       "damage_noise_return_type holds 7 | parameter damage_noise_return_type of Quarvex Shatter: 99 is outside its "
+       "range 0 to 7; it holds 7\n"},
+      {"damage_noise_octaves", held + "held(mod, 'damage_noise_octaves', 1000)\n",
+       "damage_noise_octaves holds 100 | parameter damage_noise_octaves of Quarvex Shatter: 1000 is outside its range "
+       "0 to 100; it holds 100\n"},
+      {"bomb_icon_type", held + "held(bomb, 'iconType', 7)\n",
+       "iconType holds 2 | parameter iconType of QV_Bmb: 7 is outside its range 0 to 2; it holds 2\n"},
+      {"bomb_range", held + "held(bomb, 'range', -50)\n",
+       "range holds 0.0 | parameter range of QV_Bmb: -50 is outside its range 0 to 999999; it holds 0\n"},
+      {"bomb_angle_degrees", held + "held(bomb, 'angle', 1)\n",
+       "angle holds 5.0 | parameter angle of QV_Bmb: 1 is outside its range 5 to 360; it holds 5\n"},
+      // Choices out of range are refused by name, value and range, at the set.
+      {"fragment_type", setup + "mod['fragment_type'] = 99\n",
+       "qvhost.ScriptRuntimeError: Runtime error: Cannot set parameter fragment_type of Quarvex Shatter to 99: it "
+       "takes 0 to 2\n"},
+      {"voronoi_type_high", setup + "mod['voronoi_type'] = 77\n",
+       "Cannot set parameter voronoi_type of Quarvex Shatter to 77: it takes 0 to 4\n"},
+      {"voronoi_type_negative", setup + "mod['voronoi_type'] = -1\n",
+       "Cannot set parameter voronoi_type of Quarvex Shatter to -1: it takes 0 to 4\n"},
+      {"voronoi_type_one_past", setup + "mod['voronoi_type'] = 5\n",
+       "Cannot set parameter voronoi_type of Quarvex Shatter to 5: it takes 0 to 4\n"},
+      {"tetra_type", setup + "mod['tetra_type'] = 2\n",
+       "Cannot set parameter tetra_type of Quarvex Shatter to 2: it takes 0 to 1\n"},
+      // Bricks in the plain mode: the pass says so and passes its input on uncut.
+      {"bricks", setup + "import sys\nbefore = node.evaluate()\nmod['fragment_type'] = 2\nmod['fragment_go'] = True\n"
+                          "after = node.evaluate()\nprint(after['errors'], after['faces'] == before['faces'], "
+                          "after['vertices'] == before['vertices'], after['elements'])\nsys.exit(1)\n",
+       "['Fragment: bricks are cut only in the simple-slice mode'] True True 1\n"},
+      {"export_not_a_node", setup + "qvhost.export_obj('" + out + "', 'notanode')\n",
+       "qvhost.ScriptTypeError: argument 'nodes' of export_obj wants a node or a list of nodes, got str 'notanode'\n"},
       {"demo_failed_check", "samples/shatter_demo.py " + overlap + " " + out + " 10",
        "shatter_demo: the fragments fail the check; kept as " + dir + "/out.failed-check.obj\n"},
       {"demo_no_faces", "samples/shatter_demo.py " + empty + " " + out + " 10",

@@ -19,6 +19,7 @@
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 #include "support/mesh_checker.h"
+#include "support/soak.h"
 #include "support/qvmesh_fixtures.h"
 #include "host/mesh.h"
 #include "support/fragment_check.h"
@@ -157,18 +158,6 @@ TEST(FractureRobustness, ReportedCasesCloseEveryPieceAndKeepTheVolume) {
 }
 
 TEST(FractureRobustness, RandomShapesCountsAndSeeds) {
-  std::vector<Case> cases = randomCases(20261226u, 60);
-  if (const char* soak = std::getenv("QV_FRACTURE_SOAK")) {
-    const char* s = std::getenv("QV_FRACTURE_SOAK_SEED");
-    const std::vector<Case> more = randomCases(s ? static_cast<std::uint32_t>(std::atoi(s)) : 7u, std::atoi(soak));
-    cases.insert(cases.end(), more.begin(), more.end());
-  }
-  int failed = 0;
-  for (const Case& c : cases) {
-    const std::string fault = fractureFault(c);
-    if (fault.empty()) continue;
-    ++failed;
-    ADD_FAILURE() << describe(c) << ": " << fault;
-  }
-  EXPECT_EQ(failed, 0) << "of " << cases.size() << " cases";
+  qvtest::ExpectSoakPasses(20261226u, 60, "QV_FRACTURE_SOAK", "QV_FRACTURE_SOAK_SEED", randomCases, fractureFault,
+                           [](const Case& c) { return describe(c); });
 }

@@ -139,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(ShapesAndLattices, FractureCases,
                                            std::make_tuple(2, 1, 50), std::make_tuple(2, 0, 0),
                                            std::make_tuple(3, 1, 50), std::make_tuple(3, 0, 0)));
 
+// Seed 20036 draws one point seed twice among 300: every point still makes
+// its own fragment.
+TEST(Fracture, EveryPointOfACloudMakesAFragmentWhenItsGeneratorRepeatsADraw) {
+  Mesh input = MakeHostSphere(12, 16, 1.0f);
+  Config s;
+  s.count = 300;
+  s.seed = 20036;
+  Api::Handle h = makeEngine(input, s);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid));
+  EXPECT_EQ(h->fragmentState().fragmentCount, 300);
+  EXPECT_TRUE(h->fragmentState().emptyElements.empty());
+}
+
 TEST(Fracture, CapFacesCarryElementSideFlagsAndMaterial) {
   Mesh input = MakeHostUnitCube();
   Config s;

@@ -30,6 +30,7 @@
 #include "support/engine_state_access.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
+#include "support/soak.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -362,18 +363,7 @@ std::vector<GlueCase> randomCases(std::uint32_t seed, int n) {
 }  // namespace
 
 TEST(GlueRobustness, RandomShapesMethodsAndDistances) {
-  std::vector<GlueCase> cases = randomCases(20261227u, 8);
-  if (const char* soak = std::getenv("QV_GLUE_SOAK")) {
-    const char* s = std::getenv("QV_GLUE_SOAK_SEED");
-    const std::vector<GlueCase> more = randomCases(s ? static_cast<std::uint32_t>(std::atoi(s)) : 7u, std::atoi(soak));
-    cases.insert(cases.end(), more.begin(), more.end());
-  }
-  int failed = 0;
-  for (const GlueCase& c : cases) {
-    const std::string fault = glueFault(c);
-    if (fault.empty()) continue;
-    ++failed;
-    ADD_FAILURE() << describe(c) << ": " << fault;
-  }
-  EXPECT_EQ(failed, 0) << "of " << cases.size() << " cases";
+  qvtest::ExpectSoakPasses(20261227u, 8, "QV_GLUE_SOAK", "QV_GLUE_SOAK_SEED", randomCases,
+                           [](const GlueCase& c) { return glueFault(c); },
+                           [](const GlueCase& c) { return describe(c); });
 }

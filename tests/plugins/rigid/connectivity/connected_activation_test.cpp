@@ -204,7 +204,7 @@ TEST_F(ChainTest, AClusterBodyTakesEachMembersParallelAxisTerm) {
 
 TEST_F(ChainTest, AClusterBodyWithoutVolumeCentresOnTheMeanOfTheMembers) {
   build(2, {});
-  for (QV_BT_Body* b : scene->bodies()) static_cast<QV_BT_CompoundShape*>(b->getCollisionShape())->volume = 0.0f;
+  for (QV_BT_Body* b : scene->bodies()) static_cast<QV_BT_CompoundShape*>(b->compound())->volume = 0.0f;
   QV_BT_Cluster cluster;
   QV_BT_Body* body = QV_BT_Connectivity::makeClusterBody({scene->body(0), scene->body(1)}, cluster);
   EXPECT_NEAR(glm::distance(OriginOf(body), glm::vec3(1.0f, 0.5f, 0.5f)), 0.0f, 1e-6f);

@@ -25,10 +25,6 @@ struct CubeBody {
     compound->buildChildren();
     body = std::make_unique<QV_BT_Body>(compound.get(), start, nullptr);
   }
-  ~CubeBody() {
-    std::unique_ptr<btMotionState> motion(body->getMotionState());
-    body.reset();
-  }
   std::unique_ptr<QV_BT_ConvexShape> piece;
   std::unique_ptr<QV_BT_CompoundShape> compound;
   std::unique_ptr<QV_BT_Body> body;
@@ -86,12 +82,10 @@ TEST(Body, ShapeFaceIdsOfAConcaveChildAreThePieceFaces) {
   compound.pendingChildren = {concave.get()};
   compound.buildChildren();
   QV_BT_Body body(&compound, glm::mat4(1.0f), nullptr);
-  std::unique_ptr<btMotionState> motion(body.getMotionState());
   EXPECT_EQ(body.getShapeFaceIds(), lShape.allFaces());
   EXPECT_NEAR(1.0f / body.getInvMass(), concave->volume, 1e-5f);
 
   QV_BT_Body bare(nullptr, glm::mat4(1.0f), nullptr);
-  std::unique_ptr<btMotionState> bareMotion(bare.getMotionState());
   EXPECT_TRUE(bare.getShapeFaceIds().empty());
   bare.setRigidType(1);
   EXPECT_EQ(bare.getInvMass(), 0.0f);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -314,7 +316,7 @@ TEST_F(SimulatedController, AReadControllerHoldsTheSourcesStateAsPendingRecords)
       EXPECT_EQ(k->first, j->first);
       ExpectSameKey(k->second, j->second);
     }
-    const auto compound = std::find(source.compoundShapes.begin(), source.compoundShapes.end(), a.getCollisionShape());
+    const auto compound = std::find(source.compoundShapes.begin(), source.compoundShapes.end(), a.compound());
     EXPECT_EQ(b.shapeIndex, compound - source.compoundShapes.begin());
     const auto parent = std::find(source.bodies.begin(), source.bodies.end(), a.parent);
     EXPECT_EQ(b.parentIndex, a.parent ? parent - source.bodies.begin() : -1);
@@ -384,6 +386,18 @@ TEST_F(SimulatedController, DamagedBlobsAreRefusedWhole) {
   expectUnchanged();
 }
 
+// The blob of ten prepared cubes, keyed at frame 0, after edit.
+template <typename Edit>
+std::vector<char> EditedTenCubesBlob(Edit edit) {
+  FakeNode node;
+  QV_BT_MeshController damaged(&node);
+  damaged.inputMesh = TenCubes();
+  PrepareLikeTheDriver(damaged);
+  damaged.recordFrame(0.0f, false, true, 1.0f);
+  edit(damaged);
+  return Blob(damaged);
+}
+
 TEST_F(SimulatedController, IndicesOutsideTheirListsAreRefused) {
   QV_BT_MeshController target(&node);
   struct Case {
@@ -403,16 +417,46 @@ TEST_F(SimulatedController, IndicesOutsideTheirListsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeNode otherNode;
-    QV_BT_MeshController damaged(&otherNode);
-    damaged.inputMesh = TenCubes();
-    PrepareLikeTheDriver(damaged);
-    c.edit(damaged);
-    std::vector<char> bytes;
-    damaged.serialize(bytes);
+    const std::vector<char> bytes = EditedTenCubesBlob(c.edit);
     EXPECT_EQ(target.deserialize(bytes.data(), bytes.size()), c.result);
     EXPECT_TRUE(target.pendingPieces.empty());
   }
+}
+
+// A NaN or an infinity anywhere a body stands, moves or lives would throw its
+// piece anywhere on playback: the blob is refused whole, with its reason.
+TEST_F(SimulatedController, NonFiniteValuesAreRefusedWhole) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(QV_BT_MeshController&)> edit;
+  };
+  const Case cases[] = {
+      {"track key position", [&](QV_BT_MeshController& c) { c.bodies[2]->track.begin()->second.transform[3].z = nan; }},
+      {"track key rotation", [&](QV_BT_MeshController& c) { c.bodies[0]->track.rbegin()->second.transform[0].y = inf; }},
+      {"track key velocity", [&](QV_BT_MeshController& c) { c.bodies[4]->track.begin()->second.linearVelocity.x = nan; }},
+      {"track key spin", [&](QV_BT_MeshController& c) { c.bodies[4]->track.begin()->second.angularVelocity.z = -inf; }},
+      {"track time", [&](QV_BT_MeshController& c) { c.bodies[1]->track.setKey(inf, QV_BT_TrackKey{}); }},
+      {"start key", [&](QV_BT_MeshController& c) { c.bodies[3]->startKey.transform[3].x = nan; }},
+      {"life start", [&](QV_BT_MeshController& c) { c.bodies[3]->lifeStart = nan; }},
+      {"impact point", [&](QV_BT_MeshController& c) { c.bodies[5]->impactPoint.y = inf; }},
+      {"previous position", [&](QV_BT_MeshController& c) { c.bodies[6]->previousPosition.x = nan; }},
+      {"node transform", [&](QV_BT_MeshController& c) { c.nodeTransform[3].x = nan; }},
+      {"current mesh vertex", [&](QV_BT_MeshController& c) { c.currentMesh.geometry.verts[4] = nan; }},
+      {"compound centre", [&](QV_BT_MeshController& c) { c.compoundShapes[1]->centre.z = inf; }},
+  };
+  QV_BT_MeshController target(&node);
+  target.inputMesh = Tetrahedron();
+  const std::vector<char> before = Blob(target);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<char> bytes = EditedTenCubesBlob(c.edit);
+    EXPECT_EQ(target.deserialize(bytes.data(), bytes.size()), BlobReadResult::NotFinite);
+    EXPECT_EQ(Blob(target), before);
+    EXPECT_TRUE(target.pendingBodies.empty());
+  }
+  EXPECT_STRNE(DescribeBlobRead(BlobReadResult::NotFinite), DescribeBlobRead(BlobReadResult::BadBody));
 }
 
 TEST(ControllerBlob, ACompoundChildMissingFromThePieceListIsLeftOut) {
@@ -498,7 +542,7 @@ TEST(ControllerRestore, WithoutBodiesThePiecesAndCompoundsStayPending) {
   QV_BT_MeshController source(&node);
   source.inputMesh = TenCubes();
   PrepareLikeTheDriver(source);
-  for (QV_BT_Body* body : source.bodies) delete body->getMotionState(), delete body;
+  for (QV_BT_Body* body : source.bodies) delete body;
   source.bodies.clear();
   const std::vector<char> blob = Blob(source);
   QV_BT_MeshController back(&node);

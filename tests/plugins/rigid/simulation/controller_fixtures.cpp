@@ -92,7 +92,7 @@ void PrepareLikeTheDriver(QV_BT_MeshController& controller, float t, float scale
 
 std::vector<int> BodyVertices(const QV_BT_Body& body) {
   std::set<int> ids;
-  const auto* compound = dynamic_cast<const btCompoundShape*>(body.getCollisionShape());
+  const auto* compound = dynamic_cast<const btCompoundShape*>(body.compound());
   for (int i = 0; compound && i < compound->getNumChildShapes(); ++i) {
     const QV_BT_Shape_Extension_Interface* child = ShapeExtension(compound->getChildShape(i));
     ids.insert(child->vertexIds.begin(), child->vertexIds.end());
@@ -145,7 +145,7 @@ QV_BT_Body* DemolishIntoFragment(QV_BT_MeshController& controller, QV_BT_Body* b
 
 QV_BT_Body* SplitAt(QV_BT_MeshController& controller, QV_BT_Body* body, float s) {
   // A cluster of the body's pieces: a new compound over the same piece shapes.
-  auto& whole = static_cast<QV_BT_CompoundShape&>(*body->getCollisionShape());
+  auto& whole = static_cast<QV_BT_CompoundShape&>(*body->compound());
   std::vector<btCollisionShape*> pieces;
   for (int i = 0; i < whole.getNumChildShapes(); ++i) pieces.push_back(whole.getChildShape(i));
   std::vector<QV_BT_CompoundShape*> compounds;

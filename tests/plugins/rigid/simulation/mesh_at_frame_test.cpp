@@ -83,7 +83,7 @@ TEST_F(MeshAtFrameTest, AKeyedBodyMovesExactlyItsPieceRigidlyAndTurnsItsNormals)
 
   const std::vector<int> moved = BodyVertices(body);
   ASSERT_EQ(moved.size(), 8u);
-  const auto* compound = static_cast<const QV_BT_CompoundShape*>(body.getCollisionShape());
+  const auto* compound = static_cast<const QV_BT_CompoundShape*>(body.compound());
   const glm::mat4 P = glm::translate(glm::mat4(1.0f), compound->centre);
   const glm::mat4 expected = P * Moved({1, 2, 3}, angle).transform * glm::inverse(P);
   for (int v = 0; v < in.geometry.vertexCount(); ++v) {
@@ -124,12 +124,16 @@ TEST_F(MeshAtFrameTest, FragmentsReplaceTheirParentAtTheDemolitionTime) {
   const QV_BT_Mesh& out = controller.outputMesh;
   for (int v : parentVertices)
     ExpectNear(Vertex(out, v), Vertex(controller.currentMesh, v) + glm::vec3(0, 0, -3));
-  // The fragment's faces are new: collapsed to one point before they exist.
+  // The fragment's faces are new: collapsed to one point before they exist,
+  // the fragment's centre where its first key puts it.
   for (int v : fragmentVertices) EXPECT_EQ(Vertex(out, v), Vertex(out, fragmentVertices.front()));
+  ExpectNear(Vertex(out, fragmentVertices.front()), fragment->compound()->centre + glm::vec3(4, 0, 0), 1e-4f);
 
   controller.buildMeshAtFrame(7.0f);
   for (int v : fragmentVertices) ExpectNear(Vertex(out, v), Vertex(controller.currentMesh, v) + glm::vec3(4, 0, 0));
   for (int v : parentVertices) EXPECT_EQ(Vertex(out, v), Vertex(out, parentVertices.front()));
+  // The parent's faces went onto its centre, not onto its key's offset.
+  ExpectNear(Vertex(out, parentVertices.front()), parent->compound()->centre + glm::vec3(0, 0, -7), 1e-4f);
 }
 
 TEST_F(MeshAtFrameTest, ClustersTakeOverTheirParentsFacesWhenItSplits) {

@@ -105,7 +105,7 @@ TEST_F(ControllerTest, PrepareGivesTenPiecesAndOneBodyPerCompound) {
       EXPECT_EQ(body->rigidType, QV_BT_RigidType::Dynamic);
       EXPECT_EQ(body->controller, &fresh);
       // At rest the body's origin is its compound's centre.
-      const auto* compound = static_cast<const QV_BT_CompoundShape*>(body->getCollisionShape());
+      const auto* compound = static_cast<const QV_BT_CompoundShape*>(body->compound());
       const btVector3& origin = body->getWorldTransform().getOrigin();
       EXPECT_NEAR(origin.x(), compound->centre.x, 1e-5f);
       EXPECT_NEAR(origin.y(), compound->centre.y, 1e-5f);
@@ -291,7 +291,7 @@ TEST_F(ControllerTest, ApplyBodySettingsPushesTheSettingsIntoEveryLiveBody) {
   for (std::size_t i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     const QV_BT_Body& body = *controller.bodies[i];
-    const auto& compound = static_cast<const QV_BT_CompoundShape&>(*body.getCollisionShape());
+    const auto& compound = static_cast<const QV_BT_CompoundShape&>(*body.compound());
     EXPECT_NEAR(compound.volume, 8.0f, 1e-4f);
     const float f = 40.0f * body.variation * 0.01f + 1.0f;
     if (body.rigidType == QV_BT_RigidType::Static)

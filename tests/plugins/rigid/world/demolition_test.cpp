@@ -152,7 +152,7 @@ TEST(Demolition, SeparatePiecesMoveOnFromTheBodysPoseAndVelocity) {
     EXPECT_EQ(product.rigidType, QV_BT_RigidType::Dynamic);
     EXPECT_EQ(product.getLinearVelocity(), btVector3(1, 2, 3));
     // Each piece stays where it was in the body, moved with the body's key.
-    const QV_BT_Shape_Extension_Interface* own = ShapeExtension(product.getCollisionShape());
+    const QV_BT_Shape_Extension_Interface* own = ShapeExtension(product.compound());
     const btVector3 origin = product.getWorldTransform().getOrigin();
     EXPECT_NEAR(origin.x(), own->centre.x, 1e-4f);
     EXPECT_NEAR(origin.z(), own->centre.z + 3.0f, 1e-4f);
@@ -239,7 +239,7 @@ TEST(Demolition, CapturedMeshComesAtTheCurrentMeshScaleWithEveryChannelInStep) {
   for (const auto& [number, channel] : mesh.channels)
     EXPECT_EQ(channel.faceCount(), mesh.geometry.faceCount()) << "channel " << number;
   // Each captured cube has the size of the scaled box's cubes: 2.
-  const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(controller.bodies.back()->getCollisionShape());
+  const auto* compound = dynamic_cast<const QV_BT_CompoundShape*>(controller.bodies.back()->compound());
   EXPECT_NEAR(compound->volume, 8.0f, 1e-3f);
 }
 

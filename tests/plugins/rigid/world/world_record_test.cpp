@@ -1,5 +1,6 @@
 // The world's settings, its blob, impact accumulation and the force pass.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -99,6 +100,17 @@ TEST(WorldBlob, DamagedBlobIsRefusedAndKeepsThePreviousSettings) {
   EXPECT_EQ(world.deserialize(negative), WorldReadResult::BadIntSettings);
   EXPECT_TRUE(unchanged());
   EXPECT_STRNE(DescribeWorldRead(WorldReadResult::Truncated), DescribeWorldRead(WorldReadResult::Ok));
+
+  // A gravity direction or ground position that is no number: the values
+  // are the section's last 3 x 16 bytes before its 3 flag bytes.
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (int entry = 0; entry < 3; ++entry) {
+      std::vector<char> damaged = blob;
+      std::memcpy(damaged.data() + blob.size() - 3 - 16 * (3 - entry) + 4 * entry, &bad, 4);
+      EXPECT_EQ(world.deserialize(damaged), WorldReadResult::NotFinite) << entry;
+    }
+  }
+  EXPECT_TRUE(unchanged());
 }
 
 struct LooseBody {
