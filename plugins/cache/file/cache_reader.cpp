@@ -655,17 +655,18 @@ bool qvCacheReader::loadSamplesForElements(qvCachePlayback& playback, int elemen
   const int N = getNumNodes();
   if (element >= N) return false;
   if (playback.count() != N) playback.resetElements(N);
+  // Only the samples not held yet are collected: at playback nearly every
+  // frame needs none.
   std::vector<int> wanted;
   for (int i = element < 0 ? 0 : element; i < (element < 0 ? N : element + 1); ++i) {
     computeElementSamples(i, playback);
     const qvCacheElementState& st = playback.elements[static_cast<std::size_t>(i)];
-    wanted.push_back(st.sampleA);
-    if (st.useSampleB) wanted.push_back(st.sampleB);
+    if (!info_->loadedSamples[st.sampleA]) wanted.push_back(st.sampleA);
+    if (st.useSampleB && !info_->loadedSamples[st.sampleB]) wanted.push_back(st.sampleB);
   }
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   for (int s : wanted) {
-    if (info_->loadedSamples[s]) continue;
     if (!readSample(s, false)) return false;
     if (!keepFileOpen) closeFile();
   }
