@@ -76,6 +76,8 @@ bool movable(BodyType t) { return t != BodyType::TriangleMesh && t != BodyType::
 }  // namespace
 
 void ScriptWorld::applyOwnGravity(BodyRecord& r) {
+  // Bullet leaves the gravity of static bodies alone.
+  if (!movable(r.type)) return;
   r.body->setGravity(r.type == BodyType::Sleeping ? btVector3(0, 0, 0) : r.nodeGravity);
 }
 
@@ -157,7 +159,7 @@ void ScriptWorld::setNodeGravity(NodeHandle h, const btVector3& g) {
   BodyRecord* r = find(h);
   if (!r) return;
   r->nodeGravity = g * settings_.scaleFactor;
-  applyOwnGravity(*r);
+  if (r->type != BodyType::Sleeping) r->body->setGravity(r->nodeGravity);
 }
 
 btVector3 ScriptWorld::getGlobalPosition(NodeHandle h) const {

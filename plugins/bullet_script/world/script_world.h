@@ -182,8 +182,8 @@ class ScriptWorld {
 
  private:
   BodyRecord* find(NodeHandle h);
-  // The body's own gravity from its record (none while it sleeps): Bullet
-  // sets the world's on every add and every world-gravity change.
+  // A movable body's own gravity from its record (none while it sleeps):
+  // Bullet sets the world's on every add and every world-gravity change.
   static void applyOwnGravity(BodyRecord& r);
   void readd(BodyRecord& r);
   // The body of a builder: motion state, inertia for mass, the common ending.

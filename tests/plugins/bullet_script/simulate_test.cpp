@@ -6,6 +6,7 @@
 
 #include "host/control.h"
 #include "host/interface.h"
+#include "host/notify.h"
 #include "scene_fixture.h"
 #include "support/host_fixtures.h"
 
@@ -151,6 +152,10 @@ TEST_F(BulletSimulate, ResetRemovesBodiesSoNewNodeWithOldHandleGetsItsOwn) {
   ASSERT_TRUE(world->hasBody(h));
   EXPECT_EQ(world->getType(h), BodyType::Dynamic);
   EXPECT_NEAR(static_cast<const btBoxShape&>(*world->findRecord(h)->shape).getHalfExtentsWithMargin().x(), 1.5f, 1e-4f);
+  // Opening a scene file does the same.
+  BroadcastNotification(NOTIFY_FILE_PRE_OPEN);
+  EXPECT_EQ(world->bodyCount(), 0u);
+  EXPECT_TRUE(session->pivotCorrections().empty());
 }
 
 }  // namespace
