@@ -331,6 +331,13 @@ TEST(GlueRobustness, ReportedCases) {
       // A distance near the fragments' size: 3 x 3 x 3 cubes of tetrahedra.
       {"cube", 3, 7, 0.2f, Method::None, 0, false, false, true},
       {"cube", 3, 7, 0.2f, Method::PointCloud, 3, false, true, true},
+      // Three fragments crowding a sliver: a face of no area whose corner
+      // nothing else holds folds over the neighbour's edge; the second also
+      // leaves a chain of two such faces.
+      {"sphere 20k", 192, 447, 0.0101643801f, Method::None, 0, false, false},
+      {"sphere 20k", 65, 387, 0.0285879523f, Method::PointCloud, 4, false, false},
+      {"sphere 20k", 189, 44, 0.00164633861f, Method::Halves, 3, false, true},
+      {"sphere 20k", 128, 741, 0.00139603694f, Method::PointCloud, 6, false, true},
   };
   for (const GlueCase& c : cases) EXPECT_EQ(glueFault(c), "") << describe(c);
 }
@@ -367,3 +374,4 @@ TEST(GlueRobustness, RandomShapesMethodsAndDistances) {
                            [](const GlueCase& c) { return glueFault(c); },
                            [](const GlueCase& c) { return describe(c); });
 }
+
