@@ -137,6 +137,7 @@ public:
       survey();
       if (border_.empty()) break;
       if (mergeCopies()) continue;
+      if (dropSlivers()) continue;
       if (!split_ || !splitAtOrphans()) break;
     }
     survey();
@@ -432,6 +433,40 @@ private:
       split = true;
     }
     return split;
+  }
+
+  // A seam point that only one face holds, lying on that face's opposite
+  // edge within a copy's error: the face is a sliver the cuts left where
+  // three fragments crowd, between a deleted inner face and the surface. It
+  // covers no surface and folds its edge over the neighbour's, so it goes,
+  // and its point with it. Thicker faces stay for the stitch to zip.
+  bool dropSlivers() {
+    std::vector<int> count(p_.verts.size(), 0), only(p_.verts.size(), -1);
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
+      if (p_.tris[t].dead) continue;
+      for (int v : p_.tris[t].v) {
+        ++count[static_cast<std::size_t>(v)];
+        only[static_cast<std::size_t>(v)] = static_cast<int>(t);
+      }
+    }
+    const double r2 = joinReach_ * joinReach_;
+    bool dropped = false;
+    for (std::size_t v = 0; v < p_.verts.size(); ++v) {
+      if (count[v] != 1 || !p_.verts[v].seam) continue;
+      Tri& tri = p_.tris[static_cast<std::size_t>(only[v])];
+      if (tri.dead) continue;
+      const int k = tri.v[0] == static_cast<int>(v) ? 0 : tri.v[1] == static_cast<int>(v) ? 1 : 2;
+      const Point3 a = pos(tri.v[static_cast<std::size_t>((k + 1) % 3)]);
+      const Point3 b = pos(tri.v[static_cast<std::size_t>((k + 2) % 3)]);
+      const Point3 p = p_.verts[v].pos;
+      const Point3 ab = b - a, ap = p - a;
+      const double len2 = double(ab % ab);
+      const double t = len2 > 0.0 ? std::clamp(double(ap % ab) / len2, 0.0, 1.0) : 0.0;
+      if (dist2(p, a + ab * static_cast<float>(t)) > r2) continue;
+      tri.dead = true;
+      dropped = true;
+    }
+    return dropped;
   }
 
   bool used(int a, int b) const {
