@@ -7,11 +7,13 @@
 #include <mutex>
 
 #include "host/control.h"
+#include "host/iparamb.h"
 #include "host/keyctrl.h"
 #include "host/modifier.h"
 #include "host/mtl.h"
 #include "host/paramblock.h"
 #include "host/polyobj.h"
+#include "host/position_control.h"
 #include "host/triobj.h"
 #include "host/wsm.h"
 
@@ -151,6 +153,8 @@ void ensure_builtins() {
   static BuiltinDesc<host::Matrix3Control> m3(L"Matrix3 Controller", CTRL_MATRIX3_CLASS_ID, MATRIX3_CONTROL_CLASS_ID);
   static BuiltinDesc<host::BezierFloatControl> bezf(L"Bezier Float", CTRL_FLOAT_CLASS_ID, HYBRIDINTERP_FLOAT_CLASS_ID);
   static BuiltinDesc<EmptyParamBlock> pb(L"ParamBlock2", PARAMETER_BLOCK2_CLASS_ID, ParamBlock2ClassID);
+  static BuiltinDesc<IParamBlock> pb1(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, ParamBlockClassID);
+  static BuiltinDesc<host::BezierPositionControl> pos(L"Position XYZ", CTRL_POSITION_CLASS_ID, IPOS_CONTROL_CLASS_ID);
   static BuiltinDesc<IDerivedObject> dob(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID);
   static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
   static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
@@ -158,7 +162,7 @@ void ensure_builtins() {
   static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
   static BuiltinDesc<StdMat> stdmat(L"Standard", MATERIAL_CLASS_ID, DMTL_CLASS_ID);
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity,
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch, &gravity,
                                                          &stdmat, &multimtl})
     d.entries.push_back(Entry{cd, nullptr});
 }
