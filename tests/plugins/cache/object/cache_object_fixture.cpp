@@ -106,13 +106,15 @@ BoxesRecording RecordFallingBoxes(const std::string& name, const std::vector<int
   return r;
 }
 
-std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& at, int lastFrame) {
+std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& at, int lastFrame, int step, int fps) {
   FreshScene();
+  SetFrameRate(fps);
   std::vector<INode*> nodes;
   for (const Point3& p : at)
     nodes.push_back(AddMeshNode(L"Box", qvtest::MakeHostBox(Point3(-1, -1, -1), Point3(1, 1, 1)), p));
-  const std::wstring path = Write(name, nodes, lastFrame, GetTicksPerFrame());
+  const std::wstring path = Write(name, nodes, lastFrame, step > 0 ? step : GetTicksPerFrame());
   host::ResetScene();
+  SetFrameRate(30);
   return path;
 }
 

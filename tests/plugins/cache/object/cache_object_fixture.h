@@ -35,7 +35,9 @@ struct BoxesRecording {
 BoxesRecording RecordFallingBoxes(const std::string& name, const std::vector<int>& frames, int lastFrame = 100,
                                   int step = 160);
 
-// Boxes at rest at the given positions, recorded over frames 0 to lastFrame.
-std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& at, int lastFrame = 100);
+// Boxes at rest at the given positions, recorded over frames 0 to lastFrame
+// every step ticks (a frame when 0) at fps frames per second.
+std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& at, int lastFrame = 100, int step = 0,
+                           int fps = 30);
 
 }  // namespace cachetest

@@ -93,6 +93,25 @@ TEST(CacheInQvhost, PlaysRecordedBoxesFrameByFrame) {
             "frame 50 vertices 80 of 80 ok\n"
             "frame 100 vertices 80 of 80 ok\n");
 }
+
+TEST(CacheInQvhost, SettingsKeepTheirRangesAndARenderBuildsWhatTheViewportHides) {
+  const std::wstring path = RecordBoxesAt("settings.qvc", {Point3(0, 0, 0), Point3(5, 0, 0)});
+  const std::string out = ScratchDir() + "/settings_render.obj";
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string(QV_CACHE_SCRIPTS) + "/cache_settings.py '" + Narrow(path) + "' '" + out + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "set recStep 0.0 holds 0.001 warned\n"
+            "set explodeStep -3.0 holds 0.001 warned\n"
+            "set playFPS 0 holds 1 warned\n"
+            "set rendMatID 150 holds 99 warned\n"
+            "set rendMatID 0 holds 1 warned\n"
+            "no file 0\n"
+            "viewport 24\n"
+            "viewport off 0\n"
+            "render 24\n"
+            "viewport after the render 0\n");
+}
 #endif
 
 }  // namespace
