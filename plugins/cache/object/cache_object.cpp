@@ -5,6 +5,7 @@
 #include "file/reader_registry.h"
 #include "host/assets.h"
 #include "host/interface.h"
+#include "host/modifier.h"
 #include "object/cache_classdesc.h"
 #include "object/cache_create.h"
 #include "object/cache_params.h"
@@ -140,6 +141,30 @@ RefTargetHandle qvCache_obj::Clone(RemapDir& remap) {
 }
 
 Interval qvCache_obj::ObjectValidity(TimeValue t) { return Interval(t, t); }
+
+namespace {
+// The two sub-object levels; named the first time they are asked for.
+GenSubObjType g_elementsType(L"", L"SubObjectIcons", 5);
+GenSubObjType g_gizmoType(L"", L"SubObjectIcons", 14);
+}  // namespace
+
+int qvCache_obj::NumSubObjTypes() { return 2; }
+
+ISubObjType* qvCache_obj::GetSubObjType(int i) {
+  static const bool named = [] {
+    g_elementsType.SetName(L"Elements");
+    g_gizmoType.SetName(L"Gizmo");
+    return true;
+  }();
+  (void)named;
+  if (i == -1) {
+    const int level = GetCOREInterface()->GetSubObjectLevel();
+    return level > 0 ? GetSubObjType(level - 1) : nullptr;
+  }
+  if (i == 0) return &g_elementsType;
+  if (i == 1) return &g_gizmoType;
+  return nullptr;
+}
 
 // ------------------------------------------------------------------ changes
 

@@ -106,6 +106,9 @@ class qvCache_obj : public SimpleObject2 {
                              BOOL propagate) override;
   RefTargetHandle Clone(RemapDir& remap) override;
   Interval ObjectValidity(TimeValue t) override;
+  int NumSubObjTypes() override;
+  // 0 Elements, 1 Gizmo; -1 the type of the active level (none at object level).
+  ISubObjType* GetSubObjType(int i) override;
   void ClearSelection(int level);
   int RenderBegin(TimeValue t, ULONG flags = 0) override;
   int RenderEnd(TimeValue t) override;

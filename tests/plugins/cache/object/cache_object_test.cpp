@@ -8,6 +8,7 @@
 #include "file/reader_registry.h"
 #include "host/control.h"
 #include "host/interface.h"
+#include "host/modifier.h"
 #include "host/mtl.h"
 #include "host/requests.h"
 #include "host/viewexp.h"
@@ -54,6 +55,13 @@ TEST_F(CacheObject, OnlyTheGizmoTakesAController) {
   obj->ReplaceReference(1, nullptr);
   obj->ensureGizmoController();
   EXPECT_NE(obj->gizmoController, nullptr);
+  ASSERT_EQ(obj->NumSubObjTypes(), 2);
+  EXPECT_EQ(std::wstring(obj->GetSubObjType(0)->GetName()), L"Elements");
+  EXPECT_EQ(std::wstring(obj->GetSubObjType(1)->GetName()), L"Gizmo");
+  EXPECT_EQ(obj->GetSubObjType(0)->GetImageIndex(), 5);
+  EXPECT_EQ(obj->GetSubObjType(1)->GetImageIndex(), 14);
+  EXPECT_EQ(obj->GetSubObjType(2), nullptr);
+  EXPECT_EQ(obj->GetSubObjType(-1), nullptr);  // at object level
   INode* n = GetCOREInterface()->CreateObjectNode(obj);
   EXPECT_EQ(qvCache_obj::getFirstNode(obj), n);
   INodeTab all;
