@@ -31,13 +31,21 @@ namespace {
 using namespace QuarvexTools;
 using Clock = std::chrono::steady_clock;
 
+// The benchmark files run to gigabytes: the folder goes when the program ends.
+struct ScratchDir {
+  ScratchDir() : path(std::filesystem::temp_directory_path() / ("qv_bench_cache_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 std::string Scratch(const std::string& name) {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("qv_bench_cache_" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  return dir + "/" + name;
+  static const ScratchDir dir;
+  return (dir.path / name).string();
 }
 
 Mesh Triangle() {

@@ -26,7 +26,7 @@ QVShatter::QVShatter(const QVShatter& o)
       InputState(o),
       FragmentStage(o),
       DamageStage(o),
-      ClusterState(o),
+      ClusterStage(o),
       ExplodeState(),  // the explode result is not copied
       cancel_(o.cancel_) {
   passValid = Interval();
