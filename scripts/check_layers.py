@@ -40,6 +40,7 @@ PLUGIN_LAYERS = {
         "module": 7,
     },
     "bullet_script": {"world": 0, "script": 1, "module": 2},
+    "clusters": {"clustering": 0, "modifier": 1, "module": 2},
 }
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.MULTILINE)
