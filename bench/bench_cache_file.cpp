@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,21 @@ namespace {
 using namespace QuarvexTools;
 using Clock = std::chrono::steady_clock;
 
+// The benchmark files run to gigabytes: the folder goes when the program ends.
+struct ScratchDir {
+  ScratchDir() : path(std::filesystem::temp_directory_path() / ("qv_bench_cache_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 std::string Scratch(const std::string& name) {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("qv_bench_cache_" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  return dir + "/" + name;
+  static const ScratchDir dir;
+  return (dir.path / name).string();
 }
 
 Mesh Triangle() {
@@ -286,7 +295,7 @@ std::string CraftCache(int samples) {
 }
 
 // One sample of 1000 elements read cold (per-sample mode: the file is
-// opened and closed per read) at the start, middle and end of files of
+// opened and closed per read, nothing of it held) at the start, middle and end of files of
 // about 20 MB, 200 MB and 2 GB, beside fopen, fseek and fread of its 49,000
 // bytes; flatness is the slowest over the fastest of the nine.
 void ReadColdSample(benchmark::State& state) {
@@ -319,20 +328,30 @@ void ReadColdSample(benchmark::State& state) {
       const int S = sizes[k];
       const int where[3] = {0, S / 2, S - 1};
       for (int w = 0; w < 3; ++w) {
+        const auto plainRead = [&] {
+          std::FILE* f = std::fopen(paths[static_cast<std::size_t>(k)].c_str(), "rb");
+          std::fseek(f, animOffsets[static_cast<std::size_t>(k)] + 49000L * where[w], SEEK_SET);
+          benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+          std::fclose(f);
+        };
+        // Both read pages the system already holds (what is measured is the
+        // reader, not the disk), and take turns going first.
+        plainRead();
         r.unloadSamples();
-        auto t0 = Clock::now();
-        r.readSampleAndClose(where[w]);
-        auto t1 = Clock::now();
-        std::FILE* f = std::fopen(paths[static_cast<std::size_t>(k)].c_str(), "rb");
-        std::fseek(f, animOffsets[static_cast<std::size_t>(k)] + 49000L * where[w], SEEK_SET);
-        benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
-        std::fclose(f);
-        auto t2 = Clock::now();
-        const double a = std::chrono::duration<double>(t1 - t0).count();
+        double a = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+          auto t0 = Clock::now();
+          if ((turn + reps) % 2 == 0)
+            r.readSampleAndClose(where[w]);
+          else
+            plainRead();
+          const double d = std::chrono::duration<double>(Clock::now() - t0).count();
+          ((turn + reps) % 2 == 0 ? a : b) = d;
+        }
         readerSeconds += a;
         iteration += a;
         cell[3 * k + w] += a;
-        baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+        baseSeconds += b;
       }
     }
     ++reps;
@@ -352,31 +371,44 @@ void ReadColdSample(benchmark::State& state) {
 BENCHMARK(ReadColdSample)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every sample of the 20 MB file preloaded, beside a plain fread of its
-// animation block.
+// animation block into a buffer read into before, and into memory newly
+// taken (as the reader's store must be).
 void Preload(benchmark::State& state) {
   const std::string path = CraftCache(408);
   qvCacheReader r{WStr(path.c_str())};
   const std::size_t block = 408u * 49000u;
   std::vector<char> buf(block);
-  double readerSeconds = 0, baseSeconds = 0;
+  const auto plainRead = [&](char* into) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, -static_cast<long>(block), SEEK_END);
+    benchmark::DoNotOptimize(std::fread(into, 1, block, f));
+    std::fclose(f);
+  };
+  double readerSeconds = 0, baseSeconds = 0, freshSeconds = 0;
   for (auto _ : state) {
     r.unloadSamples();
     auto t0 = Clock::now();
     if (!r.preloadAllSamples()) state.SkipWithError("preload failed");
     auto t1 = Clock::now();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::fseek(f, -static_cast<long>(block), SEEK_END);
-    benchmark::DoNotOptimize(std::fread(buf.data(), 1, block, f));
-    std::fclose(f);
+    plainRead(buf.data());
     auto t2 = Clock::now();
+    // The same read into memory taken for it, as the reader must.
+    {
+      auto fresh = std::make_unique_for_overwrite<char[]>(block);
+      plainRead(fresh.get());
+    }
+    auto t3 = Clock::now();
     readerSeconds += std::chrono::duration<double>(t1 - t0).count();
     baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+    freshSeconds += std::chrono::duration<double>(t3 - t2).count();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   const double it = static_cast<double>(state.iterations());
   state.counters["preload_ms"] = 1e3 * readerSeconds / it;
   state.counters["fread_ms"] = 1e3 * baseSeconds / it;
+  state.counters["fread_fresh_ms"] = 1e3 * freshSeconds / it;
   state.counters["ratio"] = baseSeconds > 0 ? readerSeconds / baseSeconds : 0.0;
+  state.counters["ratio_fresh"] = freshSeconds > 0 ? readerSeconds / freshSeconds : 0.0;
 }
 BENCHMARK(Preload)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 // Whole cache files through the deformation reader: each input goes to a
-// scratch file (the reader opens files by name). A file gives positions for
-// exactly P vertices at every load type and position, or none; the load
-// types agree.
+// scratch file (the reader opens files by name). A file gives positions
+// without NaN for exactly P vertices at every load type and position, or
+// none (with the cause when its section was loaded); load types that give
+// positions agree.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +23,9 @@ namespace {
   std::abort();
 }
 
-// Bit for bit: a damaged file may hold NaN positions, which the load types
-// must pass on alike, and NaN never equals itself.
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
-
 
 }  // namespace
 
@@ -41,9 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float at : {0.0f, 1.5f, -2.0f, 1e9f}) {
       const std::vector<float> v = reader.readVertices(name, std::vector<float>(8, at), type);
       if (!v.empty() && v.size() != 3u * static_cast<std::size_t>(reader.P())) Fail("output not 3 x P floats");
+      // A damaged file's positions are refused, never passed on. (A blend of
+      // finite positions near the float limit may round to infinity, but it
+      // never makes a NaN.)
+      for (float x : v)
+        if (std::isnan(x)) Fail("a NaN position");
+      if (v.empty() && reader.loaded() && reader.P() > 0 && reader.error() == QuarvexTools::kCacheOk) Fail("no positions and no error");
+      // A type that reads more blocks may meet damage another does not.
       if (at == 1.5f) {
         if (type == 0) first = v;
-        else if (!SameBits(v, first)) Fail("load types disagree");
+        else if (!v.empty() && !first.empty() && !SameBits(v, first)) Fail("load types disagree");
       }
     }
   }

@@ -1,5 +1,6 @@
 // OBJ text from anywhere: it reads into a consistent mesh or is refused with
-// an ObjError; what it reads writes out and reads back alike.
+// an ObjError; what it reads writes out and reads back alike; read in
+// slices of a few bytes, it gives what reading line by line gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "host/obj_io.h"
+#include "support/obj_reading.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ void CheckScene(const host::ObjScene& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  if (qvtest::ObjReading(text, 0) != qvtest::ObjReading(text, 1 + size % 23))
+    Fail("reading in slices differs from reading line by line");
   host::ObjScene scene;
   try {
     scene = host::ReadObjText(text);

@@ -7,6 +7,7 @@
 #   tetra    the torus through fracture_demo, a 4 x 4 x 4 tetrahedral lattice
 #   connect  the wall held by a connectivity object, broken by a ball (samples/rigid_connect_demo.py)
 #   bomb     the wall blown up by a bomb beside it (samples/rigid_bomb_demo.py)
+#   qvbp     ten boxes dropped onto a ground slab through the qvbp interface (samples/qvbp_demo.py)
 # Each sample's whole output goes to out/logs/NAME.log; the terminal gets what
 # it made, its own check, where its files are and the time, or, when it fails,
 # its last lines. The demo exits 1 when any sample fails.
@@ -19,9 +20,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 out=${QV_DEMO_OUT:-out}
 logs=$out/logs
-names=(shatter rigid voronoi tetra connect bomb)
+names=(shatter rigid voronoi tetra connect bomb qvbp)
 declare -A mesh=([shatter]=samples/torus.obj [rigid]=samples/wall.obj [voronoi]=samples/torus.obj
-                 [tetra]=samples/torus.obj [connect]=samples/wall.obj [bomb]=samples/wall.obj)
+                 [tetra]=samples/torus.obj [connect]=samples/wall.obj [bomb]=samples/wall.obj
+                 [qvbp]=samples/qvbp_boxes.obj)
 for arg in "$@"; do
   name=${arg%%=*}
   if [ "$name" = "$arg" ] || [ -z "${mesh[$name]+set}" ]; then
@@ -86,6 +88,8 @@ run connect '^(fractured |Show Connections|Connects Remain|pieces that fell)' \
   "$bin/qvhost" samples/rigid_connect_demo.py "${mesh[connect]}" "$out/connect" 40 60
 run bomb '^(shattered |bomb |kept: |moved: )' "$out/bomb/wall_bomb_NNN.obj, wall_bomb.qvs" \
   "$bin/qvhost" samples/rigid_bomb_demo.py "${mesh[bomb]}" "$out/bomb" 30 30
+run qvbp '^(bodies: |simulated |frame 100|on the ground|contacts )' "$out/qvbp/boxes_frame_NNN.obj" \
+  "$bin/qvhost" samples/qvbp_demo.py "${mesh[qvbp]}" "$out/qvbp" 100
 
 status=0
 [ ${#failed[@]} = 0 ] || status=1

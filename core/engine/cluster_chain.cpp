@@ -8,7 +8,7 @@
 #include "engine/cluster_chain.h"
 #include "engine/engine_messages.h"
 #include "engine/progress.h"
-#include "engine/qvshatter.h"
+#include "engine/cluster_stage.h"
 
 namespace Quarvex::Shatter {
 
@@ -27,13 +27,14 @@ bool sameAsStored(const ClusterSet& set, const Params& fresh) {
 
 }  // namespace
 
-void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, ScopedPrompt& prompt) {
+void ClusterStage::runMethodChain(const InputState& input, Lattice& lattice, TimeValue t, const ClusterChainSettings& m,
+                                  Cancellation& cancel, ScopedPrompt& prompt) {
   MethodContext ctx;
   ctx.elementCount = lattice.getNumElements();
   ctx.tetrahedral = lattice.type == LatticeType::Tetrahedral;
   ctx.useDamage = m.useDamage;
   ctx.prompt = [](const std::wstring& text) { replacePrompt(text); };
-  ctx.escape = [this] { return cancel_.requested(); };
+  ctx.escape = [&cancel] { return cancel.requested(); };
 
   const auto setFor = [this](unsigned bit) -> ClusterSet& {
     clusterBits |= static_cast<int>(bit);
@@ -78,7 +79,7 @@ void QVShatter::runMethodChain(TimeValue t, const ClusterChainSettings& m, Scope
     TextureSampling sampling;
     sampling.t = t;
     sampling.mapInverse = inverseOf(m.mapGizmo);
-    sampling.inputBox = inputMesh.box;
+    sampling.inputBox = input.inputMesh.box;
     run(CLUSTER_SET_TEXTURE_MAP, p,
         [&](ClusterSet& s, const ByTxtMapParams& f) { return clusterByTextureMap(s, f, sampling, ctx); });
   }

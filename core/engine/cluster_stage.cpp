@@ -14,6 +14,8 @@
 #include "engine/cluster_chain.h"
 #include "engine/face_mapping.h"
 #include "engine/progress.h"
+#include "engine/cluster_stage.h"
+#include "engine/fragment_stage.h"
 #include "engine/qvshatter.h"
 
 namespace Quarvex::Shatter {
@@ -32,13 +34,17 @@ struct FinishSettings {
 
 }  // namespace
 
-bool QVShatter::cluster(TimeValue t, Interval& valid) {
-  if (!sliceValid.InInterval(t) || lattice.getNumElements() == 0) return false;
+bool ClusterStage::appliesTo(const FragmentState& fragments, TimeValue t) {
+  return fragments.sliceValid.InInterval(t) && fragments.lattice.getNumElements() != 0;
+}
+
+bool ClusterStage::run(const InputState& input, FragmentState& fragments, const DamageState& damage,
+                       const StageParams& params, Cancellation& cancel, const StageContext& ctx, Interval& valid) {
   try {
-    if (clAllValid.InInterval(t))
-      reuseClusters(t, valid);
+    if (current(params.t))
+      cachedRun(fragments, damage, params, ctx, valid);
     else
-      clusterAll(t, valid);
+      fullRun(input, fragments, damage, params, cancel, ctx, valid);
   } catch (...) {
     resetClusterIntervals();
     throw;
@@ -46,57 +52,58 @@ bool QVShatter::cluster(TimeValue t, Interval& valid) {
   return true;
 }
 
-void QVShatter::resetClusterIntervals() { clAllValid = clColorValid = clMaterialValid = clSTRValid = Interval(); }
+void ClusterStage::resetClusterIntervals() { clAllValid = clColorValid = clMaterialValid = clSTRValid = Interval(); }
 
-void QVShatter::clusterAll(TimeValue t, Interval& valid) {
-  explodeValid = Interval();
+void ClusterStage::fullRun(const InputState& input, FragmentState& fragments, const DamageState& damage,
+                           const StageParams& params, Cancellation& cancel, const StageContext& ctx, Interval& valid) {
+  const TimeValue t = params.t;
   ScopedPrompt prompt(kClusteringPrompt);
   escapeCheck().reset();
   Interval local = FOREVER;
-  const bool damageOn = getParamValue<int>(Id::damage_go, t, local, 0) != 0;
+  const bool damageOn = params.get<int>(Id::damage_go, local) != 0;
   clMaterialValid = FOREVER;
-  getParamValue<int>(Id::mesh_material_id, t, clMaterialValid, 0);
+  params.get<int>(Id::mesh_material_id, clMaterialValid);
   clSTRValid = FOREVER;
-  clAllValid = sliceValid;
-  if (damageOn) clAllValid &= dmTotalValid;
+  clAllValid = fragments.sliceValid;
+  if (damageOn) clAllValid &= damage.dmTotalValid;
 
   ClusterChainSettings m;
   Interval& all = clAllValid;
-  const int seed = m.seed = getParamValue<int>(Id::clusters_seed, t, all, 0);
-  m.bias = getParamValue<float>(Id::clusters_bias, t, all, 0);
-  if (damageOn) m.useDamage = getParamValue<int>(Id::clusters_use_damage, t, all, 0) != 0;
-  m.map = getParamValue<Texmap*>(Id::clusters_by_texture_map, t, all, 0);
-  m.threshold = getParamValue<float>(Id::clusters_by_texture_map_threshold, t, all, 0);
-  m.tile = getParamValue<int>(Id::clusters_by_texture_map_tile, t, all, 0) != 0;
-  const bool mapOn = getParamValue<int>(Id::clusters_by_texture_map_enable, t, all, 0) != 0;
-  m.blackAsDebris = getParamValue<int>(Id::clusters_by_texture_map_black_as_debris, t, all, 0) != 0;
-  m.radialCount = getParamValue<int>(Id::clusters_by_radial_count, t, all, 0);
-  m.halfCount = getParamValue<int>(Id::clusters_by_half_count, t, all, 0);
-  m.pcloudCount = getParamValue<int>(Id::clusters_by_pcloud_count, t, all, 0);
-  m.layers = getParamValue<int>(Id::clusters_single_layers_count, t, all, 0);
-  m.amount = getParamValue<int>(Id::clusters_single_amount, t, all, 0);
-  m.crumbMin = getParamValue<int>(Id::clusters_crumb_min, t, all, 0);
-  m.crumbMax = getParamValue<int>(Id::clusters_crumb_max, t, all, 0);
-  m.strength = getParamValue<float>(Id::clusters_noise_strength, t, all, 0);
-  m.noiseScale = getParamValue<float>(Id::clusters_noise_scale, t, all, 0);
-  m.chaos = getParamValue<int>(Id::clusters_chaos, t, all, 0);
-  m.variation = getParamValue<int>(Id::clusters_var_by_half, t, all, 0);
+  const int seed = m.seed = params.get<int>(Id::clusters_seed, all);
+  m.bias = params.get<float>(Id::clusters_bias, all);
+  if (damageOn) m.useDamage = params.get<int>(Id::clusters_use_damage, all) != 0;
+  m.map = params.get<Texmap*>(Id::clusters_by_texture_map, all);
+  m.threshold = params.get<float>(Id::clusters_by_texture_map_threshold, all);
+  m.tile = params.get<int>(Id::clusters_by_texture_map_tile, all) != 0;
+  const bool mapOn = params.get<int>(Id::clusters_by_texture_map_enable, all) != 0;
+  m.blackAsDebris = params.get<int>(Id::clusters_by_texture_map_black_as_debris, all) != 0;
+  m.radialCount = params.get<int>(Id::clusters_by_radial_count, all);
+  m.halfCount = params.get<int>(Id::clusters_by_half_count, all);
+  m.pcloudCount = params.get<int>(Id::clusters_by_pcloud_count, all);
+  m.layers = params.get<int>(Id::clusters_single_layers_count, all);
+  m.amount = params.get<int>(Id::clusters_single_amount, all);
+  m.crumbMin = params.get<int>(Id::clusters_crumb_min, all);
+  m.crumbMax = params.get<int>(Id::clusters_crumb_max, all);
+  m.strength = params.get<float>(Id::clusters_noise_strength, all);
+  m.noiseScale = params.get<float>(Id::clusters_noise_scale, all);
+  m.chaos = params.get<int>(Id::clusters_chaos, all);
+  m.variation = params.get<int>(Id::clusters_var_by_half, all);
 
   FinishSettings s;
-  s.singleTessellate = getParamValue<int>(Id::clusters_single_tessellate, t, clSTRValid, 0) != 0;
-  s.singleRemove = getParamValue<int>(Id::clusters_single_remove, t, clSTRValid, 0) != 0;
-  s.previewScale = static_cast<float>(getParamValue<int>(Id::clusters_preview_scale, t, clSTRValid, 0) / 100.0);
-  s.glue = getParamValue<int>(Id::mesh_glue, t, local, 0) != 0;
-  s.singleScale = s.singleRemove ? 1.0f : getParamValue<float>(Id::clusters_single_scale, t, clSTRValid, 0);
-  s.tessellate = static_cast<float>(getParamValue<int>(Id::tesselate, t, clSTRValid, 0));
-  s.relax = getParamValue<float>(Id::mesh_relax, t, clSTRValid, 0);
+  s.singleTessellate = params.get<int>(Id::clusters_single_tessellate, clSTRValid) != 0;
+  s.singleRemove = params.get<int>(Id::clusters_single_remove, clSTRValid) != 0;
+  s.previewScale = static_cast<float>(params.get<int>(Id::clusters_preview_scale, clSTRValid) / 100.0);
+  s.glue = params.get<int>(Id::mesh_glue, local) != 0;
+  s.singleScale = s.singleRemove ? 1.0f : params.get<float>(Id::clusters_single_scale, clSTRValid);
+  s.tessellate = static_cast<float>(params.get<int>(Id::tesselate, clSTRValid));
+  s.relax = params.get<float>(Id::mesh_relax, clSTRValid);
 
-  clusterBits = static_cast<int>(chainBits);
+  clusterBits = ctx.chainBits;
   replacePrompt(kClusteringPrompt);
-  const QVMatrix4 clustersTM = getParamValue<Matrix3>(Id::clusters_gizmo_tm, t, all, 0);
-  const QVMatrix4 mapTM = getParamValue<Matrix3>(Id::map_gizmo_tm, t, all, 0);
-  const QVMatrix4 centerTM = getParamValue<Matrix3>(Id::center_gizmo_tm, t, all, 0);
-  QVMatrix4 inputInverse = getParamValue<Matrix3>(Id::input_tm, t, all, 0);
+  const QVMatrix4 clustersTM = params.get<Matrix3>(Id::clusters_gizmo_tm, all);
+  const QVMatrix4 mapTM = params.get<Matrix3>(Id::map_gizmo_tm, all);
+  const QVMatrix4 centerTM = params.get<Matrix3>(Id::center_gizmo_tm, all);
+  QVMatrix4 inputInverse = params.get<Matrix3>(Id::input_tm, all);
   inputInverse.invert();  // a singular transform stays as it is
   m.clustersGizmo = clustersTM * inputInverse;
   m.mapGizmo = mapTM * inputInverse;
@@ -104,7 +111,7 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   m.center = Point3(m.centerGizmo(3, 0), m.centerGizmo(3, 1), m.centerGizmo(3, 2));
   m.texture = mapOn && m.map.isSet() && m.map.isUsable(t);
 
-  runMethodChain(t, m, prompt);
+  runMethodChain(input, fragments.lattice, t, m, cancel, prompt);
 
   ClusterSet* final = rootClusters.find(clusterBits, false);
   std::list<Cluster*> removed;
@@ -114,29 +121,29 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
       if (c.hasFlags(CLUSTER_DAMAGED)) removed.push_back(&c);
   }
   if (s.glue) replacePrompt(L"Gluing process...");
-  QVMesh work = glueFinalSet(t, *final, removed, s.glue);
+  QVMesh work = ctx.finishing.glueFinalSet(t, *final, removed, s.glue);
   if (s.glue) replacePrompt(kClusteringPrompt);
   const bool debris = debrisIn(static_cast<unsigned>(final->mask), m.blackAsDebris);
-  if (debris) removeTinyDebris(clusterBits, work);
+  if (debris) Shatter::removeTinyDebris(clusterBits, fragments.lattice, work, input.inputMesh.box);
   QVMesh saved = work;
-  if (s.singleRemove && debris) removeDebris(t, clusterBits, work);
+  if (s.singleRemove && debris) removeDebris(params, clusterBits, fragments.lattice, work);
   QVMesh base = work;
-  vertexNeighbours.valid = Interval();
+  ctx.finishing.forgetVertexNeighbours();
 
   if (s.glue) {
-    tessellateInnerFaces(t, work, s.tessellate);
-    relaxMesh(t, work, clusterBits, s.relax);
+    ctx.finishing.tessellateInnerFaces(t, work, s.tessellate);
+    ctx.finishing.relaxMesh(t, work, clusterBits, s.relax);
     work.flags &= ~kMeshVNormalMaps;
   }
-  if (s.singleTessellate && debris) tessellateDebris(t, clusterBits, work, s.glue);
-  mapNewFaces(t, work, valid);
+  if (s.singleTessellate && debris) ctx.finishing.tessellateDebris(t, clusterBits, work, s.glue);
+  ctx.finishing.mapNewFaces(t, work, valid);
   if (s.previewScale < 1.0f || (s.singleScale < 1.0f && debris))
-    scaleClusters(clusterBits, work, t, s.singleScale, s.previewScale);
+    scaleClusters(clusterBits, fragments.lattice, work, s.singleScale, s.previewScale);
 
   clColorValid = FOREVER;
-  getParamValue<int>(Id::clusters_seed, t, clColorValid, 0);
-  if (getParamValue<int>(Id::clusters_preview_color, t, clColorValid, 0) != 0)
-    colorClusters(clusterBits, work, seed);
+  params.get<int>(Id::clusters_seed, clColorValid);
+  if (params.get<int>(Id::clusters_preview_color, clColorValid) != 0)
+    colorClusters(clusterBits, fragments.lattice, work, seed);
   else
     work.flags &= ~kMeshColorMaps;
 
@@ -147,78 +154,78 @@ void QVShatter::clusterAll(TimeValue t, Interval& valid) {
   valid &= clMaterialValid;
   valid &= clSTRValid;
   valid &= clColorValid;
-  chainBits = static_cast<std::uint32_t>(clusterBits);
 }
 
-void QVShatter::reuseClusters(TimeValue t, Interval& valid) {
-  chainBits |= static_cast<std::uint32_t>(clusterBits);
-  const int bits = static_cast<int>(chainBits);
+void ClusterStage::cachedRun(FragmentState& fragments, const DamageState& damage, const StageParams& params,
+                             const StageContext& ctx, Interval& valid) {
+  const TimeValue t = params.t;
+  const int bits = ctx.chainBits;
   Interval local = FOREVER;
-  const int seed = getParamValue<int>(Id::clusters_seed, t, local, 0);
+  const int seed = params.get<int>(Id::clusters_seed, local);
   if (!clMaterialValid.InInterval(t)) {
-    int material = getParamValue<int>(Id::mesh_material_id, t, local, 0);
+    int material = params.get<int>(Id::mesh_material_id, local);
     material = material > 0 ? material - 1 : 0;  // as the fragments' cut gives it
-    setInnerMaterial(material, clusterBaseMesh);
+    FragmentStage::setInnerMaterial(material, clusterBaseMesh);
     clMaterialValid = FOREVER;
-    getParamValue<int>(Id::mesh_material_id, t, clMaterialValid, 0);
+    params.get<int>(Id::mesh_material_id, clMaterialValid);
   }
   if (!clSTRValid.InInterval(t)) {
     QVMesh work = clusterBaseMesh;
-    const bool singleRemove = getParamValue<int>(Id::clusters_single_remove, t, local, 0) != 0;
-    const float previewScale = static_cast<float>(getParamValue<int>(Id::clusters_preview_scale, t, local, 0) / 100.0);
-    const float singleScale = singleRemove ? 1.0f : getParamValue<float>(Id::clusters_single_scale, t, local, 0);
-    const bool singleTessellate = getParamValue<int>(Id::clusters_single_tessellate, t, local, 0) != 0;
-    const bool blackAsDebris = getParamValue<int>(Id::clusters_by_texture_map_black_as_debris, t, local, 0) != 0;
-    const bool debris = debrisIn(chainBits, blackAsDebris);
-    const bool glue = getParamValue<int>(Id::mesh_glue, t, local, 0) != 0;
+    const bool singleRemove = params.get<int>(Id::clusters_single_remove, local) != 0;
+    const float previewScale = static_cast<float>(params.get<int>(Id::clusters_preview_scale, local) / 100.0);
+    const float singleScale = singleRemove ? 1.0f : params.get<float>(Id::clusters_single_scale, local);
+    const bool singleTessellate = params.get<int>(Id::clusters_single_tessellate, local) != 0;
+    const bool blackAsDebris = params.get<int>(Id::clusters_by_texture_map_black_as_debris, local) != 0;
+    const bool debris = debrisIn(static_cast<unsigned>(bits), blackAsDebris);
+    const bool glue = params.get<int>(Id::mesh_glue, local) != 0;
     if (glue) {
-      const float amount = static_cast<float>(getParamValue<int>(Id::tesselate, t, local, 0));
-      if (tessellateInnerFaces(t, work, amount)) vertexNeighbours.valid = Interval();
-      relaxMesh(t, work, bits, getParamValue<float>(Id::mesh_relax, t, local, 0));
+      const float amount = static_cast<float>(params.get<int>(Id::tesselate, local));
+      if (ctx.finishing.tessellateInnerFaces(t, work, amount)) ctx.finishing.forgetVertexNeighbours();
+      ctx.finishing.relaxMesh(t, work, bits, params.get<float>(Id::mesh_relax, local));
     }
-    if (singleTessellate && debris) tessellateDebris(t, bits, work, glue);
-    mapNewFaces(t, work, valid);
-    if (singleScale < 1.0f || previewScale < 1.0f) scaleClusters(bits, work, t, singleScale, previewScale);
+    if (singleTessellate && debris) ctx.finishing.tessellateDebris(t, bits, work, glue);
+    ctx.finishing.mapNewFaces(t, work, valid);
+    if (singleScale < 1.0f || previewScale < 1.0f) scaleClusters(bits, fragments.lattice, work, singleScale, previewScale);
     clusterMesh = std::move(work);
     clColorValid = Interval();
   }
   clSTRValid = FOREVER;
-  getParamValue<int>(Id::clusters_single_remove, t, clSTRValid, 0);
-  getParamValue<int>(Id::clusters_preview_scale, t, clSTRValid, 0);
-  getParamValue<float>(Id::clusters_single_scale, t, clSTRValid, 0);
-  getParamValue<int>(Id::clusters_single_tessellate, t, clSTRValid, 0);
-  getParamValue<int>(Id::tesselate, t, clSTRValid, 0);
-  getParamValue<float>(Id::mesh_relax, t, clSTRValid, 0);
-  getParamValue<float>(Id::mesh_map_scale, t, clSTRValid, 0);
+  params.get<int>(Id::clusters_single_remove, clSTRValid);
+  params.get<int>(Id::clusters_preview_scale, clSTRValid);
+  params.get<float>(Id::clusters_single_scale, clSTRValid);
+  params.get<int>(Id::clusters_single_tessellate, clSTRValid);
+  params.get<int>(Id::tesselate, clSTRValid);
+  params.get<float>(Id::mesh_relax, clSTRValid);
+  params.get<float>(Id::mesh_map_scale, clSTRValid);
   if (!clColorValid.InInterval(t)) {
-    if (getParamValue<int>(Id::clusters_preview_color, t, local, 0) != 0)
-      colorClusters(bits, clusterMesh, seed);
+    if (params.get<int>(Id::clusters_preview_color, local) != 0)
+      colorClusters(bits, fragments.lattice, clusterMesh, seed);
     else
       clusterMesh.flags &= ~kMeshColorMaps;
   }
   clColorValid = FOREVER;
-  getParamValue<int>(Id::clusters_preview_color, t, clColorValid, 0);
-  getParamValue<int>(Id::clusters_seed, t, clColorValid, 0);
+  params.get<int>(Id::clusters_preview_color, clColorValid);
+  params.get<int>(Id::clusters_seed, clColorValid);
 
-  clAllValid = sliceValid;
-  if (getParamValue<int>(Id::damage_go, t, local, 0) != 0) clAllValid &= dmTotalValid;
+  clAllValid = fragments.sliceValid;
+  if (params.get<int>(Id::damage_go, local) != 0) clAllValid &= damage.dmTotalValid;
   Interval& all = clAllValid;
-  getParamValue<float>(Id::clusters_by_texture_map_threshold, t, all, 0);
-  getParamValue<int>(Id::clusters_by_texture_map_black_as_debris, t, all, 0);
-  getParamValue<int>(Id::clusters_by_texture_map_tile, t, all, 0);
-  getParamValue<Texmap*>(Id::clusters_by_texture_map, t, all, 0);
+  params.get<float>(Id::clusters_by_texture_map_threshold, all);
+  params.get<int>(Id::clusters_by_texture_map_black_as_debris, all);
+  params.get<int>(Id::clusters_by_texture_map_tile, all);
+  params.get<Texmap*>(Id::clusters_by_texture_map, all);
   for (int id : {Id::clusters_by_texture_map_enable, Id::clusters_by_radial_count, Id::clusters_by_half_count,
                  Id::clusters_by_pcloud_count})
-    getParamValue<int>(id, t, all, 0);
-  getParamValue<float>(Id::clusters_noise_strength, t, all, 0);
-  getParamValue<float>(Id::clusters_noise_scale, t, all, 0);
+    params.get<int>(id, all);
+  params.get<float>(Id::clusters_noise_strength, all);
+  params.get<float>(Id::clusters_noise_scale, all);
   for (int id : {Id::clusters_chaos, Id::clusters_var_by_half, Id::clusters_single_layers_count,
                  Id::clusters_single_amount})
-    getParamValue<int>(id, t, all, 0);
-  getParamValue<float>(Id::clusters_bias, t, all, 0);
-  getParamValue<int>(Id::clusters_seed, t, all, 0);
-  getParamValue<int>(Id::clusters_use_damage, t, all, 0);
-  for (int id : {Id::center_gizmo_tm, Id::clusters_gizmo_tm, Id::map_gizmo_tm}) getParamValue<Matrix3>(id, t, all, 0);
+    params.get<int>(id, all);
+  params.get<float>(Id::clusters_bias, all);
+  params.get<int>(Id::clusters_seed, all);
+  params.get<int>(Id::clusters_use_damage, all);
+  for (int id : {Id::center_gizmo_tm, Id::clusters_gizmo_tm, Id::map_gizmo_tm}) params.get<Matrix3>(id, all);
   valid &= clAllValid;
   valid &= clMaterialValid;
   valid &= clSTRValid;
@@ -249,9 +256,30 @@ void QVShatter::calcBaryCoords(const QVMesh& input, QVMesh& result, BaryTable& o
   fillBaryTable(result, input, out, fromFaceRecord);
 }
 
-void QVShatter::colorClusters(int setMask, QVMesh& mesh, int seed) {
+void ClusterStage::colorClusters(int setMask, Lattice& lattice, QVMesh& mesh, int seed) {
   ClusterSet* set = rootClusters.find(setMask, false);
   Shatter::colorClusters(set->mask == setMask ? set : nullptr, setMask, lattice, mesh, seed);
+}
+
+bool ClusterStage::removeDebris(const StageParams& params, int setMask, Lattice& lattice, QVMesh& mesh) {
+  if (!(setMask & static_cast<int>(CLUSTER_SET_DEBRIS))) {
+    Interval local = FOREVER;
+    if (!(setMask & static_cast<int>(CLUSTER_SET_TEXTURE_MAP)) ||
+        params.get<int>(Id::clusters_by_texture_map_black_as_debris, local) == 0)
+      return false;
+  }
+  removeAllDebris(setMask, lattice, mesh);
+  return true;
+}
+
+void ClusterStage::scaleClusters(int setMask, Lattice& lattice, QVMesh& mesh, float singleScale, float previewScale) {
+  ClusterSet* set = rootClusters.find(setMask, false);
+  if (set->mask != setMask) return;
+  Shatter::scaleClusters(*set, setMask, lattice, mesh, singleScale, previewScale);
+}
+
+void QVShatter::colorClusters(int setMask, QVMesh& mesh, int seed) {
+  ClusterStage::colorClusters(setMask, lattice, mesh, seed);
 }
 
 bool QVShatter::removeTinyDebris(int setMask, QVMesh& mesh) {
@@ -260,20 +288,11 @@ bool QVShatter::removeTinyDebris(int setMask, QVMesh& mesh) {
 }
 
 bool QVShatter::removeDebris(TimeValue t, int setMask, QVMesh& mesh) {
-  if (!(setMask & static_cast<int>(CLUSTER_SET_DEBRIS))) {
-    Interval local = FOREVER;
-    if (!(setMask & static_cast<int>(CLUSTER_SET_TEXTURE_MAP)) ||
-        getParamValue<int>(Id::clusters_by_texture_map_black_as_debris, t, local, 0) == 0)
-      return false;
-  }
-  removeAllDebris(setMask, lattice, mesh);
-  return true;
+  return ClusterStage::removeDebris(StageParams{*this, t}, setMask, lattice, mesh);
 }
 
 void QVShatter::scaleClusters(int setMask, QVMesh& mesh, TimeValue, float singleScale, float previewScale) {
-  ClusterSet* set = rootClusters.find(setMask, false);
-  if (set->mask != setMask) return;
-  Shatter::scaleClusters(*set, setMask, lattice, mesh, singleScale, previewScale);
+  ClusterStage::scaleClusters(setMask, lattice, mesh, singleScale, previewScale);
 }
 
 }  // namespace Quarvex::Shatter

@@ -180,6 +180,18 @@ bool QVShatter::damage(TimeValue t, Interval& valid) {
   return done;
 }
 
+bool QVShatter::cluster(TimeValue t, Interval& valid) {
+  if (!ClusterStage::appliesTo(*this, t)) return false;
+  if (ClusterStage::current(t))
+    chainBits |= static_cast<std::uint32_t>(clusterBits);  // a run inside the chain's validity keeps its sets
+  else
+    invalidateDownstream(PassStage::Clustering);
+  const StageContext ctx{rootClusters, *this, static_cast<int>(chainBits)};
+  const bool done = ClusterStage::run(*this, *this, *this, StageParams{*this, t}, cancel_, ctx, valid);
+  if (done) chainBits |= static_cast<std::uint32_t>(clusterBits);
+  return done;
+}
+
 QVMapGizmo QVShatter::mappingGizmo(TimeValue t, Interval& valid) {
   const float scale = getParamValue<float>(Id::mesh_map_scale, t, valid, 0) * 39.37f;
   QVMapGizmo gizmo;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <numeric>
 #include <thread>
 
 #include "base/fresh_pages.h"
@@ -387,6 +389,105 @@ QVMesh cutCellPiece(const VoroCell& cell, const QVMesh& sliceMesh, const QVMatri
   return cutCellPieceByPlanes(cell, sliceMesh, tm, absTol, relTol, tagging, cutTol, true);
 }
 
+namespace {
+
+// Cuts that meet within rounding of one point can leave a piece two
+// vertices at the very same position, joined by faces of no area and by a
+// fold of two faces over the same corners run both ways: closed by index,
+// yet a pinch to anyone reading the positions. Such vertices are one vertex;
+// their faces of no area and their folds go. The piece is changed only when
+// it closes after that, so a piece is never left more open than the cut made
+// it. Returns whether it changed.
+bool mergeCoincidentVerts(QVMesh& piece) {
+  const int nv = piece.getNumVerts();
+  std::vector<int> order(static_cast<std::size_t>(nv));
+  std::iota(order.begin(), order.end(), 0);
+  const auto at = [&](int v) -> const Point3& { return piece.verts[static_cast<std::size_t>(v)].pos; };
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Point3 &p = at(a), &q = at(b);
+    if (p.x != q.x) return p.x < q.x;
+    if (p.y != q.y) return p.y < q.y;
+    if (p.z != q.z) return p.z < q.z;
+    return a < b;
+  });
+  std::vector<int> to(static_cast<std::size_t>(nv));
+  std::iota(to.begin(), to.end(), 0);
+  bool coincide = false;
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (at(order[i]) == at(order[i - 1])) {
+      to[static_cast<std::size_t>(order[i])] = to[static_cast<std::size_t>(order[i - 1])];
+      coincide = true;
+    }
+  if (!coincide) return false;
+
+  // The faces on the merged vertices; -1 for one that goes.
+  const int nf = piece.getNumFaces();
+  std::vector<std::array<int, 3>> merged(static_cast<std::size_t>(nf));
+  std::vector<char> gone(static_cast<std::size_t>(nf), 0);
+  for (int f = 0; f < nf; ++f) {
+    const QVFace& face = piece.faces[static_cast<std::size_t>(f)];
+    std::array<int, 3>& m = merged[static_cast<std::size_t>(f)];
+    for (int k = 0; k < 3; ++k) m[static_cast<std::size_t>(k)] = to[static_cast<std::size_t>(face.v[k])];
+    gone[static_cast<std::size_t>(f)] = face.isDeleted() || m[0] == m[1] || m[1] == m[2] || m[0] == m[2];
+  }
+  std::vector<std::pair<std::array<int, 3>, int>> byCorners;
+  for (int f = 0; f < nf; ++f) {
+    if (gone[static_cast<std::size_t>(f)]) continue;
+    std::array<int, 3> key = merged[static_cast<std::size_t>(f)];
+    std::sort(key.begin(), key.end());
+    byCorners.emplace_back(key, f);
+  }
+  std::sort(byCorners.begin(), byCorners.end());
+  const auto reversed = [&](int f, int g) {
+    const std::array<int, 3>&a = merged[static_cast<std::size_t>(f)], &b = merged[static_cast<std::size_t>(g)];
+    for (std::size_t k = 0; k < 3; ++k)
+      if (a[0] == b[k]) return a[1] == b[(k + 2) % 3] && a[2] == b[(k + 1) % 3];
+    return false;
+  };
+  for (std::size_t first = 0, last = 0; first < byCorners.size(); first = last) {
+    while (last < byCorners.size() && byCorners[last].first == byCorners[first].first) ++last;
+    for (std::size_t i = first; i < last; ++i)
+      for (std::size_t j = i + 1; j < last && !gone[static_cast<std::size_t>(byCorners[i].second)]; ++j) {
+        const int f = byCorners[i].second, g = byCorners[j].second;
+        if (gone[static_cast<std::size_t>(g)] || !reversed(f, g)) continue;
+        gone[static_cast<std::size_t>(f)] = gone[static_cast<std::size_t>(g)] = 1;
+      }
+  }
+
+  // Closed: every directed side once, and its reverse once.
+  std::vector<std::uint64_t> runs, back;
+  for (int f = 0; f < nf; ++f) {
+    if (gone[static_cast<std::size_t>(f)]) continue;
+    const std::array<int, 3>& m = merged[static_cast<std::size_t>(f)];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint64_t a = static_cast<std::uint32_t>(m[k]), b = static_cast<std::uint32_t>(m[(k + 1) % 3]);
+      runs.push_back(a << 32 | b);
+      back.push_back(b << 32 | a);
+    }
+  }
+  if (runs.empty()) return false;
+  std::sort(runs.begin(), runs.end());
+  std::sort(back.begin(), back.end());
+  if (std::adjacent_find(runs.begin(), runs.end()) != runs.end() || runs != back) return false;
+
+  for (int f = 0; f < nf; ++f) {
+    QVFace& face = piece.faces[static_cast<std::size_t>(f)];
+    if (gone[static_cast<std::size_t>(f)]) {
+      face.flags |= kFaceDeleted;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) face.v[k] = merged[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)];
+  }
+  piece.flags &= ~(kMeshEdges | kMeshVertFaces);
+  piece.buildVertFaces(false);
+  piece.flagIsolatedVerts(kVertDeleted);
+  piece.purgeDeleted();
+  piece.flags &= ~kMeshVertFaces;
+  return true;
+}
+
+}  // namespace
+
 PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, int material, bool deleteCollinear,
                          float absTol, float relTol, CutTagging tagging) {
   const bool tagged = tagging == CutTagging::ElementSides;
@@ -415,6 +516,7 @@ PieceOutcome finishPiece(QVMesh& piece, const QVMesh& sliceMesh, int element, in
     piece.purgeDeleted();
     piece.flags &= ~kMeshVertFaces;
   }
+  mergeCoincidentVerts(piece);
   if (piece.getNumFaces() < 3) return PieceOutcome::Empty;
   piece.buildEdges(true, false);
   bool hasSurface = false;

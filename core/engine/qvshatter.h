@@ -10,7 +10,7 @@
 
 #include "base/cancellation.h"
 #include "cluster/cluster.h"
-#include "engine/cluster_state.h"
+#include "engine/cluster_stage.h"
 #include "engine/damage_stage.h"
 #include "engine/explode_state.h"
 #include "engine/fragment_stage.h"
@@ -30,7 +30,6 @@ class Mesh;
 namespace Quarvex::Shatter {
 
 class BaryTable;
-struct ClusterChainSettings;
 class ScopedPrompt;
 
 // The engine composes the stages: each stage object holds its state and the
@@ -43,7 +42,7 @@ class QVShatter final : public ParamStore,
                   private InputState,
                   private FragmentStage,
                   private DamageStage,
-                  private ClusterState,
+                  private ClusterStage,
                   private ExplodeState,
                   private StageFinishing {
  public:
@@ -77,9 +76,9 @@ class QVShatter final : public ParamStore,
   // cluster-set tree.
   static constexpr bool kClonesLatticeAndClusters = true;
 
-  // Builds the lattice's point data for time t from the fragment parameters.
-  // On success narrows valid by vertsValid and returns true; on failure
-  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
+  // Builds the lattice for time t from the fragment parameters (the lattice
+  // stage). On success narrows valid by vertsValid and returns true; on
+  // failure vertsValid becomes NEVER, so no later stage takes the lattice as valid.
   bool buildLattice(TimeValue t, Interval& valid);
   // Empties the element level of the lattice and the cluster-set tree before
   // the elements are rebuilt; no cluster or element keeps a pointer to the other.
@@ -126,7 +125,7 @@ class QVShatter final : public ParamStore,
   // cluster in set setMask; nothing for amount 0 or above 1.
   void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) override;
   // Subdivides and smooths the inner faces of the debris pieces of set setMask.
-  void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue);
+  void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue) override;
   // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;
   // true when at least one piece results (simple_slice.cpp).
   bool simpleSlice(TimeValue t, EngineMode mode);
@@ -183,32 +182,15 @@ class QVShatter final : public ParamStore,
   void forgetVertexNeighbours() override { vertexNeighbours.valid = Interval(); }
 
   void copyLatticeAndClusters(const QVShatter& o);
-  // The clustering stage's full run and its run inside the chain's validity.
-  void clusterAll(TimeValue t, Interval& valid);
-  // The clustering methods in chain order (cluster_chain.cpp); throws
-  // CancelClusteringException on Esc.
-  void runMethodChain(TimeValue t, const ClusterChainSettings& m, ScopedPrompt& prompt);
-  void reuseClusters(TimeValue t, Interval& valid);
   // The glue step of a full run (cluster_glue.cpp): the fragment mesh without
   // the removed clusters' faces and, with glue on, every cluster of final
   // glued into one piece; inner faces marked. Clusters that the last full run glued from the same
   // fragments, unchanged, are taken from its result instead of glued again.
-  QVMesh glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue);
-  void resetClusterIntervals();
+  QVMesh glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue) override;
   // Texture channels and normals of the faces the stages made, from the input.
-  void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid);
+  void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) override;
   // The box-mapping gizmo of new faces at t, its reads narrowing valid.
   QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
-  void buildTetraLattice(TimeValue t);
-  // True, with nothing built, when the lattice would have more elements than
-  // the element limit allows: every point or cell would be made for nothing.
-  bool refusedForLimit(TimeValue t, std::int64_t elements);
-  bool buildPointCloudLattice(TimeValue t);
-  bool buildRandomPoints(TimeValue t, int subtype);
-  bool buildUserPoints(TimeValue t);
-  bool buildNodePoints(TimeValue t);
-  bool buildBrickLattice(TimeValue t);
-  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

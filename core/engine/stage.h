@@ -39,6 +39,13 @@ class StageFinishing {
   virtual void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) = 0;
   // The vertex neighbours that relaxing keeps are stale after a mesh change.
   virtual void forgetVertexNeighbours() = 0;
+  // The fragment mesh without the removed clusters' faces and, with glue on,
+  // every cluster of final glued into one piece; inner faces marked.
+  virtual QVMesh glueFinalSet(TimeValue t, ClusterSet& final, const std::list<Cluster*>& removed, bool glue) = 0;
+  // Subdivides and smooths the inner faces of the debris pieces of set setMask.
+  virtual void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue) = 0;
+  // Texture channels and normals of the faces the stages made, from the input.
+  virtual void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) = 0;
 
  protected:
   ~StageFinishing() = default;

@@ -14,6 +14,9 @@ namespace Quarvex {
 namespace {
 
 constexpr float kBoundaryEps = 1.1920929e-7f;
+// Float steps of the coordinates within which a fold left by rounding counts
+// as flat.
+constexpr float kSliverSteps = 8.0f;
 
 struct Vec2 {
   float x, y;
@@ -50,6 +53,7 @@ class EarClipper {
   bool earBlocked(int t) const;
   void rescore(int v, Candidates::iterator& walk);
   void removeCandidate(int v, Candidates::iterator& walk);
+  bool clipRoundingSliver(std::vector<QVCornerTriple>& triangles, Candidates::iterator& walk);
 
   std::vector<QVPolygon2DPoint>& p_;
   const float tolAngle_;
@@ -59,6 +63,7 @@ class EarClipper {
   // tolerance may then go even where the ear test, at rounding's mercy,
   // sees a corner inside it.
   bool flatEarsAllowed_ = false;
+  int live_ = 0;  // a corner not yet clipped
   Candidates candidates_;
 };
 
@@ -205,6 +210,45 @@ void EarClipper::rescore(int v, Candidates::iterator& walk) {
   if (walkAtEnd || (s != 0.0f && walkWorse)) walk = it;
 }
 
+// Corners placed on a cut within rounding can zigzag a few float steps
+// across each other, so that the polygon is simple only up to rounding: the
+// last corners then form a fold no ear test takes. The corner whose triangle
+// is lowest goes, when that height is within a few float steps of the
+// polygon's coordinates; the triangle encloses nothing and keeps the cap
+// closed.
+bool EarClipper::clipRoundingSliver(std::vector<QVCornerTriple>& triangles, Candidates::iterator& walk) {
+  float reach = 0.0f;
+  int lowest = -1;
+  float lowestHeight = 0.0f;
+  int v = live_;
+  do {
+    const QVPolygon2DPoint& V = p_[v];
+    reach = std::max({reach, std::fabs(V.x), std::fabs(V.y)});
+    const Vec2 A = pos(V.prev), T = pos(v), B = pos(V.next);
+    const float longest = std::max({length(T - A), length(B - T), length(A - B)});
+    const float height = longest > 0.0f ? std::fabs(cross(T - A, B - A)) / longest : 0.0f;
+    if (!std::isnan(height) && (lowest < 0 || height < lowestHeight)) {
+      lowest = v;
+      lowestHeight = height;
+    }
+    v = V.next;
+  } while (v != live_);
+  if (lowest < 0 || lowestHeight > std::max(tolLen_, kSliverSteps * kBoundaryEps * reach)) return false;
+  const int a = p_[lowest].prev, b = p_[lowest].next;
+  triangles.push_back({p_[a].vertex, p_[lowest].vertex, p_[b].vertex});
+  removeCandidate(lowest, walk);
+  removeCandidate(a, walk);
+  removeCandidate(b, walk);
+  p_[a].next = b;
+  p_[b].prev = a;
+  live_ = a;
+  flatEarsAllowed_ = false;
+  if (p_[a].next == p_[a].prev) return true;
+  rescore(a, walk);
+  rescore(b, walk);
+  return true;
+}
+
 bool EarClipper::run(std::vector<QVCornerTriple>& triangles) {
   const int n = static_cast<int>(p_.size());
   // Link every corner before scoring, since a score looks two corners ahead.
@@ -225,9 +269,15 @@ bool EarClipper::run(std::vector<QVCornerTriple>& triangles) {
   auto walk = candidates_.begin();
   for (;;) {
     if (walk == candidates_.end()) {
-      if (candidates_.empty()) return false;
-      if (!clippedInPass) {
-        if (flatEarsAllowed_) return false;
+      if (!clippedInPass || candidates_.empty()) {
+        // Nothing clips even flat: what is left may be a sliver that rounding
+        // has folded over itself, whose every corner reads reflex or blocked.
+        if (flatEarsAllowed_ || candidates_.empty()) {
+          if (!clipRoundingSliver(triangles, walk)) return false;
+          if (p_[live_].next == p_[live_].prev) return true;
+          walk = candidates_.begin();
+          continue;
+        }
         flatEarsAllowed_ = true;
       }
       clippedInPass = false;
@@ -256,6 +306,7 @@ bool EarClipper::run(std::vector<QVCornerTriple>& triangles) {
     removeCandidate(b, walk);
     p_[a].next = b;
     p_[b].prev = a;
+    live_ = a;
     if (p_[a].next == p_[a].prev) return true;
     rescore(a, walk);
     rescore(b, walk);

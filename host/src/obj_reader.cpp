@@ -1,8 +1,13 @@
 // The OBJ reader: one pass over the text, line by line, straight into the
 // mesh's own arrays. Files come from anywhere, so every number and index is
 // checked and a refusal names the line; the text itself is never held whole.
+// A block of whole lines is first read on all cores, slice by slice, into
+// numbers and raw indices; one pass in file order then takes them in, and
+// takes every line a slice did not read cleanly the way a lone line is
+// read, so the result and every refusal are those of reading line by line.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,10 +17,14 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "host/obj_io.h"
 
@@ -31,28 +40,31 @@ std::string Quoted(std::string_view s) {
   return out + "\"";
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
 // Splits a line into words separated by blanks.
 class Words {
  public:
   explicit Words(std::string_view line) : rest_(line) {}
   std::optional<std::string_view> Next() {
-    const auto b = rest_.find_first_not_of(" \t\r\f\v");
-    if (b == std::string_view::npos) {
+    std::size_t b = 0;
+    while (b < rest_.size() && IsBlank(rest_[b])) ++b;
+    if (b == rest_.size()) {
       rest_ = {};
       return std::nullopt;
     }
-    rest_.remove_prefix(b);
-    const auto e = std::min(rest_.find_first_of(" \t\r\f\v"), rest_.size());
-    const std::string_view word = rest_.substr(0, e);
+    std::size_t e = b;
+    while (e < rest_.size() && !IsBlank(rest_[e])) ++e;
+    const std::string_view word = rest_.substr(b, e - b);
     rest_.remove_prefix(e);
     return word;
   }
   // What follows the words taken so far, without the blanks around it.
   std::string_view Rest() const {
-    const auto b = rest_.find_first_not_of(" \t\r\f\v");
-    if (b == std::string_view::npos) return {};
-    const auto e = rest_.find_last_not_of(" \t\r\f\v");
-    return rest_.substr(b, e - b + 1);
+    std::size_t b = 0, e = rest_.size();
+    while (b < e && IsBlank(rest_[b])) ++b;
+    while (e > b && IsBlank(rest_[e - 1])) --e;
+    return rest_.substr(b, e - b);
   }
 
  private:
@@ -126,32 +138,162 @@ struct LatePolygon {
   std::vector<Corner> corners;
 };
 
+// A number in its plain form, straight to float, so a shortest round-trip
+// form reads back exactly; false for anything the full reading must judge.
+bool PlainNumber(std::string_view word, float& out) {
+  if (word.starts_with('+')) word.remove_prefix(1);
+  float single = 0.0f;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), single);
+  if (ec != std::errc() || end != word.data() + word.size() || word.empty() || !std::isfinite(single)) return false;
+  out = single;
+  return true;
+}
+
+// An index word as a whole number other than 0; false for anything else.
+bool PlainIndex(std::string_view word, long long& out) {
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  return !word.empty() && end == word.data() + word.size() && ec == std::errc() && out != 0;
+}
+
+bool IsText(std::string_view line) {
+  for (const char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
+  }
+  return true;
+}
+
+// One corner of an `f` line as written; 0 where a part is absent.
+struct RawCorner {
+  long long v = 0, t = 0, n = 0;
+};
+
+// One line as a slice reads it: the numbers of a v, vt or vn line, the
+// corners of an f line, or a line taken whole in file order (Other).
+struct PreLine {
+  enum Kind : std::uint8_t { Blank, Position, TexVert, Normal, Polygon, Other };
+  Kind kind = Blank;
+  std::uint32_t begin = 0, size = 0;  // the line within the block
+  std::uint32_t first = 0, count = 0; // of the slice's corners, for Polygon
+  std::array<float, 3> x{};
+};
+
+struct PreSlice {
+  std::vector<PreLine> lines;
+  std::vector<RawCorner> corners;
+};
+
+// Up to three numbers of a v, vt or vn line, between min and max of them.
+bool PreNumbers(std::string_view line, std::size_t keyEnd, std::size_t min, std::size_t max, PreLine& out) {
+  Words words(line.substr(keyEnd));
+  std::size_t count = 0;
+  while (const std::optional<std::string_view> w = words.Next()) {
+    if (w->starts_with('#')) break;
+    float f = 0.0f;
+    if (!PlainNumber(*w, f)) return false;
+    if (count < 3) out.x[count] = f;
+    ++count;
+  }
+  return count >= min && count <= max;
+}
+
+bool PreCorners(std::string_view line, std::size_t keyEnd, PreSlice& slice, PreLine& out) {
+  Words words(line.substr(keyEnd));
+  out.first = static_cast<std::uint32_t>(slice.corners.size());
+  while (const std::optional<std::string_view> w = words.Next()) {
+    if (w->starts_with('#')) break;
+    const std::string_view word = *w;
+    const auto s1 = word.find('/');
+    const auto s2 = s1 == std::string_view::npos ? s1 : word.find('/', s1 + 1);
+    if (s2 != std::string_view::npos && word.find('/', s2 + 1) != std::string_view::npos) return false;
+    RawCorner c;
+    if (!PlainIndex(word.substr(0, s1), c.v)) return false;
+    if (s1 != std::string_view::npos) {
+      const std::string_view t = word.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
+      if (!t.empty() && !PlainIndex(t, c.t)) return false;
+      if (s2 != std::string_view::npos && !PlainIndex(word.substr(s2 + 1), c.n)) return false;
+    }
+    slice.corners.push_back(c);
+  }
+  out.count = static_cast<std::uint32_t>(slice.corners.size()) - out.first;
+  if (out.count >= 3) return true;
+  slice.corners.resize(out.first);
+  return false;
+}
+
+// Reads the whole lines of `text` (each ending in a line break) from byte
+// `from` to byte `to` of the block.
+void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
+  while (from < to) {
+    const std::size_t end = block.find('\n', from);
+    PreLine out;
+    out.begin = static_cast<std::uint32_t>(from);
+    out.size = static_cast<std::uint32_t>(end - from);
+    const std::string_view line = block.substr(from, end - from);
+    from = end + 1;
+    if (!IsText(line)) {
+      out.kind = PreLine::Other;
+    } else {
+      Words words(line);
+      const std::optional<std::string_view> key = words.Next();
+      if (!key || key->starts_with('#')) {
+        out.kind = PreLine::Blank;
+      } else {
+        const std::size_t keyEnd = static_cast<std::size_t>(key->data() + key->size() - line.data());
+        bool plain = false;
+        if (*key == "v") {
+          out.kind = PreLine::Position;
+          plain = PreNumbers(line, keyEnd, 3, 7, out);
+        } else if (*key == "vt") {
+          out.kind = PreLine::TexVert;
+          plain = PreNumbers(line, keyEnd, 1, 3, out);
+        } else if (*key == "vn") {
+          out.kind = PreLine::Normal;
+          plain = PreNumbers(line, keyEnd, 3, 3, out);
+        } else if (*key == "f") {
+          out.kind = PreLine::Polygon;
+          plain = PreCorners(line, keyEnd, slice, out);
+        }
+        if (!plain) out.kind = PreLine::Other;
+      }
+    }
+    slice.lines.push_back(out);
+  }
+}
+
 class ObjParser {
  public:
+  // Bytes of whole lines read per slice on one core; 0 reads line by line.
+  // Bytes of whole lines read per slice on one core, and the least a block
+  // of whole lines must hold to be read in slices; a slice size of 0 reads
+  // line by line.
+  explicit ObjParser(std::size_t sliceBytes = kSliceBytes, std::size_t slicedFrom = 2 * kSliceBytes)
+      : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
+
+  static constexpr std::size_t kSliceBytes = std::size_t{1} << 19;
+  // The most the text is fed at once: line offsets within it fit 32 bits.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 24;
+
   // Takes the next bytes of the text; lines may span calls.
   void Feed(std::string_view bytes) {
     if (lineNo_ == 0 && pending_.empty()) bytes = SkipByteOrderMark(bytes);
-    while (!bytes.empty()) {
+    if (!pending_.empty()) {
       const auto end = bytes.find('\n');
       if (end == std::string_view::npos) {
-        // A line still open is checked as it comes, so a binary file is
-        // refused at its first bad byte, not after gathering its whole "line".
-        const std::size_t from = pending_.size();
-        pending_.append(bytes);
-        ++lineNo_;
-        CheckText(std::string_view(pending_).substr(from));
-        --lineNo_;
+        Pend(bytes);
         return;
       }
-      if (pending_.empty()) {
-        Line(bytes.substr(0, end));
-      } else {
-        pending_.append(bytes.substr(0, end));
-        Line(pending_);
-        pending_.clear();
-      }
+      pending_.append(bytes.substr(0, end));
+      Line(pending_);
+      pending_.clear();
       bytes.remove_prefix(end + 1);
     }
+    const auto last = bytes.rfind('\n');
+    if (last != std::string_view::npos) {
+      Lines(bytes.substr(0, last + 1));
+      bytes.remove_prefix(last + 1);
+    }
+    if (!bytes.empty()) Pend(bytes);
   }
 
   ObjScene Finish() {
@@ -172,6 +314,103 @@ class ObjParser {
  private:
   [[noreturn]] void Fail(const std::string& what) const {
     throw ObjError("line " + std::to_string(lineNo_) + ": " + what);
+  }
+
+  // A line still open is checked as it comes, so a binary file is refused
+  // at its first bad byte, not after gathering its whole "line".
+  void Pend(std::string_view bytes) {
+    const std::size_t from = pending_.size();
+    pending_.append(bytes);
+    ++lineNo_;
+    CheckText(std::string_view(pending_).substr(from));
+    --lineNo_;
+  }
+
+  // Whole lines, each ending in a line break.
+  void Lines(std::string_view text) {
+    if (sliceBytes_ == 0 || text.size() < slicedFrom_ || text.size() > kBlockBytes) {
+      while (!text.empty()) {
+        const auto end = text.find('\n');
+        Line(text.substr(0, end));
+        text.remove_prefix(end + 1);
+      }
+      return;
+    }
+    // Slices of about sliceBytes_, each ending at a line break.
+    std::vector<std::size_t> cuts{0};
+    while (cuts.back() < text.size()) {
+      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes_);
+      const auto end = want == text.size() ? text.size() - 1 : text.find('\n', want - 1);
+      cuts.push_back(end + 1);
+    }
+    const std::size_t n = cuts.size() - 1;
+    slices_.resize(n);
+    // The slices are read on the workers while this thread takes them in,
+    // in order; a slice no worker has started yet this thread reads itself,
+    // so it never waits on work that has not begun.
+    enum : unsigned char { kFree, kClaimed, kRead, kFailed };
+    std::unique_ptr<std::atomic<unsigned char>[]> state(new std::atomic<unsigned char>[n]);
+    for (std::size_t i = 0; i < n; ++i) state[i].store(kFree, std::memory_order_relaxed);
+    const auto read = [&](std::size_t i) {
+      unsigned char expected = kFree;
+      if (!state[i].compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) return;
+      unsigned char done = kRead;
+      try {
+        PreSlice& slice = slices_[i];
+        slice.lines.clear();
+        slice.corners.clear();
+        PreRead(text, cuts[i], cuts[i + 1], slice);
+      } catch (...) {
+        done = kFailed;
+      }
+      state[i].store(done, std::memory_order_release);
+      state[i].notify_all();
+    };
+    tbb::task_group workers;
+    workers.run([&] { tbb::parallel_for(std::size_t{0}, n, read); });
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        read(i);
+        for (unsigned char now = state[i].load(std::memory_order_acquire); now == kClaimed;
+             now = state[i].load(std::memory_order_acquire))
+          state[i].wait(kClaimed, std::memory_order_acquire);
+        if (state[i].load(std::memory_order_acquire) == kFailed) throw std::bad_alloc();
+        const PreSlice& slice = slices_[i];
+        for (const PreLine& line : slice.lines) Take(text, slice, line);
+      }
+    } catch (...) {
+      workers.wait();
+      throw;
+    }
+    workers.wait();
+  }
+
+  // One line a slice read, in file order.
+  void Take(std::string_view text, const PreSlice& slice, const PreLine& line) {
+    switch (line.kind) {
+      case PreLine::Blank: ++lineNo_; return;
+      case PreLine::Position: ++lineNo_; positions_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
+      case PreLine::TexVert: ++lineNo_; texVerts_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
+      case PreLine::Normal: ++lineNo_; normals_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
+      case PreLine::Polygon: {
+        ++lineNo_;
+        std::vector<Corner>& corners = cornerScratch_;
+        corners.clear();
+        bool late = false;
+        for (std::uint32_t k = 0; k < line.count; ++k) {
+          const RawCorner& raw = slice.corners[line.first + k];
+          Corner c;
+          c.v = Resolve(raw.v, positions_.size(), "vertex", lateV_);
+          late = late || c.v >= positions_.size();
+          if (raw.t != 0) c.t = Resolve(raw.t, texVerts_.size(), "texture vertex", lateT_);
+          if (raw.n != 0) c.n = Resolve(raw.n, normals_.size(), "normal", lateN_);
+          corners.push_back(c);
+        }
+        AddPolygon(corners, late);
+        return;
+      }
+      case PreLine::Other: Line(text.substr(line.begin, line.size)); return;
+    }
   }
 
   std::string_view SkipByteOrderMark(std::string_view bytes) {
@@ -212,13 +451,10 @@ class ObjParser {
   }
 
   float Number(std::string_view word, const char* what) const {
+    float single = 0.0f;
+    if (PlainNumber(word, single)) return single;
     std::string_view digits = word;
     if (digits.starts_with('+')) digits.remove_prefix(1);
-    // Straight to float, so a shortest round-trip form reads back exactly.
-    float single = 0.0f;
-    if (const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), single);
-        ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && std::isfinite(single))
-      return single;
     double value = 0.0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (end != digits.data() + digits.size() || digits.empty() ||
@@ -272,6 +508,10 @@ class ObjParser {
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), k);
     if (word.empty() || end != word.data() + word.size() || ec != std::errc())
       Fail(std::string(what) + " index " + Quoted(word) + " is not a whole number");
+    return Resolve(k, known, what, late);
+  }
+
+  DWORD Resolve(long long k, std::size_t known, const char* what, std::pair<std::uint64_t, std::size_t>& late) {
     if (k == 0) Fail(std::string(what) + " index 0: indices count from 1");
     if (k < 0) {
       if (static_cast<unsigned long long>(-(k + 1)) >= known)
@@ -313,6 +553,10 @@ class ObjParser {
       }
       corners.push_back(c);
     }
+    AddPolygon(corners, late);
+  }
+
+  void AddPolygon(const std::vector<Corner>& corners, bool late) {
     if (corners.size() < 3) {
       warnings_ += "line " + std::to_string(lineNo_) + ": Degenerated face found (fewer than three corners), skipped\n";
       return;
@@ -324,14 +568,27 @@ class ObjParser {
     Face f;
     f.smGroup = smoothing_;
     f.setMatID(material_);
-    faces_.resize(first + count, f);
-    groups_.resize(first + count, CurrentGroup());
     const bool anyT = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.t != kNoIndex; });
     const bool anyN = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.n != kNoIndex; });
     if (anyT && !hasUV_) uvFaces_.resize(first, TVFace(kNoIndex, kNoIndex, kNoIndex));
     if (anyN && !hasNormals_) normalFaces_.resize(first, {kNoIndex, kNoIndex, kNoIndex});
     hasUV_ = hasUV_ || anyT;
     hasNormals_ = hasNormals_ || anyN;
+    if (count == 1) {
+      // A triangle is its own face, every side on the outline.
+      const Corner &a = corners[0], &b = corners[1], &c = corners[2];
+      f.v[0] = a.v;
+      f.v[1] = b.v;
+      f.v[2] = c.v;
+      f.flags |= EDGE_ALL;
+      faces_.push_back(f);
+      groups_.push_back(CurrentGroup());
+      if (hasUV_) uvFaces_.emplace_back(a.t, b.t, c.t);
+      if (hasNormals_) normalFaces_.push_back({a.n, b.n, c.n});
+      return;
+    }
+    faces_.resize(first + count, f);
+    groups_.resize(first + count, CurrentGroup());
     if (hasUV_) uvFaces_.resize(first + count);
     if (hasNormals_) normalFaces_.resize(first + count);
     if (late && corners.size() > 3) late_.push_back({first, corners});
@@ -341,14 +598,14 @@ class ObjParser {
   // Fills the n - 2 triangles of a polygon from `first` on.
   void PlaceTriangles(std::size_t first, const std::vector<Corner>& corners) {
     const int count = static_cast<int>(corners.size());
-    std::vector<std::array<int, 3>> tris;
-    if (count == 3) {
-      tris.push_back({0, 1, 2});
-    } else {
+    static const std::vector<std::array<int, 3>> kTriangle{{0, 1, 2}};
+    std::vector<std::array<int, 3>> cut;
+    if (count != 3) {
       std::vector<Point3> outline(corners.size());
       for (std::size_t k = 0; k < corners.size(); ++k) outline[k] = positions_[corners[k].v];
-      tris = Triangulate(outline);
+      cut = Triangulate(outline);
     }
+    const std::vector<std::array<int, 3>>& tris = count == 3 ? kTriangle : cut;
     for (std::size_t i = 0; i < tris.size(); ++i) {
       Face& f = faces_[first + i];
       const std::array<int, 3>& t = tris[i];
@@ -444,9 +701,13 @@ class ObjParser {
   template <class T, class U>
   static void Drain(std::deque<T>& from, std::vector<U>& to) {
     to.resize(from.size());
-    for (std::size_t i = 0; !from.empty(); ++i) {
-      to[i] = U(from.front());
-      from.pop_front();
+    constexpr std::size_t kRun = std::size_t{1} << 16;
+    for (std::size_t i = 0; !from.empty();) {
+      const std::size_t n = std::min(kRun, from.size());
+      const auto end = from.begin() + static_cast<std::ptrdiff_t>(n);
+      std::transform(from.begin(), end, to.begin() + static_cast<std::ptrdiff_t>(i), [](const T& t) { return U(t); });
+      from.erase(from.begin(), end);
+      i += n;
     }
   }
 
@@ -506,6 +767,8 @@ class ObjParser {
     return scene;
   }
 
+  const std::size_t sliceBytes_, slicedFrom_;
+  std::vector<PreSlice> slices_;
   std::size_t lineNo_ = 0;
   std::string pending_;
   std::string warnings_;
@@ -536,10 +799,24 @@ class ObjParser {
 
 }  // namespace
 
+namespace {
+
+ObjScene ReadText(const std::string& text, ObjParser& parser) {
+  for (std::size_t at = 0; at < text.size(); at += ObjParser::kBlockBytes)
+    parser.Feed(std::string_view(text).substr(at, ObjParser::kBlockBytes));
+  return parser.Finish();
+}
+
+}  // namespace
+
 ObjScene ReadObjText(const std::string& text) {
   ObjParser parser;
-  parser.Feed(text);
-  return parser.Finish();
+  return ReadText(text, parser);
+}
+
+ObjScene ReadObjTextInSlices(const std::string& text, std::size_t sliceBytes) {
+  ObjParser parser(sliceBytes, 0);
+  return ReadText(text, parser);
 }
 
 ObjScene ReadObj(const std::string& path) {
@@ -549,12 +826,15 @@ ObjScene ReadObj(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ObjError("cannot open OBJ file \"" + path + "\"");
   ObjParser parser;
+  // The first block is small, so that a file that is no text is refused
+  // before much of it is held; later ones are large enough to slice.
   std::vector<char> chunk(std::size_t{1} << 20);
   try {
     while (in) {
       in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
       if (in.bad()) throw ObjError("the file cannot be read");
       parser.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+      if (chunk.size() < ObjParser::kBlockBytes) chunk = std::vector<char>(std::min(2 * chunk.size(), ObjParser::kBlockBytes));
     }
     return parser.Finish();
   } catch (const ObjError& e) {

@@ -25,12 +25,15 @@ SceneState& scene() {
 
 void AddLive(INode* n) {
   auto& s = scene();
-  if (s.live.insert(n).second) ++s.live_names[n->GetName()];
+  if (!s.live.insert(n).second) return;
+  ++s.live_names[n->GetName()];
+  s.by_handle[n->GetHandle()] = n;
 }
 
 void RemoveLive(INode* n) {
   auto& s = scene();
   if (s.live.erase(n) == 0) return;
+  if (const auto h = s.by_handle.find(n->GetHandle()); h != s.by_handle.end() && h->second == n) s.by_handle.erase(h);
   const std::wstring name = n->GetName();
   const auto it = s.live_names.find(name);
   if (it == s.live_names.end() || --it->second > 0) return;
@@ -46,6 +49,7 @@ void RemoveLive(INode* n) {
 void ClearLive() {
   auto& s = scene();
   s.live.clear();
+  s.by_handle.clear();
   s.live_names.clear();
   s.taken_below.clear();
 }
@@ -586,9 +590,8 @@ INode* Interface::GetINodeByHandle(ULONG handle) {
   QV_HOST_UI_CALL();
   auto& s = scene();
   if (handle == 0) return root_node();
-  for (INode* n : s.nodes)
-    if (n->GetHandle() == handle && host::IsLiveNode(n)) return n;
-  return nullptr;
+  const auto it = s.by_handle.find(handle);
+  return it == s.by_handle.end() ? nullptr : it->second;
 }
 
 INode* Interface::GetINodeByName(const MCHAR* name) {
@@ -820,10 +823,7 @@ void Interface::EnableAccelerators() {
   QV_HOST_UI_CALL();
   scene().accelerators = true;
 }
-BOOL Interface::IsNetServer() {
-  QV_HOST_UI_CALL();
-  return FALSE;
-}
+
 
 IObjParam::~IObjParam() = default;
 void IObjParam::PipeSelLevelChanged() {}

@@ -27,6 +27,8 @@ struct SceneState {
   INode* root = nullptr;
   std::vector<INode*> nodes;  // every node but the root, deleted ones too
   std::unordered_set<const INode*> live;
+  // The live nodes by handle: lookups by handle come per body and step.
+  std::unordered_map<ULONG, INode*> by_handle;
   // Names of the live nodes (the root's aside) with how many carry each, and
   // per numbering pattern (base, digits) a number below which every name is
   // taken. A name that leaves the live set forgets the patterns.

@@ -13,6 +13,7 @@
 
 #include "host/obj_io.h"
 #include "support/host_fixtures.h"
+#include "support/obj_reading.h"
 
 namespace {
 
@@ -378,4 +379,47 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
                   a.smGroup != b.smGroup || back.groupNames[back.faceGroups[f]] != names[groups[f]];
   }
   EXPECT_EQ(wrongFaces, 0);
+}
+
+// Reading in slices on all cores gives what reading line by line gives, the
+// same mesh and the same refusal on the same line, wherever the slices end:
+// indices counting back and forward across them, quads naming vertices
+// further on, state lines, comments, line ends and each kind of refusal.
+TEST(ObjIo, SlicedReadingMatchesLineByLine) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) {
+    body += "v " + std::to_string(i) + " " + std::to_string(i % 7) + ".5 -" + std::to_string(i % 3) + "\r\n";
+    body += "vt 0." + std::to_string(i) + " +1\nvn 0 0 1\n";
+    if (i % 9 == 4) body += "g part" + std::to_string(i % 4) + "\nusemtl " + std::to_string(i % 3) + "\ns " +
+                            std::to_string(i % 5) + "\n";
+    if (i >= 3) body += "f -1/-1/-1 -2/-2/-2 -3/-3/-3 # back\n";
+    if (i % 11 == 10) body += "f 1 2 " + std::to_string(i + 3) + " " + std::to_string(i + 4) + "\n\n";
+    if (i % 13 == 0) body += "# a comment\n   \n";
+  }
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const std::string texts[] = {
+      body,
+      "\xef\xbb\xbf" + body,
+      body + "f 1 2 99\n",
+      body + "f 1 2 3\nf -99 1 2\n" + body,
+      body + "v 1 2\n" + body,
+      body + "vt 0.5 x\n",
+      body + "f 1/2/3/4 2 3\n" + body,
+      body + "f 1 0 2\n",
+      body + "f 1 2 4294967298\n",
+      body + "s maybe\n" + body,
+      body + "f 1 2\n" + body,
+      body + "v nan 0 0\n",
+      body + std::string("v 1\0 2 3\n", 9) + body,
+      tri + "f 1 2 3 4\n" + body,
+      tri + "f 1/1 2/1 3/40000\n" + body,
+      tri,
+      body + "f 1 2 3",
+  };
+  for (const std::string& text : texts) {
+    const std::string serial = qvtest::ObjReading(text, 0);
+    for (const std::size_t slice : {std::size_t{1}, std::size_t{9}, std::size_t{64}, std::size_t{1000}})
+      EXPECT_EQ(qvtest::ObjReading(text, slice), serial)
+          << "slices of " << slice << " bytes, text:\n" << text.substr(0, 300);
+  }
 }

@@ -27,6 +27,12 @@ class CharStream {
   int flushes_ = 0;
 };
 
+// The names the host gives the listener's stream and its characters.
+using WindowStream = CharStream;
+namespace MaxSDK::Util {
+using Char = MCHAR;
+}  // namespace MaxSDK::Util
+
 struct Listener {
   CharStream* edit_stream;
 };

@@ -31,6 +31,7 @@
 // outline reads back visible), selections, smoothing-group masks with more
 // than one bit (the lowest bit is written), map channels other than 1,
 // vertex colours and the hidden channels.
+#include <cstddef>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,9 @@ struct ObjScene {
 // Both throw ObjError for a file or text they refuse.
 ObjScene ReadObj(const std::string& path);
 ObjScene ReadObjText(const std::string& text);
+// ReadObjText with every block of whole lines read in slices of about
+// sliceBytes (0: line by line), for tests that compare the two ways.
+ObjScene ReadObjTextInSlices(const std::string& text, std::size_t sliceBytes);
 
 struct ObjWriteOptions {
   // Group id of every face (empty: no groups). Consecutive faces of one

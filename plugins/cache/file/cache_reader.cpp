@@ -398,27 +398,84 @@ bool qvCacheReader::buildBaseMeshes() {
 
 // ------------------------------------------------------------------ samples
 
+void qvCacheSampleStore::clear() {
+  singles_.clear();
+  block_.reset();
+  blockCount_ = blockStride_ = 0;
+}
+
+std::uint8_t* qvCacheSampleStore::slot(int s, std::size_t bytesPerSample) {
+  if (block_ && static_cast<std::size_t>(s) < blockCount_ && bytesPerSample == blockStride_)
+    return block_.get() + static_cast<std::size_t>(s) * blockStride_;
+  auto& buffer = singles_[s];
+  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bytesPerSample);
+  return buffer.get();
+}
+
+std::uint8_t* qvCacheSampleStore::allocateBlock(std::size_t count, std::size_t bytesPerSample) {
+  if (!block_ || blockCount_ != count || blockStride_ != bytesPerSample) {
+    block_ = std::make_unique_for_overwrite<std::uint8_t[]>(count * bytesPerSample);
+    blockCount_ = count;
+    blockStride_ = bytesPerSample;
+  }
+  return block_.get();
+}
+
+const std::uint8_t* qvCacheSampleStore::find(int s) const {
+  // A sample's own buffer wins: a block slot is valid only once the sample
+  // was moved in.
+  if (const auto it = singles_.find(s); it != singles_.end()) return it->second.get();
+  if (block_ && s >= 0 && static_cast<std::size_t>(s) < blockCount_) return block_.get() + static_cast<std::size_t>(s) * blockStride_;
+  return nullptr;
+}
+
+Matrix3 sampleRecordTransform(const std::uint8_t* records, int element) {
+  const std::uint8_t* r = records + static_cast<std::size_t>(element) * kCacheRecordSize;
+  Matrix3 tm;
+  for (int row = 0; row < 4; ++row)
+    tm.SetRow(row, Point3(loadF32(r + 12 * row), loadF32(r + 12 * row + 4), loadF32(r + 12 * row + 8)));
+  return tm;
+}
+
+bool qvCacheReader::checkSampleRecords(const std::uint8_t* records) const {
+  // A transform that is not finite cannot come from a recording: the file
+  // is damaged.
+  // Four words side by side, one accumulator for the whole sample: a
+  // preload tests every record of the file.
+  using Words = std::int32_t __attribute__((vector_size(16)));
+  constexpr std::int32_t kExponent = 0x7f800000;
+  const Words exponent = {kExponent, kExponent, kExponent, kExponent};
+  Words bad = {0, 0, 0, 0};
+  const int N = getNumNodes();
+  for (int n = 0; n < N; ++n) {
+    const std::uint8_t* r = records + static_cast<std::size_t>(n) * kCacheRecordSize;
+    Words a, b, c;
+    std::memcpy(&a, r, sizeof a);
+    std::memcpy(&b, r + 16, sizeof b);
+    std::memcpy(&c, r + 32, sizeof c);
+    bad |= ((a & exponent) == exponent) | ((b & exponent) == exponent) | ((c & exponent) == exponent);
+  }
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+}
+
+const std::uint8_t* qvCacheReader::sampleRecords(int s) const {
+  if (!info_ || s < 0 || s >= info_->loadedSamples.GetSize() || !info_->loadedSamples[s]) return nullptr;
+  return info_->samples.find(s);
+}
+
 bool qvCacheReader::readSample(int index, bool batch) {
   if (!isLoaded()) return failRead(kCacheNoFile);
+  const int S = getNumSamples(), bps = headerI32(hdr::kBytesPerSample);
+  if (index < 0 || index >= S) return failRead(kCacheReadPastEOF);
   if (info_->loadedSamples[index]) return true;
   error_ = kCacheOk;
-  const int S = getNumSamples(), N = getNumNodes(), bps = headerI32(hdr::kBytesPerSample);
-  if (index < 0 || index >= S) return failRead(kCacheReadPastEOF);
   if (!openFile()) return failRead(kCacheFileNotFound);
   const std::int64_t at = static_cast<std::int64_t>(headerI32(hdr::kAnimBlock)) + static_cast<std::int64_t>(index) * bps;
   if (!seek(at, SEEK_SET, kCacheIOError)) return failRead(error_);
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(bps));
-  if (std::fread(rec.data(), 1, rec.size(), file_) != rec.size())
+  std::uint8_t* records = info_->samples.slot(index, static_cast<std::size_t>(bps));
+  if (std::fread(records, 1, static_cast<std::size_t>(bps), file_) != static_cast<std::size_t>(bps))
     return failRead(std::feof(file_) ? kCacheReadPastEOF : kCacheIOError);
-  for (int n = 0; n < N; ++n) {
-    const std::uint8_t* r = rec.data() + static_cast<std::size_t>(n) * kCacheRecordSize;
-    Matrix3 tm;
-    for (int row = 0; row < 4; ++row)
-      tm.SetRow(row, Point3(loadF32(r + 12 * row), loadF32(r + 12 * row + 4), loadF32(r + 12 * row + 8)));
-    qvCacheNodeInfo& e = *info_->elements[static_cast<std::size_t>(n)];
-    e.sampleTransforms[index] = tm;
-    e.sampleVisibility[index] = r[48] != 0;
-  }
+  if (!checkSampleRecords(records)) return failRead(kCacheInvalidFile);
   info_->loadedSamples.Set(index);
   if (!batch && keepFileOpen && allSamplesLoaded()) closeFile();
   return true;
@@ -440,23 +497,33 @@ bool qvCacheReader::preloadAllSamples() {
   const int S = getNumSamples();
   const std::int64_t bps = headerI32(hdr::kBytesPerSample);
   const auto progress32 = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, 0x7fffffff)); };
-  for (auto& e : info_->elements) {
-    e->sampleTransforms.reserve(static_cast<std::size_t>(S));
-    e->sampleVisibility.reserve(static_cast<std::size_t>(S));
-  }
-  for (int s = 0; s < S; ++s) {
-    if (!readSample(s, true)) return false;  // the failed read has reset the reader
-    if (!reportProgress(progress32((s + 1) * bps), progress32(S * bps))) return false;
+  if (!openFile()) return failRead(kCacheFileNotFound);
+  // The animation block lies inside the file (checked at open), so the
+  // block is never larger than the file.
+  std::uint8_t* block = info_->samples.allocateBlock(static_cast<std::size_t>(S), static_cast<std::size_t>(bps));
+  // Whole samples about a megabyte at a time; progress is still told per
+  // sample, and a cancel keeps exactly the samples reported so far.
+  const int chunk = static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{1} << 20) / std::max<std::int64_t>(bps, 1)));
+  for (int s = 0; s < S; s += chunk) {
+    const int n = std::min(chunk, S - s);
+    std::uint8_t* at = block + static_cast<std::size_t>(s) * static_cast<std::size_t>(bps);
+    const std::size_t bytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(bps);
+    if (!seek(headerI32(hdr::kAnimBlock) + s * bps, SEEK_SET, kCacheIOError)) return failRead(error_);
+    if (std::fread(at, 1, bytes, file_) != bytes) return failRead(std::feof(file_) ? kCacheReadPastEOF : kCacheIOError);
+    for (int k = 0; k < n; ++k)
+      if (!checkSampleRecords(at + static_cast<std::size_t>(k) * static_cast<std::size_t>(bps))) return failRead(kCacheInvalidFile);
+    for (int k = 0; k < n; ++k) {
+      info_->samples.adopt(s + k);
+      info_->loadedSamples.Set(s + k);
+      if (!reportProgress(progress32((s + k + 1) * bps), progress32(S * bps))) return false;
+    }
   }
   return true;
 }
 
 void qvCacheReader::unloadSamples() {
   if (!info_) return;
-  for (auto& e : info_->elements) {
-    e->sampleTransforms.clear();
-    e->sampleVisibility.clear();
-  }
+  info_->samples.clear();
   info_->loadedSamples.ClearAll();
 }
 
@@ -588,17 +655,18 @@ bool qvCacheReader::loadSamplesForElements(qvCachePlayback& playback, int elemen
   const int N = getNumNodes();
   if (element >= N) return false;
   if (playback.count() != N) playback.resetElements(N);
+  // Only the samples not held yet are collected: at playback nearly every
+  // frame needs none.
   std::vector<int> wanted;
   for (int i = element < 0 ? 0 : element; i < (element < 0 ? N : element + 1); ++i) {
     computeElementSamples(i, playback);
     const qvCacheElementState& st = playback.elements[static_cast<std::size_t>(i)];
-    wanted.push_back(st.sampleA);
-    if (st.useSampleB) wanted.push_back(st.sampleB);
+    if (!info_->loadedSamples[st.sampleA]) wanted.push_back(st.sampleA);
+    if (st.useSampleB && !info_->loadedSamples[st.sampleB]) wanted.push_back(st.sampleB);
   }
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   for (int s : wanted) {
-    if (info_->loadedSamples[s]) continue;
     if (!readSample(s, false)) return false;
     if (!keepFileOpen) closeFile();
   }
@@ -626,14 +694,13 @@ Matrix3 qvCacheReader::interpolateTransforms(const Matrix3& a, const Matrix3& b,
 }
 
 bool qvCacheReader::elementTransform(int element, const qvCacheElementState& st, Matrix3& out) const {
-  const qvCacheNodeInfo& e = *info_->elements[static_cast<std::size_t>(element)];
-  const auto a = e.sampleTransforms.find(st.sampleA);
-  if (a == e.sampleTransforms.end()) return false;
-  out = a->second;
+  const std::uint8_t* a = sampleRecords(st.sampleA);
+  if (!a) return false;
+  out = sampleRecordTransform(a, element);
   if (st.useSampleB) {
-    const auto b = e.sampleTransforms.find(st.sampleB);
-    if (b == e.sampleTransforms.end()) return false;
-    out = interpolateTransforms(a->second, b->second, st.blend);
+    const std::uint8_t* b = sampleRecords(st.sampleB);
+    if (!b) return false;
+    out = interpolateTransforms(out, sampleRecordTransform(b, element), st.blend);
   }
   return true;
 }
@@ -650,9 +717,8 @@ bool qvCacheReader::getElementTransforms(std::vector<Matrix3>& transforms, std::
     Matrix3 tm;
     elementTransform(i, st, tm);
     transforms.push_back(tm);
-    const auto& vis = info_->elements[static_cast<std::size_t>(i)]->sampleVisibility;
-    const auto it = vis.find(st.sampleA);
-    visibility.push_back(it != vis.end() && it->second);
+    const std::uint8_t* records = sampleRecords(st.sampleA);
+    visibility.push_back(records && sampleRecordVisible(records, i));
   }
   return true;
 }
@@ -674,7 +740,9 @@ bool qvCacheReader::getSampleTransforms(std::vector<Matrix3>& transforms, int sa
   } else if (sample < 0 || sample >= getNumSamples()) {
     return false;
   }
-  for (const auto& e : info_->elements) transforms.push_back(e->sampleTransforms.at(sample));
+  const std::uint8_t* records = sampleRecords(sample);
+  if (!records) return false;
+  for (int i = 0; i < getNumNodes(); ++i) transforms.push_back(sampleRecordTransform(records, i));
   return true;
 }
 

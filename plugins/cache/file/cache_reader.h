@@ -35,9 +35,40 @@ struct qvCacheNodeInfo {
   std::unique_ptr<Mesh> elementMesh;
   std::unique_ptr<Mesh> elementBoxMesh;
   std::vector<std::uint16_t> faceMatIDs;
-  std::unordered_map<int, Matrix3> sampleTransforms;
-  std::unordered_map<int, bool> sampleVisibility;
 };
+
+// The samples held in memory, kept as the file's 49-byte records (12 f32
+// of the transform, then the visible byte), element after element. A
+// sample read on its own has a buffer keyed by its index, so playback holds
+// only the samples it touched and a read costs one allocation; a preload
+// reads the whole animation block into one block. Which samples are valid
+// is the cache info's loaded bits.
+class qvCacheSampleStore {
+ public:
+  void clear();
+  // Room for sample s's records: its place in the block when there is one,
+  // else a buffer of its own.
+  std::uint8_t* slot(int s, std::size_t bytesPerSample);
+  // One block for samples 0 .. count - 1; samples held on their own stay
+  // where they are until moved in with adopt.
+  std::uint8_t* allocateBlock(std::size_t count, std::size_t bytesPerSample);
+  // Sample s now lives in the block; its own buffer goes.
+  void adopt(int s) { singles_.erase(s); }
+  // The records of sample s; null when it never had a slot.
+  const std::uint8_t* find(int s) const;
+
+ private:
+  std::unordered_map<int, std::unique_ptr<std::uint8_t[]>> singles_;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t blockCount_ = 0;
+  std::size_t blockStride_ = 0;
+};
+
+// One element's transform and visible byte in a sample's records.
+Matrix3 sampleRecordTransform(const std::uint8_t* records, int element);
+inline bool sampleRecordVisible(const std::uint8_t* records, int element) {
+  return records[static_cast<std::size_t>(element) * kCacheRecordSize + 48] != 0;
+}
 
 struct qvCacheInfo {
   int totalVerts = 0;
@@ -46,6 +77,7 @@ struct qvCacheInfo {
   int lowestChannel = -99;
   int highestChannel = -99;
   BitArray loadedSamples;
+  qvCacheSampleStore samples;
   std::vector<std::unique_ptr<qvCacheNodeInfo>> elements;
   int hasSpecifiedNormals = 0;
   // Kept by the mesh assembly: which elements changed, and what the
@@ -147,12 +179,16 @@ class qvCacheReader : public qvCacheBase {
   qvCacheDeformReader& deformation() { return deform_; }
 
  private:
+  class SampleLookup;
   bool readHeader();
   bool readNodes();
   bool buildBaseMeshes();
   void buildElementMesh(int element, Mesh& out) const;
   void releaseNodeMeshes() { nodeMeshes_.clear(); }
   bool failRead(int code);
+  bool checkSampleRecords(const std::uint8_t* records) const;
+  // The records of a loaded sample; null when it is not loaded.
+  const std::uint8_t* sampleRecords(int s) const;
   bool elementTransform(int element, const qvCacheElementState& st, Matrix3& out) const;
   std::int32_t headerI32(int offset) const { return loadI32(header_->data() + offset); }
 

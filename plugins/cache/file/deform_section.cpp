@@ -224,6 +224,7 @@ qvCacheBrackets findSampleBrackets(int K, const std::vector<int>& numbers, int S
 
 void qvCacheDeformReader::clear() {
   headerRead_ = loaded_ = false;
+  error_ = kCacheOk;
   K_ = K2_ = P_ = D_ = S_ = 0;
   offset_ = 0;
   counts_.clear();
@@ -297,11 +298,19 @@ bool qvCacheDeformReader::readHeader(const MSTR& fileName) {
   return done(true);
 }
 
-bool qvCacheDeformReader::readBlock(std::FILE* f, int kept, std::vector<float>& out) const {
+bool qvCacheDeformReader::readBlock(std::FILE* f, int kept, std::vector<float>& out) {
   out.resize(static_cast<std::size_t>(3 * P_));
   std::vector<std::uint8_t> raw(out.size() * 4);
-  if (!readAt(f, blockOffset(kept), raw.data(), raw.size())) return false;
+  if (!readAt(f, blockOffset(kept), raw.data(), raw.size())) {
+    error_ = kCacheReadPastEOF;
+    return false;
+  }
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = loadF32(&raw[4 * i]);
+  // No recording gives a position that is not finite: the file is damaged.
+  if (!std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) {
+    error_ = kCacheInvalidFile;
+    return false;
+  }
   return true;
 }
 
@@ -336,6 +345,7 @@ void qvCacheDeformReader::interpolateFromStore(const std::vector<qvCacheBrackets
 std::vector<float> qvCacheDeformReader::readVertices(const MSTR& fileName, const std::vector<float>& positions,
                                                      int loadType) {
   std::vector<float> out;
+  error_ = kCacheOk;
   if (!headerRead_) readHeader(fileName);
   if (!loaded_ || K2_ < 1 || loadType < kStream || loadType > kPreLoad) return out;
   std::vector<qvCacheBrackets> brackets(static_cast<std::size_t>(D_));
@@ -354,6 +364,7 @@ std::vector<float> qvCacheDeformReader::readVertices(const MSTR& fileName, const
   if (loadType == kPerSample || !haveAll) {
     f = openCacheStream(fileName, "rb");
     if (!f) {
+      error_ = kCacheFileNotFound;
       out.clear();
       return out;
     }
@@ -378,7 +389,8 @@ std::vector<float> qvCacheDeformReader::readVertices(const MSTR& fileName, const
     if (ok) interpolateFromStore(brackets, out);
   }
   if (f) std::fclose(f);
-  // A section cut short after its header was read gives nothing.
+  // A section cut short after its header was read, or holding positions
+  // that are not finite, gives nothing and says why.
   if (!ok) {
     out.clear();
     store_.clear();

@@ -88,8 +88,13 @@ class qvCacheDeformReader {
   // (nothing loaded) for versions 1 and 2 and for a damaged section.
   bool readHeader(const MSTR& fileName);
   // 3 floats per vertex of the first D elements at their positions (one per
-  // element, in animation samples); empty without deformation.
+  // element, in animation samples); empty without deformation. Empty too,
+  // with error() set, when the loaded section cannot be read any more
+  // (kCacheFileNotFound, kCacheReadPastEOF) or holds a position that is not
+  // finite (kCacheInvalidFile).
   std::vector<float> readVertices(const MSTR& fileName, const std::vector<float>& elementPositions, int loadType);
+  // The cause of the last readVertices' failure; kCacheOk otherwise.
+  int error() const { return error_; }
 
   bool loaded() const { return loaded_; }
   int K() const { return K_; }
@@ -103,7 +108,7 @@ class qvCacheDeformReader {
 
  private:
   bool loadSample(std::FILE* f, int kept);
-  bool readBlock(std::FILE* f, int kept, std::vector<float>& out) const;
+  bool readBlock(std::FILE* f, int kept, std::vector<float>& out);
   void interpolate(const std::vector<float>& pa, const std::vector<float>& pb, float w, int element,
                    std::vector<float>& out) const;
   void interpolateFromStore(const std::vector<qvCacheBrackets>& brackets, std::vector<float>& out) const;
@@ -111,6 +116,7 @@ class qvCacheDeformReader {
 
   bool headerRead_ = false;
   bool loaded_ = false;
+  int error_ = kCacheOk;
   int K_ = 0, K2_ = 0, P_ = 0, D_ = 0, S_ = 0;
   std::int64_t offset_ = 0;
   std::vector<int> counts_;

@@ -7,6 +7,36 @@
 
 namespace QuarvexTools {
 
+// Neighbouring elements mostly play the same sample: the last lookup is kept.
+class qvCacheReader::SampleLookup {
+ public:
+  explicit SampleLookup(const qvCacheReader& reader) : reader_(reader) {}
+  const std::uint8_t* at(int s) {
+    if (s != last_) {
+      last_ = s;
+      records_ = reader_.sampleRecords(s);
+    }
+    return records_;
+  }
+  // The element's transform as elementTransform gives it.
+  bool transform(int element, const qvCacheElementState& st, Matrix3& out) {
+    const std::uint8_t* a = at(st.sampleA);
+    if (!a) return false;
+    out = sampleRecordTransform(a, element);
+    if (st.useSampleB) {
+      const std::uint8_t* b = reader_.sampleRecords(st.sampleB);
+      if (!b) return false;
+      out = interpolateTransforms(out, sampleRecordTransform(b, element), st.blend);
+    }
+    return true;
+  }
+
+ private:
+  const qvCacheReader& reader_;
+  int last_ = -1;
+  const std::uint8_t* records_ = nullptr;
+};
+
 bool qvCacheReader::updateElementStates(qvCachePlayback& playback) {
   error_ = kCacheOk;
   if (!keepFileOpen) unloadSamples();
@@ -26,11 +56,12 @@ bool qvCacheReader::updateElementStates(qvCachePlayback& playback) {
   }
   info_->deletedFaces = info_->deletedVerts = 0;
   const bool fileVisibility = hasVisibility();
+  SampleLookup samples(*this);
   for (int i = 0; i < N; ++i) {
     qvCacheElementState& st = playback.elements[static_cast<std::size_t>(i)];
     const qvCacheNodeInfo& e = *info_->elements[static_cast<std::size_t>(i)];
-    const auto vis = e.sampleVisibility.find(st.sampleA);
-    const bool invisible = fileVisibility && vis != e.sampleVisibility.end() && !vis->second;
+    const std::uint8_t* records = fileVisibility ? samples.at(st.sampleA) : nullptr;
+    const bool invisible = records && !sampleRecordVisible(records, i);
     const bool deleted = !st.shown || st.removed || (invisible && playback.deleteInvisible);
     const bool hidden = invisible && !deleted && playback.hideInvisible;
     int id = -1;
@@ -86,6 +117,11 @@ bool qvCacheReader::buildMesh(Mesh& out, std::vector<Matrix3>& markers, qvCacheP
     for (const qvCacheElementState& st : playback.elements)
       options.elementPositions.push_back(static_cast<float>(st.sampleA) + st.blend);
     const std::vector<float> deformed = deform_.readVertices(fileName_, options.elementPositions, options.loadTypeLocal);
+    if (deform_.error() != kCacheOk) {
+      // The section was whole at open: the file has been damaged since.
+      clearMesh(out);
+      return failRead(deform_.error());
+    }
     // The section's elements were checked against the node block at open;
     // positions past the base mesh's vertices are never written.
     const std::size_t n = std::min(deformed.size() / 3, src.verts.size());
@@ -108,13 +144,14 @@ bool qvCacheReader::buildMesh(Mesh& out, std::vector<Matrix3>& markers, qvCacheP
   if (!outNormals) srcNormals = nullptr;
   BitArray doomed;
   if (full) doomed.SetSize(out.getNumFaces());
+  SampleLookup samples(*this);
   int svo = 0, sfo = 0, ovo = 0, ofo = 0;
   for (int j = 0; j < N; ++j) {
     const qvCacheNodeInfo& e = *info_->elements[static_cast<std::size_t>(j)];
     const qvCacheElementState& st = playback.elements[static_cast<std::size_t>(j)];
     const int V = box ? 8 : e.vertexCount, F = box ? 12 : e.faceCount;
     Matrix3 tm;
-    elementTransform(j, st, tm);
+    samples.transform(j, st, tm);
     for (int r = 0; r < 4; ++r) tm.SetRow(r, tm.GetRow(r) * options.scaleUnits);
     const bool hidden = playback.hiddenElements[j];
     if (hidden && playback.viewportMode) markers.push_back(tm);
@@ -128,7 +165,13 @@ bool qvCacheReader::buildMesh(Mesh& out, std::vector<Matrix3>& markers, qvCacheP
       sfo += F;
       continue;
     }
-    for (int k = 0; k < V; ++k) out.verts[static_cast<std::size_t>(ovo + k)] = src.verts[static_cast<std::size_t>(svo + k)] * tm;
+    {
+      // A copy the loop's stores cannot alias, so it stays in registers.
+      const Matrix3 m = tm;
+      const Point3* from = src.verts.data() + svo;
+      Point3* to = out.verts.data() + ovo;
+      for (int k = 0; k < V; ++k) to[k] = m.PointTransform(from[k]);
+    }
     const bool hideChange = full || info_->hiddenChanged[j];
     const bool matChange = full || info_->materialChanged[j];
     if (hideChange || matChange || srcNormals) {

@@ -57,9 +57,12 @@ std::unique_ptr<QV_BT_ConvexShape> QV_BT_ConvexShape::create(const std::vector<f
     const glm::vec3 r = Vertex(verts, triangles[i + 2]) - centre;
     signedVolume += glm::dot(p, glm::cross(q, r)) * (1.0f / 6.0f);
   }
-  // Inward winding sums negative: no shape, the caller tries flipped.
+  // Inward winding sums negative: no shape, the caller tries flipped. Points
+  // so far out that the volume or centre overflow make no usable body either.
   const float volume = std::fabs(static_cast<float>(std::max(0.0, signedVolume)));
-  if (!(volume >= kMinimumHullVolume)) return nullptr;
+  if (!(volume >= kMinimumHullVolume) || !std::isfinite(volume) || !std::isfinite(centre.x) ||
+      !std::isfinite(centre.y) || !std::isfinite(centre.z))
+    return nullptr;
 
   std::vector<float> points;
   points.reserve(3 * triangles.size());
@@ -92,7 +95,7 @@ void QV_BT_CompoundShape::buildChildren() {
     const QV_BT_Shape_Extension_Interface* part = ShapeExtension(child);
     const float total = volume + part->volume;
     // A child without volume has no weight and no defined share of the centre.
-    if (part->volume == 0.0f || !(total != 0.0f)) continue;
+    if (part->volume == 0.0f || !(total != 0.0f) || !std::isfinite(total)) continue;
     centre = (volume / total) * centre + (part->volume / total) * part->centre;
     volume = total;
   }

@@ -252,6 +252,32 @@ TEST(EarClip, CapWithANearlyStraightSliverFinishes) {
   EXPECT_EQ(s.tris.size(), 2u);
 }
 
+TEST(EarClip, CapWithACornerSplitInThreeWithinRoundingFinishes) {
+  // The cap of a cut through a finely faceted sphere where three border
+  // corners (9 to 11) lie within 2e-7 of each other, zigzagging: once the
+  // rest is clipped, the last four corners are a quad two of whose corners
+  // nearly coincide, each ear of which sees the other near-corner on its
+  // border. It must still be capped whole, with the cut's tolerances.
+  const std::vector<Pt> pts = {
+      {0x1.d51738p-1f, -0x1.37d0c4p-3f}, {0x1.d51a6ap-1f, -0x1.375b9cp-3f}, {0x1.d5419p-1f, -0x1.318aecp-3f}, 
+      {0x1.d56cc8p-1f, -0x1.2b1eacp-3f}, {0x1.d574f2p-1f, -0x1.29dcb8p-3f}, {0x1.d582ccp-1f, -0x1.27b9e4p-3f}, 
+      {0x1.d5a564p-1f, -0x1.222c54p-3f}, {0x1.d5b988p-1f, -0x1.1ef23cp-3f}, {0x1.d5d43ap-1f, -0x1.1a7ebp-3f}, 
+      {0x1.d60212p-1f, -0x1.12d79cp-3f}, {0x1.d60214p-1f, -0x1.12d75cp-3f}, {0x1.d60212p-1f, -0x1.12d73cp-3f}, 
+      {0x1.d62c54p-1f, -0x1.0b2ab4p-3f}, {0x1.d6446cp-1f, -0x1.06cbccp-3f}, {0x1.d655b4p-1f, -0x1.038434p-3f}, 
+      {0x1.d673f6p-1f, -0x1.fb858p-4f}, {0x1.d67d62p-1f, -0x1.f7c1cp-4f}, {0x1.d682b4p-1f, -0x1.f5a4p-4f}, 
+      {0x1.d6a23cp-1f, -0x1.e876fp-4f}, {0x1.d6bbap-1f, -0x1.ddd1p-4f}, {0x1.d6c61p-1f, -0x1.d93808p-4f}, 
+      {0x1.d6d8bep-1f, -0x1.d0fcap-4f}, {0x1.d6e7ccp-1f, -0x1.c9fb68p-4f}, {0x1.d6f00cp-1f, -0x1.c61fb8p-4f}, 
+      {0x1.d70712p-1f, -0x1.babe6p-4f}, {0x1.d71fcp-1f, -0x1.ae8f3p-4f}, {0x1.d72578p-1f, -0x1.ab8db8p-4f}, 
+      {0x1.d72ffp-1f, -0x1.a60ecp-4f}, {0x1.d7396cp-1f, -0x1.a0c018p-4f}, {0x1.b285ep-1f, -0x1.8cdc3p-4f}, 
+      {0x1.ae2d94p-1f, -0x1.b3dd68p-4f}, {0x1.af3b16p-1f, -0x1.51d714p-3f}};
+  const auto o = clip(makePolygon(pts), 1e-3f, 3.84836518e-08f);
+  ASSERT_TRUE(o.finished);
+  EXPECT_EQ(o.tris.size(), pts.size() - 2);
+  // The fold's own triangle is wound against the rest, and encloses nothing.
+  EXPECT_LE(o.inverted, 1);
+  EXPECT_NEAR(o.area, polygonArea(pts), 1e-12);
+}
+
 TEST(EarClip, SelfIntersectingPolygonStopsUnfinished) {
   // A bow-tie whose two lobes differ in size: the area sum is not zero, but
   // the crossing can never be clipped away.

@@ -95,11 +95,15 @@ TEST(SceneNodes, FreeNamesFollowRenamesDeletionsUndoAndLoads) {
   EXPECT_EQ(ip->GetINodeByName(L"Wall"), made[3]);
   made[3]->SetName(L"Roof");
   EXPECT_EQ(unique(L"Wall"), MSTR(L"Wall"));
+  const ULONG roof = made[3]->GetHandle();
   const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
   FreshHost();
   EXPECT_EQ(ip->GetINodeByName(L"Roof"), nullptr);
+  EXPECT_EQ(ip->GetINodeByHandle(roof), nullptr);
   ASSERT_TRUE(host::LoadSceneFromBytes(bytes).ok);
   ASSERT_NE(ip->GetINodeByName(L"Roof"), nullptr);
+  // Handles come from the file.
+  EXPECT_EQ(ip->GetINodeByHandle(roof), ip->GetINodeByName(L"Roof"));
   EXPECT_EQ(unique(L"Box003"), MSTR(L"Box004"));
 }
 
@@ -123,11 +127,13 @@ TEST(SceneNodes, DeletionKeepsTheNodeForUndoAndTellsLiveFromDeleted) {
   EXPECT_TRUE(near(child->GetNodeTM(0), child_world));
   ASSERT_TRUE(host::Undo());
   EXPECT_TRUE(host::IsLiveNode(parent));
+  EXPECT_EQ(ip->GetINodeByHandle(parent->GetHandle()), parent);
   EXPECT_EQ(child->GetParentNode(), parent);
   EXPECT_EQ(ip->GetSelNodeCount(), 1);
   EXPECT_TRUE(near(child->GetNodeTM(0), child_world));
   ASSERT_TRUE(host::Redo());
   EXPECT_FALSE(host::IsLiveNode(parent));
+  EXPECT_EQ(ip->GetINodeByHandle(parent->GetHandle()), nullptr);
 }
 
 TEST(SceneNodes, NodeCreationUndoesAndRedoes) {

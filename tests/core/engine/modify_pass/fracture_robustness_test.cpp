@@ -143,6 +143,33 @@ TEST(FractureRobustness, CapOverAFaceInTheCuttingPlaneLeavesAClosedPiece) {
   EXPECT_NEAR(qvtest::signedVolume(piece), 1.0, 1e-9);
 }
 
+// Where several cuts meet within rounding of a vertex of the object, a piece
+// can hold a second vertex at that very position, joined to the first by
+// faces of no area: closed by index, but pinched to whoever reads the
+// positions (as an OBJ file holds them). The piece: the unit cube with one
+// face fanned out over such a twin of its first corner.
+TEST(FractureRobustness, TwinVertexAtOnePositionIsMergedAndThePieceStaysClosed) {
+  using namespace Quarvex;
+  using namespace Quarvex::Shatter;
+  QVMesh piece = qvtest::makeUnitCube();
+  const QVTriple c = piece.faces[0].v;
+  const int twin = piece.getNumVerts();
+  piece.verts.push_back(piece.verts[static_cast<std::size_t>(c[0])]);
+  piece.faces[0] = QVFace(QVTriple{c[0], c[1], twin});
+  piece.faces.emplace_back(QVTriple{twin, c[1], c[2]});
+  piece.faces.emplace_back(QVTriple{c[0], twin, c[2]});
+  for (int f = 0; f < piece.getNumFaces(); ++f)
+    setShatterData(piece.faces[static_cast<std::size_t>(f)], QVShatterFaceData(0, -1, f));
+  // Closed by index; only its two faces over the twin have no area.
+  ASSERT_EQ(qvtest::checkMesh(piece).size(), 2u);
+  const QVMesh source = qvtest::makeUnitCube();
+  ASSERT_EQ(finishPiece(piece, source, 0, 0, false, 1e-3f, 1e-3f), PieceOutcome::Surface);
+  EXPECT_EQ(piece.getNumVerts(), 8);
+  EXPECT_EQ(piece.getNumFaces(), 12);
+  EXPECT_EQ(qvtest::checkMesh(piece), std::vector<std::string>{});
+  EXPECT_NEAR(qvtest::signedVolume(piece), 1.0, 1e-9);
+}
+
 // The fault reports' cases (the 1M-triangle sphere runs in the benchmark) and
 // those the longer runs found.
 TEST(FractureRobustness, ReportedCasesCloseEveryPieceAndKeepTheVolume) {

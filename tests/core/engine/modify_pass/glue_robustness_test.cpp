@@ -24,6 +24,8 @@
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
 #include "host/mesh.h"
+#include "host/shade_context.h"
+#include "host/texmap.h"
 #include "lattice/point_inside.h"
 #include "mesh/shatter_face_data.h"
 #include "support/element_pieces.h"
@@ -54,6 +56,22 @@ const char* methodName(Method m) {
   }
   return "?";
 }
+
+// The texture-map method ahead of the case's method: off, black elements
+// joining the white regions, or black elements as one-element debris.
+enum class TextureMap { Off, BlackJoins, BlackAsDebris };
+
+// Stripes across the object's x: white and black bands in turn.
+class Stripes : public Texmap {
+public:
+  explicit Stripes(int bands) : bands_(bands) {}
+  float EvalMono(ShadeContext& sc) override {
+    return static_cast<int>(std::floor(sc.UVW(1).x * static_cast<float>(bands_))) % 2 == 0 ? 1.0f : 0.0f;
+  }
+
+private:
+  int bands_;
+};
 
 struct Shape {
   const char* name;
@@ -88,11 +106,15 @@ struct GlueCase {
   bool damage = false;
   bool stageGlue = true;  // else explode glues
   bool tetrahedra = false;  // count cubes per axis instead of Voronoi cells
+  TextureMap texture = TextureMap::Off;
 };
 
 std::string describe(const GlueCase& c) {
   std::ostringstream s;
-  s << c.shape << ", " << c.count << (c.tetrahedra ? " cubes of tetrahedra" : " cells") << ", seed " << c.seed << ", weld " << c.weld << ", " << methodName(c.method);
+  s << c.shape << ", " << c.count << (c.tetrahedra ? " cubes of tetrahedra" : " cells") << ", seed " << c.seed << ", weld " << c.weld << ", ";
+  if (c.texture != TextureMap::Off)
+    s << "texture map " << c.clusters + 1 << " stripes" << (c.texture == TextureMap::BlackAsDebris ? " black as debris" : "") << ", ";
+  s << methodName(c.method);
   if (c.method != Method::None) s << " " << c.clusters;
   s << (c.damage ? ", damage" : "") << (c.stageGlue ? ", stage glue" : ", explode glue");
   return s.str();
@@ -110,8 +132,8 @@ void setFloat(Api::Handle& h, int id, float value) {
 
 // An engine with the case's fragmenting, damage, clustering and glue, its
 // pass run. Relaxing and tessellating stay off: they move the inner faces on
-// purpose.
-Api::Handle gluePass(const GlueCase& c, Mesh mesh) {
+// purpose. The map, when the case has one, must outlive the engine.
+Api::Handle gluePass(const GlueCase& c, Mesh mesh, Texmap* map) {
   Api::Handle h = Api::New(mesh, 0, true);
   if (c.tetrahedra) {
     setInt(h, Id::fragment_type, 0);
@@ -134,7 +156,7 @@ Api::Handle gluePass(const GlueCase& c, Mesh mesh) {
     setFloat(h, Id::damage_random, 30.0f);
     setInt(h, Id::damage_opt_seed, c.seed);
   }
-  if (c.method != Method::None) {
+  if (c.method != Method::None || c.texture != TextureMap::Off) {
     Api::IQVCluster::InitClusterParams(h, true);
     setInt(h, Id::clusters_seed, c.seed);
     setInt(h, Id::clusters_use_damage, 0);
@@ -155,6 +177,13 @@ Api::Handle gluePass(const GlueCase& c, Mesh mesh) {
         setInt(h, Id::clusters_crumb_max, 3);
         break;
       case Method::None: break;
+    }
+    if (c.texture != TextureMap::Off) {
+      Interval v = FOREVER;
+      Api::IQVParams::setParam<Texmap*>(h, Id::clusters_by_texture_map, 0, map, v, 0);
+      setInt(h, Id::clusters_by_texture_map_enable, 1);
+      setFloat(h, Id::clusters_by_texture_map_threshold, 0.5f);
+      setInt(h, Id::clusters_by_texture_map_black_as_debris, c.texture == TextureMap::BlackAsDebris ? 1 : 0);
     }
   }
   Interval valid = FOREVER;
@@ -222,12 +251,15 @@ Pieces explodedPieces(const QVMesh& m, const std::vector<std::vector<int>>& grou
 // "" when the case's glued pieces pass; what went wrong otherwise.
 std::string glueFault(const GlueCase& c, int overlapPoints = 400) {
   const Mesh& source = shapeMesh(c.shape);
+  Stripes map(c.clusters + 1);
   Api::Handle h(nullptr, nullptr);
   try {
-    h = gluePass(c, source);
+    h = gluePass(c, source, &map);
   } catch (const std::exception& e) {
     return std::string("the pass failed: ") + e.what();
   }
+  if (c.texture != TextureMap::Off && !(h->passState().chainBits & CLUSTER_SET_TEXTURE_MAP))
+    return "the texture-map method did not run";
   if (!h->explode(0, true, true)) return "explode returned false";
   const QVMesh& exploded = h->explodeState().explodeMesh;
   const std::vector<std::vector<int>>& groups = h->explodeState().elementGroups;
@@ -331,6 +363,13 @@ TEST(GlueRobustness, ReportedCases) {
       // A distance near the fragments' size: 3 x 3 x 3 cubes of tetrahedra.
       {"cube", 3, 7, 0.2f, Method::None, 0, false, false, true},
       {"cube", 3, 7, 0.2f, Method::PointCloud, 3, false, true, true},
+      // Three fragments crowding a sliver: a face of no area whose corner
+      // nothing else holds folds over the neighbour's edge; the second also
+      // leaves a chain of two such faces.
+      {"sphere 20k", 192, 447, 0.0101643801f, Method::None, 0, false, false},
+      {"sphere 20k", 65, 387, 0.0285879523f, Method::PointCloud, 4, false, false},
+      {"sphere 20k", 189, 44, 0.00164633861f, Method::Halves, 3, false, true},
+      {"sphere 20k", 128, 741, 0.00139603694f, Method::PointCloud, 6, false, true},
   };
   for (const GlueCase& c : cases) EXPECT_EQ(glueFault(c), "") << describe(c);
 }
@@ -339,6 +378,8 @@ namespace {
 
 std::vector<GlueCase> randomCases(std::uint32_t seed, int n) {
   std::mt19937 gen(seed);
+  // The texture map is drawn apart, so the other draws stay as they were.
+  std::mt19937 maps(seed ^ 0x7e37u);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<GlueCase> out;
   const Method methods[] = {Method::None, Method::Radial, Method::Halves, Method::PointCloud, Method::Layers,
@@ -355,6 +396,8 @@ std::vector<GlueCase> randomCases(std::uint32_t seed, int n) {
     // The fragments' size: the side of a cube of their mean volume.
     const double size = std::cbrt(qvtest::HostSignedVolume(shapeMesh(c.shape)) / c.count);
     c.weld = static_cast<float>(0.001 * std::exp(u(gen) * std::log(std::max(0.5 * size / 0.001, 1.0))));
+    const TextureMap textures[] = {TextureMap::Off, TextureMap::Off, TextureMap::BlackJoins, TextureMap::BlackAsDebris};
+    c.texture = textures[maps() % 4];
     out.push_back(c);
   }
   return out;
@@ -367,3 +410,5 @@ TEST(GlueRobustness, RandomShapesMethodsAndDistances) {
                            [](const GlueCase& c) { return glueFault(c); },
                            [](const GlueCase& c) { return describe(c); });
 }
+
+

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 
 #include "cache_fixtures.h"
@@ -307,6 +308,80 @@ TEST(CacheReader, FramesReadModesAndReadsPastTheEnd) {
   EXPECT_EQ(missing.getError(), kCacheFileNotFound);
   EXPECT_EQ(missing.getFileSize(), 0);
   EXPECT_TRUE(missing.getRange().Empty());
+}
+
+TEST(CacheReader, PreloadReportsEverySampleAndKeepsWhatACancelLeaves) {
+  SetFrameRate(30);
+  const std::wstring path = Samples(10, 160, "preload.qvc");
+  std::vector<Matrix3> want;
+  {
+    qvCacheReader r(path);
+    for (int s = 0; s < 10; ++s) {
+      std::vector<Matrix3> t;
+      ASSERT_TRUE(r.getSampleTransforms(t, s));
+      want.push_back(t[0]);
+    }
+  }
+  struct Log {
+    std::vector<std::pair<int, int>> calls;
+    int stopAfter = 1000;
+  };
+  auto tell = [](void* user, int done, int total) {
+    Log& log = *static_cast<Log*>(user);
+    log.calls.emplace_back(done, total);
+    return static_cast<int>(log.calls.size()) < log.stopAfter;
+  };
+  // Samples read one by one before the preload are counted and kept alike.
+  for (const int stopAfter : {1000, 4}) {
+    qvCacheReader r(path);
+    ASSERT_TRUE(r.readSample(7, false));
+    ASSERT_TRUE(r.readSample(2, false));
+    Log log;
+    log.stopAfter = stopAfter;
+    r.setProgressCallback(tell, &log);
+    const bool whole = stopAfter > 10;
+    EXPECT_EQ(r.preloadAllSamples(), whole);
+    ASSERT_EQ(log.calls.size(), whole ? 10u : 4u);
+    for (std::size_t k = 0; k < log.calls.size(); ++k) EXPECT_EQ(log.calls[k], std::make_pair(49 * static_cast<int>(k + 1), 490));
+    EXPECT_EQ(r.getError(), whole ? kCacheOk : kCacheCancelled);
+    int total = 0, loaded = 0;
+    r.getMemoryUsage(total, loaded);
+    // Cancelled at the fourth: samples 0 to 3 and the 7 read before.
+    EXPECT_EQ(loaded, 49 * (whole ? 10 : 5));
+    r.clearProgressCallback();
+    for (int s = 0; s < 10; ++s) {
+      std::vector<Matrix3> t;
+      ASSERT_TRUE(r.getSampleTransforms(t, s)) << s;
+      EXPECT_EQ(t[0], want[static_cast<std::size_t>(s)]) << s << " after stop " << stopAfter;
+    }
+  }
+}
+
+TEST(CacheReader, TransformsThatAreNotFiniteAreRefused) {
+  SetFrameRate(30);
+  const std::wstring path = Samples(10, 160, "finite.qvc");
+  const std::vector<std::uint8_t> good = ReadFileBytes(Narrow(path));
+  const std::size_t sample3 = static_cast<std::size_t>(loadI32(good.data() + hdr::kAnimBlock)) + 3 * 49;
+  const std::string bad = Narrow(ScratchPath("not_finite.qvc"));
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()};
+  for (const float v : values)
+    for (const std::size_t word : {std::size_t{0}, std::size_t{7}, std::size_t{11}}) {
+      std::vector<std::uint8_t> b = good;
+      storeF32(b.data() + sample3 + 4 * word, v);
+      WriteFileBytes(bad, b);
+      // It opens (samples are read later), reads sample 2, and refuses 3.
+      qvCacheReader one{WStr(bad.c_str())};
+      ASSERT_TRUE(one.isLoaded());
+      EXPECT_TRUE(one.readSample(2, false));
+      EXPECT_FALSE(one.readSample(3, false)) << v << " at word " << word;
+      EXPECT_EQ(one.getError(), kCacheInvalidFile);
+      EXPECT_FALSE(one.isLoaded());
+      qvCacheReader all{WStr(bad.c_str())};
+      EXPECT_FALSE(all.preloadAllSamples());
+      EXPECT_EQ(all.getError(), kCacheInvalidFile);
+      EXPECT_FALSE(all.isLoaded());
+    }
 }
 
 TEST(CacheReader, DamagedFilesAreRefusedBeforeAnythingIsRead) {

@@ -1,6 +1,9 @@
 // The deformation pass, the section it appends and the reader of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <filesystem>
 
 #include "cache_fixtures.h"
@@ -248,6 +251,28 @@ TEST(DeformReader, ADamagedOrShortSectionGivesNoPositions) {
     EXPECT_FALSE(reader.readHeader(WStr(cut.c_str()))) << d.what;
     EXPECT_TRUE(reader.readVertices(WStr(cut.c_str()), {2.0f}, 0).empty()) << d.what;
   }
+  // Positions that are not finite, in the first and the last kept block.
+  const std::int32_t K2 = loadI32(bytes.data() + E + 4), P = loadI32(bytes.data() + E + 8), D = loadI32(bytes.data() + E + 12);
+  const std::size_t blocks = E + 16 + 4 * static_cast<std::size_t>(D + K2);
+  for (const float v : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()})
+    for (const std::size_t at : {blocks, blocks + 12 * static_cast<std::size_t>(P) * static_cast<std::size_t>(K2) - 4}) {
+      std::vector<std::uint8_t> b = bytes;
+      storeF32(b.data() + at, v);
+      WriteFileBytes(cut, b);
+      for (int type = 0; type < 3; ++type) {
+        qvCacheDeformReader reader;
+        EXPECT_TRUE(reader.readHeader(WStr(cut.c_str())));
+        bool refused = false;
+        // Every position, so that each load type reaches the damaged block.
+        for (float pos = 0.0f; pos <= 6.0f && !refused; pos += 0.5f) {
+          const std::vector<float> got = reader.readVertices(WStr(cut.c_str()), {pos}, type);
+          for (float x : got) EXPECT_TRUE(std::isfinite(x)) << type;
+          refused = reader.error() == kCacheInvalidFile;
+          EXPECT_TRUE(refused == got.empty()) << type << " at " << pos;
+        }
+        EXPECT_TRUE(refused) << "type " << type << " block at " << at;
+      }
+    }
   qvCacheDeformReader reader;
   reader.setElementVertexCounts({5});
   EXPECT_FALSE(reader.readHeader(r.path));

@@ -2,6 +2,8 @@
 // material ids, boxes, scale and deformed vertices.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "cache_fixtures.h"
 #include "file/cache_reader.h"
 #include "file/cache_writer.h"
@@ -194,4 +196,21 @@ TEST(MeshAssembly, VersionThreeShowsTheDeformedPositions) {
     EXPECT_EQ(opt.elementPositions, (std::vector<float>{at, at}));
     ExpectConsistent(out, "deformed");
   }
+
+  // The section damaged after opening: a position that is not finite gives
+  // error 6 and an empty mesh at the next assembly that reads it.
+  std::vector<std::uint8_t> bytes = ReadFileBytes(Narrow(path));
+  const std::size_t E = static_cast<std::size_t>(loadI32(bytes.data() + hdr::kDeformOffset2));
+  const std::int32_t K2 = loadI32(bytes.data() + E + 4), D = loadI32(bytes.data() + E + 12);
+  storeF32(bytes.data() + E + 16 + 4 * static_cast<std::size_t>(D + K2), std::numeric_limits<float>::quiet_NaN());
+  qvCacheReader damaged(path);
+  ASSERT_FALSE(damaged.hasError());
+  WriteFileBytes(Narrow(path), bytes);
+  AtSamples(pb, {0.0f, 0.0f}, 160.0f);
+  EXPECT_FALSE(damaged.buildMesh(out, markers, pb, opt, false));
+  EXPECT_EQ(damaged.getError(), kCacheInvalidFile);
+  EXPECT_STREQ(damaged.getErrorMessage(), L"Invalid cache file.");
+  EXPECT_FALSE(damaged.isLoaded());
+  EXPECT_EQ(out.getNumVerts(), 0);
+  EXPECT_EQ(out.getNumFaces(), 0);
 }

@@ -580,3 +580,24 @@ TEST(ControllerRestore, AConcavePieceComesBackWithTheQualityItWasSimulatedWith) 
   }
   EXPECT_NE(parts[1], parts[2]) << "the fixture must tell the two qualities apart";
 }
+
+// A saved piece with a corner so far out that its volume overflows is no
+// usable body: it is left out on restore, and the rewritten blob reads back.
+TEST_F(SimulatedController, APieceWhoseVolumeOverflowsIsLeftOutAndTheBlobStillReadsBack) {
+  const std::vector<char> bytes = EditedTenCubesBlob([](QV_BT_MeshController& c) {
+    for (int v = 0; v < 3 * 8; ++v) c.currentMesh.geometry.verts[v] *= 4.0f;
+    c.currentMesh.geometry.verts[1] = -1.7e38f;
+  });
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(bytes.data(), bytes.size()), BlobReadResult::Ok);
+  back.intSettings.setQuiet(ControllerKey::InputMatches, 1);
+  back.buildMeshAtFrame(0.0f);
+  EXPECT_TRUE(back.outputMesh.isConsistent());
+  const std::vector<char> written = Blob(back);
+  for (const QV_BT_CompoundShape* compound : back.compoundShapes) {
+    EXPECT_TRUE(std::isfinite(compound->volume));
+    EXPECT_TRUE(std::isfinite(compound->centre.x) && std::isfinite(compound->centre.y) && std::isfinite(compound->centre.z));
+  }
+  QV_BT_MeshController again(&node);
+  EXPECT_EQ(again.deserialize(written.data(), written.size()), BlobReadResult::Ok);
+}
