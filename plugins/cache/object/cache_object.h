@@ -18,6 +18,7 @@
 #include "host/simpobj.h"
 #include "host/win.h"
 #include "object/escape_check.h"
+#include "object/node_checks.h"
 
 class INode;
 
@@ -74,6 +75,9 @@ class qvCache_obj : public SimpleObject2 {
   bool createdForLoading = false;
   int shownGroupMode = -2;
   std::vector<std::unique_ptr<Mesh>> elementBoxMeshes;
+  qvCacheNodesValidator nodesValidator{this};
+  qvCacheHelperValidator lightValidator{this};
+  qvCacheExplodeNodeValidator explodeNodeValidator{this};
   qvCacheEscapeCheck escapeCheck;
   std::vector<Matrix3> markerTransforms;
   std::unique_ptr<Mesh> iconMesh;
@@ -159,6 +163,10 @@ class qvCache_obj : public SimpleObject2 {
 
  private:
   bool panelOpen() const;
+  // Keeps start <= end of a frame range (27/28 or 37/38) after one changed;
+  // drag is the range's spinner drag state, other the other spinner's value
+  // when the press began.
+  void applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other);
   void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
 };
 
