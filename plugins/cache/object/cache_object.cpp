@@ -492,6 +492,23 @@ void qvCache_obj::BuildMesh(TimeValue t) {
 
 // ------------------------------------------------------------------ panel
 
+void qvCache_obj::onSceneNotification(void* param, NotifyInfo* info) {
+  auto* obj = static_cast<qvCache_obj*>(param);
+  if (!obj || !info) return;
+  switch (info->intcode) {
+    case NOTIFY_SEL_NODES_PRE_DELETE: obj->nodeListFrozen = true; break;
+    case NOTIFY_SEL_NODES_POST_DELETE:
+      obj->nodeListFrozen = false;
+      obj->refreshNodeList();
+      break;
+    case NOTIFY_SCENE_UNDO:
+    case NOTIFY_SCENE_REDO: obj->refreshNodeList(); break;
+    default: break;
+  }
+}
+
+void qvCache_obj::InvalidateUI() { GetQVCacheParamBlockDesc()->InvalidateUI(); }
+
 // The rollouts are not built yet: no panel is ever open, and every refresh
 // returns at once.
 bool qvCache_obj::panelOpen() const { return rolloutWindows[kMapCacheFile] != nullptr; }

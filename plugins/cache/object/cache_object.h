@@ -15,6 +15,7 @@
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/node.h"
+#include "host/notify.h"
 #include "host/simpobj.h"
 #include "host/win.h"
 #include "object/escape_check.h"
@@ -143,6 +144,13 @@ class qvCache_obj : public SimpleObject2 {
   void notifySubObjectChange();
   // Playback validity, last build and object validity forgotten; dependents told.
   void invalidateAll();
+
+  // The host's broadcasts while the object is edited: selected nodes about
+  // to be deleted (0x46) freeze the record list's display, their deletion
+  // (0x47) thaws and refreshes it, a scene undo or redo (0x61, 0x62)
+  // refreshes it. param is the object.
+  static void onSceneNotification(void* param, NotifyInfo* info);
+  void InvalidateUI() override;
 
   // Rollout refreshes; each returns at once while no panel is open.
   void updateStatusText();

@@ -198,6 +198,21 @@ TEST_F(CacheNotification, NodeParametersRefuseTheObjectsOwnNodesLightsOfOtherKin
   EXPECT_TRUE(pick.Pick(ip, &view));  // nothing under the cursor ends the mode
 }
 
+TEST_F(CacheNotification, DeletingSelectedNodesFreezesTheRecordListUntilTheyAreGone) {
+  qvCache_obj* obj = NewCache();
+  NotifyInfo info{};
+  info.intcode = NOTIFY_SEL_NODES_PRE_DELETE;
+  qvCache_obj::onSceneNotification(obj, &info);
+  EXPECT_TRUE(obj->nodeListFrozen);
+  info.intcode = NOTIFY_SCENE_UNDO;
+  qvCache_obj::onSceneNotification(obj, &info);
+  EXPECT_TRUE(obj->nodeListFrozen);
+  info.intcode = NOTIFY_SEL_NODES_POST_DELETE;
+  qvCache_obj::onSceneNotification(obj, &info);
+  EXPECT_FALSE(obj->nodeListFrozen);
+  obj->DeleteThis();
+}
+
 TEST(CacheText, DefaultNamesTakeSeriesAndByteSizes) {
   EXPECT_EQ(makeDefaultCacheName(WStr(L"Box 01:a_")), WStr(L"Box_01_a_.qvc"));
   const std::pair<const wchar_t*, const wchar_t*> plus[] = {{L"shot09.qvc", L"shot10.qvc"},
