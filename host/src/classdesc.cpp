@@ -9,6 +9,7 @@
 #include "host/control.h"
 #include "host/iparamb.h"
 #include "host/keyctrl.h"
+#include "host/light.h"
 #include "host/modifier.h"
 #include "host/mtl.h"
 #include "host/paramblock.h"
@@ -162,8 +163,9 @@ void ensure_builtins() {
   static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
   static BuiltinDesc<StdMat> stdmat(L"Standard", MATERIAL_CLASS_ID, DMTL_CLASS_ID);
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch, &gravity,
-                                                         &stdmat, &multimtl})
+  static BuiltinDesc<host::OmniLight> omni(L"Omni Light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID);
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch,
+                                                         &gravity, &stdmat, &multimtl, &omni})
     d.entries.push_back(Entry{cd, nullptr});
 }
 
