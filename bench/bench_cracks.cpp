@@ -3,7 +3,9 @@
 // in one run beside the bare Mesh -> MNMesh -> Mesh round trip and the
 // fragmenting pass that made the mesh. Reports the faces, each median time,
 // the pass's time per face, the peak memory of one pass, the faces removed
-// and the ratio of the pass to the round trip (the target is at most 4).
+// and the ratio of the pass to the round trip (the target is at most 4),
+// both for a first pass, which builds the per-object tables of face centres
+// and normals, and for a later one, which finds them built.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ void BM_CrackPass(benchmark::State& state) {
   const int passes = static_cast<int>(state.range(1));
   Mesh sphere = qvtest::MakeHostSphere(80, 128, 100.0f);
   Mesh fractured;
-  double fragmentTime = 0.0, roundTrip = 0.0, pass = 0.0, peak = 0.0;
+  double fragmentTime = 0.0, roundTrip = 0.0, pass = 0.0, warmPass = 0.0, peak = 0.0;
   int removed = 0;
   for (auto _ : state) {
     Api::Handle h = Api::New(sphere, 0, true);
@@ -54,7 +56,9 @@ void BM_CrackPass(benchmark::State& state) {
       Api::Modify(h, 0, valid);
       Api::GetFinalMesh(h, fractured);
     });
-    std::vector<double> trips, runs;
+    std::vector<double> trips, runs, warm;
+    qvCracksData tables;
+    tables.Rebuild(MNMesh(fractured), FOREVER);
     for (int k = 0; k < passes; ++k) {
       Mesh out;
       trips.push_back(timed([&] {
@@ -73,7 +77,15 @@ void BM_CrackPass(benchmark::State& state) {
         QVCracks::ApplyStackSelection(out, s.stackSelection);
       }));
       if (k == 0) peak = qvbench::peakMemoryMB();
+      warm.push_back(timed([&] {
+        MNMesh mesh(fractured);
+        if (!tables.Holds(0, mesh)) tables.Rebuild(mesh, FOREVER);
+        QVCracks::RunCrackPass(mesh, tables, s, Matrix3());
+        mesh.OutToTri(out);
+        QVCracks::ApplyStackSelection(out, s.stackSelection);
+      }));
     }
+    warmPass = median(warm);
     roundTrip = median(trips);
     pass = median(runs);
     state.SetIterationTime(pass);
@@ -87,10 +99,12 @@ void BM_CrackPass(benchmark::State& state) {
   state.counters["pass_us_per_face"] = 1e6 * pass / std::max(1, fractured.getNumFaces());
   state.counters["peak_MB"] = peak;
   state.counters["pass_over_round_trip"] = pass / std::max(roundTrip, 1e-12);
+  state.counters["later_pass_ms"] = 1000.0 * warmPass;
+  state.counters["later_pass_over_round_trip"] = warmPass / std::max(roundTrip, 1e-12);
 }
 
 }  // namespace
 
-BENCHMARK(BM_CrackPass)->ArgNames({"cells", "passes"})->Args({2000, 5})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrackPass)->ArgNames({"cells", "passes"})->Args({1500, 5})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

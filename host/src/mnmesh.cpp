@@ -3,15 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 namespace {
-
-std::uint64_t pair_key(int a, int b) {
-  const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-  const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-  return (std::uint64_t{hi} << 32) | lo;
-}
 
 // Grid cell of a coordinate; huge coordinates share the outermost cells.
 std::int64_t cell_of(float x, float size) {
@@ -103,36 +96,54 @@ void MNMesh::SetFromTri(const Mesh& from) {
 
 void MNMesh::BuildEdges() {
   e_.clear();
-  std::unordered_map<std::uint64_t, std::vector<int>> by_pair;
-  by_pair.reserve(f_.size() * 2);
-  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
-    MNFace& f = f_[fi];
+  // Half-edges grouped by their start vertex, in face order.
+  const std::size_t nv = v_.size();
+  std::vector<int> first(nv + 1, 0);
+  for (MNFace& f : f_) {
     f.edg.assign(static_cast<std::size_t>(f.deg), -1);
+    if (f.GetFlag(MN_DEAD)) continue;
+    for (int c : f.vtx) ++first[static_cast<std::size_t>(c) + 1];
+  }
+  for (std::size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
+  struct Half {
+    int face, side, to;
+  };
+  std::vector<Half> halves(static_cast<std::size_t>(first[nv]));
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+    const MNFace& f = f_[fi];
     if (f.GetFlag(MN_DEAD)) continue;
     for (int k = 0; k < f.deg; ++k) {
       const int a = f.vtx[static_cast<std::size_t>(k)];
+      halves[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] =
+          Half{static_cast<int>(fi), k, f.vtx[static_cast<std::size_t>((k + 1) % f.deg)]};
+    }
+  }
+  e_.reserve(halves.size() / 2 + 1);
+  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+    MNFace& f = f_[fi];
+    if (f.GetFlag(MN_DEAD)) continue;
+    for (int k = 0; k < f.deg; ++k) {
+      if (f.edg[static_cast<std::size_t>(k)] >= 0) continue;
+      const int a = f.vtx[static_cast<std::size_t>(k)];
       const int b = f.vtx[static_cast<std::size_t>((k + 1) % f.deg)];
-      std::vector<int>& list = by_pair[pair_key(a, b)];
-      int found = -1;
-      for (int e : list) {
-        const MNEdge& me = e_[static_cast<std::size_t>(e)];
-        if (me.f2 < 0 && me.v1 == b && me.v2 == a) {
-          found = e;
-          break;
-        }
+      MNEdge ne;
+      ne.v1 = a;
+      ne.v2 = b;
+      ne.f1 = static_cast<int>(fi);
+      const int id = static_cast<int>(e_.size());
+      f.edg[static_cast<std::size_t>(k)] = id;
+      // The first later face running back along it shares it.
+      for (int h = first[static_cast<std::size_t>(b)]; h < first[static_cast<std::size_t>(b) + 1]; ++h) {
+        const Half& back = halves[static_cast<std::size_t>(h)];
+        if (back.to != a) continue;
+        int& slot = f_[static_cast<std::size_t>(back.face)].edg[static_cast<std::size_t>(back.side)];
+        if (slot >= 0) continue;
+        slot = id;
+        ne.f2 = back.face;
+        break;
       }
-      if (found >= 0) {
-        e_[static_cast<std::size_t>(found)].f2 = static_cast<int>(fi);
-      } else {
-        MNEdge ne;
-        ne.v1 = a;
-        ne.v2 = b;
-        ne.f1 = static_cast<int>(fi);
-        found = static_cast<int>(e_.size());
-        e_.push_back(ne);
-        list.push_back(found);
-      }
-      f.edg[static_cast<std::size_t>(k)] = found;
+      e_.push_back(ne);
     }
   }
   edges_built_ = true;
@@ -333,49 +344,75 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   if (!(thresh >= 0.0f) || !std::isfinite(thresh)) return false;
   if (!edges_built_) BuildEdges();
   const std::size_t nv = v_.size();
-  // The live edges at each vertex.
-  std::vector<std::vector<int>> at(nv);
-  for (std::size_t i = 0; i < e_.size(); ++i) {
-    const MNEdge& e = e_[i];
+  // The edges at each vertex as it was; a welded vertex stands for a group
+  // of them, chained through next. Edge ends always name group heads.
+  std::vector<int> first(nv + 1, 0);
+  for (const MNEdge& e : e_) {
     if (e.GetFlag(MN_DEAD)) continue;
-    at[static_cast<std::size_t>(e.v1)].push_back(static_cast<int>(i));
-    at[static_cast<std::size_t>(e.v2)].push_back(static_cast<int>(i));
+    ++first[static_cast<std::size_t>(e.v1) + 1];
+    ++first[static_cast<std::size_t>(e.v2) + 1];
   }
-  auto on_border = [&](int v) {
-    for (int e : at[static_cast<std::size_t>(v)])
-      if (e_[static_cast<std::size_t>(e)].f2 < 0) return true;
+  for (std::size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
+  std::vector<int> edges(static_cast<std::size_t>(first[nv]));
+  {
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < e_.size(); ++i) {
+      const MNEdge& e = e_[i];
+      if (e.GetFlag(MN_DEAD)) continue;
+      edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(e.v1)]++)] = static_cast<int>(i);
+      edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(e.v2)]++)] = static_cast<int>(i);
+    }
+  }
+  std::vector<int> next(nv, -1), tail(nv);
+  for (std::size_t i = 0; i < nv; ++i) tail[i] = static_cast<int>(i);
+  // Calls fn(edge) for every live edge at group v until it returns true.
+  auto each_edge = [&](int v, auto&& fn) {
+    for (int m = v; m >= 0; m = next[static_cast<std::size_t>(m)])
+      for (int h = first[static_cast<std::size_t>(m)]; h < first[static_cast<std::size_t>(m) + 1]; ++h) {
+        const int e = edges[static_cast<std::size_t>(h)];
+        if (!e_[static_cast<std::size_t>(e)].GetFlag(MN_DEAD) && fn(e)) return true;
+      }
     return false;
   };
+  auto on_border = [&](int v) { return each_edge(v, [&](int e) { return e_[static_cast<std::size_t>(e)].f2 < 0; }); };
   auto edge_to = [&](int v, int x) {
-    for (int e : at[static_cast<std::size_t>(v)])
-      if (e_[static_cast<std::size_t>(e)].OtherVert(v) == x) return e;
-    return -1;
+    int found = -1;
+    each_edge(v, [&](int e) {
+      if (e_[static_cast<std::size_t>(e)].OtherVert(v) != x) return false;
+      found = e;
+      return true;
+    });
+    return found;
   };
 
   // Welds keep every edge to at most two faces: a and b may not share an
   // edge, and every neighbour they share must be reached by two open edges
   // running against each other, which become one.
+  std::vector<std::pair<int, int>> joins;
   auto weld = [&](int a, int b) {
     if (edge_to(a, b) >= 0) return false;
-    std::vector<std::pair<int, int>> joins;
-    for (int eb : at[static_cast<std::size_t>(b)]) {
+    joins.clear();
+    const bool refused = each_edge(b, [&](int eb) {
       const MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
       const int x = E2.OtherVert(b);
       const int ea = edge_to(a, x);
-      if (ea < 0) continue;
+      if (ea < 0) return false;
       const MNEdge& E1 = e_[static_cast<std::size_t>(ea)];
       const bool against = (E1.v1 == a) == (E2.v1 == x);
-      if (E1.f2 >= 0 || E2.f2 >= 0 || !against) return false;
+      if (E1.f2 >= 0 || E2.f2 >= 0 || !against) return true;
       joins.push_back({ea, eb});
-    }
-    for (int eb : at[static_cast<std::size_t>(b)]) {
-      MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
+      return false;
+    });
+    if (refused) return false;
+    each_edge(b, [&](int eb) {
+      const MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
       for (int fi : {E2.f1, E2.f2}) {
         if (fi < 0) continue;
         for (int& c : f_[static_cast<std::size_t>(fi)].vtx)
           if (c == b) c = a;
       }
-    }
+      return false;
+    });
     for (auto [ea, eb] : joins) {
       MNEdge& E1 = e_[static_cast<std::size_t>(ea)];
       MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
@@ -384,18 +421,15 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
         if (e == eb) e = ea;
       E1.flags |= E2.flags & ~MN_DEAD;
       E2.SetFlag(MN_DEAD);
-      const int x = E2.OtherVert(b);
-      auto& list = at[static_cast<std::size_t>(x)];
-      list.erase(std::remove(list.begin(), list.end(), eb), list.end());
     }
-    for (int eb : at[static_cast<std::size_t>(b)]) {
+    each_edge(b, [&](int eb) {
       MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
-      if (E2.GetFlag(MN_DEAD)) continue;
       if (E2.v1 == b) E2.v1 = a;
       if (E2.v2 == b) E2.v2 = a;
-      at[static_cast<std::size_t>(a)].push_back(eb);
-    }
-    at[static_cast<std::size_t>(b)].clear();
+      return false;
+    });
+    next[static_cast<std::size_t>(tail[static_cast<std::size_t>(a)])] = b;
+    tail[static_cast<std::size_t>(a)] = tail[static_cast<std::size_t>(b)];
     MNVert& va = v_[static_cast<std::size_t>(a)];
     MNVert& vb = v_[static_cast<std::size_t>(b)];
     va.p = (va.p + vb.p) * 0.5f;
@@ -404,31 +438,55 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
     return true;
   };
 
+  // Candidates sorted by grid cell; a cell's members are one run.
   const float size = thresh > 0.0f ? thresh : 1.0f;
-  std::unordered_map<std::uint64_t, std::vector<int>> grid;
+  struct Cell {
+    std::uint64_t key;
+    int v;
+  };
+  std::vector<Cell> cells;
   std::vector<int> candidates;
   for (std::size_t i = 0; i < nv; ++i) {
     const MNVert& v = v_[i];
     if (v.GetFlag(MN_DEAD) || !v.GetFlag(flag) || !on_border(static_cast<int>(i))) continue;
     candidates.push_back(static_cast<int>(i));
-    grid[cell_key(cell_of(v.p.x, size), cell_of(v.p.y, size), cell_of(v.p.z, size))].push_back(static_cast<int>(i));
+    cells.push_back({cell_key(cell_of(v.p.x, size), cell_of(v.p.y, size), cell_of(v.p.z, size)), static_cast<int>(i)});
   }
+  std::sort(cells.begin(), cells.end(),
+            [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.v < r.v; });
+  // Where each cell's run starts, by open addressing on the key.
+  std::size_t slots = 16;
+  while (slots < 2 * cells.size()) slots *= 2;
+  std::vector<int> runAt(slots, -1);
+  auto slot_of = [&](std::uint64_t key) {
+    std::size_t h = static_cast<std::size_t>(key ^ (key >> 29)) & (slots - 1);
+    while (runAt[h] >= 0 && cells[static_cast<std::size_t>(runAt[h])].key != key) h = (h + 1) & (slots - 1);
+    return h;
+  };
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (i == 0 || cells[i].key != cells[i - 1].key) runAt[slot_of(cells[i].key)] = static_cast<int>(i);
   const float threshSq = thresh * thresh;
   bool any = false;
   for (int a : candidates) {
-    if (v_[static_cast<std::size_t>(a)].GetFlag(MN_DEAD)) continue;
+    if (v_[static_cast<std::size_t>(a)].GetFlag(MN_DEAD) || !on_border(a)) continue;
     const Point3 p = v_[static_cast<std::size_t>(a)].p;
     const std::int64_t cx = cell_of(p.x, size), cy = cell_of(p.y, size), cz = cell_of(p.z, size);
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy)
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          auto it = grid.find(cell_key(cx + dx, cy + dy, cz + dz));
-          if (it == grid.end()) continue;
-          for (int b : it->second) {
+    bool open = true;
+    for (std::int64_t dx = -1; dx <= 1 && open; ++dx)
+      for (std::int64_t dy = -1; dy <= 1 && open; ++dy)
+        for (std::int64_t dz = -1; dz <= 1 && open; ++dz) {
+          const std::uint64_t key = cell_key(cx + dx, cy + dy, cz + dz);
+          const int run = runAt[slot_of(key)];
+          if (run < 0) continue;
+          for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
+            const int b = cells[i].v;
             if (b == a || v_[static_cast<std::size_t>(b)].GetFlag(MN_DEAD)) continue;
-            if (!on_border(a)) break;
-            if (!on_border(b) || LengthSquared(v_[static_cast<std::size_t>(b)].p - p) > threshSq) continue;
-            if (weld(a, b)) any = true;
+            if (LengthSquared(v_[static_cast<std::size_t>(b)].p - p) > threshSq || !on_border(b)) continue;
+            if (!weld(a, b)) continue;
+            any = true;
+            // A vertex whose edges all closed has nothing left to weld.
+            if (!on_border(a)) open = false;
+            if (!open) break;
           }
         }
   }
