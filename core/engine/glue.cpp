@@ -161,24 +161,31 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
       if (fa.v[k] != fb.v[0] && fa.v[k] != fb.v[1] && fa.v[k] != fb.v[2]) return false;
     return true;
   };
+  // The live faces at each vertex, counted as faces go, so that only the
+  // corner chosen lists its faces.
+  std::vector<int> live;
+  const auto countLive = [&] {
+    live.assign(mesh.verts.size(), 0);
+    for (std::size_t v = 0; v < live.size(); ++v)
+      for (const auto& fc : mesh.vertFaces[v]) live[v] += mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted() ? 0 : 1;
+  };
   const auto kill = [&](int f) {
-    mesh.faces[static_cast<std::size_t>(f)].flags |= kFaceDeleted;
+    QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    if (face.isDeleted()) return;
+    face.flags |= kFaceDeleted;
+    for (int v : face.v) --live[static_cast<std::size_t>(v)];
     pass.set(static_cast<std::size_t>(f));
   };
+  countLive();
   for (;;) {
     for (int r = 0; r < mesh.getNumFaces(); ++r) {
       const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
       if (fr.isDeleted()) continue;
       // The corner with the fewest live faces; ties keep the earlier corner.
       int corner = 0;
-      std::vector<int> at = liveAt(fr.v[0]);
-      for (int k = 1; k < 3; ++k) {
-        std::vector<int> l = liveAt(fr.v[k]);
-        if (l.size() < at.size()) {
-          at = std::move(l);
-          corner = k;
-        }
-      }
+      for (int k = 1; k < 3; ++k)
+        if (live[static_cast<std::size_t>(fr.v[k])] < live[static_cast<std::size_t>(fr.v[corner])]) corner = k;
+      const std::vector<int> at = liveAt(fr.v[corner]);
       const std::size_t vtx = static_cast<std::size_t>(fr.v[corner]);
       const bool small = mesh.getFaceArea(fr) <= g;
       if (at.size() == 1) {
@@ -213,6 +220,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
     gone |= pass;
     pass.reset();
     mesh.buildVertFaces(true);
+    countLive();
   }
   if (gone.any()) {
     mesh.deleteFaces(gone, nullptr, keep);

@@ -150,7 +150,9 @@ public:
     survey();
     int n = 0;
     for (const Border& e : border_) n += p_.verts[static_cast<std::size_t>(e.a)].seam ? 1 : 0;
-    for (std::size_t i = 1; i < halves_.size(); ++i) n += halves_[i] == halves_[i - 1] ? 1 : 0;
+    for (std::size_t v = 0; v + 1 < outStart_.size(); ++v)
+      for (int i = outStart_[v] + 1; i < outStart_[v + 1]; ++i)
+        n += outTo_[static_cast<std::size_t>(i)] == outTo_[static_cast<std::size_t>(i) - 1] ? 1 : 0;
     return n;
   }
 
@@ -163,23 +165,39 @@ private:
   }
   const Point3& pos(int v) const { return p_.verts[static_cast<std::size_t>(v)].pos; }
 
+  // How many faces run the edge from a to b, as the last survey found them.
+  int runs(int a, int b) const {
+    const auto first = outTo_.begin() + outStart_[static_cast<std::size_t>(a)];
+    const auto last = outTo_.begin() + outStart_[static_cast<std::size_t>(a) + 1];
+    return static_cast<int>(std::count(first, last, b));
+  }
+
   // Faces on their survivors, half-edges, the open border, and at each
-  // vertex its fragments, shortest edge and a map corner.
+  // border vertex its fragments, shortest edge and a map corner.
   void survey() {
     const std::size_t nv = p_.verts.size();
-    halves_.clear();
-    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
-      Tri& tri = p_.tris[t];
+    for (Tri& tri : p_.tris) {
       if (tri.dead) continue;
       for (int& v : tri.v) v = find(v);
-      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) {
-        tri.dead = true;
-        continue;
-      }
-      for (int k = 0; k < 3; ++k) halves_.push_back(edgeKey(tri.v[k], tri.v[(k + 1) % 3]));
+      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) tri.dead = true;
     }
-    std::sort(halves_.begin(), halves_.end());
-    elements_.assign(nv, {});
+    // Each vertex's outgoing half-edges in a block of its own, ascending:
+    // the open border then takes a look at a few edges per vertex, not a
+    // search of all of them.
+    outStart_.assign(nv + 1, 0);
+    for (const Tri& tri : p_.tris)
+      if (!tri.dead)
+        for (int v : tri.v) ++outStart_[static_cast<std::size_t>(v) + 1];
+    for (std::size_t v = 0; v < nv; ++v) outStart_[v + 1] += outStart_[v];
+    outTo_.resize(static_cast<std::size_t>(outStart_[nv]));
+    {
+      std::vector<int> at(outStart_.begin(), outStart_.end() - 1);
+      for (const Tri& tri : p_.tris)
+        if (!tri.dead)
+          for (std::size_t k = 0; k < 3; ++k) outTo_[static_cast<std::size_t>(at[static_cast<std::size_t>(tri.v[k])]++)] = tri.v[(k + 1) % 3];
+    }
+    for (std::size_t v = 0; v < nv; ++v) std::sort(outTo_.begin() + outStart_[v], outTo_.begin() + outStart_[v + 1]);
+    added_.clear();
     shortest_.assign(nv, std::numeric_limits<double>::infinity());
     corner_.assign(nv, MapCorner{});
     onBorder_.assign(nv, 0);
@@ -189,17 +207,25 @@ private:
       if (tri.dead) continue;
       for (int k = 0; k < 3; ++k) {
         const int a = tri.v[k], b = tri.v[(k + 1) % 3];
-        const std::size_t ua = static_cast<std::size_t>(a);
-        elements_[ua].push_back(tri.element);
-        if (corner_[ua].face < 0) corner_[ua] = tri.from[static_cast<std::size_t>(k)];
+        if (runs(a, b) != 1 || runs(b, a) != 0) continue;
+        border_.push_back({a, b, static_cast<int>(t), k});
+        onBorder_[static_cast<std::size_t>(a)] = 1;
+        onBorder_[static_cast<std::size_t>(b)] = 1;
+      }
+    }
+    elements_.assign(nv, {});
+    for (const Tri& tri : p_.tris) {
+      if (tri.dead) continue;
+      for (int k = 0; k < 3; ++k) {
+        const int a = tri.v[k], b = tri.v[(k + 1) % 3];
+        const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        if (!onBorder_[ua] && !onBorder_[ub]) continue;
         const double len = std::sqrt(dist2(pos(a), pos(b)));
         shortest_[ua] = std::min(shortest_[ua], len);
-        shortest_[static_cast<std::size_t>(b)] = std::min(shortest_[static_cast<std::size_t>(b)], len);
-        const auto [lo, hi] = std::equal_range(halves_.begin(), halves_.end(), edgeKey(a, b));
-        if (hi - lo != 1 || std::binary_search(halves_.begin(), halves_.end(), edgeKey(b, a))) continue;
-        border_.push_back({a, b, static_cast<int>(t), k});
-        onBorder_[ua] = 1;
-        onBorder_[static_cast<std::size_t>(b)] = 1;
+        shortest_[ub] = std::min(shortest_[ub], len);
+        if (!onBorder_[ua]) continue;
+        elements_[ua].push_back(tri.element);
+        if (corner_[ua].face < 0) corner_[ua] = tri.from[static_cast<std::size_t>(k)];
       }
     }
     for (std::vector<int>& e : elements_) {
@@ -210,7 +236,8 @@ private:
     // one inside a flat side, two on a crease, three at a corner.
     planes_.assign(nv, {});
     for (const Tri& tri : p_.tris) {
-      if (tri.dead) continue;
+      if (tri.dead || std::none_of(tri.v.begin(), tri.v.end(), [&](int v) { return onBorder_[static_cast<std::size_t>(v)] != 0; }))
+        continue;
       Point3 n = CrossProd(pos(tri.v[1]) - pos(tri.v[0]), pos(tri.v[2]) - pos(tri.v[0]));
       const float len = n.Length();
       if (!(len > 0.0f)) continue;
@@ -470,8 +497,8 @@ private:
   }
 
   bool used(int a, int b) const {
-    return std::binary_search(halves_.begin(), halves_.end(), edgeKey(a, b)) ||
-           std::binary_search(halves_.begin(), halves_.end(), edgeKey(b, a));
+    return runs(a, b) > 0 || runs(b, a) > 0 || std::binary_search(added_.begin(), added_.end(), edgeKey(a, b)) ||
+           std::binary_search(added_.begin(), added_.end(), edgeKey(b, a));
   }
 
   // The fan's apex for closing loop: a corner whose diagonals are no edges
@@ -549,7 +576,7 @@ private:
         t.element = owner.element;
         t.changed = true;
         p_.tris.push_back(t);
-        for (int k = 0; k < 3; ++k) halves_.push_back(edgeKey(t.v[static_cast<std::size_t>(k)], t.v[static_cast<std::size_t>((k + 1) % 3)]));
+        for (int k = 0; k < 3; ++k) added_.push_back(edgeKey(t.v[static_cast<std::size_t>(k)], t.v[static_cast<std::size_t>((k + 1) % 3)]));
       };
       const std::size_t apex = fanApex(loop);
       // The faces run against the border so every new edge pairs with its twin.
@@ -568,7 +595,7 @@ private:
         corner_.push_back(corner_[static_cast<std::size_t>(loop[0])]);
         for (std::size_t i = 0; i < n; ++i) emit(c, loop[(i + 1) % n], loop[i]);
       }
-      std::sort(halves_.begin(), halves_.end());
+      std::sort(added_.begin(), added_.end());
     }
   }
 
@@ -611,7 +638,8 @@ private:
   double size_ = 0.0;  // the diagonal of the piece's box
   double joinReach_ = 0.0;
   double splitReach_ = 0.0;
-  std::vector<std::uint64_t> halves_;
+  std::vector<int> outStart_, outTo_;  // per vertex, the ends of its half-edges
+  std::vector<std::uint64_t> added_;  // half-edges the fill made, ascending
   std::vector<std::vector<int>> elements_;
   std::vector<double> shortest_;
   std::vector<MapCorner> corner_;
@@ -720,10 +748,14 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   }
   std::vector<Piece> done(static_cast<std::size_t>(n));
   const QVMesh& source = mesh;
-  parallelForEach(0, n, [&](int pi) {
-    Piece& p = done[static_cast<std::size_t>(pi)];
+  // The piece as the mesh holds it, on vertices of its own.
+  const auto gather = [&](int pi) {
+    Piece p;
+    const std::vector<int>& faces = facesOf[static_cast<std::size_t>(pi)];
+    p.tris.reserve(faces.size());
     std::unordered_map<int, int> local;
-    for (int f : facesOf[static_cast<std::size_t>(pi)]) {
+    local.reserve(faces.size());
+    for (int f : faces) {
       const QVFace& face = source.faces[static_cast<std::size_t>(f)];
       Tri t;
       for (std::size_t k = 0; k < 3; ++k) {
@@ -735,7 +767,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
           v.global = g;
           v.seam = owner[static_cast<std::size_t>(g)] == pi &&
                    (source.verts[static_cast<std::size_t>(g)].flags & kVertSelected) != 0;
-          if (static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
+          if (v.seam && static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
           p.verts.push_back(std::move(v));
         }
         t.v[k] = it->second;
@@ -748,15 +780,20 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     }
     p.parent.resize(p.verts.size());
     for (std::size_t v = 0; v < p.parent.size(); ++v) p.parent[v] = static_cast<int>(v);
+    return p;
+  };
+  parallelForEach(0, n, [&](int pi) {
+    Piece& p = done[static_cast<std::size_t>(pi)];
+    p = gather(pi);
     // Where splitting at the points without a copy leaves the piece open
     // or folded (points of three fragments crowded into a tangle), the
     // piece is stitched again joining copies only, the fill closing the
     // rest; the result with fewer faults stays.
-    Piece plain = p;
     Stitcher first(p, distance, true);
     first.run();
     const int faults = first.faults();
     if (faults == 0) return;
+    Piece plain = gather(pi);
     Stitcher second(plain, distance, false);
     second.run();
     if (second.faults() < faults) p = std::move(plain);

@@ -111,7 +111,12 @@ class Interface {
   virtual HWND GetMAXHWnd();
   virtual void DisableAccelerators();
   virtual void EnableAccelerators();
+  // Whether the host runs as a network render server (host::SetNetServer).
   virtual BOOL IsNetServer();
+  // Whether the viewports are in their fast (degraded) interactive state, in
+  // which objects keep their viewport meshes cheap to update
+  // (host::SetFastViewportState).
+  virtual BOOL IsFastViewportActive();
 
   // The macro recorder (host/macrorec.h).
   virtual MacroRecorder* GetMacroRecorder();

@@ -167,7 +167,7 @@ class ScriptWorld {
   // The world's HACD decomposition of a mesh (already scaled).
   HullSet decomposeHACD(const std::vector<float>& vertices, const std::vector<int>& indices) const;
 
-  // Stepping. Handles without a record are skipped.
+  // Stepping. Targets of handles without a kinematic body are skipped.
   void driveKinematic(const KinematicTargets& targets);
   void step(SteppedRows& out, float val);
 

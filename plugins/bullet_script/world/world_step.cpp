@@ -7,7 +7,9 @@ namespace Quarvex {
 void ScriptWorld::driveKinematic(const KinematicTargets& targets) {
   for (const auto& [h, rows] : targets) {
     BodyRecord* r = find(h);
-    if (!r) continue;
+    // An "original" body listed as kinematic is static: moving its motion
+    // state would only make its read-back lie about where it is.
+    if (!r || r->type != BodyType::Kinematic) continue;
     const btMatrix3x3 basis(rows[0].x(), rows[1].x(), rows[2].x(), rows[0].y(), rows[1].y(), rows[2].y(), rows[0].z(),
                             rows[1].z(), rows[2].z());
     r->motionState->setWorldTransform(btTransform(basis, rows[3]));

@@ -245,16 +245,68 @@ TEST_F(QvbpCalls, DescribeMeText) {
   std::vector<std::wstring> lines;
   for (std::wstring line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 60u);
-  EXPECT_EQ(lines[0], L"Functions for Quarvex Bullet Physics Implementation:");
-  EXPECT_EQ(lines[2], L"   void AddRigidBody(INode* inode, string rbType, string shapeType)");
-  EXPECT_EQ(lines[3], L"\t\t\t// Available rbTypes: {Dynamic, Static, Kinematic, Sleeping}");
-  EXPECT_EQ(lines[4], L"\t\t\t// Available shapeTypes: {Sphere, Box, Concave, Convex, Original }");
-  EXPECT_EQ(lines[33], L"   void SetSolverIterations(int val)");
-  EXPECT_EQ(lines[44], L"   int GetPluginBuild()");
-  EXPECT_EQ(lines[45], L"");
-  EXPECT_EQ(lines[46], L"==== Test Functions List ====");
-  EXPECT_EQ(lines[56], L"void SetHACDAddFacesPoints(bool val);");
-  EXPECT_EQ(lines[57], std::wstring(59, L'='));
+  const std::string golden =
+      "Functions for Quarvex Bullet Physics Implementation:\n"
+      "   void DescribeMe()\n"
+      "   void AddRigidBody(INode* inode, string rbType, string shapeType)\n"
+      "\t\t\t// Available rbTypes: {Dynamic, Static, Kinematic, Sleeping}\n"
+      "\t\t\t// Available shapeTypes: {Sphere, Box, Concave, Convex, Original }\n"
+      "   void Simulate(float delta, int pass, numPass)\n"
+      "   void SetMaxSimulationSubSteps(int count)\n"
+      "   void SetLinearVelocity(INode* inode, Point3 val)\n"
+      "   Point3 GetLinearVelocity(INode* inode)\n"
+      "   void SetAngularVelocity(INode* inode, Point3 val)\n"
+      "   Point3 GetAngularVelocity(INode* inode)\n"
+      "   void SetMass(INode* inode, float val)\n"
+      "   float GetMass(INode* inode)\n"
+      "   void SetGravity(Point3 val)\n"
+      "   Point3 GetGravity()\n"
+      "   void SetNodeGravity(INode* inode, Point3 val)\n"
+      "   void RemoveAll()\n"
+      "   Point3 GetGlobalPosition(INode* inode)\n"
+      "   void RemoveRigidBody(INode* inode)\n"
+      "   void SetRestitution(INode* inode, float val)\n"
+      "   float GetRestitution(INode* inode)\n"
+      "   void SetFriction(INode* inode, float val)\n"
+      "   float GetFriction(INode* inode)\n"
+      "   void SetHitFraction(INode* inode, float val)\n"
+      "   float GetHitFraction(INode* inode)\n"
+      "   void SetRollingFriction(INode* inode, float val)\n"
+      "   float GetRollingFriction(INode* inode)\n"
+      "   int GetContactsCount()\n"
+      "   float GetContactForce(int index)\n"
+      "   Point3 GetContactPoint(int index)\n"
+      "   INode GetContactNode0(int index)\n"
+      "   INode GetContactNode1(int index)\n"
+      "   void SetAsDynamic(INode* inode)\n"
+      "   void SetSolverIterations(int val)\n"
+      "   float GetSolverIterations()\n"
+      "   void SetAsKinematic(INode* inode)\n"
+      "   void SetAsStatic(INode* inode)\n"
+      "   void SetContactFilter(float val)\n"
+      "   float GetContactFilter()\n"
+      "   void SetDensity(INode* inode, float val)\n"
+      "   float GetDensity(INode* inode)\n"
+      "   float GetVolume(INode* inode)\n"
+      "   Point3 GetNodeGravity(INode* inode)\n"
+      "   void SetSleep(INode* inode)\n"
+      "   int GetPluginBuild()\n"
+      "\n"
+      "==== Test Functions List ====\n"
+      "void SetScaleFactor(float val);\n"
+      "void SetMargin(float val);\n"
+      "void SetHACDCompacityWeight(float val);\n"
+      "void SetHACDVolumeWeight(float val);\n"
+      "void SetHACDNClusters(int val);\n"
+      "void SetHACDNVerticesPerCH(int val);\n"
+      "void SetHACDConcavity(float val);\n"
+      "void SetHACDAddExtraDistPoints(bool val);\n"
+      "void SetHACDAddNeighboursDistPoints(bool val);\n"
+      "void SetHACDAddFacesPoints(bool val);\n"
+      "===========================================================\n";
+  std::string head;
+  for (std::size_t k = 0; k < 58; ++k) head += std::string(lines[k].begin(), lines[k].end()) + "\n";
+  EXPECT_EQ(head, golden);
   EXPECT_TRUE(std::regex_match(std::string(lines[58].begin(), lines[58].end()),
                                std::regex("Build : (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [0-3][0-9] "
                                           "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] 20[0-9]{2}  for 3ds Max 2026 x64")))

@@ -301,9 +301,15 @@ TEST(ScriptWorldStep, KinematicBodyFollowsItsTarget) {
   KinematicTargets targets;
   targets[1] = qvtest::Rows(btVector3(5, 0, 0));
   targets[99] = qvtest::Rows(btVector3(1, 1, 1));  // no record: skipped
+  std::vector<float> v;
+  std::vector<int> f;
+  qvtest::BoxMesh(btVector3(-1, -1, -1), btVector3(1, 1, 1), v, f);
+  world.addTriangleMesh(2, qvtest::Rows(btVector3(0, 0, -9)), btVector3(-1, -1, -1), btVector3(1, 1, 1), v, f);
+  targets[2] = qvtest::Rows(btVector3(7, 7, 7));  // static: stays
   world.driveKinematic(targets);
   StepWorld(world, 1);
   ExpectVec(world.getGlobalPosition(1), 5, 0, 0);
+  ExpectVec(world.getGlobalPosition(2), 0, 0, -9);
 }
 
 }  // namespace

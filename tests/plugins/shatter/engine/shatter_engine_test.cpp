@@ -336,6 +336,25 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
   std::remove(obj.c_str());
 }
 
+// Glue through the modifier as a user sets it on a fine sphere (128 x 80
+// UV sphere, edges about 0.05 long): the stage's glue of radial and half
+// clusters, at the default weld distance and at 1.0, and Explode's glue of
+// all fragments. A narrow hole left a glued piece open here.
+TEST(ShatterModule, GluedPiecesOfAFineSphereAreClosedAndKeepItsVolume) {
+  const std::string dir = ScratchPath("glue_sphere");
+  std::filesystem::create_directories(dir);
+  const std::string sphere = dir + "/sphere.obj";
+  host::WriteObj(qvtest::MakeHostSphere(80, 128), sphere);
+  int status = -1;
+  const std::string out = RunHost("tests/plugins/shatter/engine/glue_sphere.py " + sphere + " " + dir, &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* c : {"radial 4, weld 0.1", "radial 4, weld 1.0", "halves 3, weld 0.1", "no clusters, explode glue"})
+    for (const std::string& label : {std::string(c), std::string(c) + ", explode"})
+      EXPECT_NE(out.find("\n" + label + ": "), std::string::npos) << label << "\n" << out;
+  EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
+}
+
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
