@@ -127,6 +127,8 @@ class IObjParam : public Interface {
  public:
   ~IObjParam() override;
   virtual void PipeSelLevelChanged();
+  // The modify panel's "Show End Result" switch (host::SetShowEndResult).
+  virtual BOOL GetShowEndResult();
 };
 
 class Interface7 : public IObjParam {
@@ -170,6 +172,8 @@ void ClearPromptHistory();
 // editing interface (ending the previous edit first). Null ends editing.
 void SetEditedObject(Animatable* obj);
 IObjParam* EditingInterface();
+// The modify panel's "Show End Result" switch; off in a fresh host.
+void SetShowEndResult(bool on);
 int RedrawCount();
 // Whether the keyboard shortcuts are on (Disable/EnableAccelerators).
 bool AcceleratorsEnabled();

@@ -193,6 +193,7 @@ RefResult qvCache_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHand
   if (hTarget != pblock2) return r;
   const ParamID p = pblock2->LastNotifyParamID();
   if (p == kNodes) {
+    if (!panelOpen() || nodeListFrozen) return REF_STOP;
     if (!theHold.RestoreOrRedoing()) refreshNodeList();
     return r;
   }
@@ -224,7 +225,14 @@ RefResult qvCache_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHand
     ivalid = NEVER;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   }
-  if (p == kFileName) {
+  if (p == kFileName && theHold.RestoreOrRedoing()) {
+    // Undo or redo puts the file name back: its own records bring the
+    // selection and the groups of that file.
+    qvCacheRegistry::release(playback.get());
+    triggersDirty = true;
+    invalidateAll();
+    updateControls();
+  } else if (p == kFileName) {
     if (theHold.Holding()) {
       const TimeValue t = GetCOREInterface()->GetTime();
       theHold.Put(new Restore_Selection(this, t));
@@ -241,8 +249,35 @@ RefResult qvCache_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHand
     updateControls();
   } else if (p == kElementFrames) {
     refreshGroupControls(GetCOREInterface()->GetTime());
+  } else if (p == kRecStart || p == kRecEnd) {
+    applyRangeRule(kRecStart, kRecEnd, p == kRecStart, recordDragState, recordDragOther);
+  } else if (p == kExplodeStart || p == kExplodeEnd) {
+    applyRangeRule(kExplodeStart, kExplodeEnd, p == kExplodeStart, explodeDragState, explodeDragOther);
   }
   return r;
+}
+
+void qvCache_obj::applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other) {
+  const int s = drag == 2 ? other : pblock2->GetInt(start);
+  const int e = drag == 1 ? other : pblock2->GetInt(end);
+  // Set quietly, so that the set does not come back here.
+  const auto set = [this](ParamID id, int value) {
+    const BOOL on = pblock2->NotificationsEnabled();
+    if (on) pblock2->EnableNotifications(FALSE);
+    pblock2->SetValue(id, 0, value);
+    if (on) pblock2->EnableNotifications(TRUE);
+  };
+  if (startChanged) {
+    if (s > e)
+      set(end, s);
+    else if (drag == 1 && pblock2->GetInt(end) > other)
+      set(end, other);
+  } else {
+    if (e < s)
+      set(start, e);
+    else if (drag == 2 && pblock2->GetInt(start) < other)
+      set(start, other);
+  }
 }
 
 int qvCache_obj::RenderBegin(TimeValue, ULONG) {
@@ -456,6 +491,23 @@ void qvCache_obj::BuildMesh(TimeValue t) {
 }
 
 // ------------------------------------------------------------------ panel
+
+void qvCache_obj::onSceneNotification(void* param, NotifyInfo* info) {
+  auto* obj = static_cast<qvCache_obj*>(param);
+  if (!obj || !info) return;
+  switch (info->intcode) {
+    case NOTIFY_SEL_NODES_PRE_DELETE: obj->nodeListFrozen = true; break;
+    case NOTIFY_SEL_NODES_POST_DELETE:
+      obj->nodeListFrozen = false;
+      obj->refreshNodeList();
+      break;
+    case NOTIFY_SCENE_UNDO:
+    case NOTIFY_SCENE_REDO: obj->refreshNodeList(); break;
+    default: break;
+  }
+}
+
+void qvCache_obj::InvalidateUI() { GetQVCacheParamBlockDesc()->InvalidateUI(); }
 
 // The rollouts are not built yet: no panel is ever open, and every refresh
 // returns at once.

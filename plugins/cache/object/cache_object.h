@@ -15,9 +15,11 @@
 #include "host/graphics_window.h"
 #include "host/hold.h"
 #include "host/node.h"
+#include "host/notify.h"
 #include "host/simpobj.h"
 #include "host/win.h"
 #include "object/escape_check.h"
+#include "object/node_checks.h"
 
 class INode;
 
@@ -74,6 +76,9 @@ class qvCache_obj : public SimpleObject2 {
   bool createdForLoading = false;
   int shownGroupMode = -2;
   std::vector<std::unique_ptr<Mesh>> elementBoxMeshes;
+  qvCacheNodesValidator nodesValidator{this};
+  qvCacheHelperValidator lightValidator{this};
+  qvCacheExplodeNodeValidator explodeNodeValidator{this};
   qvCacheEscapeCheck escapeCheck;
   std::vector<Matrix3> markerTransforms;
   std::unique_ptr<Mesh> iconMesh;
@@ -140,6 +145,13 @@ class qvCache_obj : public SimpleObject2 {
   // Playback validity, last build and object validity forgotten; dependents told.
   void invalidateAll();
 
+  // The host's broadcasts while the object is edited: selected nodes about
+  // to be deleted (0x46) freeze the record list's display, their deletion
+  // (0x47) thaws and refreshes it, a scene undo or redo (0x61, 0x62)
+  // refreshes it. param is the object.
+  static void onSceneNotification(void* param, NotifyInfo* info);
+  void InvalidateUI() override;
+
   // Rollout refreshes; each returns at once while no panel is open.
   void updateStatusText();
   void updateControls();
@@ -159,6 +171,10 @@ class qvCache_obj : public SimpleObject2 {
 
  private:
   bool panelOpen() const;
+  // Keeps start <= end of a frame range (27/28 or 37/38) after one changed;
+  // drag is the range's spinner drag state, other the other spinner's value
+  // when the press began.
+  void applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other);
   void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
 };
 

@@ -129,8 +129,12 @@ TEST(CacheParamBlock, TheDescriptorAsSavedScenesKnowIt) {
     EXPECT_EQ(p.type, row.type);
     EXPECT_EQ(p.flags, row.flags);
     EXPECT_EQ(p.local_name, row.label);
-    if (IntStored(row.type)) EXPECT_EQ(p.def_i, static_cast<int>(row.def));
-    if (row.type == TYPE_FLOAT || row.type == TYPE_WORLD) EXPECT_FLOAT_EQ(p.def_f, static_cast<float>(row.def));
+    if (IntStored(row.type)) {
+      EXPECT_EQ(p.def_i, static_cast<int>(row.def));
+    }
+    if (row.type == TYPE_FLOAT || row.type == TYPE_WORLD) {
+      EXPECT_FLOAT_EQ(p.def_f, static_cast<float>(row.def));
+    }
     EXPECT_EQ(p.has_range, row.ranged);
     if (row.ranged && IntStored(row.type)) {
       EXPECT_EQ(p.range_low_i, static_cast<int>(row.lo));
@@ -140,7 +144,9 @@ TEST(CacheParamBlock, TheDescriptorAsSavedScenesKnowIt) {
       EXPECT_FLOAT_EQ(p.range_high_f, static_cast<float>(row.hi));
     }
     EXPECT_EQ(p.ctrl_type, row.ctrl);
-    if (row.ctrl != TYPE_NONE_CTRL) EXPECT_EQ(p.ui_map, row.map);
+    if (row.ctrl != TYPE_NONE_CTRL) {
+      EXPECT_EQ(p.ui_map, row.map);
+    }
     EXPECT_EQ(p.ctrl_ids, row.ids);
     EXPECT_EQ(p.items, row.items);
   }

@@ -37,6 +37,19 @@ namespace {
 std::string ScratchPath(const std::string& name) {
   return ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
 }
+
+// A scratch folder made empty for one test and removed when it ends, failed or not.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name) : path(ScratchPath(name)) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  const std::string path;
+};
 }  // namespace
 
 namespace {
@@ -358,8 +371,8 @@ TEST(ShatterModule, GluedPiecesOfAFineSphereAreClosedAndKeepItsVolume) {
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
-  const std::string dir = ScratchPath("shatter_script_calls");
-  std::filesystem::create_directories(dir);
+  const ScratchDir scratch("shatter_script_calls");
+  const std::string& dir = scratch.path;
   std::string cubes;
   for (int c = 0; c < 3; ++c) {
     const float x = 10.0f * c;
@@ -401,9 +414,8 @@ TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
 // calls it does not answer: each stops with a message naming the cause and a
 // failing status, and the demo writes nothing.
 TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
-  const std::string dir = ScratchPath("shatter_bad_input");
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const ScratchDir scratch("shatter_bad_input");
+  const std::string& dir = scratch.path;
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir + "/" + name) << text;
     return dir + "/" + name;
