@@ -71,7 +71,6 @@ void PngWarning(png_structp, png_const_charp) {}
 bool ReadPng(PngState& s, png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &s, PngRead);
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);

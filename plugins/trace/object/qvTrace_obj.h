@@ -68,6 +68,9 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   IParamBlock2* GetParamBlock(int i) override;
   IParamBlock2* GetParamBlockByID(short id) override;
   IOResult Load(ILoad* iload) override;
+  // A change of the block marks the stages it affects and updates the rollouts.
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                             RefMessage message, BOOL propagate) override;
   RefTargetHandle Clone(RemapDir& remap) override;
   CreateMouseCallBack* GetCreateMouseCallBack() override;
   const MCHAR* GetObjectName(bool localized = true) const override;

@@ -175,6 +175,8 @@ TEST_F(TraceGrid, EscDuringTheBuildLeavesNoPartialGrid) {
 
 TEST_F(TraceGrid, WaitCursorShowsOnlyAfterMoreThanOneWholeSecond) {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  // Start on a whole second of the clock, which the runtime's seconds count.
+  host::PumpMessages(1000 - host::Clock() % 1000);
   BuildProgress p;
   BeginBuild(p);
   host::PumpMessages(1999);  // a second and a bit: not more than one whole second yet
