@@ -39,6 +39,7 @@ PLUGIN_LAYERS = {
         "modifier": 6, "world_object": 6,
         "module": 7,
     },
+    "cache": {"file": 0, "object": 1, "module": 2},
     "bullet_script": {"world": 0, "script": 1, "module": 2},
     "clusters": {"clustering": 0, "modifier": 1, "module": 2},
     "trace": {"stages": 0, "object": 1, "module": 2},

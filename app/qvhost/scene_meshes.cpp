@@ -2,6 +2,7 @@
 // export (evaluated meshes in world space, optionally a group per element).
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,10 +88,32 @@ py::list import_obj(const std::string& path) {
   return nodes;
 }
 
-void export_obj(const std::string& path, const py::object& what, const py::object& frames, bool elements_as_groups) {
+// A render's evaluation: every object of the nodes is told that a render
+// begins before and that it ends after, as the renderer brackets its frames.
+class RenderBracket {
+ public:
+  RenderBracket(const std::vector<INode*>& nodes, TimeValue t, bool on) : t_(t) {
+    if (!on) return;
+    for (INode* n : nodes)
+      if (Object* obj = n->GetObjectRef() ? n->GetObjectRef()->FindBaseObject() : nullptr)
+        if (std::find(objects_.begin(), objects_.end(), obj) == objects_.end()) objects_.push_back(obj);
+    for (Object* obj : objects_) obj->RenderBegin(t_);
+  }
+  ~RenderBracket() {
+    for (Object* obj : objects_) obj->RenderEnd(t_);
+  }
+
+ private:
+  TimeValue t_;
+  std::vector<Object*> objects_;
+};
+
+void export_obj(const std::string& path, const py::object& what, const py::object& frames, bool elements_as_groups,
+                bool render) {
   const std::vector<INode*> nodes = NodesArgument(what, "argument 'nodes' of export_obj");
   if (nodes.empty()) throw RuntimeError(L"Nothing to export: no nodes given");
   const TimeValue t = AtTime(frames);
+  const RenderBracket bracket(nodes, t, render);
   Mesh all;
   std::vector<int> groups;
   std::vector<std::string> names;
@@ -132,8 +155,9 @@ void BindMeshes(py::module_& m) {
            "on and says why on the prompt line).");
   m.def("import_obj", &import_obj, py::arg("path"), "Imports an OBJ file: one node per group.");
   m.def("export_obj", &export_obj, py::arg("path"), py::arg("nodes"), py::arg("time") = py::none(),
-        py::arg("elements_as_groups") = false,
-        "Writes the evaluated meshes of the nodes in world space; a group per node or per mesh element.");
+        py::arg("elements_as_groups") = false, py::arg("render") = false,
+        "Writes the evaluated meshes of the nodes in world space; a group per node or per mesh element. With "
+        "render, the nodes' objects are evaluated as a render evaluates them (between its begin and end).");
 }
 
 }  // namespace qvhost

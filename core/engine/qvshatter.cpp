@@ -1,5 +1,6 @@
 #include "engine/qvshatter.h"
 
+#include "engine/lattice_stage.h"
 #include "engine/progress.h"
 #include "host/mesh.h"
 #include "base/parallel.h"
@@ -76,6 +77,10 @@ void QVShatter::copyLatticeAndClusters(const QVShatter& o) {
 }
 
 void QVShatter::resetElements() { clearElements(rootClusters); }
+
+bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
+  return LatticeStage::run(*this, *this, StageParams{*this, t}, rootClusters, valid);
+}
 
 QVMatrix4 QVShatter::latticeTransform(TimeValue t, Interval& valid, int translationId, int rotationId, int scaleId) {
   return FragmentStage::latticeTransform(StageParams{*this, t}, valid, translationId, rotationId, scaleId);

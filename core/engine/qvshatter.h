@@ -76,9 +76,9 @@ class QVShatter final : public ParamStore,
   // cluster-set tree.
   static constexpr bool kClonesLatticeAndClusters = true;
 
-  // Builds the lattice's point data for time t from the fragment parameters.
-  // On success narrows valid by vertsValid and returns true; on failure
-  // vertsValid becomes NEVER, so no later stage takes the lattice as valid.
+  // Builds the lattice for time t from the fragment parameters (the lattice
+  // stage). On success narrows valid by vertsValid and returns true; on
+  // failure vertsValid becomes NEVER, so no later stage takes the lattice as valid.
   bool buildLattice(TimeValue t, Interval& valid);
   // Empties the element level of the lattice and the cluster-set tree before
   // the elements are rebuilt; no cluster or element keeps a pointer to the other.
@@ -191,16 +191,6 @@ class QVShatter final : public ParamStore,
   void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) override;
   // The box-mapping gizmo of new faces at t, its reads narrowing valid.
   QVMapGizmo mappingGizmo(TimeValue t, Interval& valid);
-  void buildTetraLattice(TimeValue t);
-  // True, with nothing built, when the lattice would have more elements than
-  // the element limit allows: every point or cell would be made for nothing.
-  bool refusedForLimit(TimeValue t, std::int64_t elements);
-  bool buildPointCloudLattice(TimeValue t);
-  bool buildRandomPoints(TimeValue t, int subtype);
-  bool buildUserPoints(TimeValue t);
-  bool buildNodePoints(TimeValue t);
-  bool buildBrickLattice(TimeValue t);
-  RadialPoints radialPoints(TimeValue t, Interval& valid);
   // The stage mesh that stage names in this object.
   QVMesh* stageMesh();
   bool inputHasBox() const;

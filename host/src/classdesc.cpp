@@ -9,6 +9,7 @@
 #include "host/checker_map.h"
 #include "host/control.h"
 #include "host/keyctrl.h"
+#include "host/light.h"
 #include "host/modifier.h"
 #include "host/mtl.h"
 #include "host/paramblock.h"
@@ -159,9 +160,10 @@ void ensure_builtins() {
   static BuiltinDesc<GravityObject> gravity(L"Gravity", WSM_OBJECT_CLASS_ID, GRAVITY_CLASS_ID);
   static BuiltinDesc<StdMat> stdmat(L"Standard", MATERIAL_CLASS_ID, DMTL_CLASS_ID);
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
+  static BuiltinDesc<host::OmniLight> omni(L"Omni Light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID);
   static BuiltinDesc<host::CheckerMap> checker(L"Checker", TEXMAP_CLASS_ID, checkerClassID);
   for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity,
-                                                         &stdmat, &multimtl, &checker})
+                                                         &stdmat, &multimtl, &omni, &checker})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

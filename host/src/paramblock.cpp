@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "host/control.h"
 #include "host/hold.h"
 #include "host/main_thread.h"
 #include "host/parammap.h"
@@ -337,7 +338,6 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL, BOOL) {
   Changed(pi, tabIndex < 0 ? 0 : tabIndex, std::move(before));
 }
 
-Control* IParamBlock2::GetController(ParamID, int) { return nullptr; }
 IParamMap2* IParamBlock2::GetMap(MapID map) {
   auto it = maps_.find(map);
   return it == maps_.end() ? nullptr : it->second;

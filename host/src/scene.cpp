@@ -823,10 +823,7 @@ void Interface::EnableAccelerators() {
   QV_HOST_UI_CALL();
   scene().accelerators = true;
 }
-BOOL Interface::IsNetServer() {
-  QV_HOST_UI_CALL();
-  return FALSE;
-}
+
 
 IObjParam::~IObjParam() = default;
 void IObjParam::PipeSelLevelChanged() {}

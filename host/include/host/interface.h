@@ -113,7 +113,12 @@ class Interface {
   virtual HWND GetMAXHWnd();
   virtual void DisableAccelerators();
   virtual void EnableAccelerators();
+  // Whether the host runs as a network render server (host::SetNetServer).
   virtual BOOL IsNetServer();
+  // Whether the viewports are in their fast (degraded) interactive state, in
+  // which objects keep their viewport meshes cheap to update
+  // (host::SetFastViewportState).
+  virtual BOOL IsFastViewportActive();
 
   // The macro recorder (host/macrorec.h).
   virtual MacroRecorder* GetMacroRecorder();
@@ -130,6 +135,8 @@ class IObjParam : public Interface {
  public:
   ~IObjParam() override;
   virtual void PipeSelLevelChanged();
+  // The modify panel's "Show End Result" switch (host::SetShowEndResult).
+  virtual BOOL GetShowEndResult();
 };
 
 class Interface7 : public IObjParam {
@@ -173,6 +180,8 @@ void ClearPromptHistory();
 // editing interface (ending the previous edit first). Null ends editing.
 void SetEditedObject(Animatable* obj);
 IObjParam* EditingInterface();
+// The modify panel's "Show End Result" switch; off in a fresh host.
+void SetShowEndResult(bool on);
 int RedrawCount();
 // Whether the keyboard shortcuts are on (Disable/EnableAccelerators).
 bool AcceleratorsEnabled();

@@ -159,6 +159,12 @@ class Object : public BaseObject {
   // Box of the object's points (through tm when given).
   virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE);
 
+  // A render of the scene begins and ends (the renderer brackets its
+  // evaluations with them); objects that render otherwise than they show
+  // switch here. Nothing by default; the result is 0.
+  virtual int RenderBegin(TimeValue t, ULONG flags = 0);
+  virtual int RenderEnd(TimeValue t);
+
   // A locked object belongs to someone; the pipeline never deletes it.
   void LockObject() { locked_ = true; }
   void UnlockObject() { locked_ = false; }

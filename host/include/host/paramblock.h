@@ -371,6 +371,9 @@ class IParamBlock2 : public ReferenceTarget {
   // Back to the defaults (tabs to their initial size).
   void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
   void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+  // The controller of an animated (keyed) int or float entry: it answers from
+  // the block's own keys, so the block and the controller never disagree.
+  // Null for an entry without keys, or of another type. The block owns it.
   Control* GetController(ParamID id, int tabIndex = 0);
   // The live parameter map of map id (null while its rollout is closed).
   IParamMap2* GetMap(MapID map = 0);
@@ -431,6 +434,7 @@ class IParamBlock2 : public ReferenceTarget {
   std::vector<std::vector<Entry>> values_;
   bool notify_ = true;
   ParamID last_id_ = -1;
+  std::map<std::pair<ParamID, int>, std::unique_ptr<Control>> controllers_;
   int last_tab_ = 0;
   std::unique_ptr<PostLoad> post_load_;
   std::map<MapID, IParamMap2*> maps_;

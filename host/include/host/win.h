@@ -241,6 +241,24 @@ DWORD GetTickCount();
 std::uint64_t GetTickCount64();
 void Sleep(DWORD ms);
 
+// The thread's message queue as far as long operations look into it: the
+// stand-in queues timer messages only. A peek whose range holds WM_TIMER
+// (or 0, 0: every message) with PM_REMOVE fires the timers that are due at
+// the host clock, as their dispatch would, and then finds the queue empty;
+// any other peek finds it empty. Either returns FALSE.
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT PM_REMOVE = 0x0001;
+inline constexpr UINT WM_SYSTIMER = 0x0118;
+struct MSG {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD time = 0;
+};
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
+LRESULT DispatchMessage(const MSG* msg);
+
 namespace MaxSDK::Util {
 // Points a module's resources at the host's language pack; the stand-in has
 // one language, so there is nothing to switch.

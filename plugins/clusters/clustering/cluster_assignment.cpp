@@ -163,8 +163,8 @@ void MeshClusterer::LinkOverlaps(const std::vector<DWORD>& group) {
       MeshElement& b = elements[byMinX[m]];
       if (static_cast<double>(b.boxMin.x) > reach) break;
       if (!ElementBoxesOverlap(a, b)) continue;
-      a.neighbours.insert(byMinX[m]);
-      b.neighbours.insert(byMinX[k]);
+      a.neighbours.push_back(byMinX[m]);
+      b.neighbours.push_back(byMinX[k]);
     }
   }
 }

@@ -1,5 +1,6 @@
 // The cluster map: clusters by id with their elements, faces, vertices and
 // boxes; outside modes 1 and 3 and the percentage rule.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -83,13 +84,26 @@ void MeshClusterer::DetachFarthest(const ClusteringOptions& options) {
 }
 
 void MeshClusterer::GatherFacesAndVerts() {
-  std::set<DWORD> owned;
+  DWORD vertEnd = 0;
+  for (const MeshElement& e : elements)
+    if (!e.verts.empty()) vertEnd = std::max(vertEnd, *e.verts.rbegin() + 1);
+  std::vector<char> owned(vertEnd, 0);
+  std::vector<DWORD> faces, verts;
   for (auto& [id, c] : clusters) {
+    faces.clear();
+    verts.clear();
     for (const MeshElement* e : c.elements) {
-      c.faces.insert(e->faces.begin(), e->faces.end());
-      for (DWORD v : e->verts)
-        if (owned.insert(v).second) c.verts.insert(v);
+      faces.insert(faces.end(), e->faces.begin(), e->faces.end());
+      for (DWORD v : e->verts) {
+        if (owned[v]) continue;
+        owned[v] = 1;
+        verts.push_back(v);
+      }
     }
+    std::sort(faces.begin(), faces.end());
+    std::sort(verts.begin(), verts.end());
+    c.faces.assign(faces.begin(), faces.end());
+    c.verts.assign(verts.begin(), verts.end());
   }
 }
 

@@ -11,8 +11,9 @@
 //
 // Canonical order of the element vector: ascending size key (area), or with
 // a bias below 1 ascending bias x area + (1 - bias) x randomKey, the random
-// keys drawn after srand(seed). Sorts run on TBB and are not stable: the
-// order among equal keys is not defined.
+// keys drawn after srand(seed); equal keys go by their lowest face index, so
+// the same mesh, seed and bias give the same order on every pass. Sorts run
+// on TBB.
 #include <cstddef>
 #include <map>
 #include <vector>

@@ -3,6 +3,7 @@
 // clusterer holds them by value; sorting moves the records, so their sets
 // change hands instead of being copied.
 #include <set>
+#include <vector>
 
 #include "clustering/element_box.h"
 #include "host/geom.h"
@@ -32,8 +33,8 @@ struct MeshElement {
   // Random key of the biased order; drawn only when the bias is below 1.
   float randomKey = 0.0f;
   // Working data of the connectivity split: indices into the element vector
-  // of elements of the same cluster whose boxes overlap this one's.
-  std::set<DWORD> neighbours;
+  // of elements of the same cluster whose boxes overlap this one's, each once.
+  std::vector<DWORD> neighbours;
   // At least one face of the element is in the mesh's face selection.
   bool selected = false;
 };

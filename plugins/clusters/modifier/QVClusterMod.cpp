@@ -76,10 +76,6 @@ void QVClusterMod::SetReference(int i, RefTargetHandle rtarg) {
   if (i == kRefGizmo) gizmoControl = dynamic_cast<Control*>(rtarg);
 }
 
-RefResult QVClusterMod::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
-  return REF_SUCCEED;
-}
-
 // The block and the gizmo are references the host saves; nothing else is kept.
 IOResult QVClusterMod::Save(ISave* isave) { return Modifier::Save(isave); }
 IOResult QVClusterMod::Load(ILoad* iload) { return Modifier::Load(iload); }
@@ -96,8 +92,5 @@ ChannelMask QVClusterMod::ChannelsUsed() { return GEOM_CHANNEL | SELECT_CHANNEL 
 ChannelMask QVClusterMod::ChannelsChanged() { return GEOM_CHANNEL | VERTCOLOR_CHANNEL; }
 Class_ID QVClusterMod::InputType() { return triObjectClassID; }
 BOOL QVClusterMod::DependOnTopology(ModContext&) { return TRUE; }
-
-// The input passes through unchanged until the clustering pass runs here.
-void QVClusterMod::ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) {}
 
 }  // namespace Kzt::Max

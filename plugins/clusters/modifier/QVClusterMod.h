@@ -5,14 +5,22 @@
 // 1 the gizmo's Matrix3 controller. Its scene state is those two references;
 // the per-context caches are never saved and are rebuilt after a load.
 #include "clustering/clustering_options.h"
+#include "host/box3.h"
 #include "host/interface.h"
 #include "host/modifier.h"
 #include "host/paramblock.h"
 #include "host/win.h"
 
 class Control;
+class GraphicsWindow;
 
 namespace Kzt::Max {
+
+class QVClusterData;
+class InvalidateModContextsProc;
+
+// The kinds of paramAnimated.
+enum ParamKind : int { kParamInt = 0, kParamBool = 1, kParamFloat = 2, kParamNode = 3, kParamPoint3Tab = 4 };
 
 class QVClusterMod : public Modifier {
  public:
@@ -60,7 +68,54 @@ class QVClusterMod : public Modifier {
   ChannelMask ChannelsChanged() override;
   Class_ID InputType() override;
   BOOL DependOnTopology(ModContext& mc) override;
+
+  // The modify pass: clusters the mesh's elements around the seed points
+  // and scales and colours the clusters. Each cluster moves only the
+  // vertices it owns, so a corner two clusters share moves once.
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+  void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message, ModContext* mc) override;
+  // A render shows no vertex colours; both ends of it throw the point
+  // clouds away. Both return 0.
+  int RenderBegin(TimeValue t, ULONG flags = 0);
+  int RenderEnd(TimeValue t);
+  // The validity of a pass at t; refreshes the data's input and gizmo
+  // validities and throws away the caches that animated parameters stale.
+  Interval scanValidity(TimeValue t, ObjectState* os, QVClusterData* data);
+  // Reads parameter id of kind at t into an interval that starts as FOREVER,
+  // narrows valid by it and says whether it is narrower than FOREVER.
+  bool paramAnimated(ParamID id, int kind, TimeValue t, Interval& valid);
+  // The caches a change (or animation) of parameter id stales.
+  void invalidateForParam(ParamID id, TimeValue t);
+  // Shows (or not) the vertex colours of the edited objects' nodes.
+  void showVertexColors(bool on);
+
+  // The gizmo: the unit cube or ball through the size scale (withSize), the
+  // controller's value, the inverse of the context's transform and, with a
+  // node, the node's object transform.
+  Matrix3 gizmoTM(TimeValue t, ModContext* mc, INode* node, bool withSize);
+  // Fits a new modifier's gizmo to its object (or, on several objects, to
+  // the context's box), without making keys.
+  void fitGizmo(TimeValue t, ModContext& mc, ObjectState* os);
+
+  using Modifier::Display;
+  using Modifier::GetWorldBoundBox;
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc) override;
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc) override;
+  int NumSubObjTypes() override;
+  ISubObjType* GetSubObjType(int i) override;
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+  // The host interface while this class's modifier is edited, else null.
+  static IObjParam* EditInterface();
+
+ private:
+  void Invalidate(InvalidateModContextsProc& proc);
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;

@@ -2,6 +2,7 @@
 #include "host/plugin.h"
 #include "host/win.h"
 #include "modifier/clusters_classdesc.h"
+#include "modifier/clusters_dialogs.h"
 #include "modifier/clusters_strings.h"
 
 QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
@@ -13,6 +14,7 @@ QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     MaxSDK::Util::UseLanguagePackLocale(module);
     Kzt::Max::SetClustersModule(module);
+    Kzt::Max::RegisterClustersDialogs(module);
     DisableThreadLibraryCalls(module);
   }
   return TRUE;

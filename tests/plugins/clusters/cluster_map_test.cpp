@@ -120,9 +120,9 @@ TEST(ClusterMap, ACornerSharedByTwoClustersIsOwnedByTheFirst) {
   SetBoxGizmo(c.cloud, {-10, -10, -10}, {10, 10, 10});
   c.Run({{4, 0, 0}, {-4, 0, 0}}, Options(1.0f));
   ASSERT_EQ(c.clusterer.clusters.size(), 2u);
-  EXPECT_EQ(c.clusterer.clusters.at(0).verts, (std::set<DWORD>{0, 1, 2}));
-  EXPECT_EQ(c.clusterer.clusters.at(1).verts, (std::set<DWORD>{3, 4}));
-  EXPECT_EQ(c.clusterer.clusters.at(1).faces, (std::set<DWORD>{1}));
+  EXPECT_EQ(c.clusterer.clusters.at(0).verts, (std::vector<DWORD>{0, 1, 2}));
+  EXPECT_EQ(c.clusterer.clusters.at(1).verts, (std::vector<DWORD>{3, 4}));
+  EXPECT_EQ(c.clusterer.clusters.at(1).faces, (std::vector<DWORD>{1}));
   EXPECT_TRUE(MapCoversOnce(c.clusterer));
 }
 

@@ -21,6 +21,7 @@
 #include "modifier/clusters_classdesc.h"
 #include "modifier/clusters_param_ids.h"
 #include "modifier/clusters_strings.h"
+#include "clusters_scene.h"
 #include "support/host_fixtures.h"
 
 #ifdef QV_CLUSTERS_MODULE
@@ -34,27 +35,7 @@ using P = ClustersParam;
 
 std::wstring Text(const MCHAR* s) { return s ? std::wstring(s) : std::wstring(L"<none>"); }
 
-class ClustersModifier : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host::ResetScene();
-    host::ForgetStickyDefaults();
-    // The test program is the module that holds the string table.
-    SetClustersModule(host::ProcessModule());
-    host::RegisterClassDesc(GetQVClustersModDesc());
-  }
-  void TearDown() override { host::ResetScene(); }
-
-  static QVClusterMod* NewMod(bool loading = false) {
-    return static_cast<QVClusterMod*>(static_cast<Animatable*>(GetQVClustersModDesc()->Create(loading)));
-  }
-  static Matrix3 Gizmo(QVClusterMod* m, TimeValue t = 0) {
-    Matrix3 tm;
-    Interval valid = FOREVER;
-    m->gizmoControl->GetValue(t, &tm, valid);
-    return tm;
-  }
-};
+class ClustersModifier : public clusterstest::ClustersScene {};
 
 TEST_F(ClustersModifier, DescriptorAndStrings) {
   QVClustersModClassDesc* cd = GetQVClustersModDesc();

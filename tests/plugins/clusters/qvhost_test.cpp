@@ -60,6 +60,18 @@ TEST(ClustersInQvhost, AScriptEditsKeepsInRangeSavesAndLoadsTheBlock) {
       "loaded Quarvex Clusters True\n";
   EXPECT_EQ(run.output, expected);
 }
+
+// Run with the Shatter module beside it: the wall in 60 Voronoi pieces,
+// clustered around 8 seeds.
+TEST(ClustersInQvhost, HalvedClustersOfAFracturedWallKeepAnEighthOfItsVolume) {
+  const std::string out = std::string(QV_CLUSTERS_OUTPUT) + "/wall";
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host(std::string("'") + QV_CLUSTERS_SCRIPTS +
+                                                         "/clusters_wall.py' '" + QV_SAMPLES + "/wall.obj' '" +
+                                                         QV_SAMPLES + "' '" + out + "'"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"pieces 60 60 []\n", "closed True\n", "an eighth True", "unchanged True\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+}
 #endif
 
 }  // namespace

@@ -37,6 +37,19 @@ namespace {
 std::string ScratchPath(const std::string& name) {
   return ::testing::TempDir() + "qv" + std::to_string(::getpid()) + "_" + name;
 }
+
+// A scratch folder made empty for one test and removed when it ends, failed or not.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name) : path(ScratchPath(name)) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  const std::string path;
+};
 }  // namespace
 
 namespace {
@@ -336,11 +349,30 @@ TEST(ShatterModule, DemoScriptFollowsTheChosenCount) {
   std::remove(obj.c_str());
 }
 
+// Glue through the modifier as a user sets it on a fine sphere (128 x 80
+// UV sphere, edges about 0.05 long): the stage's glue of radial and half
+// clusters, at the default weld distance and at 1.0, and Explode's glue of
+// all fragments. A narrow hole left a glued piece open here.
+TEST(ShatterModule, GluedPiecesOfAFineSphereAreClosedAndKeepItsVolume) {
+  const std::string dir = ScratchPath("glue_sphere");
+  std::filesystem::create_directories(dir);
+  const std::string sphere = dir + "/sphere.obj";
+  host::WriteObj(qvtest::MakeHostSphere(80, 128), sphere);
+  int status = -1;
+  const std::string out = RunHost("tests/plugins/shatter/engine/glue_sphere.py " + sphere + " " + dir, &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* c : {"radial 4, weld 0.1", "radial 4, weld 1.0", "halves 3, weld 0.1", "no clusters, explode glue"})
+    for (const std::string& label : {std::string(c), std::string(c) + ", explode"})
+      EXPECT_NE(out.find("\n" + label + ": "), std::string::npos) << label << "\n" << out;
+  EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
+}
+
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
-  const std::string dir = ScratchPath("shatter_script_calls");
-  std::filesystem::create_directories(dir);
+  const ScratchDir scratch("shatter_script_calls");
+  const std::string& dir = scratch.path;
   std::string cubes;
   for (int c = 0; c < 3; ++c) {
     const float x = 10.0f * c;
@@ -382,9 +414,8 @@ TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
 // calls it does not answer: each stops with a message naming the cause and a
 // failing status, and the demo writes nothing.
 TEST(ShatterModule, ScriptMistakesAndFailedPassesAreReported) {
-  const std::string dir = ScratchPath("shatter_bad_input");
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const ScratchDir scratch("shatter_bad_input");
+  const std::string& dir = scratch.path;
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir + "/" + name) << text;
     return dir + "/" + name;

@@ -1,16 +1,17 @@
 // The lattice build: the frame (size, box, stretch), the release of the other
-// lattice types and the builders of the tetrahedral grid and the point cloud.
-#include "base/parallel.h"
+// lattice types and the builders of the tetrahedral grid, the point cloud and
+// the bricks.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include "QVParamIds.h"
+#include "base/parallel.h"
 #include "lattice/bias_falloff.h"
 #include "lattice/fast_noise.h"
 #include "lattice/point_inside.h"
-#include "engine/qvshatter.h"
+#include "engine/lattice_stage.h"
 
 namespace Quarvex::Shatter {
 
@@ -22,43 +23,48 @@ Point3 translationOf(const QVMatrix4& m) { return Point3(m(3, 0), m(3, 1), m(3, 
 
 }  // namespace
 
-bool QVShatter::refusedForLimit(TimeValue t, std::int64_t elements) {
-  Interval scratch = FOREVER;
-  const int limit = getParamValue<int>(Id::max_tet_amount, t, scratch, 0);
+bool LatticeStage::run(InputState& input, FragmentStage& fragments, const StageParams& params, ClusterSet& tree,
+                       Interval& valid) {
+  // The elements are made anew: no cluster may keep naming the old ones.
+  fragments.clearElements(tree);
+  return LatticeStage(input, fragments, params).build(valid);
+}
+
+bool LatticeStage::refusedForLimit(std::int64_t elements) {
+  const int limit = params_.read<int>(Id::max_tet_amount);
   if (elements <= static_cast<std::int64_t>(static_cast<std::uint32_t>(limit))) return false;
   // Nothing is made; the fragmenting stage reports the count against the
   // limit, and the lattice is built again at the next pass.
-  lattice.refusedElements = elements;
-  vertsValid = Interval();
+  lattice_.refusedElements = elements;
+  fragments_.vertsValid = Interval();
   return true;
 }
 
-bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
-  // The elements are made anew: no cluster may keep naming the old ones.
-  resetElements();
+bool LatticeStage::build(Interval& valid) {
+  Interval& vertsValid = fragments_.vertsValid;
   vertsValid = FOREVER;
-  Point3 s = getParamValue<Point3>(Id::input_box_size, t, vertsValid, 0);
-  const auto type = static_cast<LatticeType>(getParamValue<int>(Id::fragment_type, t, vertsValid, 0));
+  Point3 s = get<Point3>(Id::input_box_size);
+  const auto type = static_cast<LatticeType>(get<int>(Id::fragment_type));
   int sub = -1;
-  if (type == LatticeType::Tetrahedral) sub = getParamValue<int>(Id::tetra_type, t, vertsValid, 0);
-  if (type == LatticeType::Voronoi) sub = getParamValue<int>(Id::voronoi_type, t, vertsValid, 0);
-  lattice.type = type;
-  lattice.subType = sub;
-  lattice.refusedElements = 0;
+  if (type == LatticeType::Tetrahedral) sub = get<int>(Id::tetra_type);
+  if (type == LatticeType::Voronoi) sub = get<int>(Id::voronoi_type);
+  lattice_.type = type;
+  lattice_.subType = sub;
+  lattice_.refusedElements = 0;
   // A type outside the lattice types would leave the pass nothing to cut.
   if (!isKnownLatticeType(type)) {
     vertsValid = Interval();
     return false;
   }
 
-  if (type != LatticeType::Tetrahedral) lattice.clearTetrahedra();
+  if (type != LatticeType::Tetrahedral) lattice_.clearTetrahedra();
   if (type != LatticeType::Voronoi) {
-    lattice.voroData.clearPoints();
-    lattice.voroData.clearCells();
+    lattice_.voroData.clearPoints();
+    lattice_.voroData.clearCells();
   }
-  if (type != LatticeType::Brick) lattice.brickData.clear();
+  if (type != LatticeType::Brick) lattice_.brickData.clear();
 
-  auto fail = [this] {
+  auto fail = [&vertsValid] {
     // A lattice that could not be built is never taken as valid.
     vertsValid = Interval();
     return false;
@@ -67,83 +73,85 @@ bool QVShatter::buildLattice(TimeValue t, Interval& valid) {
 
   if (type == LatticeType::Tetrahedral) {
     const int m = s.MaxComponent();
-    const float pad =
-        static_cast<float>(getParamValue<int>(Id::offset, t, vertsValid, 0)) * s[m] / 100.0f;
+    const float pad = static_cast<float>(get<int>(Id::offset)) * s[m] / 100.0f;
     s = s + pad;
   }
 
-  Point3 k = getParamValue<Point3>(Id::fragment_stretching, t, vertsValid, 0);
+  Point3 k = get<Point3>(Id::fragment_stretching);
   for (int a = 0; a < 3; ++a) k[a] = 1.0f - k[a] / 100.0f;
   if (k.x < 1.0f || k.y < 1.0f || k.z < 1.0f) {
     for (int a = 0; a < 3; ++a) k[a] = std::clamp(k[a], 0.01f, 1.0f);
     if (type == LatticeType::Tetrahedral) s = s / k;
     if (type == LatticeType::Voronoi) s = s * k;
   }
-  lattice.stretch = k;
-  latticeSize = s;
-  vertBox = QVBBox(s * -0.5f, s * 0.5f);
+  lattice_.stretch = k;
+  fragments_.latticeSize = s;
+  fragments_.vertBox = QVBBox(s * -0.5f, s * 0.5f);
 
   if (type == LatticeType::Tetrahedral) {
-    buildTetraLattice(t);
-    if (lattice.cellOrder.empty() && lattice.refusedElements == 0) return fail();
+    buildTetraGrid();
+    if (lattice_.cellOrder.empty() && lattice_.refusedElements == 0) return fail();
   } else if (type == LatticeType::Voronoi) {
-    if (!buildPointCloudLattice(t)) return fail();
+    if (!buildPointCloud()) return fail();
   } else if (type == LatticeType::Brick) {
-    if (!buildBrickLattice(t)) return fail();
+    if (!buildBricks()) return fail();
   }
   narrowInterval(valid, vertsValid);
   return true;
 }
 
-void QVShatter::buildTetraLattice(TimeValue t) {
-  lattice.clearTetrahedra();
+void LatticeStage::buildTetraGrid() {
+  lattice_.clearTetrahedra();
   TetraGridSettings g;
-  g.subType = lattice.subType;
+  g.subType = lattice_.subType;
   if (g.subType != 0 && g.subType != 1) return;  // no count parameter names such a grid
-  const Point3 counts =
-      getParamValue<Point3>(g.subType == 0 ? Id::num_cubes : Id::fragment_density, t, vertsValid, 0);
+  const Point3 counts = get<Point3>(g.subType == 0 ? Id::num_cubes : Id::fragment_density);
   for (int a = 0; a < 3; ++a) {
     // Far beyond any element limit; keeps the conversion defined.
     const float c = std::clamp(counts[a], -1.0f, 1.0e7f);
     g.counts[a] = std::isfinite(c) ? static_cast<int>(c) : 0;
   }
-  if (refusedForLimit(t, Lattice::leastTetraElements(g))) return;
-  g.seed = getParamValue<int>(Id::fragment_seed, t, vertsValid, 0);
-  g.noiseScale = getParamValue<int>(Id::noise_scale, t, vertsValid, 0);
-  const QVMatrix4 gizmo = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
+  if (refusedForLimit(Lattice::leastTetraElements(g))) return;
+  g.seed = get<int>(Id::fragment_seed);
+  g.noiseScale = get<int>(Id::noise_scale);
+  const QVMatrix4 gizmo = get<Matrix3>(Id::lattice_gizmo_tm);
   QVAffineParts parts;
   gizmo.decompose(parts);
   g.rotation = parts.q.toMatrix();
   // The fragment stage maps the grid onto the mesh through the gizmo's
   // translation and scale; the grid must reach every part of the mesh there.
-  QVMatrix4 invM = latticeTransform(t, vertsValid, Id::lattice_gizmo_tm, -1, Id::lattice_gizmo_tm);
-  const QVMatrix4 inputTM = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+  QVMatrix4 invM = FragmentStage::latticeTransform(params_, fragments_.vertsValid, Id::lattice_gizmo_tm, -1,
+                                                   Id::lattice_gizmo_tm);
+  const QVMatrix4 inputTM = get<Matrix3>(Id::input_tm);
+  const QVMesh& inputMesh = input_.inputMesh;
   if (invM.invert() && !inputMesh.box.isEmpty()) g.cover = inputMesh.box.transformed(inputTM * invM);
-  lattice.buildTetraGrid(g, latticeSize, vertBox);
+  lattice_.buildTetraGrid(g, fragments_.latticeSize, fragments_.vertBox);
 }
 
-bool QVShatter::buildPointCloudLattice(TimeValue t) {
-  VoroData& cloud = lattice.voroData;
+bool LatticeStage::buildPointCloud() {
+  VoroData& cloud = lattice_.voroData;
   cloud.clearCells();
-  getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
-  switch (lattice.subType) {
+  get<Matrix3>(Id::input_tm);
+  switch (lattice_.subType) {
     case 0:
-    case 4: return buildRandomPoints(t, lattice.subType);
-    case 1: return buildUserPoints(t);
+    case 4: return buildRandomPoints(lattice_.subType);
+    case 1: return buildUserPoints();
     case 2:
       cloud.clear();
-      cloud.makeRadialPoints(radialPoints(t, vertsValid), vertBox);
+      cloud.makeRadialPoints(radialPoints(), fragments_.vertBox);
       return true;
-    case 3: return buildNodePoints(t);
+    case 3: return buildNodePoints();
     default: return true;
   }
 }
 
-bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
-  VoroData& cloud = lattice.voroData;
-  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
-  const QVMatrix4 Mc = getParamValue<Matrix3>(Id::center_gizmo_tm, t, vertsValid, 0);
-  QVMatrix4 Ml = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
+bool LatticeStage::buildRandomPoints(int subtype) {
+  VoroData& cloud = lattice_.voroData;
+  QVMesh& inputMesh = input_.inputMesh;
+  const QVBBox& vertBox = fragments_.vertBox;
+  const QVMatrix4 Mi = get<Matrix3>(Id::input_tm);
+  const QVMatrix4 Mc = get<Matrix3>(Id::center_gizmo_tm);
+  QVMatrix4 Ml = get<Matrix3>(Id::lattice_gizmo_tm);
   if (!Ml.invert()) {
     cloud.clear();  // no stale points survive a failed build
     return false;
@@ -152,20 +160,19 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   QVMatrix4 MiInv = Mi;
   MiInv.invert();
 
-  const int n = getParamValue<int>(subtype == 4 ? Id::voronoi_uni_num : Id::voronoi_irr_num, t,
-                                   vertsValid, 0);
-  const float high = getParamValue<float>(Id::voronoi_irr_noise_high, t, vertsValid, 0) - 1.0f;
-  const float low = getParamValue<float>(Id::voronoi_irr_noise_low, t, vertsValid, 0) - 1.0f;
-  const float gain = getParamValue<float>(Id::voronoi_irr_noise_roughness, t, vertsValid, 0);
-  const float frequency = getParamValue<float>(Id::voronoi_irr_noise_frequence, t, vertsValid, 0);
-  const int noiseType = getParamValue<int>(Id::voronoi_irr_noise_type, t, vertsValid, 0);
-  const float b = getParamValue<float>(Id::voronoi_irr_bias, t, vertsValid, 0);
-  const int seed = getParamValue<int>(Id::fragment_seed, t, vertsValid, 0);
+  const int n = get<int>(subtype == 4 ? Id::voronoi_uni_num : Id::voronoi_irr_num);
+  const float high = get<float>(Id::voronoi_irr_noise_high) - 1.0f;
+  const float low = get<float>(Id::voronoi_irr_noise_low) - 1.0f;
+  const float gain = get<float>(Id::voronoi_irr_noise_roughness);
+  const float frequency = get<float>(Id::voronoi_irr_noise_frequence);
+  const int noiseType = get<int>(Id::voronoi_irr_noise_type);
+  const float b = get<float>(Id::voronoi_irr_bias);
+  const int seed = get<int>(Id::fragment_seed);
   if (n < 1) {
     cloud.clear();
     return false;
   }
-  if (refusedForLimit(t, n)) {
+  if (refusedForLimit(n)) {
     cloud.clear();
     return true;
   }
@@ -201,7 +208,7 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   const float r0 = bias != 0.0f ? biasReach(c0, vertBox) : 0.0f;
   cloud.setNumPoints(static_cast<unsigned>(n));
   std::vector<char> removed(static_cast<std::size_t>(n), 0);
-  const float e = getParamValue<float>(Id::abs_err, t, vertsValid, 0);
+  const float e = get<float>(Id::abs_err);
   const QVMesh& mesh = *cloud.mesh;
   const Point3 boxMax = vertBox.max();
 
@@ -256,40 +263,41 @@ bool QVShatter::buildRandomPoints(TimeValue t, int subtype) {
   return true;
 }
 
-bool QVShatter::buildBrickLattice(TimeValue t) {
-  BrickData& bricks = lattice.brickData;
+bool LatticeStage::buildBricks() {
+  BrickData& bricks = lattice_.brickData;
   bricks.clear();
-  const int n = getCount<Point3>(Id::brick_centres);
+  const int n = params_.store.getCount<Point3>(Id::brick_centres);
   // A centre without its size (or the reverse) names no brick: nothing is cut.
-  if (getCount<Point3>(Id::brick_sizes) != n) return false;
-  bricks.setBounds(vertBox);
+  if (params_.store.getCount<Point3>(Id::brick_sizes) != n) return false;
+  bricks.setBounds(fragments_.vertBox);
   bricks.setNumPoints(static_cast<unsigned>(n));
   for (int i = 0; i < n; ++i) {
-    bricks.setPointAndGrow(static_cast<unsigned>(i), getParamValue<Point3>(Id::brick_centres, t, vertsValid, i));
-    bricks.getSize(i) = getParamValue<Point3>(Id::brick_sizes, t, vertsValid, i);
+    bricks.setPointAndGrow(static_cast<unsigned>(i), get<Point3>(Id::brick_centres, i));
+    bricks.getSize(i) = get<Point3>(Id::brick_sizes, i);
   }
   return true;
 }
 
-bool QVShatter::buildUserPoints(TimeValue t) {
-  VoroData& cloud = lattice.voroData;
-  QVMatrix4 MnInv = getParamValue<Matrix3>(Id::node_tm, t, vertsValid, 0);
-  const QVMatrix4 Mc = getParamValue<Matrix3>(Id::center_gizmo_tm, t, vertsValid, 0);
-  QVMatrix4 MlInv = getParamValue<Matrix3>(Id::lattice_gizmo_tm, t, vertsValid, 0);
-  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
+bool LatticeStage::buildUserPoints() {
+  VoroData& cloud = lattice_.voroData;
+  const QVBBox& vertBox = fragments_.vertBox;
+  QVMatrix4 MnInv = get<Matrix3>(Id::node_tm);
+  const QVMatrix4 Mc = get<Matrix3>(Id::center_gizmo_tm);
+  QVMatrix4 MlInv = get<Matrix3>(Id::lattice_gizmo_tm);
+  const QVMatrix4 Mi = get<Matrix3>(Id::input_tm);
   cloud.clear();
   if (!MnInv.invert() || !MlInv.invert()) return false;
   cloud.setBounds(vertBox);
-  const float b = getParamValue<float>(Id::voronoi_custom_bias, t, vertsValid, 0);
+  const float b = get<float>(Id::voronoi_custom_bias);
   cloud.bias = b;
   cloud.setMatrix(MlInv * Mc);
   const Point3 c0 = cloud.getCentre();
   const float r0 = b != 0.0f ? biasReach(c0, vertBox) : 0.0f;
-  const int count = getCount<Point3>(Id::voronoi_custom_points);
+  const int count = params_.store.getCount<Point3>(Id::voronoi_custom_points);
   cloud.setNumPoints(static_cast<unsigned>(count));
   const QVMatrix4 toInput = MnInv * Mi;
   for (int k = 0; k < count; ++k) {
-    const Point3 p = getParamValue<Point3>(Id::voronoi_custom_points, t, vertsValid, k);
+    const Point3 p = get<Point3>(Id::voronoi_custom_points, k);
     Point3 q = toInput.transformPoint(p);
     const Point3 u = q / vertBox.max();
     if (b != 0.0f) q += biasOffset(q, u, c0, r0, b);
@@ -298,59 +306,55 @@ bool QVShatter::buildUserPoints(TimeValue t) {
   return true;
 }
 
-RadialPoints QVShatter::radialPoints(TimeValue t, Interval& valid) {
+RadialPoints LatticeStage::radialPoints() const {
   RadialPoints r;
-  r.radius = getParamValue<float>(Id::voronoi_rad_radius, t, valid, 0);
-  r.divergence = getParamValue<float>(Id::voronoi_rad_divergence, t, valid, 0);
-  r.flat = getParamValue<int>(Id::voronoi_rad_restrict_to_plane, t, valid, 0) != 0;
-  r.rings = getParamValue<int>(Id::voronoi_rad_rings_count, t, valid, 0);
-  r.focus = getParamValue<float>(Id::voronoi_rad_rings_focus, t, valid, 0);
-  r.strength = getParamValue<float>(Id::voronoi_rad_rings_streght, t, valid, 0);
-  r.ringRandom = getParamValue<float>(Id::voronoi_rad_rings_random, t, valid, 0);
-  r.rays = getParamValue<int>(Id::voronoi_rad_rays_count, t, valid, 0);
-  r.rayRandom = getParamValue<float>(Id::voronoi_rad_rays_random, t, valid, 0);
-  r.twist = getParamValue<float>(Id::voronoi_rad_rays_twist, t, valid, 0);
-  r.seed = getParamValue<int>(Id::fragment_seed, t, valid, 0);
+  r.radius = get<float>(Id::voronoi_rad_radius);
+  r.divergence = get<float>(Id::voronoi_rad_divergence);
+  r.flat = get<int>(Id::voronoi_rad_restrict_to_plane) != 0;
+  r.rings = get<int>(Id::voronoi_rad_rings_count);
+  r.focus = get<float>(Id::voronoi_rad_rings_focus);
+  r.strength = get<float>(Id::voronoi_rad_rings_streght);
+  r.ringRandom = get<float>(Id::voronoi_rad_rings_random);
+  r.rays = get<int>(Id::voronoi_rad_rays_count);
+  r.rayRandom = get<float>(Id::voronoi_rad_rays_random);
+  r.twist = get<float>(Id::voronoi_rad_rays_twist);
+  r.seed = get<int>(Id::fragment_seed);
   return r;
 }
 
-}  // namespace Quarvex::Shatter
-
-namespace Quarvex::Shatter {
-
-bool QVShatter::buildNodePoints(TimeValue t) {
-  VoroData& cloud = lattice.voroData;
+bool LatticeStage::buildNodePoints() {
+  VoroData& cloud = lattice_.voroData;
   cloud.clear();
-  cloud.setBounds(vertBox);
-  QVMatrix4 MnInv = getParamValue<Matrix3>(Id::node_tm, t, vertsValid, 0);
+  cloud.setBounds(fragments_.vertBox);
+  QVMatrix4 MnInv = get<Matrix3>(Id::node_tm);
   if (!MnInv.invert()) return true;  // an empty cloud
-  const QVMatrix4 Mi = getParamValue<Matrix3>(Id::input_tm, t, vertsValid, 0);
-  const int count = getCount<INode*>(Id::voronoi_object_obj_list);
-  const int percentage = getParamValue<int>(Id::voronoi_object_percentage, t, vertsValid, 0);
-  const float step = getParamValue<float>(Id::voronoi_object_spline_step, t, vertsValid, 0);
-  const int limit = getParamValue<int>(Id::voronoi_object_spline_limit, t, vertsValid, 0);
-  const float divergence = getParamValue<float>(Id::voronoi_object_divergence, t, vertsValid, 0);
+  const QVMatrix4 Mi = get<Matrix3>(Id::input_tm);
+  const int count = params_.store.getCount<INode*>(Id::voronoi_object_obj_list);
+  const int percentage = get<int>(Id::voronoi_object_percentage);
+  const float step = get<float>(Id::voronoi_object_spline_step);
+  const int limit = get<int>(Id::voronoi_object_spline_limit);
+  const float divergence = get<float>(Id::voronoi_object_divergence);
   const QVMatrix4 W = MnInv * Mi;
   std::vector<Point3>& pts = cloud.getPoints();
   for (int m = 0; m < count; ++m) {
-    const NodeHolder h = getParamValue<INode*>(Id::voronoi_object_obj_list, t, vertsValid, m);
+    const NodeHolder h = get<INode*>(Id::voronoi_object_obj_list, m);
     if (!h.isSet()) continue;
     const std::size_t k0 = pts.size();
     QVMatrix4 toInput = W;
     switch (h.kind) {
-      case NodeHolder::kShape: h.addSplinePoints(t, step, limit, pts); break;
+      case NodeHolder::kShape: h.addSplinePoints(params_.t, step, limit, pts); break;
       case NodeHolder::kMesh:
-        h.addMeshVertices(t, static_cast<float>(percentage), pts);
-        toInput = h.getTransform(t) * W;  // object space to world space first
+        h.addMeshVertices(params_.t, static_cast<float>(percentage), pts);
+        toInput = h.getTransform(params_.t) * W;  // object space to world space first
         break;
-      case NodeHolder::kParticles: h.addParticles(t, static_cast<float>(percentage), pts); break;
+      case NodeHolder::kParticles: h.addParticles(params_.t, static_cast<float>(percentage), pts); break;
       default: break;
     }
     for (std::size_t i = k0; i < pts.size(); ++i)
       cloud.setPointAndGrow(static_cast<unsigned>(i), toInput.transformPoint(pts[i]));
   }
   if (divergence != 0.0f) {
-    RandomGen gen(static_cast<std::uint32_t>(getParamValue<int>(Id::fragment_seed, t, vertsValid, 0)));
+    RandomGen gen(static_cast<std::uint32_t>(get<int>(Id::fragment_seed)));
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const float dx = gen.nextFloat(divergence, -divergence);
       const float dy = gen.nextFloat(divergence, -divergence);

@@ -1,0 +1,206 @@
+#pragma once
+// The cache object: a geometry object that plays a cache file back as one
+// mesh whose elements are the recorded nodes. At each new time it acquires
+// the shared reader of its file, brings the per-element playback up to the
+// time (cache time, triggers, group actions) and lets the reader assemble
+// the mesh. Its parameters live in block 0 "params"; reference 1 is the
+// trigger and distance gizmo.
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "file/cache_reader.h"
+#include "file/playback_state.h"
+#include "host/control.h"
+#include "host/graphics_window.h"
+#include "host/hold.h"
+#include "host/node.h"
+#include "host/notify.h"
+#include "host/simpobj.h"
+#include "host/win.h"
+#include "object/escape_check.h"
+#include "object/node_checks.h"
+
+class INode;
+
+namespace QuarvexTools {
+
+class qvCache_obj;
+
+// The outside module's node expansion, kept by the recorder once found.
+using qvCacheNodeExpansion = int (*)(INode* node, INodeTab* out, INodeTab* skipped, int startTick, int endTick);
+
+// Collects the nodes that reference an object: every dependent of the node
+// class is taken (then the walk stops when only the first is wanted, else
+// that node's own dependents are skipped); other dependents are passed through.
+class EnumProc : public DependentEnumProc {
+ public:
+  explicit EnumProc(bool firstOnly) : firstOnly_(firstOnly) {}
+  int proc(ReferenceMaker* rmaker) override;
+  INodeTab nodes;
+
+ private:
+  bool firstOnly_;
+};
+
+// The volume that triggers elements, in the cache object's space.
+struct qvCacheTriggerVolume {
+  Matrix3 tm;
+  float radius = 0.0f;
+};
+
+class qvCache_obj : public SimpleObject2 {
+ public:
+  explicit qvCache_obj(bool loading = false);
+  ~qvCache_obj() override;
+
+  // --- members, in the order the object keeps them
+  Control* gizmoController = nullptr;  // reference 1
+  qvCacheNodeExpansion nodeExpansion = nullptr;
+  HWND rolloutWindows[7] = {};
+  std::unique_ptr<qvCachePlayback> playback;  // also the key in the reader registry
+  bool nodeListFrozen = false;
+  int progressDone = -1;
+  int progressTotal = -1;
+  MSTR progressFormat;
+  std::set<int> elementSelection;
+  MSTR elementFilter;
+  WNDPROC savedStatusProc = nullptr;
+  int recordDragState = 0;
+  int recordDragOther = 0;
+  int explodeDragState = 0;
+  int explodeDragOther = 0;
+  Interval playbackValidity = NEVER;
+  int lastBuildTime = -1;
+  bool triggersDirty = true;
+  bool createdForLoading = false;
+  int shownGroupMode = -2;
+  std::vector<std::unique_ptr<Mesh>> elementBoxMeshes;
+  qvCacheNodesValidator nodesValidator{this};
+  qvCacheHelperValidator lightValidator{this};
+  qvCacheExplodeNodeValidator explodeNodeValidator{this};
+  qvCacheEscapeCheck escapeCheck;
+  std::vector<Matrix3> markerTransforms;
+  std::unique_ptr<Mesh> iconMesh;
+  bool meshValid = false;
+  bool geomCacheDirty = true;
+  bool triggersComputed = false;
+  Material displayMaterials[3];  // selection, frozen, wire
+  float iconSize = 0.0f;
+  // Per element, the volume it was triggered by (the trigger pass's work).
+  std::vector<qvCacheTriggerVolume> triggerVolumes;
+
+  // --- host object
+  void DeleteThis() override;
+  Class_ID ClassID() override;
+  void GetClassName(MSTR& s, bool localized = true) const override;
+  const MCHAR* GetObjectName(bool localized = true) const override;
+  void InitNodeName(MSTR& s) override;
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
+  int NumSubs() override;
+  Animatable* SubAnim(int i) override;
+  MSTR SubAnimName(int i, bool localized = true) override;
+  BOOL AssignController(Animatable* control, int subAnim) override;
+  BOOL CanAssignController(int subAnim) override;
+  int NumRefs() override;
+  RefTargetHandle GetReference(int i) override;
+  int NumParamBlocks() override;
+  IParamBlock2* GetParamBlock(int i) override;
+  IParamBlock2* GetParamBlockByID(short id) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
+  RefTargetHandle Clone(RemapDir& remap) override;
+  Interval ObjectValidity(TimeValue t) override;
+  int NumSubObjTypes() override;
+  // 0 Elements, 1 Gizmo; -1 the type of the active level (none at object level).
+  ISubObjType* GetSubObjType(int i) override;
+  void ClearSelection(int level);
+  int RenderBegin(TimeValue t, ULONG flags = 0) override;
+  int RenderEnd(TimeValue t) override;
+  void BuildMesh(TimeValue t) override;
+
+  // --- data-model helpers
+  // Reference 1 gets a default Matrix3 controller when it has none.
+  void ensureGizmoController();
+  // The nodes that reference obj (the first one only when firstOnly).
+  static void getNodes(ReferenceTarget* obj, INodeTab& nodes, bool firstOnly);
+  static INode* getFirstNode(ReferenceTarget* obj);
+
+  // --- playback
+  // Scene tick to cache time (float ticks from the first sample).
+  float getCacheTime(TimeValue t, qvCacheReader& reader);
+  void updatePlayback(TimeValue t, qvCacheReader& reader, bool forceRender);
+  void updateTriggers(TimeValue t, qvCacheReader& reader);
+  // The trigger volume at t; changed tells whether it differs from previous.
+  bool evalGizmoTrigger(TimeValue t, const qvCacheTriggerVolume* previous, qvCacheTriggerVolume& out);
+  bool evalOmniTrigger(TimeValue t, const qvCacheTriggerVolume* previous, qvCacheTriggerVolume& out);
+
+  // --- operations other parts call
+  // Shows the read progress; false when Esc cancels.
+  bool setProgress(int done, int total);
+  static bool progressCallback(void* object, int done, int total);
+  int applyCacheMaterial(bool replaceOwn, bool othersToo, bool replaceOthers, bool selectedOnly, bool withUndo);
+  void removeAllGroups(bool withUndo);
+  void notifySubObjectChange();
+  // Playback validity, last build and object validity forgotten; dependents told.
+  void invalidateAll();
+
+  // The host's broadcasts while the object is edited: selected nodes about
+  // to be deleted (0x46) freeze the record list's display, their deletion
+  // (0x47) thaws and refreshes it, a scene undo or redo (0x61, 0x62)
+  // refreshes it. param is the object.
+  static void onSceneNotification(void* param, NotifyInfo* info);
+  void InvalidateUI() override;
+
+  // Rollout refreshes; each returns at once while no panel is open.
+  void updateStatusText();
+  void updateControls();
+  void refreshNodeList();
+  void refreshFileInfo();
+  void refreshGroupList();
+  void refreshGroupControls(TimeValue t);
+
+  // The reader of the object's file (null when it has none or it failed).
+  qvCacheReader* reader() const;
+  // The load type the mesh build uses now (qvCacheDeformReader::LoadType).
+  int currentLoadType();
+  bool rendering() const { return TestAFlag(A_RENDER) != 0; }
+
+ protected:
+  void SetReference(int i, RefTargetHandle rtarg) override;
+
+ private:
+  bool panelOpen() const;
+  // Keeps start <= end of a frame range (27/28 or 37/38) after one changed;
+  // drag is the range's spinner drag state, other the other spinner's value
+  // when the press began.
+  void applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other);
+  void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
+};
+
+// Undo records of the group list and of the element selection.
+struct Restore_Groups : RestoreObj {
+  Restore_Groups(qvCache_obj* owner, TimeValue t);
+  void Restore(int isUndo) override;
+  void Redo() override;
+  MSTR Description() override { return MSTR(L"---"); }
+  qvCache_obj* owner;
+  TimeValue time;
+  int selected;
+  std::vector<qvCacheGroup> undoGroups;
+  int redoSelected = -1;
+  std::vector<qvCacheGroup> redoGroups;
+};
+
+struct Restore_Selection : RestoreObj {
+  Restore_Selection(qvCache_obj* owner, TimeValue t);
+  void Restore(int isUndo) override;
+  void Redo() override;
+  MSTR Description() override { return MSTR(L"---"); }
+  qvCache_obj* owner;
+  TimeValue time;
+  std::set<int> undoSelection;
+  std::set<int> redoSelection;
+};
+
+}  // namespace QuarvexTools

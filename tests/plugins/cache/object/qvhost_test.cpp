@@ -1,0 +1,118 @@
+// The Cache module in the headless host: listed, its entry points as the
+// host loads them, and a cache object made by class name playing a file.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cache_fixtures.h"
+#include "cache_object_fixture.h"
+#include "host/classdesc.h"
+#include "host/plugin.h"
+#include "object/cache_classdesc.h"
+#include "support/program_run.h"
+
+namespace cachetest {
+namespace {
+
+#ifdef QV_CACHE_MODULE
+using LibClassDescProc = ClassDesc* (*)(int);
+using LibNumberClassesProc = int (*)();
+using LibVersionProc = ULONG (*)();
+using LibDescriptionProc = const MCHAR* (*)();
+using LibBoolProc = int (*)();
+
+// The module loads in a child process, so that its descriptor does not join
+// this program's class directory.
+TEST(CacheModule, EntryPointsAsTheHostLoadsThem) {
+  EXPECT_EXIT(
+      {
+        host::UnregisterClassDesc(QuarvexTools::GetQVCacheDesc());
+        if (!host::LoadPlugin(host::utf8_to_wide(QV_CACHE_MODULE)).ok) std::_Exit(10);
+        void* h = dlopen(QV_CACHE_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        if (!h) std::_Exit(11);
+        auto desc = reinterpret_cast<LibClassDescProc>(dlsym(h, "LibClassDesc"));
+        auto count = reinterpret_cast<LibNumberClassesProc>(dlsym(h, "LibNumberClasses"));
+        auto version = reinterpret_cast<LibVersionProc>(dlsym(h, "LibVersion"));
+        auto text = reinterpret_cast<LibDescriptionProc>(dlsym(h, "LibDescription"));
+        auto init = reinterpret_cast<LibBoolProc>(dlsym(h, "LibInitialize"));
+        auto shutdown = reinterpret_cast<LibBoolProc>(dlsym(h, "LibShutdown"));
+        if (!desc || !count || !version || !text || !init || !shutdown) std::_Exit(12);
+        if (count() != 1 || version() != 0x6D604400u || !init() || !shutdown()) std::_Exit(13);
+        if (!text() || std::wstring(text()) != L"Quarvex") std::_Exit(14);
+        ClassDesc* first = desc(0);
+        if (!first || desc(1) != nullptr || desc(-1) != nullptr) std::_Exit(15);
+        if (host::FindClassDesc(GEOMOBJECT_CLASS_ID, Class_ID(0x74131f4a, 0x5c615bba)) != first) std::_Exit(16);
+        if (std::wstring(first->ClassName()) != L"QV Cache" || std::wstring(first->InternalName()) != L"QV_Cache" ||
+            std::wstring(first->Category()) != L"Quarvex" || std::wstring(first->NonLocalizedClassName()) != L"QV Cache")
+          std::_Exit(17);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+#ifdef QVHOST_EXE
+std::string Host(const std::string& args) {
+  const std::string plugins = std::filesystem::path(QV_CACHE_MODULE).parent_path().string();
+  return std::string(QVHOST_EXE) + " --plugins '" + plugins + "' " + args + " 2>&1";
+}
+
+TEST(CacheInQvhost, ListsTheModuleAndTheClass) {
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host("--list"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("QVCache_Max_2026_x64.dlo \"Quarvex\" version 0x6d604400, 1 classes"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"QV Cache\" internal QV_Cache, category \"Quarvex\", class id (0x74131f4a, 0x5c615bba), "
+                            "super class 0x00000010"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(CacheInQvhost, PlaysRecordedBoxesFrameByFrame) {
+  const BoxesRecording r = RecordFallingBoxes("play_boxes.qvc", {0, 50, 100});
+  const std::string expected = ScratchDir() + "/play_boxes_expected.txt";
+  {
+    std::ofstream out(expected);
+    out.precision(9);
+    for (const auto& [frame, verts] : r.world) {
+      out << "frame " << frame << " " << r.sceneSize << "\n";
+      for (const Point3& v : verts) out << v.x << " " << v.y << " " << v.z << "\n";
+    }
+  }
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string(QV_CACHE_SCRIPTS) + "/play_boxes.py '" + Narrow(r.path) + "' '" + expected + "' '" + ScratchDir() + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "class QV Cache file set play_boxes.qvc\n"
+            "frame 0 vertices 80 of 80 ok\n"
+            "frame 50 vertices 80 of 80 ok\n"
+            "frame 100 vertices 80 of 80 ok\n");
+}
+
+TEST(CacheInQvhost, SettingsKeepTheirRangesAndARenderBuildsWhatTheViewportHides) {
+  const std::wstring path = RecordBoxesAt("settings.qvc", {Point3(0, 0, 0), Point3(5, 0, 0)});
+  const std::string out = ScratchDir() + "/settings_render.obj";
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string(QV_CACHE_SCRIPTS) + "/cache_settings.py '" + Narrow(path) + "' '" + out + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "set recStep 0.0 holds 0.001 warned\n"
+            "set explodeStep -3.0 holds 0.001 warned\n"
+            "set playFPS 0 holds 1 warned\n"
+            "set rendMatID 150 holds 99 warned\n"
+            "set rendMatID 0 holds 1 warned\n"
+            "no file 0\n"
+            "viewport 24\n"
+            "viewport off 0\n"
+            "render 24\n"
+            "viewport after the render 0\n");
+}
+#endif
+
+}  // namespace
+}  // namespace cachetest
