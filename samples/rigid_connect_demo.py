@@ -95,9 +95,10 @@ add_by_name("Simulation Objects", NODES_ADD, wall)
 rigid = wall.modifiers[0]
 rigid["Rigid Type"] = 3  # Inactive: held until something frees it
 ball = qvhost.import_obj(os.path.join(HERE, "ball.obj"))[0]
-# Higher up and over the wall's front edge: it strikes the top pieces hard and
-# rolls off with them rather than coming to rest on the wall.
-ball.transform = qvhost.Matrix3(row3=(0, 8, 200))
+# High over the wall's end face: it strikes the top corner, whose pieces have
+# open sides, and goes over the end with them. Dropped on the middle of the
+# top it would only press the freed pieces onto those below and rest there.
+ball.transform = qvhost.Matrix3(row3=(100, 8, 200))
 add_by_name("Simulation Objects", NODES_ADD, ball)
 qvhost.edit(None)
 wall.evaluate()  # the Rigid modifiers take their input meshes

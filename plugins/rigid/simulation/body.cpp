@@ -59,6 +59,11 @@ QV_BT_Body::QV_BT_Body(QV_BT_CompoundShape* shape, std::unique_ptr<btMotionState
       serial(constructedBodies++),
       compound_(shape),
       motionState_(std::move(motionState)) {
+  // A resting contact keeps the points where it was made while friction
+  // holds it: without this the solver's position correction, which knows no
+  // friction, lets pieces on sloping faces creep down them until a stack
+  // falls apart.
+  setCollisionFlags(getCollisionFlags() | CF_HAS_FRICTION_ANCHOR);
   controller = owner;
   variation = DrawBodyVariation(bodyCounter);
   ++bodyCounter;

@@ -106,7 +106,8 @@ float DrawBodyVariation(int counter);
 class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
  public:
   // Mass and inertia from the compound's volume (0 without a shape), a new
-  // motion state at the start transform, the next variation.
+  // motion state at the start transform, the next variation; its contacts
+  // hold their friction anchors.
   QV_BT_Body(QV_BT_CompoundShape* shape, const glm::mat4& startTransform, QV_BT_MeshController* owner);
   // The same with a motion state of the caller's, which the body takes.
   QV_BT_Body(QV_BT_CompoundShape* shape, std::unique_ptr<btMotionState> motionState, QV_BT_MeshController* owner);

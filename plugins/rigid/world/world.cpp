@@ -39,6 +39,21 @@ bool IsDynamic(const btRigidBody& body) { return !(body.isStaticObject() || body
 
 }  // namespace
 
+int StepParts(const btCollisionObjectArray& objects, float dt) {
+  int parts = 1;
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (!body || !IsDynamic(*body) || !body->isActive()) continue;
+    const float radius = body->getCollisionShape()->getAngularMotionDisc();
+    if (!(radius > 0.0f)) continue;
+    const float speed = body->getLinearVelocity().length() + body->getAngularVelocity().length() * radius;
+    const float travel = speed * dt / (kStepTravelShare * radius);
+    if (!(travel <= static_cast<float>(kMaxStepParts))) return kMaxStepParts;
+    parts = std::max(parts, static_cast<int>(std::ceil(travel)));
+  }
+  return parts;
+}
+
 // The Bullet objects of a run, freed in the reverse order of creation.
 struct QV_BT_World::BulletWorld {
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
@@ -65,6 +80,7 @@ struct QV_BT_World::BulletWorld {
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
     world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    world->getSolverInfo().m_numIterations = kSolverIterations;
   }
   ~BulletWorld() { setGround(false, glm::vec3(0.0f), glm::vec3(0.0f)); }
 
@@ -331,37 +347,47 @@ float QV_BT_World::stepAndGatherImpulses(btDiscreteDynamicsWorld& world, const Q
   const float scale = floatSettings[WorldKey::ScaleFactor].value;
   float tk = t;
   for (int k = 1; k <= n; ++k) {
+    const float before = tk;
     tk += sub;
-    driveKinematicBodies(world, tk, scale);
-    freezeInactiveBodies(world);
-    if (!connectivityOnly) freezeConnectedBodies(connected);
-    world.stepSimulation(dt, 0, dt);
-    btDispatcher& dispatcher = *world.getDispatcher();
-    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
-      btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-      // Every body of the world but the ground is one of ours.
-      auto bodyOf = [this](const btCollisionObject* object) {
-        return bullet_ && object == bullet_->ground.get() ? nullptr
-                                                         : static_cast<QV_BT_Body*>(const_cast<btRigidBody*>(
-                                                               btRigidBody::upcast(object)));
-      };
-      QV_BT_Body* body0 = bodyOf(manifold->getBody0());
-      QV_BT_Body* body1 = bodyOf(manifold->getBody1());
-      for (int c = 0; c < manifold->getNumContacts(); ++c) {
-        const btManifoldPoint& point = manifold->getContactPoint(c);
-        const float impulse = std::fabs(point.getAppliedImpulse());
-        if (body0) {
-          const btVector3& p = point.getPositionWorldOnA();
-          body0->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
-        }
-        if (body1) {
-          const btVector3& p = point.getPositionWorldOnB();
-          body1->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
-        }
-      }
+    const int parts = StepParts(world.getCollisionObjectArray(), dt);
+    for (int part = 1; part <= parts; ++part) {
+      const float tp = part == parts ? tk : before + sub * static_cast<float>(part) / static_cast<float>(parts);
+      driveKinematicBodies(world, tp, scale);
+      freezeInactiveBodies(world);
+      if (!connectivityOnly) freezeConnectedBodies(connected);
+      const float h = dt / static_cast<float>(parts);
+      world.stepSimulation(h, 0, h);
+      gatherImpulses(world);
     }
   }
   return tk;
+}
+
+void QV_BT_World::gatherImpulses(btDiscreteDynamicsWorld& world) {
+  btDispatcher& dispatcher = *world.getDispatcher();
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    // Every body of the world but the ground is one of ours.
+    auto bodyOf = [this](const btCollisionObject* object) {
+      return bullet_ && object == bullet_->ground.get() ? nullptr
+                                                       : static_cast<QV_BT_Body*>(const_cast<btRigidBody*>(
+                                                             btRigidBody::upcast(object)));
+    };
+    QV_BT_Body* body0 = bodyOf(manifold->getBody0());
+    QV_BT_Body* body1 = bodyOf(manifold->getBody1());
+    for (int c = 0; c < manifold->getNumContacts(); ++c) {
+      const btManifoldPoint& point = manifold->getContactPoint(c);
+      const float impulse = std::fabs(point.getAppliedImpulse());
+      if (body0) {
+        const btVector3& p = point.getPositionWorldOnA();
+        body0->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
+      }
+      if (body1) {
+        const btVector3& p = point.getPositionWorldOnB();
+        body1->accumulateImpact(impulse, glm::vec4(p.x(), p.y(), p.z(), 0.0f));
+      }
+    }
+  }
 }
 
 bool QV_BT_World::testDemolitions(float t, bool lastStep) {

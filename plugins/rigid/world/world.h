@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -57,6 +58,19 @@ enum class WorldReadResult {
   NotFinite,  // a vector setting (a direction or a position) is NaN or infinite
 };
 const char* DescribeWorldRead(WorldReadResult result);
+
+// Solver passes per step. Bullet's ten leave a wall of a few hundred pieces,
+// nine or ten high, jittering faster than it may sleep.
+inline constexpr int kSolverIterations = 20;
+// A sub-step in which a dynamic body would travel more than this share of
+// its bounding radius is stepped in as many equal parts as keep it within
+// that, at most kMaxStepParts: a piece that falls a few times its size per
+// second otherwise passes its contacts' reach in one step and sinks into
+// what it meets.
+inline constexpr float kStepTravelShare = 0.025f;
+inline constexpr int kMaxStepParts = 16;
+// The parts of a sub-step of dt seconds for the world's bodies as they move now.
+int StepParts(const btCollisionObjectArray& objects, float dt);
 
 class QV_BT_World : public QV_BT_BodyResidence {
  public:
@@ -137,9 +151,12 @@ class QV_BT_World : public QV_BT_BodyResidence {
   // Phases of a frame step.
   void placeBodies(btDiscreteDynamicsWorld& world, const std::vector<QV_BT_MeshController*>& controllers,
                    QV_BT_StepConnectivities& connected, float t, bool lastStep, bool connectivityOnly, bool reRun);
-  // The sub-steps with their contact impulses; returns the time of the last one.
+  // The sub-steps, each in its parts, with their contact impulses; returns
+  // the time of the last one.
   float stepAndGatherImpulses(btDiscreteDynamicsWorld& world, const QV_BT_StepConnectivities& connected, float t,
                               float sub, int n, float dt, bool connectivityOnly);
+  // Adds every contact of the last Bullet step to the impacts of its bodies.
+  void gatherImpulses(btDiscreteDynamicsWorld& world);
   bool testDemolitions(float t, bool lastStep);
   void recordStep(const std::vector<QV_BT_MeshController*>& controllers, float t, float step, bool lastStep,
                   bool reRun);

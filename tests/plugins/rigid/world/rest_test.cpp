@@ -103,7 +103,11 @@ TEST_P(Rest, EverythingSettlesOnTheGroundAndNothingSinksIntoIt) {
   const RestCase& row = GetParam();
   WorldScene scene;
   row.build(scene);
-  for (const auto& object : scene.objects) object->controller->floatSettings.set(ControllerKey::Margin, row.margin);
+  for (const auto& object : scene.objects) {
+    object->controller->floatSettings.set(ControllerKey::Margin, row.margin);
+    // The output holds still after the animation's end: the run must reach its last frame.
+    object->controller->intSettings.set(ControllerKey::AnimationEnd, static_cast<int>(kTenSeconds));
+  }
   const Motion motion = RunTenSeconds(scene);
   // The collision margin, or where it is 0 what the solver leaves of a
   // resting contact: a tenth of a percent of the scene.
@@ -127,6 +131,14 @@ std::vector<RestCase> RestCases() {
                     QV_BT_Mesh column = BoxMesh({0, 0, 0}, {1, 1, 10});
                     ASSERT_TRUE(FractureMesh(column, 10, 0.0f, 1, glm::vec3(0.0f)));
                     s.add(column);
+                  }});
+  // Pieces on the faces of a wall rest on sloping faces of their
+  // neighbours, and friction alone must hold them there; the wall's weight
+  // presses its lowest pieces into the ground.
+  rows.push_back({"StandingWallOfVoronoiPieces", 10.0f, 0.0f, [](WorldScene& s) {
+                    QV_BT_Mesh wall = BoxMesh({0, 0, 0}, {20, 2, 10});
+                    ASSERT_TRUE(FractureMesh(wall, 40, 0.0f, 1, glm::vec3(0.0f)));
+                    s.add(wall);
                   }});
 #endif
   return rows;
