@@ -43,6 +43,7 @@ PLUGIN_LAYERS = {
     "bullet_script": {"world": 0, "script": 1, "module": 2},
     "clusters": {"clustering": 0, "modifier": 1, "module": 2},
     "cracks": {"pass": 0, "modifier": 1, "module": 2},
+    "trace": {"stages": 0, "object": 1, "module": 2},
 }
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.MULTILINE)
