@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/modifier.h"
 #include "host/node.h"
@@ -62,6 +63,11 @@ void BuildScene() {
   block->SetValue(0, 0, 7.5f);
   block->SetValue(1, 0, 4);
   old->ReplaceReference(0, block);
+  // A moved centre with a key, so the position controller's keys are read too.
+  Point3 at(1, 2, 3);
+  AnimateOn();
+  static_cast<Control*>(old->position)->SetValue(5 * GetTicksPerFrame(), &at);
+  AnimateOff();
   box->EvalWorldState(0);
   mesh->EvalWorldState(0);
 }

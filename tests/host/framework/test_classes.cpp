@@ -3,6 +3,7 @@
 #include "host/hold.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "host/position_control.h"
 
 namespace testing_host {
 
@@ -224,6 +225,7 @@ ParamVersionDesc* OldBlockModVersions() {
 OldBlockModifier::OldBlockModifier(bool loading) {
   GetOldBlockModBlockDesc();
   if (!loading) GetOldBlockModDesc()->MakeAutoParamBlocks(this);
+  ReplaceReference(1, NewDefaultPositionController());
 }
 
 OldBlockModifier::~OldBlockModifier() { DeleteAllRefs(); }
@@ -231,6 +233,7 @@ OldBlockModifier::~OldBlockModifier() { DeleteAllRefs(); }
 RefTargetHandle OldBlockModifier::Clone(RemapDir& remap) {
   auto* m = new OldBlockModifier(true);
   m->ReplaceReference(0, remap.CloneRef(ref0));
+  m->ReplaceReference(1, remap.CloneRef(position));
   BaseClone(this, m, remap);
   return m;
 }

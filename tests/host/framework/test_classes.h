@@ -118,7 +118,7 @@ inline constexpr Class_ID kOldBlockModClassID(0x51a10003, 0x3);
 
 // A modifier whose scenes may hold a first-generation block (version 0: a
 // float; version 1: a float and an int), converted into its current block
-// on load. Reference 0 is the block, old or new.
+// on load. Reference 0 is the block, old or new; 1 a position controller.
 class OldBlockModifier : public Modifier {
  public:
   explicit OldBlockModifier(bool loading = false);
@@ -128,18 +128,20 @@ class OldBlockModifier : public Modifier {
   Class_ID InputType() override { return triObjectClassID; }
   ChannelMask ChannelsChanged() override { return 0; }
   void ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) override {}
-  int NumRefs() override { return 1; }
-  RefTargetHandle GetReference(int i) override { return i == 0 ? ref0 : nullptr; }
+  int NumRefs() override { return 2; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref0 : i == 1 ? position : nullptr; }
   IParamBlock2* GetParamBlock(int) override { return dynamic_cast<IParamBlock2*>(ref0); }
   int NumParamBlocks() override { return 1; }
   RefTargetHandle Clone(RemapDir& remap) override;
   IOResult Load(ILoad* iload) override;
 
   ReferenceTarget* ref0 = nullptr;
+  ReferenceTarget* position = nullptr;
 
  protected:
   void SetReference(int i, RefTargetHandle r) override {
     if (i == 0) ref0 = r;
+    if (i == 1) position = r;
   }
 
  private:
