@@ -136,6 +136,9 @@ class QVClusterMod : public Modifier, public IQVClusterMod {
   // (named "<node>_<nameBase>", made unique), in one undo step; optionally
   // with random wire colours, selected, and with node deleted. An empty
   // result when node does not carry this modifier with clusters, or on Esc.
+  // Enables, shows and hides the rollout's controls from the block at t;
+  // nothing while the modifier is not edited.
+  void updateRollout(TimeValue t, bool firstTime);
   // The node holding this modifier; with several, the one that answers.
   INode* findNode();
   Value* explode(const MCHAR* name, bool deleteNode, bool randomColors, INode* node) override;
@@ -152,6 +155,17 @@ class QVClusterMod : public Modifier, public IQVClusterMod {
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;
+};
+
+// The "Parameters" rollout's own messages: the base-name field and the
+// Export button. One per editing; deleted with the parameter map.
+class QVClusterModDlgProc_params : public ParamMap2UserDlgProc {
+ public:
+  explicit QVClusterModDlgProc_params(QVClusterMod* m) : mod(m) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DeleteThis() override;
+
+  QVClusterMod* mod;
 };
 
 }  // namespace Kzt::Max
