@@ -1,7 +1,8 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
 // UV sphere read from an OBJ file: read, engine creation, the modify pass,
 // Explode, the check of the pieces, the write of the result and the
-// engine's deletion (which the demo does beside the check and the write).
+// engine's deletion (which the demo does beside the check and the write, and
+// does not wait for at the end).
 //
 // Beside the whole command's wall time stands the fracture's own (the
 // pass and Explode, the time the demo prints) and their ratio (the target
@@ -110,8 +111,10 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
   options.groupNames = names;
   host::WriteObj(result, out, options);
   s.write = since(t);
-  release.join();
+  // The demo ends here and leaves what the release has not freed yet to the
+  // system.
   s.whole = since(start);
+  release.join();
   s.peakMB = peakMemoryMB();
   s.pieces = check.pieces;
   s.open = check.open;

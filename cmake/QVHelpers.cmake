@@ -46,3 +46,13 @@ function(qv_add_plugin target)
   qv_warnings(${target})
   set_property(GLOBAL APPEND PROPERTY QV_PLUGIN_TARGETS ${target})
 endfunction()
+
+# The programs that run the fracture take their whole heap from TBB's
+# scalable allocator, so that workers allocating cells and pieces at once do
+# not queue on the C library's arena lock. Sanitized and fuzzing builds keep
+# the sanitizer's heap, which checks every block.
+function(qv_use_scalable_malloc target)
+  if(NOT QV_SANITIZE AND NOT QV_BUILD_FUZZ AND TARGET TBB::tbbmalloc_proxy)
+    target_link_libraries(${target} PRIVATE TBB::tbbmalloc_proxy)
+  endif()
+endfunction()

@@ -8,11 +8,13 @@
 // every fragment closed, the fragments' volumes summing to the input's. A
 // result that fails the check exits 1 and is written beside the output as
 // NAME.failed-check.obj, never under the output's name.
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -128,8 +130,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The engine is done with; it is freed while the result is checked and written.
-    std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
+    // The engine is done with; it is freed while the result is checked and
+    // written, and the command does not wait for the rest of it at the end.
+    std::atomic<bool> freed{false};
+    std::thread release([engine = std::move(h), &freed]() mutable {
+      engine.reset();
+      freed = true;
+    });
     struct JoinAtEnd {
       std::thread& t;
       ~JoinAtEnd() { t.join(); }
@@ -163,7 +170,14 @@ int main(int argc, char** argv) {
     if (!good)
       std::fprintf(stderr, "fracture_demo: the result failed its check; %s was not written, the fragments are in %s\n",
                    outPath.c_str(), written.c_str());
-    return good ? 0 : 1;
+    const int code = good ? 0 : 1;
+    if (!freed) {
+      // What is still held goes with the process, faster than freed piece
+      // by piece.
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
+    return code;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
     return 1;

@@ -198,6 +198,11 @@ public:
   // third face on an edge gets -1 on that side; with repair it gets vertices
   // of its own there instead, so every live face ends with three edges.
   void buildEdges(bool force, bool repair);
+  // The two ways buildEdges takes, by the number of faces; both give the
+  // same edges in the same order. Public for the tests that compare them.
+  static constexpr int kSortedEdgeBuildFaces = 1 << 16;
+  void buildEdgesInFaceOrder(bool repair);
+  void buildEdgesSorted(bool repair);
   // Faces joined across invisible edges; clears the elements' bit.
   void buildPolygons(bool force);
   // Polygons joined across shared edges.
@@ -351,6 +356,7 @@ private:
   int addEdge(int a, int b, int face, int side, int32_t edgeFlags);
   int duplicateVert(int v);
   void repairFace(int d);
+  void finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair);
   // removeDeletedFaces, with the maps of the given families following.
   void removeDeletedFacesInStep(int32_t families);
   void importNormals(::Mesh& mesh, const std::vector<char>* dropped);

@@ -62,6 +62,13 @@ int QVMesh::duplicateVert(int v) {
 void QVMesh::buildEdges(bool force, bool repair) {
   // Lists over another vertex count are stale whatever the bit says.
   if ((flags & kMeshEdges) && !force && vertEdges.size() == verts.size()) return;
+  if (getNumFaces() >= kSortedEdgeBuildFaces)
+    buildEdgesSorted(repair);
+  else
+    buildEdgesInFaceOrder(repair);
+}
+
+void QVMesh::buildEdgesInFaceOrder(bool repair) {
   const int nf = getNumFaces();
   edges.clear();
   // The lists are emptied in place: a mesh whose edges are rebuilt after
@@ -122,17 +129,164 @@ void QVMesh::buildEdges(bool force, bool repair) {
     }
   }
 
+  finishEdges(toRepair);
+}
+
+void QVMesh::finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair) {
   bool addedVerts = false;
-  if (repair) {
-    for (auto d = toRepair.find_first(); d != toRepair.npos; d = toRepair.find_next(d)) {
-      repairFace(static_cast<int>(d));
-      addedVerts = true;
-    }
+  for (auto d = toRepair.find_first(); d != toRepair.npos; d = toRepair.find_next(d)) {
+    repairFace(static_cast<int>(d));
+    addedVerts = true;
   }
   edges.shrink_to_fit();
   flags |= kMeshEdges;
   // New vertices are in no per-vertex face list and not in the vertex index.
   if (addedVerts) flags &= ~(kMeshVertFaces | kMeshVertIndex);
+}
+
+// The same edges as the build in face order, found by sorting the sides by
+// their ends instead of searching per-vertex lists one face after another,
+// so that every step runs on all cores: the first side of a pair of ends in
+// face order makes the edge, the second joins it, a third is left without.
+// Edges are numbered in the order their first sides come in the faces, and
+// each vertex lists its edges by number, as the build in face order leaves
+// them.
+void QVMesh::buildEdgesSorted(bool repair) {
+  const int nf = getNumFaces();
+  const std::size_t sideCount = 3 * static_cast<std::size_t>(nf);
+  struct Side {
+    int32_t lo, hi;  // the ends, lower first; lo -1 for a dead face's side
+    uint32_t at;     // 3 * face + side
+  };
+  std::vector<Side> sides(sideCount);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[static_cast<std::size_t>(i)];
+      for (int s = 0; s < 3; ++s) {
+        const int a = f.v[s], b = f.v[(s + 1) % 3];
+        const uint32_t at = 3 * static_cast<uint32_t>(i) + static_cast<uint32_t>(s);
+        sides[at] = f.isDeleted() ? Side{-1, -1, at} : Side{std::min(a, b), std::max(a, b), at};
+      }
+    }
+  });
+  const auto sameEnds = [](const Side& x, const Side& y) { return x.lo == y.lo && x.hi == y.hi; };
+  parallelSort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+    if (x.lo != y.lo) return x.lo < y.lo;
+    if (x.hi != y.hi) return x.hi < y.hi;
+    return x.at < y.at;
+  });
+
+  // Per side in face order: 1 makes its edge, 2 joins it, 3 is left out;
+  // first names the side that made the edge.
+  std::vector<unsigned char> role(sideCount, 0);
+  std::vector<uint32_t> first(sideCount, 0);
+  const int n = static_cast<int>(sideCount);
+  parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
+    for (int j = r.begin(); j < r.end(); ++j) {
+      const Side& head = sides[static_cast<std::size_t>(j)];
+      if (head.lo < 0 || (j > 0 && sameEnds(sides[static_cast<std::size_t>(j) - 1], head))) continue;
+      for (std::size_t k = static_cast<std::size_t>(j); k < sideCount && sameEnds(sides[k], head); ++k) {
+        const std::size_t rank = k - static_cast<std::size_t>(j);
+        role[sides[k].at] = rank == 0 ? 1 : rank == 1 ? 2 : 3;
+        first[sides[k].at] = head.at;
+      }
+    }
+  });
+  sides = std::vector<Side>();
+
+  // Edge numbers: the making sides counted in face order.
+  std::vector<int> number(sideCount, -1);
+  int ne = 0;
+  for (std::size_t at = 0; at < sideCount; ++at)
+    if (role[at] == 1) number[at] = ne++;
+  edges.assign(static_cast<std::size_t>(ne), QVEdge());
+  boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[static_cast<std::size_t>(i)];
+      for (int s = 0; s < 3; ++s) {
+        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+        if (role[at] != 1) continue;
+        QVEdge& e = edges[static_cast<std::size_t>(number[at])];
+        e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
+        e.face0 = i;
+        e.side0 = static_cast<int16_t>(s);
+        e.flags = edgeFlagsFromFace(f, s);
+      }
+    }
+  });
+  // The joining sides, each on an edge of its own; a side is visible
+  // (selected) when either face says so.
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[static_cast<std::size_t>(i)];
+      for (int s = 0; s < 3; ++s) {
+        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+        if (role[at] != 2) continue;
+        QVEdge& e = edges[static_cast<std::size_t>(number[first[at]])];
+        e.face1 = i;
+        e.side1 = static_cast<int16_t>(s);
+        e.flags |= edgeFlagsFromFace(f, s);
+      }
+    }
+  });
+  // Each face's sides, and their mirror bits from the edges. The repair
+  // marks are gathered per chunk of whole words of the bit set.
+  constexpr int kWord = static_cast<int>(boost::dynamic_bitset<uint32_t>::bits_per_block);
+  const int words = (nf + kWord - 1) / kWord;
+  std::vector<uint32_t> repairWords(static_cast<std::size_t>(words), 0);
+  parallelFor(0, words, kGrainModerate, [&](const QVRange& r) {
+    for (int w = r.begin(); w < r.end(); ++w) {
+      uint32_t bits = 0;
+      for (int i = w * kWord; i < std::min(nf, (w + 1) * kWord); ++i) {
+        QVFace& f = faces[static_cast<std::size_t>(i)];
+        if (f.isDeleted()) {
+          // A dead face keeps no edge indices of an older build.
+          f.e = {-1, -1, -1};
+          continue;
+        }
+        for (int s = 0; s < 3; ++s) {
+          const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+          if (role[at] == 3) {
+            f.e[s] = -1;
+            if (repair) bits |= uint32_t(1) << (i - w * kWord);
+            continue;
+          }
+          const int e = role[at] == 1 ? number[at] : number[first[at]];
+          f.e[s] = e;
+          const int32_t ef = edges[static_cast<std::size_t>(e)].flags;
+          if (ef & kEdgeVisible) f.flags |= kFaceEdgeVis << s;
+          if (ef & kEdgeSelected) f.flags |= kFaceEdgeSel << s;
+        }
+      }
+      repairWords[static_cast<std::size_t>(w)] = bits;
+    }
+  });
+  boost::from_block_range(repairWords.begin(), repairWords.end(), toRepair);
+  role = std::vector<unsigned char>();
+  first = std::vector<uint32_t>();
+  number = std::vector<int>();
+
+  // Each vertex's edges by number.
+  std::vector<uint64_t> ends;
+  ends.reserve(2 * static_cast<std::size_t>(ne));
+  for (int e = 0; e < ne; ++e) {
+    const QVEdge& edge = edges[static_cast<std::size_t>(e)];
+    ends.push_back(uint64_t(static_cast<uint32_t>(edge.v0)) << 32 | static_cast<uint32_t>(e));
+    if (edge.v1 != edge.v0) ends.push_back(uint64_t(static_cast<uint32_t>(edge.v1)) << 32 | static_cast<uint32_t>(e));
+  }
+  parallelSort(ends.begin(), ends.end());
+  vertEdges.resize(verts.size());
+  parallelFor(0, static_cast<int>(verts.size()), kGrainModerate, [&](const QVRange& r) {
+    auto at = std::lower_bound(ends.begin(), ends.end(), uint64_t(static_cast<uint32_t>(r.begin())) << 32);
+    for (int v = r.begin(); v < r.end(); ++v) {
+      std::vector<int>& list = vertEdges[static_cast<std::size_t>(v)];
+      list.clear();
+      for (; at != ends.end() && (*at >> 32) == static_cast<uint64_t>(v); ++at)
+        list.push_back(static_cast<int>(*at & 0xFFFFFFFFu));
+    }
+  });
+  finishEdges(toRepair);
 }
 
 // Gives a face that lost sides to non-manifold edges vertices of its own, so

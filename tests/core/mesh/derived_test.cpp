@@ -197,6 +197,64 @@ TEST(DerivedParts, RepairMakesNewVerticesStaleForListsAndVertexIndex) {
   EXPECT_FALSE(m.flags & kMeshVertIndex);
 }
 
+// The sorted build gives the edges of the build in face order: same
+// numbers, ends, faces, sides and flags, same per-vertex lists, same face
+// sides and mirror bits, same repair, on meshes with everything awkward: a
+// sphere with faces given a second and third time (some reversed), sides of
+// one vertex twice, deleted faces, and visible and selected sides at random.
+TEST(DerivedParts, SortedEdgeBuildMatchesTheBuildInFaceOrder) {
+  const auto awkward = [](int segments, unsigned seed) {
+    QVMesh m = qvtest::makeUVSphere(segments, segments / 2);
+    unsigned x = seed;
+    const auto next = [&] { return x = x * 1664525u + 1013904223u; };
+    const int nf = m.getNumFaces();
+    for (int k = 0; k < nf / 50; ++k) {
+      QVFace f = m.faces[static_cast<std::size_t>(next() % static_cast<unsigned>(nf))];
+      if (next() % 2) std::swap(f.v[1], f.v[2]);
+      if (next() % 7 == 0) f.v[1] = f.v[0];
+      m.faces.push_back(f);
+    }
+    for (QVFace& f : m.faces) {
+      f.flags = static_cast<uint32_t>(next()) & ((kFaceEdgeVis * 7) | (kFaceEdgeSel * 7));
+      if (next() % 40 == 0) f.flags |= kFaceDeleted;
+    }
+    return m;
+  };
+  struct Case {
+    const char* name;
+    QVMesh mesh;
+    bool repair;
+  };
+  Case cases[] = {
+      {"cube", qvtest::makeUnitCube(), true},
+      {"small awkward sphere", awkward(16, 1), true},
+      {"awkward sphere, no repair", awkward(64, 2), false},
+      {"awkward sphere", awkward(256, 3), true},
+  };
+  for (Case& c : cases) {
+    QVMesh inOrder = c.mesh, sorted = c.mesh;
+    inOrder.buildEdgesInFaceOrder(c.repair);
+    sorted.buildEdgesSorted(c.repair);
+    ASSERT_EQ(sorted.edges.size(), inOrder.edges.size()) << c.name;
+    int wrongEdges = 0, wrongFaces = 0;
+    for (std::size_t e = 0; e < inOrder.edges.size(); ++e) {
+      const QVEdge &a = inOrder.edges[e], &b = sorted.edges[e];
+      wrongEdges += a.v0 != b.v0 || a.v1 != b.v1 || a.face0 != b.face0 || a.side0 != b.side0 || a.face1 != b.face1 ||
+                    a.side1 != b.side1 || a.flags != b.flags;
+    }
+    ASSERT_EQ(sorted.faces.size(), inOrder.faces.size()) << c.name;
+    for (std::size_t f = 0; f < inOrder.faces.size(); ++f) {
+      const QVFace &a = inOrder.faces[f], &b = sorted.faces[f];
+      wrongFaces += a.v != b.v || a.e != b.e || a.flags != b.flags;
+    }
+    EXPECT_EQ(wrongEdges, 0) << c.name;
+    EXPECT_EQ(wrongFaces, 0) << c.name;
+    EXPECT_EQ(sorted.getNumVerts(), inOrder.getNumVerts()) << c.name;
+    EXPECT_EQ(sorted.vertEdges, inOrder.vertEdges) << c.name;
+    EXPECT_EQ(sorted.flags, inOrder.flags) << c.name;
+  }
+}
+
 TEST(TriangleIndex, SmallMeshIsOneLeafAndEveryFaceIsListedOnce) {
   QVMesh cube = qvtest::makeUnitCube();
   cube.buildTriangleIndex(true);
