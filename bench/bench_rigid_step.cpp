@@ -153,8 +153,10 @@ void WallFrame(benchmark::State& state) {
   state.counters["raw_us_per_body"] = 1e6 * rawSeconds / frames / pieces;
   state.counters["ratio"] = rawSeconds > 0.0 ? worldSeconds / rawSeconds : 0.0;
 }
-// Fixed frames so that both sides see the wall over the same stretch of its settling.
-BENCHMARK(WallFrame)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Fixed frames so that both sides see the wall over the same stretch of its
+// settling; the largest wall takes fewer of them.
+BENCHMARK(WallFrame)->Arg(100)->Arg(1000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WallFrame)->Arg(5000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
