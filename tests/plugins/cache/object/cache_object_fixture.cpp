@@ -13,6 +13,7 @@
 #include "host/triobj.h"
 #include "host/render_state.h"
 #include "object/cache_classdesc.h"
+#include "object/cache_file_dialogs.h"
 #include "object/cache_params.h"
 #include "object/cache_strings.h"
 #include "support/host_fixtures.h"
@@ -28,6 +29,7 @@ void CacheObjectScene::SetUp() {
   host::SetFastViewportState(false);
   // The test program is the module that holds the string table.
   SetCacheModule(host::ProcessModule());
+  RegisterCacheDialogs(host::ProcessModule());
   host::RegisterClassDesc(GetQVCacheDesc());
   GetCOREInterface()->SetAnimRange(Interval(0, 100 * 160));
 }
