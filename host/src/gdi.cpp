@@ -204,6 +204,21 @@ SIZE DLGetTextExtent(HDC, const wchar_t* text) {
 
 namespace host {
 
+void ResizeWindow(HWND hwnd, int width, int height, bool minimized) {
+  if (!IsWindow(hwnd)) return;
+  if (!minimized) {
+    MINMAXINFO info;
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    if (width < info.ptMinTrackSize.x) width = info.ptMinTrackSize.x;
+    if (height < info.ptMinTrackSize.y) height = info.ptMinTrackSize.y;
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  SendMessage(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+              MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+}
+
 const std::vector<GdiCall>& GdiCalls() { return state().calls; }
 
 void ClearGdiCalls() { state().calls.clear(); }

@@ -71,6 +71,11 @@ SIZE DLGetTextExtent(HDC dc, const wchar_t* text);
 
 namespace host {
 
+// The user drags a window's border: unless minimised, WM_GETMINMAXINFO
+// first, whose minimum track size the new size keeps; then the window takes
+// the size and gets WM_SIZE with its client size.
+void ResizeWindow(HWND hwnd, int width, int height, bool minimized = false);
+
 struct GdiCall {
   enum Kind {
     kBeginPaint, kEndPaint, kGetDC, kReleaseDC, kCreateBrush, kCreatePen, kStockObject,

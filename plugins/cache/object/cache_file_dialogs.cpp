@@ -8,6 +8,7 @@
 #include "host/dialog.h"
 #include "host/interface.h"
 #include "host/requests.h"
+#include "object/cache_group_dialogs.h"
 #include "object/cache_strings.h"
 #include "object/cache_text.h"
 
@@ -109,6 +110,7 @@ void RegisterCacheDialogs(HINSTANCE module) {
                 {IDC_FILE_DIALOG_AREA, WC_STATIC, L"", {0, 30, 560, 40}},
                 {IDC_NEXT_TAKE, WC_BUTTON, L"+", {470, 6, 494, 26}}};
   host::RegisterDialogTemplate(module, t);
+  registerGroupDialogTemplates(module);
 }
 
 void initFileHistoryList(bmmHistoryList& history, bool forSave) {

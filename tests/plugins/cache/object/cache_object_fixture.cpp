@@ -120,4 +120,18 @@ std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& a
   return path;
 }
 
+std::wstring RecordNamedBoxes(const std::string& name, const std::vector<std::wstring>& names) {
+  FreshScene();
+  std::vector<INode*> nodes;
+  float x = 0.0f;
+  for (const std::wstring& n : names) {
+    nodes.push_back(AddMeshNode(n.c_str(), qvtest::MakeHostBox(Point3(-0.4f, -0.4f, -0.4f), Point3(0.4f, 0.4f, 0.4f)),
+                                Point3(x, 0.0f, 0.0f)));
+    x += 1.0f;
+  }
+  const std::wstring path = Write(name, nodes, 10, GetTicksPerFrame());
+  host::ResetScene();
+  return path;
+}
+
 }  // namespace cachetest
