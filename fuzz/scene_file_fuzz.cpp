@@ -51,6 +51,7 @@ void BuildScene() {
   host::ApplyModifier(mesh, mod);
   mod->pblock->SetValue(kOffset, 0, 3);
   mod->pblock->SetValue(kLabel, 0, L"label");
+  mod->pblock->SetValue(kImage, 0, L"images/wall.png");
   const Point3 pts[1] = {{1, 2, 3}};
   mod->pblock->Append(kPoints, 1, pts);
   mod->pblock->Append(kTargets, 1, &mesh);

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
   libtbb-dev libflann-dev liblz4-dev voro++-dev libboost-dev
   libbullet-dev libbullet-extras-dev libglm-dev libnanoflann-dev libeigen3-dev
+  libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-dev pybind11-dev
 )

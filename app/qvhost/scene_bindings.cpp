@@ -163,7 +163,8 @@ py::object read_one(IParamBlock2* pb, const ParamDef& d, TimeValue t, int index)
       return FromValue(&v);
     }
     case TYPE_STRING:
-    case TYPE_FILENAME: {
+    case TYPE_FILENAME:
+    case TYPE_BITMAP: {
       const MCHAR* s = pb->GetStr(id, t, index);
       return s ? py::cast(std::wstring(s)) : py::none();
     }
@@ -361,7 +362,9 @@ void write_one(const ScriptAnim& owner, IParamBlock2* pb, const ParamDef& d, Tim
       ok = pb->SetValue(id, t, value.Converted(&Value::to_matrix3, "a Matrix3"), index);
       break;
     case TYPE_STRING:
-    case TYPE_FILENAME: {
+    case TYPE_FILENAME:
+    case TYPE_BITMAP: {
+      // A bitmap parameter is set by its file name.
       const std::optional<std::wstring> text = value.String();
       ok = pb->SetValue(id, t, text ? text->c_str() : static_cast<const MCHAR*>(nullptr), index);
       break;

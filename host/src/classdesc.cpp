@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/checker_map.h"
 #include "host/control.h"
 #include "host/keyctrl.h"
 #include "host/light.h"
@@ -160,8 +161,9 @@ void ensure_builtins() {
   static BuiltinDesc<StdMat> stdmat(L"Standard", MATERIAL_CLASS_ID, DMTL_CLASS_ID);
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
   static BuiltinDesc<host::OmniLight> omni(L"Omni Light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID);
+  static BuiltinDesc<host::CheckerMap> checker(L"Checker", TEXMAP_CLASS_ID, checkerClassID);
   for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity,
-                                                         &stdmat, &multimtl, &omni})
+                                                         &stdmat, &multimtl, &omni, &checker})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

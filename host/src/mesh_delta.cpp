@@ -190,9 +190,14 @@ void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces
 }
 
 void MeshDelta::Apply(Mesh& m) {
-  if (!result_) return;
-  m = std::move(*result_);
+  if (result_) m = std::move(*result_);
   result_.reset();
+  for (int mp : default_maps_) {
+    if (mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS) continue;
+    if (mp < m.getNumMaps()) m.setMapSupport(mp, false);
+    m.setMapSupport(mp, true);
+  }
+  default_maps_.clear();
 }
 
 namespace {

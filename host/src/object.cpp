@@ -83,6 +83,9 @@ void Object::CopyValidity(const Object& from) {
 
 BOOL Object::IsSubClassOf(Class_ID classID) { return ClassID() == classID ? TRUE : FALSE; }
 int Object::CanConvertToType(Class_ID obtype) { return IsSubClassOf(obtype) ? 1 : 0; }
+BOOL Object::HasUVW() { return FALSE; }
+void Object::SetGenUVW(BOOL) {}
+int Object::IntersectRay(TimeValue, Ray&, float&, Point3&) { return 0; }
 Object* Object::ConvertToType(TimeValue, Class_ID obtype) { return IsSubClassOf(obtype) ? this : nullptr; }
 
 Object* Object::MakeShallowCopy(ChannelMask) {

@@ -46,6 +46,7 @@ inline Kind kind_of(ParamType2 t) {
     case TYPE_FILENAME:
     case TYPE_TSTR:
     case TYPE_NAME:
+    case TYPE_BITMAP:
       return kStr;
     case TYPE_INODE:
     case TYPE_TEXMAP:

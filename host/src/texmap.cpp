@@ -7,3 +7,7 @@ SClass_ID Texmap::SuperClassID() { return TEXMAP_CLASS_ID; }
 int Texmap::LoadMapFiles(TimeValue) { return 1; }
 
 float Texmap::EvalMono(ShadeContext&) { return 0.0f; }
+
+AColor Texmap::EvalColor(ShadeContext&) { return AColor(0.0f, 0.0f, 0.0f, 1.0f); }
+
+Interval Texmap::Validity(TimeValue) { return FOREVER; }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/main_thread.h"
 
 namespace {
@@ -633,6 +634,9 @@ int PumpMessages(DWORD ms) {
     }
     ++calls;
   }
+  // Watched bitmap files are checked once per pump, as the platform's file
+  // change notifications arrive through the message loop.
+  CheckWatchedBitmaps();
   return calls;
 }
 

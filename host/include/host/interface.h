@@ -15,6 +15,8 @@
 #include "host/win.h"
 
 class Interface;
+class Bitmap;
+class Texmap;
 class HitByNameDlgCallback;
 class MacroRecorder;
 class ViewExp;
@@ -120,6 +122,12 @@ class Interface {
 
   // The macro recorder (host/macrorec.h).
   virtual MacroRecorder* GetMacroRecorder();
+
+  // Renders map into bm over its UV square (pixel centres, row 0 at v = 1)
+  // at time t; 3D maps see points of the square scaled by scale3d at height
+  // z. Colours are clamped to [0, 1]. display opens the image window on bm.
+  virtual void RenderTexmap(Texmap* map, Bitmap* bm, float scale3d = 1.0f, BOOL filter = FALSE,
+                            BOOL display = FALSE, float z = 0.0f, TimeValue t = 0, bool bake = false);
 };
 
 // The editing interface that BeginEditParams receives.

@@ -3,6 +3,7 @@
 // records the outcome of each operation on the mesh it was given, so Apply
 // is meant for that same, unchanged mesh.
 #include <optional>
+#include <vector>
 
 #include "host/bitarray.h"
 #include "host/mesh.h"
@@ -13,8 +14,17 @@ class MeshDelta {
   explicit MeshDelta(const Mesh& m) { InitToMesh(m); }
 
   // Starts a fresh delta for m (nothing recorded).
-  void InitToMesh(const Mesh& m) { (void)m; result_.reset(); }
-  bool IsEmpty() const { return !result_.has_value(); }
+  void InitToMesh(const Mesh& m) {
+    (void)m;
+    result_.reset();
+    default_maps_.clear();
+  }
+  bool IsEmpty() const { return !result_.has_value() && default_maps_.empty(); }
+
+  // Records giving map channel mp its default mapping on Apply, after any
+  // other operation: one map vertex per mesh vertex at its position and one
+  // map face per face with the face's vertex indices.
+  void CreateDefaultMapFaces(int mp = 1) { default_maps_.push_back(mp); }
 
   // Detaches a set of faces (faces true) or the faces whose three vertices
   // are all in the set (faces false).
@@ -41,6 +51,7 @@ class MeshDelta {
 
  private:
   std::optional<Mesh> result_;
+  std::vector<int> default_maps_;
 };
 
 // Copies the faces marked in faceSet, with what they use, into out (used by

@@ -76,6 +76,13 @@ class ObjectState {
   Interval obValid(TimeValue t) const;
 };
 
+// A ray from p along dir.
+class Ray {
+ public:
+  Point3 p;
+  Point3 dir;
+};
+
 class BaseObject : public ReferenceTarget {
  public:
   BaseObject();
@@ -130,6 +137,12 @@ class Object : public BaseObject {
   virtual BOOL IsSubClassOf(Class_ID classID);
   virtual int CanConvertToType(Class_ID obtype);
   virtual Object* ConvertToType(TimeValue t, Class_ID obtype);
+  // Whether the object makes mapping coordinates, and the request to make
+  // them (both nothing by default).
+  virtual BOOL HasUVW();
+  virtual void SetGenUVW(BOOL sw);
+  // The nearest hit of ray r: 1 with the distance and the normal there, 0 for none.
+  virtual int IntersectRay(TimeValue t, Ray& r, float& at, Point3& norm);
   // A copy for the pipeline to modify; by default a clone.
   virtual Object* MakeShallowCopy(ChannelMask channels);
   virtual void ShallowCopy(Object* fromOb, ChannelMask channels);

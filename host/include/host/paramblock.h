@@ -37,6 +37,7 @@ class INode;
 class IParamMap2;
 class IParamBlock2;
 class ParamMap2UserDlgProc;
+class PBBitmap;
 
 using ParamID = short;
 using BlockID = short;
@@ -313,6 +314,10 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& ivalid, int tabIndex = 0);
   BOOL GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& ivalid, int tabIndex = 0);
   BOOL GetValue(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& ivalid, int tabIndex = 0);
+  // A bitmap parameter keeps its file name (saved, undone and cloned as a
+  // string); the PBBitmap handed out belongs to the block and is made anew
+  // when the name changes; null for no file.
+  BOOL GetValue(ParamID id, TimeValue t, PBBitmap*& v, Interval& ivalid, int tabIndex = 0);
 
   BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0);
   BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0);
@@ -324,6 +329,8 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex = 0);
   BOOL SetValue(ParamID id, TimeValue t, Mtl* v, int tabIndex = 0);
   BOOL SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex = 0);
+  // Stores v's file name (null: none).
+  BOOL SetValue(ParamID id, TimeValue t, PBBitmap* v, int tabIndex = 0);
 
   int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);
   float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0);
@@ -334,6 +341,7 @@ class IParamBlock2 : public ReferenceTarget {
   Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0);
   Mtl* GetMtl(ParamID id, TimeValue t = 0, int tabIndex = 0);
   ReferenceTarget* GetReferenceTarget(ParamID id, TimeValue t = 0, int tabIndex = 0);
+  PBBitmap* GetBitmap(ParamID id, TimeValue t = 0, int tabIndex = 0);
 
   // Tables.
   int Count(ParamID id);
@@ -432,6 +440,8 @@ class IParamBlock2 : public ReferenceTarget {
   std::map<MapID, IParamMap2*> maps_;
   // Scratch so that GetStr can hand out a pointer to the read value.
   MSTR str_scratch_;
+  // The bitmaps of bitmap parameters by (parameter index, table index).
+  std::map<std::pair<int, int>, std::shared_ptr<PBBitmap>> bitmaps_;
 };
 
 // A block of desc for owner, every parameter at its default.

@@ -2,6 +2,7 @@
 // tables, notifications and undo.
 #include <gtest/gtest.h>
 
+#include "host/bitmap.h"
 #include "host/hold.h"
 #include "host/interface.h"
 #include "test_classes.h"
@@ -11,7 +12,7 @@ using namespace testing_host;
 TEST(ParamBlockDesc, HoldsTheDescriptionAsData) {
   ParamBlockDesc2* d = GetOffsetBlockDesc();
   EXPECT_EQ(GetOffsetDesc()->GetParamBlockDescByID(0), d);
-  EXPECT_EQ(d->Count(), 7);
+  EXPECT_EQ(d->Count(), 8);
   const ParamDef& off = d->GetParamDef(kOffset);
   EXPECT_EQ(off.int_name, MSTR(L"offset"));
   EXPECT_EQ(off.def_i, 2);
@@ -227,4 +228,33 @@ TEST(ParamBlock, AnimatableParametersKeyWhileAnimating) {
   EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 0), 2.5f);
   EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 100), 4.5f);
   delete mod;
+}
+
+TEST(ParamBlock, BitmapParametersHoldAFileNameAndHandOutTheirBitmap) {
+  FreshHost();
+  auto* mod = new OffsetModifier;
+  IParamBlock2* pb = mod->pblock;
+  EXPECT_EQ(pb->GetBitmap(kImage), nullptr);
+  ASSERT_TRUE(pb->SetValue(kImage, 0, L"/no/such/a.png"));
+  PBBitmap* a = pb->GetBitmap(kImage);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->bi.Name(), L"/no/such/a.png");
+  EXPECT_EQ(pb->GetBitmap(kImage), a);
+  // Loading a missing file leaves no bitmap and says why.
+  a->Load();
+  EXPECT_EQ(a->bm, nullptr);
+  EXPECT_EQ(host::LastBitmapError(), L"cannot open the image file /no/such/a.png");
+  // Set from another PBBitmap, undone back to the first name.
+  PBBitmap other(BitmapInfo(L"/no/such/b.png"));
+  theHold.Begin();
+  ASSERT_TRUE(pb->SetValue(kImage, 0, &other));
+  theHold.Accept(L"image");
+  EXPECT_STREQ(pb->GetBitmap(kImage)->bi.Name(), L"/no/such/b.png");
+  ASSERT_TRUE(host::Undo());
+  EXPECT_STREQ(pb->GetBitmap(kImage)->bi.Name(), L"/no/such/a.png");
+  EXPECT_TRUE(pb->SetValue(kImage, 0, static_cast<PBBitmap*>(nullptr)));
+  EXPECT_EQ(pb->GetBitmap(kImage), nullptr);
+  // Only bitmap parameters take one.
+  EXPECT_FALSE(pb->SetValue(kLabel, 0, &other));
+  mod->DeleteThis();
 }

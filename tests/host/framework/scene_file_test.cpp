@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/scene_file.h"
@@ -41,6 +42,7 @@ void build_scene() {
   host::ApplyModifier(b, mod);
   mod->pblock->SetValue(kOffset, 0, 12);
   mod->pblock->SetValue(kLabel, 0, L"label \u00fc");
+  mod->pblock->SetValue(kImage, 0, L"images/wall \u00e9.png");
   const Point3 pts[2] = {{1, 2, 3}, {4, 5, 6}};
   mod->pblock->Append(kPoints, 2, pts);
   mod->pblock->Append(kTargets, 1, &c);
@@ -87,6 +89,8 @@ std::string describe() {
       Interval iv = FOREVER;
       m->gizmo->GetValue(0, &g, iv);
       out += host::format_narrow("  gizmo=%g scale@80=%g\n", g.GetTrans().z, pb->GetFloat(kScale, 80));
+      PBBitmap* image = pb->GetBitmap(kImage);
+      out += host::format_narrow("  image=%S\n", image ? image->bi.Name() : L"-");
     }
   }
   return out;

@@ -107,6 +107,7 @@ ParamBlockDesc2* GetOffsetBlockDesc() {
     d->AddParam(kTargets, L"targets", TYPE_INODE_TAB, P_VARIABLE_SIZE, 14);
     d->AddParam(kPicked, L"picked", TYPE_INODE_TAB, P_VARIABLE_SIZE | P_NO_REF, 15).Validator(&g_pick);
     d->AddParam(kMap, L"map", TYPE_TEXMAP, 0, 16);
+    d->AddParam(kImage, L"image", TYPE_BITMAP, 0, 17);
     return d;
   }();
   return desc;

@@ -42,7 +42,7 @@ class BoxObject : public GeomObject {
   Point3 size_;
 };
 
-enum OffsetParams : ParamID { kOffset = 1, kScale = 2, kPoints = 3, kLabel = 4, kTargets = 5, kPicked = 6, kMap = 7 };
+enum OffsetParams : ParamID { kOffset = 1, kScale = 2, kPoints = 3, kLabel = 4, kTargets = 5, kPicked = 6, kMap = 7, kImage = 8 };
 
 struct OffsetModData : public LocalModData {
   int id = 0;

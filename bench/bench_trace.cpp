@@ -1,0 +1,156 @@
+// The trace object's source stage on a 2000 x 2000 image: the pixel grid
+// (mesh, frame vertex set, pixel table and HSV colours) beside its
+// memory-write floor, filling arrays of the same byte count, and the PNG
+// decode that reads such an image; time per pixel and peak memory.
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include "host/bitmap.h"
+#include "host/image_decode.h"
+#include "peak_memory.h"
+#include "stages/pixel_grid.h"
+
+namespace {
+
+constexpr int kSide = 2000;
+constexpr double kPixels = static_cast<double>(kSide) * kSide;
+
+// A bitmap of kSide x kSide with a two-colour pattern and some noise.
+Bitmap* Image() {
+  static Bitmap* bm = [] {
+    BitmapInfo bi;
+    bi.SetWidth(kSide);
+    bi.SetHeight(kSide);
+    Bitmap* b = TheManager->Create(&bi);
+    std::vector<BMM_Color_64> row(kSide);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const bool in = ((x / 50) + (y / 50)) % 2 == 0;
+        const auto n = static_cast<std::uint16_t>((x * 31 + y * 17) % 997);
+        row[x] = in ? BMM_Color_64{static_cast<std::uint16_t>(60000 - n), n, n, 65535}
+                    : BMM_Color_64{n, n, static_cast<std::uint16_t>(50000 + n), 65535};
+      }
+      b->PutPixels(0, y, kSide, row.data());
+    }
+    return b;
+  }();
+  return bm;
+}
+
+void PerPixel(benchmark::State& state, double peakMB) {
+  state.counters["time_per_pixel"] =
+      benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = peakMB;
+}
+
+void BM_BuildPixelGrid(benchmark::State& state) {
+  Bitmap* bm = Image();
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PixelGrid g;
+    g.sourceInfo = std::make_unique<BitmapInfo>();
+    g.sourceInfo->SetWidth(kSide);
+    g.sourceInfo->SetHeight(kSide);
+    qvbench::resetPeakMemory();
+    BuildProgress progress;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(BuildPixelGrid(g, bm, false, progress));
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  PerPixel(state, peak);
+}
+
+// Writing the same bytes the grid writes, with no work per byte: vertices,
+// faces, pixel records, colours and the frame bits.
+void BM_GridMemoryFloor(benchmark::State& state) {
+  const std::size_t verts = static_cast<std::size_t>(kSide + 1) * (kSide + 1);
+  const std::size_t pixels = static_cast<std::size_t>(kSide) * kSide;
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qvbench::resetPeakMemory();
+    state.ResumeTiming();
+    std::vector<Point3> v(verts, Point3(0.5f, 0.5f, 0.0f));
+    std::vector<Face> f(2 * pixels);
+    for (Face& face : f) face.setVerts(1, 2, 3);
+    std::vector<PixelRecord> r(pixels, PixelRecord{0, 0, 0, 0, -1});
+    std::vector<PixelHsv> c(pixels, PixelHsv{0.1, 0.2, 0.3});
+    BitArray frame(static_cast<int>(verts));
+    benchmark::DoNotOptimize(v.data());
+    benchmark::DoNotOptimize(f.data());
+    benchmark::DoNotOptimize(r.data());
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  PerPixel(state, peak);
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+void PngFlush(png_structp) {}
+
+// The image as an 8-bit RGB PNG file.
+const std::vector<std::uint8_t>& PngFile() {
+  static const std::vector<std::uint8_t> file = [] {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) return out;
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<BMM_Color_64> px(kSide);
+    std::vector<std::uint8_t> row(3 * kSide);
+    for (int y = 0; y < kSide; ++y) {
+      Image()->GetPixels(0, y, kSide, px.data());
+      for (int x = 0; x < kSide; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(px[x].r >> 8);
+        row[3 * x + 1] = static_cast<std::uint8_t>(px[x].g >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(px[x].b >> 8);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+  }();
+  return file;
+}
+
+void BM_DecodePng(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = PngFile();
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qvbench::resetPeakMemory();
+    host::DecodedImage img;
+    std::wstring error;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(host::DecodeImage(file, img, error));
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  PerPixel(state, peak);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildPixelGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMemoryFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

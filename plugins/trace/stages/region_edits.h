@@ -1,0 +1,15 @@
+#pragma once
+// Small edits of a traced mesh around its region borders.
+#include "host/bitarray.h"
+#include "host/mesh.h"
+
+// Makes the faces of faceSet an element of their own in the same mesh: the
+// vertices they share with other faces are cloned for them; face indices do
+// not change. An empty set changes nothing.
+void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet);
+
+// After an optimisation: every open edge of a face whose material is in
+// materials becomes visible, and with autoEdge every inner edge becomes
+// invisible in those of its faces whose material is in materials. A
+// material id beyond the set's size counts as not in it.
+void SetOptimizedEdgeVisibility(Mesh& mesh, bool autoEdge, const BitArray& materials);
