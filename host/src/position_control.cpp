@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "control_restore.h"
 #include "host/hold.h"
 #include "host/ids.h"
 #include "host/main_thread.h"
@@ -17,25 +18,6 @@ constexpr USHORT kValueChunk = 0x0100;
 constexpr USHORT kKeysChunk = 0x0110;
 // time and x, y, z
 constexpr ULONG kKeyBytes = 16;
-
-class PositionRestore : public RestoreObj {
- public:
-  PositionRestore(BezierPositionControl* c, BezierPositionControl::State before)
-      : c_(c), before_(std::move(before)), after_(c->GetState()) {
-    c_->KeepAlive();
-  }
-  ~PositionRestore() override { c_->ReleaseKeepAlive(); }
-  void Restore(int) override {
-    after_ = c_->GetState();
-    c_->SetState(before_);
-  }
-  void Redo() override { c_->SetState(after_); }
-  MSTR Description() override { return MSTR(L"Position Change"); }
-
- private:
-  BezierPositionControl* c_;
-  BezierPositionControl::State before_, after_;
-};
 
 }  // namespace
 
@@ -85,7 +67,7 @@ void BezierPositionControl::SetValue(TimeValue t, void* val, int, GetSetMethod m
 }
 
 void BezierPositionControl::Changed(const State& before) {
-  if (theHold.Holding()) theHold.Put(new PositionRestore(this, before));
+  if (theHold.Holding()) theHold.Put(new ControlStateRestore<BezierPositionControl>(this, before, L"Position Change"));
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
