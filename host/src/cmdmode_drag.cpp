@@ -1,4 +1,5 @@
-// Recorded drags through the modifier-box transform modes.
+// Recorded drags through the modifier-box transform modes, and clicks and
+// box drags through their select mode.
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +25,54 @@ class FirstCenter : public SubObjAxisCallback {
 
 constexpr float kDegree = 3.14159265358979f / 180.0f;
 
+// The mod contexts and nodes the edited object works on: a modifier's
+// contexts, or every node that holds an object, without a mod context.
+void EditedContexts(Interface* ip, BaseObject* obj, ModContextList& mcs, INodeTab& nodes) {
+  ip->GetModContexts(mcs, nodes);
+  if (dynamic_cast<Modifier*>(obj)) return;
+  for (INode* n : host::SceneNodes())
+    if (Object* o = n->GetObjectRef(); o && (o == obj || o->FindBaseObject() == obj)) {
+      ModContext* none = nullptr;
+      mcs.Append(1, &none);
+      nodes.AppendNode(n);
+    }
+}
+
+// The edited object when the current mode is its select mode at a level.
+BaseObject* SelectModeObject(Interface* ip) {
+  auto* mode = dynamic_cast<ModBoxCMode*>(ip->GetCommandMode());
+  BaseObject* obj = mode ? mode->obj : nullptr;
+  if (!obj || obj != ip->GetCurEditObject() || mode->Class() != SELECT_COMMAND) return nullptr;
+  return ip->GetSubObjectLevel() > 0 ? obj : nullptr;
+}
+
+bool SelectInViewport(int type, int crossing, IPoint2* pts, host::SelectKeys keys) {
+  Interface* ip = GetCOREInterface();
+  BaseObject* obj = SelectModeObject(ip);
+  if (!obj) return false;
+  const int level = ip->GetSubObjectLevel();
+  const TimeValue t = ip->GetTime();
+  ViewExp& vpt = ip->GetActiveViewExp();
+  ModContextList mcs;
+  INodeTab nodes;
+  EditedContexts(ip, obj, mcs, nodes);
+  const int flags = keys == host::SelectKeys::kSubtract ? HIT_SELONLY
+                    : keys == host::SelectKeys::kAdd    ? HIT_UNSELONLY
+                                                        : 0;
+  theHold.Begin();
+  if (keys == host::SelectKeys::kReplace) obj->ClearSelection(level);
+  vpt.ClearSubObjHitList();
+  for (int k = 0; k < mcs.Count(); ++k) obj->HitTest(t, nodes[k], type, crossing, flags, pts, &vpt, mcs[k]);
+  HitLog& hits = vpt.GetSubObjHitList();
+  HitRecord* first = type == HITTYPE_POINT ? hits.ClosestHit() : hits.First();
+  if (first)
+    obj->SelectSubComponent(first, keys == host::SelectKeys::kSubtract ? FALSE : TRUE, type == HITTYPE_POINT ? FALSE : TRUE);
+  vpt.ClearSubObjHitList();
+  theHold.Accept(L"Select");
+  ip->RedrawViews(t);
+  return true;
+}
+
 }  // namespace
 
 namespace host {
@@ -41,15 +90,7 @@ bool DragInViewport(const std::vector<IPoint2>& path, bool cancel) {
   const TimeValue t = ip->GetTime();
   ModContextList mcs;
   INodeTab nodes;
-  ip->GetModContexts(mcs, nodes);
-  // An object's own level: every node that holds it, without a mod context.
-  if (!dynamic_cast<Modifier*>(mod))
-    for (INode* n : SceneNodes())
-      if (Object* o = n->GetObjectRef(); o && (o == mod || o->FindBaseObject() == mod)) {
-        ModContext* none = nullptr;
-        mcs.Append(1, &none);
-        nodes.AppendNode(n);
-      }
+  EditedContexts(ip, mod, mcs, nodes);
   Matrix3 cp;
   vpt.GetConstructionTM(cp);
   Matrix3 view;
@@ -104,6 +145,17 @@ bool DragInViewport(const std::vector<IPoint2>& path, bool cancel) {
   }
   ip->RedrawViews(t);
   return true;
+}
+
+bool ClickSelectInViewport(IPoint2 p, SelectKeys keys) {
+  QV_HOST_UI_CALL();
+  return SelectInViewport(HITTYPE_POINT, TRUE, &p, keys);
+}
+
+bool BoxSelectInViewport(IPoint2 a, IPoint2 b, SelectKeys keys, bool crossing) {
+  QV_HOST_UI_CALL();
+  IPoint2 corners[2] = {a, b};
+  return SelectInViewport(HITTYPE_BOX, crossing ? TRUE : FALSE, corners, keys);
 }
 
 }  // namespace host

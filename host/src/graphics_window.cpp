@@ -273,6 +273,7 @@ void GraphicsWindow::renderMesh(const Mesh& mesh, int numMat) {
   p.kind = host::GwPrimitive::kMesh;
   p.points = mesh.verts;
   p.numMat = numMat;
+  p.diffuse = materials_[0].Kd;
   const bool wire = (limits_ & GW_WIREFRAME) != 0;
   const bool all_edges = (limits_ & GW_ALL_EDGES) != 0;
   const auto nv = static_cast<DWORD>(mesh.getNumVerts());

@@ -29,6 +29,11 @@ int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
 void BaseObject::GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
 int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*) { return 0; }
+int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*, ModContext*) { return 0; }
+void BaseObject::SelectSubComponent(HitRecord*, BOOL, BOOL, BOOL) {}
+void BaseObject::ClearSelection(int) {}
+void BaseObject::SelectAll(int) {}
+void BaseObject::InvertSelection(int) {}
 void BaseObject::Snap(TimeValue, INode*, SnapInfo*, IPoint2*, ViewExp*) {}
 void BaseObject::ActivateSubobjSel(int, XFormModes&) {}
 int BaseObject::NumSubObjTypes() { return 0; }

@@ -702,7 +702,10 @@ void Interface::SetSubObjectLevel(int level, BOOL) {
   if (!obj) return;
   XFormModes modes;
   obj->ActivateSubobjSel(level, modes);
-  if (modes.move) SetCommandMode(modes.move);
+  if (modes.move)
+    SetCommandMode(modes.move);
+  else if (modes.select)
+    SetCommandMode(modes.select);
 }
 
 void Interface::PushCommandMode(CommandMode* m) {

@@ -104,4 +104,20 @@ namespace host {
 // current mode is no transform mode of the edited object.
 bool DragInViewport(const std::vector<IPoint2>& path, bool cancel = false);
 
+// The keys held while selecting: none replaces the selection, Ctrl adds to
+// it, Alt takes from it.
+enum class SelectKeys { kReplace, kAdd, kSubtract };
+
+// A click at p, or a box dragged from a to b, in the active viewport under
+// the select mode of the edited object at its current sub-object level, as
+// the host's select mode runs it, all in one undo step ("Select"): unless
+// adding or taking away, the level's selection is cleared; the level is
+// hit-tested on every mod context of the object (HIT_SELONLY when taking
+// away, HIT_UNSELONLY when adding; a box crossing or within); the hits go to
+// SelectSubComponent, selected unless taking away: for a click the closest
+// hit alone, for a box the whole chain (all). Returns false when the current
+// mode is no select mode of the edited object or no level is active.
+bool ClickSelectInViewport(IPoint2 p, SelectKeys keys = SelectKeys::kReplace);
+bool BoxSelectInViewport(IPoint2 a, IPoint2 b, SelectKeys keys = SelectKeys::kReplace, bool crossing = true);
+
 }  // namespace host

@@ -171,6 +171,7 @@ struct GwPrimitive {
   std::wstring text;
   int faces = 0;     // mesh renders: faces drawn
   int numMat = 1;    // mesh renders: materials given
+  Point3 diffuse;    // mesh renders: the diffuse colour of the window's first material
   // The points through tm.
   std::vector<Point3> WorldPoints() const;
 };

@@ -79,7 +79,8 @@ class Interface {
   virtual void GetModContexts(ModContextList& list, INodeTab& nodes);
   virtual int GetSubObjectLevel();
   // Asks the edited object for the level's modes and makes its move mode
-  // current (the object's own move mode at level 0).
+  // current, or its select mode when the level has no move mode (the
+  // object's own move mode at level 0).
   virtual void SetSubObjectLevel(int level, BOOL force = FALSE);
 
   // Command modes: a stack whose top is the current mode.

@@ -128,8 +128,8 @@ class Modifier : public BaseObject {
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc);
   // Hit-tests the modifier's gizmos and sub-objects on one object; hits are
   // logged on the viewport (ViewExp::LogHit).
-  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
-                      ModContext* mc);
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
 
   // Calls proc for the mod context of every object this modifier sits on.
   void EnumModContexts(ModContextEnumProc* proc);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/control.h"
+#include "host/graphics_window.h"
 #include "host/matrix3.h"
 #include "host/mtl.h"
 #include "host/object.h"
@@ -114,6 +115,12 @@ class INode : public ReferenceTarget {
   void SetVertexColorType(int t) { vertex_color_type_ = t; }
   Mtl* GetMtl();
   void SetMtl(Mtl* matl);
+  // The node's display materials: one per sub-material of its material
+  // (each a standard material's diffuse colour, grey for other kinds and
+  // empty slots), one for a plain material, and one in the wire colour
+  // without a material. Valid until the next call.
+  Material* Mtls();
+  int NumMtls();
   // Copies the display and state properties (not name, transform or object).
   void CopyProperties(INode* from);
 
@@ -140,6 +147,7 @@ class INode : public ReferenceTarget {
   Control* tm_ = nullptr;
   Object* obj_ = nullptr;
   Mtl* mtl_ = nullptr;
+  std::vector<Material> display_mtls_;
   Control* vis_ = nullptr;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;

@@ -19,6 +19,7 @@ struct IPoint2;
 class ISubObjType;
 class SubObjAxisCallback;
 class ModContext;
+class HitRecord;
 struct Quat;
 
 // Channel numbers and their mask bits (OBJ_CHANNELS is 0x23FF).
@@ -96,6 +97,18 @@ class BaseObject : public ReferenceTarget {
   // Whether the object is hit at p (hit types, flags: graphics_window.h);
   // the viewport's graphics window keeps the hit distance.
   virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt);
+  // Hit-tests the sub-objects of the current level on one object (mc: the
+  // modifier's context, null for an object's own levels); hits are logged on
+  // the viewport (ViewExp::LogHit).
+  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+                      ModContext* mc);
+  // The sub-object selection: the hits of a chain (every record with all,
+  // else the first) selected or deselected, and the whole level cleared,
+  // selected or inverted. Nothing by default.
+  virtual void SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all, BOOL invert = FALSE);
+  virtual void ClearSelection(int selLevel);
+  virtual void SelectAll(int selLevel);
+  virtual void InvertSelection(int selLevel);
   // Offers the object's snap points to snap (host::OfferSnapPoint).
   virtual void Snap(TimeValue t, INode* inode, SnapInfo* snap, IPoint2* p, ViewExp* vpt);
   // Fills the command modes of sub-object level (0: the object itself).

@@ -29,16 +29,24 @@ class IObjectDisplay2 : public BaseInterface {
                                   IRenderItemContainer& targetRenderItemContainer);
 };
 
+// Whether the viewports draw through the retained-mode display system.
+bool IsRetainedModeEnabled();
+
 }  // namespace MaxSDK::Graphics
 
 namespace host {
 
+// Switches the viewports between the retained-mode display and the legacy
+// graphics-window drawing (off in a fresh host).
+void SetRetainedDisplay(bool on);
+
 // How the viewport showed a node.
 enum class NodeDisplayPath { kNone, kLegacy, kRenderItems };
 
-// Shows node's object in vpt at t as the viewport does: an object asking for
-// the legacy mode draws itself with Display; another object with a display
-// interface prepares and updates its render items (counted in items); any
+// Shows node's object in vpt at t as the viewport does: an object with a
+// display interface that does not ask for the legacy mode prepares and
+// updates its render items (counted in items); one that asks for it does the
+// same under the retained display and then draws itself with Display; any
 // other object is drawn with Display.
 NodeDisplayPath DisplayNode(ViewExp& vpt, INode* node, TimeValue t,
                             MaxSDK::Graphics::IRenderItemContainer* items = nullptr);

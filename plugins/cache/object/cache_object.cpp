@@ -297,16 +297,9 @@ int qvCache_obj::RenderEnd(TimeValue) {
 }
 
 void qvCache_obj::ClearSelection(int) {
-  if (theHold.Holding()) {
-    theHold.Put(new Restore_Selection(this, GetCOREInterface()->GetTime()));
-    SetAFlag(A_HELD);
-  }
+  holdSelection();
   elementSelection.clear();
-  lastBuildTime = -1;
-  ivalid = NEVER;
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  GetCOREInterface()->ForceCompleteRedraw();
-  NotifyDependents(FOREVER, PART_SELECT | PART_DISPLAY, REFMSG_CHANGE);
+  refreshSelection(true);
 }
 
 void qvCache_obj::removeAllGroups(bool withUndo) {
@@ -549,25 +542,14 @@ void Restore_Groups::Restore(int isUndo) {
   owner->invalidateAll();
 }
 
+void Restore_Groups::EndHold() { owner->ClearAFlag(A_HELD); }
+
 void Restore_Groups::Redo() {
   qvCacheGroupList& groups = owner->playback->groups;
   groups.assign(std::vector<qvCacheGroup>(redoGroups), redoSelected);
   if (owner->pblock2) owner->pblock2->SetCount(kElementFrames, groups.count());
   owner->refreshGroupList();
   owner->invalidateAll();
-}
-
-Restore_Selection::Restore_Selection(qvCache_obj* o, TimeValue t) : owner(o), time(t), undoSelection(o->elementSelection) {}
-
-void Restore_Selection::Restore(int isUndo) {
-  if (isUndo) redoSelection = owner->elementSelection;
-  owner->elementSelection = undoSelection;
-  owner->notifySubObjectChange();
-}
-
-void Restore_Selection::Redo() {
-  owner->elementSelection = redoSelection;
-  owner->notifySubObjectChange();
 }
 
 }  // namespace QuarvexTools

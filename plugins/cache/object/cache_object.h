@@ -16,9 +16,11 @@
 #include "host/hold.h"
 #include "host/node.h"
 #include "host/notify.h"
+#include "host/object_display.h"
 #include "host/simpobj.h"
 #include "host/win.h"
 #include "object/escape_check.h"
+#include "object/cache_undo.h"
 #include "object/node_checks.h"
 
 class INode;
@@ -49,7 +51,7 @@ struct qvCacheTriggerVolume {
   float radius = 0.0f;
 };
 
-class qvCache_obj : public SimpleObject2 {
+class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
  public:
   explicit qvCache_obj(bool loading = false);
   ~qvCache_obj() override;
@@ -114,7 +116,52 @@ class qvCache_obj : public SimpleObject2 {
   int NumSubObjTypes() override;
   // 0 Elements, 1 Gizmo; -1 the type of the active level (none at object level).
   ISubObjType* GetSubObjType(int i) override;
-  void ClearSelection(int level);
+  // The display part for the retained display's id, else the host's answer.
+  BaseInterface* GetInterface(Interface_ID id) override;
+  using SimpleObject2::GetInterface;
+
+  // --- viewports (legacy drawing, retained display, bounds, picking)
+  int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
+  // An X marker at the translation of every marker transform.
+  void drawMarkers(TimeValue t, INode* inode, GraphicsWindow* gw);
+  // The node's transform without its object offset (inverseOnly: the
+  // inverse of the offset alone).
+  Matrix3 getIconTM(TimeValue t, INode* inode, bool inverseOnly);
+  // Rebuilds the icon when iconSize differs from the size it was built for.
+  void updateIconMesh(TimeValue t);
+  // One box mesh per element.
+  void updateElementBoxes(int count);
+  // Legacy display as well: the host calls Display under the retained display too.
+  unsigned long GetObjectDisplayRequirement() const override;
+  bool PrepareDisplay(const MaxSDK::Graphics::UpdateDisplayContext& prepareDisplayContext) override;
+  bool UpdatePerNodeItems(const MaxSDK::Graphics::UpdateDisplayContext& updateDisplayContext,
+                          MaxSDK::Graphics::UpdateNodeContext& nodeContext,
+                          MaxSDK::Graphics::IRenderItemContainer& targetRenderItemContainer) override;
+  void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+  // The object as a whole: cache mesh, icon and markers.
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  // The element boxes: every hit logged with the element index; returns 0.
+  int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+              ModContext* mc) override;
+
+  // --- sub-object levels: 1 Elements, 2 Gizmo
+  void ActivateSubobjSel(int level, XFormModes& modes) override;
+  void SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all, BOOL invert = FALSE) override;
+  void ClearSelection(int level) override;
+  void SelectAll(int level) override;
+  void InvertSelection(int level) override;
+  void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+  void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+  void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+  // After a change of the element selection: the mesh and dependents told
+  // of every channel, then of selection and display (a complete redraw
+  // between them when redraw).
+  void refreshSelection(bool redraw);
+  // Puts a Restore_Selection while the host is holding (never begins a hold).
+  void holdSelection();
   int RenderBegin(TimeValue t, ULONG flags = 0) override;
   int RenderEnd(TimeValue t) override;
   void BuildMesh(TimeValue t) override;
@@ -171,6 +218,16 @@ class qvCache_obj : public SimpleObject2 {
 
  private:
   bool panelOpen() const;
+  // The level of the modify panel while this object is edited, else 0.
+  int subObjectLevel();
+  // The reader of the file brought up to t with one box mesh per element;
+  // null when there is none or it fails.
+  qvCacheReader* elementReader(TimeValue t);
+  // Fills element i's box mesh: false for an element the cache does not
+  // have, one hidden at this time, or one the reader cannot place.
+  bool elementBox(qvCacheReader& r, int i);
+  // The average of the selected elements' box centres in world space.
+  bool selectedElementsCentre(TimeValue t, INode* node, Point3& centre);
   // Keeps start <= end of a frame range (27/28 or 37/38) after one changed;
   // drag is the range's spinner drag state, other the other spinner's value
   // when the press began.
@@ -178,11 +235,12 @@ class qvCache_obj : public SimpleObject2 {
   void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
 };
 
-// Undo records of the group list and of the element selection.
+// Undo record of the group list.
 struct Restore_Groups : RestoreObj {
   Restore_Groups(qvCache_obj* owner, TimeValue t);
   void Restore(int isUndo) override;
   void Redo() override;
+  void EndHold() override;
   MSTR Description() override { return MSTR(L"---"); }
   qvCache_obj* owner;
   TimeValue time;
@@ -190,17 +248,6 @@ struct Restore_Groups : RestoreObj {
   std::vector<qvCacheGroup> undoGroups;
   int redoSelected = -1;
   std::vector<qvCacheGroup> redoGroups;
-};
-
-struct Restore_Selection : RestoreObj {
-  Restore_Selection(qvCache_obj* owner, TimeValue t);
-  void Restore(int isUndo) override;
-  void Redo() override;
-  MSTR Description() override { return MSTR(L"---"); }
-  qvCache_obj* owner;
-  TimeValue time;
-  std::set<int> undoSelection;
-  std::set<int> redoSelection;
 };
 
 }  // namespace QuarvexTools
