@@ -1,6 +1,7 @@
 #include "cluster/cut_surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <boost/dynamic_bitset.hpp>
@@ -36,9 +37,19 @@ void moveVerts(QVMesh& mesh, const Move& move) {
   });
 }
 
-bool outside(const Point3& p, const QVBBox& b) {
-  for (int a = 0; a < 3; ++a)
-    if (p[a] < b.min()[a] || p[a] > b.max()[a]) return true;
+// A face lies outside the limits only when its three corners are beyond the
+// same side of them. Corners outside on different sides can still span the
+// limits: a grid cell larger than the region (a radial grid on an object a
+// few units across is one cell) crosses it with every corner outside.
+bool outside(const std::array<Point3, 3>& corners, const QVBBox& b) {
+  for (int a = 0; a < 3; ++a) {
+    bool below = true, above = true;
+    for (const Point3& p : corners) {
+      below = below && p[a] < b.min()[a];
+      above = above && p[a] > b.max()[a];
+    }
+    if (below || above) return true;
+  }
   return false;
 }
 
@@ -55,9 +66,9 @@ CutSurface::CutSurface(const CutSurface& g, const QVBBox& limits, const ClusterN
   boost::dynamic_bitset<> faces(mesh.faces.size());
   for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
     const QVFace& face = mesh.faces[f];
-    bool all = true;
-    for (int c = 0; c < 3 && all; ++c) all = outside(mesh.verts[static_cast<std::size_t>(face.v[c])].pos, limits);
-    if (all) faces.set(f);
+    std::array<Point3, 3> corners;
+    for (int c = 0; c < 3; ++c) corners[static_cast<std::size_t>(c)] = mesh.verts[static_cast<std::size_t>(face.v[c])].pos;
+    if (outside(corners, limits)) faces.set(f);
   }
   boost::dynamic_bitset<> freed(mesh.verts.size());
   mesh.deleteFaces(faces, &freed, 0);

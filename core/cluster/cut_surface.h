@@ -18,7 +18,7 @@ public:
   // to whole cells), centred on the origin, normal +Z.
   CutSurface(float width, float height, float cell);
   // grid displaced by noise, then mapped by m (row vectors) and clipped: faces
-  // whose three corners all lie outside limits go.
+  // whose three corners all lie beyond one side of limits go.
   CutSurface(const CutSurface& grid, const QVBBox& limits, const ClusterNoise& noise, const QVMatrix4& m);
 
   // Rebuilds the grid in place with every vertex displaced by noise as it is made.

@@ -23,6 +23,7 @@
 #include "lattice/random_gen.h"
 #include "mesh/shatter_face_data.h"
 #include "math/matrix_convert.h"
+#include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
 #include "support/serial_parallel.h"
 
@@ -334,6 +335,48 @@ TEST(ClusterRadial, ChaosTurnsEachSurfaceByWholeDegreesWithinItsRange) {
   RandomGen a(3), b(3);
   radialChaosDegrees(a, 0);  // no chaos, no draw
   EXPECT_EQ(a.next(), b.next());
+}
+
+// An object smaller than the grids' 5-unit cell, as the modifier sets it up:
+// the sphere of radius 1 about the origin, the centre gizmo at its centre and
+// the clusters gizmo round it. The radial grid is then one cell whose corners
+// all lie outside the clip box, yet it crosses the sphere and must cut it.
+// Without chaos and with the weakest noise, n radial surfaces give 2n
+// sectors; n half passes give n + 1 pieces. Glued, they are closed and keep
+// the sphere's volume.
+TEST(ClusterRadial, CutsAnObjectSmallerThanOneGridCell) {
+  struct Case {
+    int radial, halves;
+    std::size_t pieces;
+  };
+  const Mesh sphere = MakeHostSphere(16, 24);
+  const double volume = HostSignedVolume(sphere);
+  for (const Case& c : {Case{1, 0, 2}, Case{2, 0, 4}, Case{4, 0, 8}, Case{6, 0, 12}, Case{0, 3, 4}}) {
+    SCOPED_TRACE(testing::Message() << "radial " << c.radial << ", halves " << c.halves);
+    Mesh input = sphere;
+    Api::Handle h = Api::New(input, 0, true);
+    Api::InitAllParams(h, true, false, true);
+    setInt(h, Id::fragment_type, 1);
+    setInt(h, Id::voronoi_type, 0);
+    setInt(h, Id::voronoi_irr_num, 200);
+    setInt(h, Id::fragment_seed, 7);
+    setFloat(h, Id::mesh_relax, 0.0f);
+    setInt(h, Id::mesh_glue, 1);
+    setInt(h, Id::clusters_chaos, 0);
+    setFloat(h, Id::clusters_noise_strength, 0.0f);
+    setInt(h, Id::clusters_crumb_max, 0);
+    setInt(h, Id::clusters_by_radial_count, c.radial);
+    setInt(h, Id::clusters_by_half_count, c.halves);
+    modify(h);
+    const unsigned bits = CLUSTER_SET_ROOT | (c.radial ? CLUSTER_SET_RADIAL : CLUSTER_SET_HALF);
+    ASSERT_EQ(h->passState().chainBits, bits);
+    const ClusterSet& set = setOf(h, bits);
+    EXPECT_EQ(set.clusters.size(), c.pieces);
+    for (const Cluster& cl : set.clusters) EXPECT_TRUE(connected(cl));
+    expectCovers(set, *set.parent);
+    expectClosedPieces(h);
+    EXPECT_NEAR(signedVolume(h->clusterState().clusterMesh), volume, 1e-6 * volume);
+  }
 }
 
 // --- halves ----------------------------------------------------------------

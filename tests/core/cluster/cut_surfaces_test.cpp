@@ -123,6 +123,20 @@ TEST(CutSurface, PlacingMovesTurnsAndClips) {
   turned.buildIndex();
   EXPECT_NE(turned.side(Point3(0, 3, 0)), turned.side(Point3(0, -3, 0)));
   EXPECT_EQ(turned.side(Point3(9, 3, 0)), 0);  // beside the surface
+
+  // One cell larger than the limits crosses them with all four corners
+  // outside: it stays, and a point of the limits gets its side. Faces beyond
+  // one side of the limits go.
+  const CutSurface cell(4, 4, 5);
+  const QVBBox small(Point3(-1, -1, -1), Point3(1, 1, 1));
+  CutSurface across(cell, small, flatNoise(), QVMatrix4(true));
+  EXPECT_EQ(across.mesh.getNumFaces(), 2);
+  across.buildIndex();
+  EXPECT_EQ(across.side(Point3(0.5f, -0.5f, -0.5f)), 1);
+  EXPECT_EQ(across.side(Point3(-0.5f, 0.5f, 0.5f)), -1);
+  QVMatrix4 away(true);
+  away.setTranslation(Point3(0, 0, 3));
+  EXPECT_EQ(CutSurface(cell, small, flatNoise(), away).mesh.getNumFaces(), 0);
 }
 
 TEST(ClusterSplit, ABoxWhollyOnOneSideIsNotSplit) {

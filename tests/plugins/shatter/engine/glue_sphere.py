@@ -8,11 +8,11 @@ import os
 import sys
 
 sys.path.insert(0, "samples")
-import obj_pieces
 import qvhost
+from shattered import check_pass, check_pieces, shatter_object, volume_of
 
 sphere, scratch = sys.argv[1], sys.argv[2]
-volume = sum(p.volume() for p in obj_pieces.read(sphere))
+volume = volume_of(sphere)
 cases = [
     ("radial 4, weld 0.1", "clusters_by_radial_count", 4, 0.1, True),
     ("radial 4, weld 1.0", "clusters_by_radial_count", 4, 1.0, True),
@@ -20,43 +20,14 @@ cases = [
     ("no clusters, explode glue", None, 0, 0.1, False),
 ]
 failed = 0
-
-
-def check(label, path):
-    pieces = obj_pieces.read(path)
-    open_ones = sum(not p.closed() for p in pieces)
-    difference = abs(sum(p.volume() for p in pieces) - volume) / volume
-    good = open_ones == 0 and difference <= 1e-6
-    print("%s: %d pieces, %d open, volume off by %.1e (%s)" % (label, len(pieces), open_ones, difference,
-                                                                "ok" if good else "FAULT"))
-    return good
-
-
 for label, method, count, weld, stageGlue in cases:
-    qvhost.reset_scene()
-    node = qvhost.import_obj(sphere)[0]
-    shatter = qvhost.create("QuarvexShatter")
-    node.add_modifier(shatter)
-    node.evaluate()
-    shatter["fragment_type"] = 1
-    shatter["voronoi_type"] = 0
-    shatter["voronoi_irr_num"] = 100
-    shatter["fragment_seed"] = 7
-    shatter["mesh_relax"] = 0.0
-    shatter["fragment_go"] = True
-    if method:
-        shatter["clusters_go"] = True
-        shatter[method] = count
-    shatter["mesh_glue"] = stageGlue
-    shatter["glue_weld_threshold"] = weld
-    errors = node.evaluate()["errors"]
-    if errors:
-        print("%s: the pass failed: %s" % (label, "; ".join(errors)))
-        failed += 1
+    clusters = [("clusters_go", True), (method, count)] if method else []
+    node, shatter = shatter_object(sphere, 100, 7, clusters + [("mesh_glue", stageGlue),
+                                                              ("glue_weld_threshold", weld)])
+    good = check_pass(label, node, scratch, volume)
+    failed += not good
+    if good is None:
         continue
-    result = os.path.join(scratch, "result.obj")
-    qvhost.export_obj(result, node, elements_as_groups=True)
-    failed += not check(label, result)
     qvhost.edit(shatter)
     shatter["explode_glue"] = True
     before = set(n.name for n in qvhost.nodes())
@@ -66,5 +37,5 @@ for label, method, count, weld, stageGlue in cases:
     made = [n for n in qvhost.nodes() if n.name not in before]
     exploded = os.path.join(scratch, "explode.obj")
     qvhost.export_obj(exploded, made)
-    failed += not check(label + ", explode", exploded)
+    failed += not check_pieces(label + ", explode", exploded, volume)
 sys.exit(1 if failed else 0)

@@ -368,6 +368,21 @@ TEST(ShatterModule, GluedPiecesOfAFineSphereAreClosedAndKeepItsVolume) {
   std::filesystem::remove_all(dir);
 }
 
+// Radial and half clusters through the modifier on a sphere of radius 1,
+// smaller than the cutting grids' 5-unit cell: the radial grid once cut
+// nothing there, so every count gave one piece.
+TEST(ShatterModule, RadialAndHalfClustersCutAnObjectAFewUnitsAcross) {
+  const ScratchDir scratch("cluster_pieces");
+  const std::string sphere = scratch.path + "/sphere.obj";
+  host::WriteObj(qvtest::MakeHostSphere(16, 24), sphere);
+  int status = -1;
+  const std::string out = RunHost("tests/plugins/shatter/engine/cluster_pieces.py " + sphere + " " + scratch.path, &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* label : {"radial 2: 4 pieces", "radial 4: 8 pieces", "radial 6: 12 pieces", "halves 3: 4 pieces"})
+    EXPECT_NE(out.find(std::string("\n") + label + " of "), std::string::npos) << label << "\n" << out;
+  EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
+}
+
 // The script functions as a scene script calls them: the custom points
 // round-trip through a pass, and a three-element mesh explodes into three nodes.
 TEST(ShatterModule, ScriptsReachTheCustomPointsAndTheElementExplode) {
