@@ -1,8 +1,11 @@
 // One simulated frame of the Rigid world (5 sub-steps) over the pieces of a
-// fractured wall falling on the ground, side by side with raw Bullet
-// stepping the same bodies (same shapes, masses, materials and sub-steps) in
-// one persistent world. The world driver rebuilds its Bullet world on every
-// call; the ratio counter is its time per frame over raw Bullet's.
+// fractured wall standing on the ground, side by side with raw Bullet
+// stepping the same bodies (same shapes, masses, materials, contact flags,
+// solver passes and sub-steps, each cut into parts by the same rule) in one
+// persistent world of its own. The world driver keeps its Bullet world from
+// frame to frame as a run does; what it adds is placing, forces, impulses,
+// demolition and activation tests and recording. Reported: milliseconds per
+// frame and microseconds per body on each side, and their ratio.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -44,7 +47,7 @@ class NoForces : public QV_BT_World_API_Interface {
 };
 
 QV_BT_Mesh Wall(int cells) {
-  const float box[8][3] = {{0, 0, 1}, {10, 0, 1}, {10, 1, 1}, {0, 1, 1}, {0, 0, 6}, {10, 0, 6}, {10, 1, 6}, {0, 1, 6}};
+  const float box[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}, {0, 0, 5}, {10, 0, 5}, {10, 1, 5}, {0, 1, 5}};
   const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
                             {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
   QV_BT_Mesh mesh;
@@ -57,7 +60,14 @@ QV_BT_Mesh Wall(int cells) {
 
 // The raw side: a persistent world over bodies copied from the controller's.
 struct RawBullet {
-  btDefaultCollisionConfiguration configuration;
+  static btDefaultCollisionConstructionInfo Info() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+    info.m_useEpaPenetrationAlgorithm = true;
+    return info;
+  }
+  btDefaultCollisionConfiguration configuration{Info()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -70,6 +80,7 @@ struct RawBullet {
 
   explicit RawBullet(const QV_BT_MeshController& controller) {
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    world.getSolverInfo().m_numIterations = kSolverIterations;
     world.setGravity(btVector3(0, 0, -kGravity));
     ground = std::make_unique<btRigidBody>(0.0f, &groundMotion, &groundShape);
     world.addRigidBody(ground.get());
@@ -80,6 +91,7 @@ struct RawBullet {
       source->getCollisionShape()->calculateLocalInertia(mass, inertia);
       auto body = std::make_unique<btRigidBody>(mass, motions.back().get(),
                                                 const_cast<btCollisionShape*>(source->getCollisionShape()), inertia);
+      body->setCollisionFlags(source->getCollisionFlags());
       body->setFriction(source->getFriction());
       body->setRollingFriction(source->getRollingFriction());
       body->setRestitution(source->getRestitution());
@@ -93,7 +105,10 @@ struct RawBullet {
   }
   void frame() {
     const float dt = 1.0f / (kSubSteps * 40.0f);
-    for (int k = 0; k < kSubSteps; ++k) world.stepSimulation(dt, 0, dt);
+    for (int k = 0; k < kSubSteps; ++k) {
+      const int parts = StepParts(world.getCollisionObjectArray(), dt);
+      for (int part = 0; part < parts; ++part) world.stepSimulation(dt / parts, 0, dt / parts);
+    }
   }
 };
 
@@ -129,13 +144,19 @@ void WallFrame(benchmark::State& state) {
     state.SetIterationTime(w);
     frame += 1.0f;
   }
-  state.counters["pieces"] = static_cast<double>(controller.bodies.size());
-  state.counters["world_ms_per_frame"] = 1e3 * worldSeconds / static_cast<double>(state.iterations());
-  state.counters["raw_ms_per_frame"] = 1e3 * rawSeconds / static_cast<double>(state.iterations());
+  const double frames = static_cast<double>(state.iterations());
+  const double pieces = static_cast<double>(controller.bodies.size());
+  state.counters["pieces"] = pieces;
+  state.counters["world_ms_per_frame"] = 1e3 * worldSeconds / frames;
+  state.counters["raw_ms_per_frame"] = 1e3 * rawSeconds / frames;
+  state.counters["world_us_per_body"] = 1e6 * worldSeconds / frames / pieces;
+  state.counters["raw_us_per_body"] = 1e6 * rawSeconds / frames / pieces;
   state.counters["ratio"] = rawSeconds > 0.0 ? worldSeconds / rawSeconds : 0.0;
 }
-// Fixed frames so that both sides see the wall over the same stretch of its fall.
-BENCHMARK(WallFrame)->Arg(10)->Arg(100)->Arg(1000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Fixed frames so that both sides see the wall over the same stretch of its
+// settling; the largest wall takes fewer of them.
+BENCHMARK(WallFrame)->Arg(100)->Arg(1000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WallFrame)->Arg(5000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

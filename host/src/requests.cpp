@@ -1,8 +1,10 @@
 #include "host/requests.h"
 
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
+#include "host/controls.h"
 #include "host/dialog.h"
 #include "host/main_thread.h"
 
@@ -10,11 +12,17 @@ namespace {
 
 struct Cursor {};
 
+// One answer to a file dialog: a path to confirm, or the user's actions.
+struct FileAnswer {
+  std::wstring path;
+  std::function<void(HWND)> action;
+};
+
 struct RequestLog {
   std::mutex lock;
   std::vector<host::Request> log;
   std::deque<int> box_answers;
-  std::deque<std::wstring> file_answers;
+  std::deque<FileAnswer> file_answers;
   HCURSOR current = nullptr;
 };
 
@@ -40,10 +48,90 @@ void record(host::Request r) {
   requests().log.push_back(std::move(r));
 }
 
+// The open common dialog (one at a time: they are modal).
+struct FileDialogState {
+  OPENFILENAMEW* ofn = nullptr;
+  HWND hook = nullptr;
+  std::wstring folder;
+  bool done = false;
+  bool ok = false;
+  std::wstring chosen;
+};
+FileDialogState* g_file_dialog = nullptr;
+
+void notify_hook(FileDialogState& d, HWND dlg, UINT code) {
+  if (!d.hook) return;
+  OFNOTIFYW n;
+  n.hdr.hwndFrom = dlg;
+  n.hdr.code = code;
+  n.lpOFN = d.ofn;
+  n.pszFile = d.ofn->lpstrFile;
+  SendMessage(d.hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+}
+
+void confirm(FileDialogState& d, HWND dlg, const std::wstring& path) {
+  notify_hook(d, dlg, CDN_FILEOK);
+  d.done = true;
+  d.ok = true;
+  d.chosen = path;
+}
+
+// OK with the name typed into edt1.
+void file_dialog_ok(FileDialogState& d, HWND dlg) {
+  wchar_t typed[1024] = {};
+  GetDlgItemText(dlg, edt1, typed, 1024);
+  if (!*typed) return;
+  std::filesystem::path p(typed);
+  if (p.is_relative()) p = std::filesystem::path(d.folder) / p;
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) {
+    d.folder = p.lexically_normal().wstring();
+    SetDlgItemText(dlg, edt1, L"");
+    return;
+  }
+  if (!p.has_extension() && d.ofn->lpstrDefExt && *d.ofn->lpstrDefExt)
+    p += std::wstring(L".") + d.ofn->lpstrDefExt;
+  if (!std::filesystem::is_directory(p.parent_path(), ec)) return;
+  if ((d.ofn->Flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec)) return;
+  confirm(d, dlg, p.lexically_normal().wstring());
+}
+
+INT_PTR file_dialog_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  FileDialogState* d = g_file_dialog;
+  if (!d) return FALSE;
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    file_dialog_ok(*d, dlg);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    d->done = true;
+    d->ok = false;
+    return TRUE;
+  }
+  if (msg == CDM_GETFOLDERPATH) {
+    auto* buf = reinterpret_cast<wchar_t*>(lParam);
+    const std::size_t size = static_cast<std::size_t>(wParam);
+    if (!buf || d->folder.size() + 1 > size) return -1;
+    d->folder.copy(buf, d->folder.size());
+    buf[d->folder.size()] = L'\0';
+    return static_cast<INT_PTR>(d->folder.size() + 1);
+  }
+  return FALSE;
+}
+
+std::wstring initial_folder(const OPENFILENAMEW& ofn) {
+  if (ofn.lpstrInitialDir && *ofn.lpstrInitialDir) return ofn.lpstrInitialDir;
+  std::filesystem::path file(ofn.lpstrFile);
+  std::error_code ec;
+  if (file.is_absolute() && std::filesystem::is_directory(file.parent_path(), ec))
+    return file.parent_path().wstring();
+  return std::filesystem::current_path(ec).wstring();
+}
+
 BOOL file_dialog(OPENFILENAMEW* ofn, host::Request::Kind kind) {
   QV_HOST_UI_CALL();
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
-  std::wstring answer;
+  FileAnswer answer;
   {
     auto& r = requests();
     std::lock_guard<std::mutex> g(r.lock);
@@ -52,18 +140,40 @@ BOOL file_dialog(OPENFILENAMEW* ofn, host::Request::Kind kind) {
       r.file_answers.pop_front();
     }
   }
+  FileDialogState state;
+  state.ofn = ofn;
+  state.folder = initial_folder(*ofn);
+  FileDialogState* outer = g_file_dialog;
+  g_file_dialog = &state;
+  HWND dlg = host::CreateWindowStandIn(ofn->hwndOwner, 0, ofn->lpstrTitle ? ofn->lpstrTitle : L"", file_dialog_proc);
+  MoveWindow(dlg, 0, 0, 560, 420, FALSE);
+  CreateWindowEx(0, WC_EDIT, ofn->lpstrFile, WS_CHILD | WS_VISIBLE, 100, 330, 300, 22, dlg,
+                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(edt1)), nullptr, nullptr);
+  CreateWindowEx(0, WC_BUTTON, L"OK", WS_CHILD | WS_VISIBLE, 380, 360, 75, 23, dlg,
+                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDOK)), nullptr, nullptr);
+  CreateWindowEx(0, WC_BUTTON, L"Cancel", WS_CHILD | WS_VISIBLE, 465, 360, 75, 23, dlg,
+                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDCANCEL)), nullptr, nullptr);
   // The hook's child dialog sees the structure, as on the platform.
-  HWND child = nullptr;
   if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook && (ofn->Flags & OFN_ENABLETEMPLATE) && ofn->lpTemplateName)
-    child = CreateDialogParam(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner,
-                              reinterpret_cast<DLGPROC>(ofn->lpfnHook), reinterpret_cast<LPARAM>(ofn));
+    state.hook = CreateDialogParam(ofn->hInstance, ofn->lpTemplateName, dlg, reinterpret_cast<DLGPROC>(ofn->lpfnHook),
+                                   reinterpret_cast<LPARAM>(ofn));
+  notify_hook(state, dlg, CDN_INITDONE);
+  if (answer.action) {
+    answer.action(dlg);
+  } else if (!answer.path.empty()) {
+    std::filesystem::path p(answer.path);
+    if (p.has_parent_path()) state.folder = p.parent_path().wstring();
+    confirm(state, dlg, answer.path);
+  }
   BOOL ok = FALSE;
-  if (!answer.empty() && answer.size() < ofn->nMaxFile) {
-    answer.copy(ofn->lpstrFile, answer.size());
-    ofn->lpstrFile[answer.size()] = L'\0';
+  if (state.done && state.ok && state.chosen.size() < ofn->nMaxFile) {
+    state.chosen.copy(ofn->lpstrFile, state.chosen.size());
+    ofn->lpstrFile[state.chosen.size()] = L'\0';
     ok = TRUE;
   }
-  if (child) DestroyWindow(child);
+  if (state.hook) DestroyWindow(state.hook);
+  DestroyWindow(dlg);
+  g_file_dialog = outer;
   host::Request r;
   r.kind = kind;
   r.owner = ofn->hwndOwner;
@@ -168,8 +278,17 @@ void ScriptMessageBoxAnswer(int answer) {
 
 void ScriptFileDialogAnswer(const std::wstring& path) {
   std::lock_guard<std::mutex> g(requests().lock);
-  requests().file_answers.push_back(path);
+  requests().file_answers.push_back({path, nullptr});
 }
+
+void ScriptFileDialogAction(std::function<void(HWND dialog)> action) {
+  std::lock_guard<std::mutex> g(requests().lock);
+  requests().file_answers.push_back({std::wstring(), std::move(action)});
+}
+
+std::wstring FileDialogFolder(HWND) { return g_file_dialog ? g_file_dialog->folder : std::wstring(); }
+
+HWND FileDialogHook(HWND) { return g_file_dialog ? g_file_dialog->hook : nullptr; }
 
 void ClearScriptedAnswers() {
   std::lock_guard<std::mutex> g(requests().lock);

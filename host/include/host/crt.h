@@ -17,3 +17,17 @@ void crt_srand(unsigned int seed);
 int crt_rand();
 
 }  // namespace host
+
+// The host's random generator: its own state, drawing as the runtime's rand
+// does from the runtime's first seed.
+class Random {
+ public:
+  Random() = default;
+  int rand() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7fff);
+  }
+
+ private:
+  unsigned int state_ = 1;
+};

@@ -24,6 +24,10 @@ class HitByNameDlgCallback {
   // With useProc, OK hands the chosen nodes to proc and leaves the selection.
   virtual BOOL useProc() { return FALSE; }
   virtual void proc(INodeTab&) {}
+  // Highlighting and hidden nodes are the dialog's own defaults here.
+  virtual BOOL doCustomHilite() { return FALSE; }
+  virtual BOOL doHilite(INode*) { return FALSE; }
+  virtual BOOL showHiddenAndFrozen() { return FALSE; }
 };
 
 namespace host {

@@ -70,6 +70,9 @@ class Interface {
   virtual INode* GetSelNode(int i);
   // The select-by-name dialog (host/hit_by_name.h): TRUE when confirmed.
   virtual BOOL DoHitByNameDialog(HitByNameDlgCallback* hbncb = nullptr);
+  // The host's folders by kind (3: scenes): the current folder until a
+  // host sets one (host::SetDir).
+  virtual const MCHAR* GetDir(int which);
 
   // The command panel: the object being edited and its mod contexts.
   virtual Animatable* GetCurEditObject();
@@ -161,6 +164,10 @@ TimeValue GetAnimStart();
 TimeValue GetAnimEnd();
 
 namespace host {
+
+// Sets a folder that Interface::GetDir returns; an empty one restores the
+// current folder.
+void SetDir(int which, const std::wstring& folder);
 
 // One change of the prompt line.
 struct PromptEvent {

@@ -6,6 +6,7 @@
 // box answers with its default button (what Enter does: the first button,
 // the second with MB_DEFBUTTON2, the third with MB_DEFBUTTON3) and a file
 // dialog is cancelled.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,33 @@ struct OPENFILENAMEW {
 };
 using OPENFILENAME = OPENFILENAMEW;
 
-// With an answer: the path is copied into lpstrFile (FALSE when it does not
-// fit, as the platform's buffer-too-small error) and TRUE returned; with a
-// hook and a child template, the child dialog is made from the template
-// first (the hook gets WM_INITDIALOG with the structure) and closed after.
+// The dialog is a window (the common dialog) with OK, Cancel and the file
+// name edit edt1, open in a folder: lpstrInitialDir, else the folder of an
+// absolute lpstrFile, else the current folder. With a hook and a child
+// template, the child dialog is made from the template as a child of the
+// common dialog (the hook gets WM_INITDIALOG with the structure), then gets
+// CDN_INITDONE, CDN_FILEOK before a file is confirmed, and is closed after.
+// A scripted path is confirmed as it stands: it is copied into lpstrFile
+// (FALSE when it does not fit, as the platform's buffer-too-small error) and
+// TRUE returned. A scripted action acts on the open dialog instead; OK there
+// takes edt1's text: a folder moves the dialog there, a name (made absolute
+// against the folder, lpstrDefExt added when it has no extension) in a
+// folder that exists is confirmed; OFN_FILEMUSTEXIST also wants the file.
+// A dialog the action leaves open is cancelled.
+inline constexpr int edt1 = 0x0480;  // the file name edit, 1152
+inline constexpr int cmb13 = 0x047c;
+inline constexpr UINT CDN_FIRST = 0u - 601u;
+inline constexpr UINT CDN_INITDONE = CDN_FIRST - 0;
+inline constexpr UINT CDN_FILEOK = CDN_FIRST - 5;
+// To the common dialog: wParam the buffer size, lParam the buffer; returns
+// the folder's length plus one, or -1 when it does not fit.
+inline constexpr UINT CDM_GETFOLDERPATH = WM_USER + 102;
+struct OFNOTIFYW {
+  NMHDR hdr;
+  OPENFILENAMEW* lpOFN = nullptr;
+  wchar_t* pszFile = nullptr;
+};
+using OFNOTIFY = OFNOTIFYW;
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 BOOL GetOpenFileName(OPENFILENAMEW* ofn);
@@ -100,6 +124,12 @@ void ClearRequests();
 void ScriptMessageBoxAnswer(int answer);
 // The next file dialog's answer; an empty path cancels it.
 void ScriptFileDialogAnswer(const std::wstring& path);
+// The next file dialog's answer as the user's actions on the open dialog
+// (the common dialog's window).
+void ScriptFileDialogAction(std::function<void(HWND dialog)> action);
+// The folder an open file dialog shows, and its hook's child dialog.
+std::wstring FileDialogFolder(HWND dialog);
+HWND FileDialogHook(HWND dialog);
 void ClearScriptedAnswers();
 // Whether the wait cursor shows now.
 bool WaitCursorShown();

@@ -2,6 +2,7 @@
 #include "host/plugin.h"
 #include "host/win.h"
 #include "object/cache_classdesc.h"
+#include "object/cache_file_dialogs.h"
 #include "object/cache_strings.h"
 
 using QuarvexTools::GetQVCacheDesc;
@@ -9,6 +10,7 @@ using QuarvexTools::GetQVCacheDesc;
 QV_PLUGIN_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     SetCacheModule(module);
+    QuarvexTools::RegisterCacheDialogs(module);
     DisableThreadLibraryCalls(module);
   }
   return TRUE;

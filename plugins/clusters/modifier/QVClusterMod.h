@@ -6,8 +6,10 @@
 // the per-context caches are never saved and are rebuilt after a load.
 #include "clustering/clustering_options.h"
 #include "host/box3.h"
+#include "host/fp_interface.h"
 #include "host/interface.h"
 #include "host/modifier.h"
+#include "host/node.h"
 #include "host/paramblock.h"
 #include "host/win.h"
 
@@ -22,7 +24,23 @@ class InvalidateModContextsProc;
 // The kinds of paramAnimated.
 enum ParamKind : int { kParamInt = 0, kParamBool = 1, kParamFloat = 2, kParamNode = 3, kParamPoint3Tab = 4 };
 
-class QVClusterMod : public Modifier {
+inline const Interface_ID kClustersInterfaceID(0x69910004, 0x00046991);
+
+// The script interface IClusters, mixed into the modifier.
+class IQVClusterMod : public FPMixinInterface {
+ public:
+  FPInterfaceDesc* GetDesc() override;
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
+  // The new nodes of an export of node's clusters (null: the modifier's node)
+  // as an array; empty without a node.
+  virtual Value* explode(const MCHAR* name, bool deleteNode, bool randomColors, INode* node) = 0;
+  // Stores the world points in the object space of node (null: the
+  // modifier's node) as the custom points, in one undo step "Set Points".
+  // False when there are no points or no node, and nothing changes.
+  virtual bool setPoints(Tab<Point3>* points, INode* node, TimeValue t) = 0;
+};
+
+class QVClusterMod : public Modifier, public IQVClusterMod {
  public:
   // loading: read from a scene, so the gizmo it has is kept.
   explicit QVClusterMod(bool loading = false);
@@ -114,11 +132,40 @@ class QVClusterMod : public Modifier {
   // The host interface while this class's modifier is edited, else null.
   static IObjParam* EditInterface();
 
+  // Turns every cluster of this modifier on node into a node of its own
+  // (named "<node>_<nameBase>", made unique), in one undo step; optionally
+  // with random wire colours, selected, and with node deleted. An empty
+  // result when node does not carry this modifier with clusters, or on Esc.
+  // Enables, shows and hides the rollout's controls from the block at t;
+  // nothing while the modifier is not edited.
+  void updateRollout(TimeValue t, bool firstTime);
+  // The node holding this modifier; with several, the one that answers.
+  INode* findNode();
+  Value* explode(const MCHAR* name, bool deleteNode, bool randomColors, INode* node) override;
+  bool setPoints(Tab<Point3>* points, INode* node, TimeValue t) override;
+  // IClusters for its id; else the mixin's and the modifier's answers.
+  using Modifier::GetInterface;
+  BaseInterface* GetInterface(Interface_ID id) override;
+
+  INodeTab exportClustersToObjects(INode* node, TimeValue t, const MCHAR* nameBase, bool deleteNode,
+                                   bool randomColors, bool selectNew);
+
  private:
   void Invalidate(InvalidateModContextsProc& proc);
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;
+};
+
+// The "Parameters" rollout's own messages: the base-name field and the
+// Export button. One per editing; deleted with the parameter map.
+class QVClusterModDlgProc_params : public ParamMap2UserDlgProc {
+ public:
+  explicit QVClusterModDlgProc_params(QVClusterMod* m) : mod(m) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DeleteThis() override;
+
+  QVClusterMod* mod;
 };
 
 }  // namespace Kzt::Max

@@ -15,11 +15,6 @@ namespace {
 RECT Du(int x, int y, int w, int h) { return RECT{x * 6 / 4, y * 13 / 8, (x + w) * 6 / 4, (y + h) * 13 / 8}; }
 
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
-constexpr int IDC_RADIUS_LABEL = 1020;
-constexpr int IDC_WIDTH_LABEL = 1021;
-constexpr int IDC_EXPORT_BUTTON = 1024;
-constexpr int IDC_NUMPOINTS_LABEL = 1032;
-constexpr int IDC_MAXPOINTS_LABEL = 1033;
 
 using Controls = std::vector<host::ControlTemplate>;
 

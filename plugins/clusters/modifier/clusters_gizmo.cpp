@@ -211,6 +211,8 @@ void QVClusterMod::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev)
   g_modes.Begin(this, ip);
   IParamMap2* map = GetQVClustersModDesc()->GetParamMap(GetClustersParamBlockDesc(), kMapParameters);
   hParams = map ? map->GetHWnd() : nullptr;
+  GetClustersParamBlockDesc()->SetUserDlgProc(kMapParameters, new QVClusterModDlgProc_params(this));
+  updateRollout(t, true);
 }
 
 void QVClusterMod::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {

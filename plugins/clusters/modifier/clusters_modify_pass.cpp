@@ -279,6 +279,7 @@ RefResult QVClusterMod::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
       Invalidate(proc);
     }
     if (id == P::cluster_color) showVertexColors(pblock->GetInt(P::cluster_color, t) == 1);
+    if (id == P::cluster_outside || id == P::pc_mode || id == P::pc_type) updateRollout(t, false);
     invalidateForParam(id, t);
   }
   return REF_SUCCEED;

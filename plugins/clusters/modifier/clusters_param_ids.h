@@ -77,4 +77,11 @@ inline constexpr int IDC_TYPE_COMBO = 1029;
 inline constexpr int IDC_BIAS_EDIT = 1034;
 inline constexpr int IDC_BIAS_SPIN = 1035;
 
+// Controls of dialog 100 that the rollout's rules show, hide or use.
+inline constexpr int IDC_RADIUS_LABEL = 1020;
+inline constexpr int IDC_WIDTH_LABEL = 1021;
+inline constexpr int IDC_EXPORT_BUTTON = 1024;
+inline constexpr int IDC_NUMPOINTS_LABEL = 1032;
+inline constexpr int IDC_MAXPOINTS_LABEL = 1033;
+
 }  // namespace Kzt::Max

@@ -1,9 +1,13 @@
 #include "fracture/fracture_mesh.h"
 
+#include <exception>
+#include <string>
 
 #include "IQVShatter.h"
 #include "QVParamIds.h"
+#include "host/listener.h"
 #include "host/mesh.h"
+#include "host/strings.h"
 
 namespace Quarvex {
 
@@ -80,6 +84,17 @@ void ClearGeometry(QV_BT_Mesh& mesh) {
 
 }  // namespace
 
+void SayWhyNoFragments(const char* why) {
+  // A failure that repeats frame after frame is said once.
+  static std::string lastSaid;
+  const std::string line = std::string("Demolition: a piece made no fragments: ") + (why ? why : "") + "\n";
+  if (line == lastSaid || !the_listener || !the_listener->edit_stream) return;
+  lastSaid = line;
+  CharStream* out = the_listener->edit_stream;
+  for (const wchar_t c : host::utf8_to_wide(line)) out->putch(c);
+  out->flush();
+}
+
 bool FractureMesh(QV_BT_Mesh& mesh, int fragmentCount, float bias, int materialId, const glm::vec3& offset) {
   const std::size_t faceIndexCount = mesh.geometry.faces.size();
   try {
@@ -97,8 +112,13 @@ bool FractureMesh(QV_BT_Mesh& mesh, int fragmentCount, float bias, int materialI
     Engine::Modify(engine, 0, valid);
     Engine::GetFinalMesh(engine, hostMesh);
     FromHostMesh(hostMesh, mesh);
+  } catch (const std::exception& e) {
+    // The fracture made nothing; the handle has freed the engine.
+    SayWhyNoFragments(e.what());
+    ClearGeometry(mesh);
+    return false;
   } catch (...) {
-    // Whatever the engine throws, the fracture made nothing; the handle has freed the engine.
+    SayWhyNoFragments("the fracture library threw something that is not an exception");
     ClearGeometry(mesh);
     return false;
   }

@@ -41,6 +41,7 @@ void SetIfDifferent(IParamBlock2* pb, ParamID id, TimeValue t, int v) {
 
 QV_RIGID_MOD::QV_RIGID_MOD() : controller(std::make_unique<Quarvex::QV_BT_MeshController>(this)) {
   controller->fractureMesh = Quarvex::FractureMesh;
+  controller->fractureFailed = Quarvex::SayWhyNoFragments;
   ReplaceReference(1, NewDefaultMatrix3Controller());
   // The block descriptor registers with the class descriptor when it is first built.
   GetRigidModParamBlockDesc();

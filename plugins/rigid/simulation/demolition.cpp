@@ -2,6 +2,7 @@
 // separate pieces or the pieces of the captured mesh.
 #include <climits>
 #include <cmath>
+#include <exception>
 
 #include <LinearMath/btMotionState.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -154,8 +155,12 @@ void QV_BT_MeshController::demolishToFragments(QV_BT_Body& body, std::vector<QV_
     try {
       ok = fractureMesh(piece, fragmentCount, floatSettings[Key::FractureBias].value,
                         intSettings[Key::FragmentMaterialId].value, offset);
+    } catch (const std::exception& e) {
+      ok = false;
+      if (fractureFailed) fractureFailed(e.what());
     } catch (...) {
       ok = false;
+      if (fractureFailed) fractureFailed("the fracture threw something that is not an exception");
     }
   }
   if (!ok || piece.geometry.faces.empty()) return;

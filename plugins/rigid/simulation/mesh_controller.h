@@ -35,6 +35,8 @@ namespace Quarvex {
 // supplies one.
 using FractureMeshFunction = bool (*)(QV_BT_Mesh& mesh, int fragmentCount, float bias, int materialId,
                                       const glm::vec3& offset);
+// Tells the user why a piece made no fragments: the fracture failed with why.
+using FractureFailureFunction = void (*)(const char* why);
 
 // Demolition kinds.
 inline constexpr int kDemolishToFragments = 0;
@@ -171,6 +173,7 @@ class QV_BT_MeshController {
   std::map<float, QV_BT_MeshSizes> meshSizeTrack;
   QV_BT_MeshController_API_Interface* api = nullptr;  // not owned
   FractureMeshFunction fractureMesh = nullptr;        // null: no demolition into fragments
+  FractureFailureFunction fractureFailed = nullptr;   // null: a failed fracture goes unsaid
   glm::mat4 nodeTransform{1.0f};                      // as taken by the last prepare
   QV_BT_MeshSizes startSizes;                         // of the current mesh when last rebuilt from the input
   int liveBodyCount = 0;

@@ -68,7 +68,7 @@ inline constexpr int kSolverIterations = 20;
 // second otherwise passes its contacts' reach in one step and sinks into
 // what it meets.
 inline constexpr float kStepTravelShare = 0.025f;
-inline constexpr int kMaxStepParts = 16;
+inline constexpr int kMaxStepParts = 8;
 // The parts of a sub-step of dt seconds for the world's bodies as they move now.
 int StepParts(const btCollisionObjectArray& objects, float dt);
 

@@ -72,6 +72,39 @@ TEST(ClustersInQvhost, HalvedClustersOfAFracturedWallKeepAnEighthOfItsVolume) {
   for (const char* line : {"pieces 60 60 []\n", "closed True\n", "an eighth True", "unchanged True\n"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
 }
+
+// The sample: the fractured wall exploded into one node per cluster that
+// together hold its faces and its volume.
+TEST(ClustersInQvhost, TheDemoExplodesTheFracturedWallIntoClosedClusters) {
+  const std::string out = std::string(QV_CLUSTERS_OUTPUT) + "/demo";
+  std::filesystem::remove_all(out);
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host(std::string("'") + QV_SAMPLES + "/clusters_demo.py' '" +
+                                                         QV_SAMPLES + "/wall.obj' '" + out + "'"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"fractured into 60 pieces\n", "pieces in the nodes 60\n", "faces 1846 of 1846\n",
+                           "closed True\n", "volume kept True "})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+  const std::size_t at = run.output.find("exploded into ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const int nodes = std::stoi(run.output.substr(at + 14));
+  EXPECT_GE(nodes, 2);
+  EXPECT_LE(nodes, 8) << "no more nodes than seeds";
+  EXPECT_TRUE(std::filesystem::exists(out + "/wall_clusters.obj"));
+}
+
+TEST(ClustersInQvhost, SetPointsStoresObjectSpacePointsAndRefusesWhatIsNoPointArray) {
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string("'") + QV_CLUSTERS_SCRIPTS + "/clusters_set_points.py' '" + QV_SAMPLES + "/torus.obj'"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "set True\n"
+            "stored [Point3(1.0, 0.0, 0.0), Point3(0.0, 2.0, 0.0), Point3(3.0, 1.0, 5.0)]\n"
+            "undo True True\n"
+            "TypeError Unable to convert: 42 to type: Array of Point3 (argument 'points' of IClusters.setPoints)\n"
+            "empty False\n"
+            "loose explode []\n"
+            "loose setPoints False\n");
+}
 #endif
 
 }  // namespace

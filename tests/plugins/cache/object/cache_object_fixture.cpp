@@ -13,6 +13,7 @@
 #include "host/triobj.h"
 #include "host/render_state.h"
 #include "object/cache_classdesc.h"
+#include "object/cache_file_dialogs.h"
 #include "object/cache_params.h"
 #include "object/cache_strings.h"
 #include "support/host_fixtures.h"
@@ -28,6 +29,7 @@ void CacheObjectScene::SetUp() {
   host::SetFastViewportState(false);
   // The test program is the module that holds the string table.
   SetCacheModule(host::ProcessModule());
+  RegisterCacheDialogs(host::ProcessModule());
   host::RegisterClassDesc(GetQVCacheDesc());
   GetCOREInterface()->SetAnimRange(Interval(0, 100 * 160));
 }
@@ -115,6 +117,20 @@ std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& a
   const std::wstring path = Write(name, nodes, lastFrame, step > 0 ? step : GetTicksPerFrame());
   host::ResetScene();
   SetFrameRate(30);
+  return path;
+}
+
+std::wstring RecordNamedBoxes(const std::string& name, const std::vector<std::wstring>& names) {
+  FreshScene();
+  std::vector<INode*> nodes;
+  float x = 0.0f;
+  for (const std::wstring& n : names) {
+    nodes.push_back(AddMeshNode(n.c_str(), qvtest::MakeHostBox(Point3(-0.4f, -0.4f, -0.4f), Point3(0.4f, 0.4f, 0.4f)),
+                                Point3(x, 0.0f, 0.0f)));
+    x += 1.0f;
+  }
+  const std::wstring path = Write(name, nodes, 10, GetTicksPerFrame());
+  host::ResetScene();
   return path;
 }
 

@@ -40,4 +40,7 @@ BoxesRecording RecordFallingBoxes(const std::string& name, const std::vector<int
 std::wstring RecordBoxesAt(const std::string& name, const std::vector<Point3>& at, int lastFrame = 100, int step = 0,
                            int fps = 30);
 
+// Still boxes named as given, one apart on x, recorded over frames 0 to 10.
+std::wstring RecordNamedBoxes(const std::string& name, const std::vector<std::wstring>& names);
+
 }  // namespace cachetest

@@ -2,6 +2,8 @@
 #include <cfloat>
 #include <climits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 
 #ifdef QV_WITH_CORE_FRACTURE
 #include "fracture/fracture_mesh.h"
+#include "host/listener.h"
+#include "host/strings.h"
 #endif
 
 namespace rigid_test {
@@ -198,12 +202,17 @@ TEST(Demolition, FractureThatThrowsOrCutsNothingLeavesTheBodyWhole) {
         return false;
       },
   };
-  for (Fracture fracture : fractures) {
+  static std::vector<std::string> said;
+  const std::vector<std::vector<std::string>> expectedSaid = {{"engine failed"}, {}};
+  for (std::size_t f = 0; f < std::size(fractures); ++f) {
+    const Fracture fracture = fractures[f];
+    said.clear();
     FakeNode node;
     QV_BT_MeshController controller(&node);
     controller.inputMesh = BoxMesh({0, 0, 0}, {1, 1, 1});
     controller.intSettings.set(Key::DemolishToFragments, 1);
     controller.fractureMesh = fracture;
+    controller.fractureFailed = [](const char* why) { said.push_back(why); };
     PrepareLikeTheDriver(controller);
     QV_BT_Body* body = controller.bodies.at(0);
     body->impulseTotal = 1000.0f;
@@ -212,6 +221,7 @@ TEST(Demolition, FractureThatThrowsOrCutsNothingLeavesTheBodyWhole) {
     EXPECT_EQ(body->lifeEnd, FLT_MAX);
     EXPECT_EQ(controller.bodies.size(), 1u);
     EXPECT_EQ(controller.currentMesh, before);
+    EXPECT_EQ(said, expectedSaid[f]);
   }
 }
 
@@ -310,10 +320,16 @@ TEST(FractureMesh, AFractureThatCutsNothingEmptiesTheGeometry) {
   EXPECT_TRUE(mesh.geometry.verts.empty());
 }
 
-TEST(FractureMesh, AnEngineFailureGivesNoFragmentsAndKeepsTheRecords) {
+TEST(FractureMesh, AnEngineFailureGivesNoFragmentsKeepsTheRecordsAndSaysWhyOnce) {
   QV_BT_Mesh mesh = BoxMesh({0, 0, 0}, {1, 1, 1});
   const QV_BT_Mesh before = mesh;
+  the_listener->edit_stream->Clear();
   EXPECT_FALSE(FractureMesh(mesh, -5, 0.0f, 1, glm::vec3(0.0f)));
+  const std::wstring said = the_listener->edit_stream->Text();
+  EXPECT_EQ(said.find(L"Demolition: a piece made no fragments: "), 0u) << host::wide_to_utf8(said);
+  QV_BT_Mesh again = BoxMesh({0, 0, 0}, {1, 1, 1});
+  EXPECT_FALSE(FractureMesh(again, -5, 0.0f, 1, glm::vec3(0.0f)));
+  EXPECT_EQ(the_listener->edit_stream->Text(), said);
   EXPECT_TRUE(mesh.geometry.faces.empty());
   EXPECT_EQ(mesh.faceInfo, before.faceInfo);
   EXPECT_EQ(mesh.channels, before.channels);

@@ -9,7 +9,9 @@ import sys
 
 import qvhost
 
-FRAMES = (0, 40, 99)
+# The wall lands at frame 18; the frames after it hold the demolition's fragments.
+END = 35
+FRAMES = (0, 20, END - 1)
 
 
 def check(what, ok):
@@ -40,7 +42,7 @@ def rebuild_bodies():
     """The World rollout's reset to the time slider at the last frame, where
     the run left it: it drops nothing, but the bodies are rebuilt to rewind them."""
     qvhost.edit(qvhost.find_node("world").object)
-    check("the time slider is not at the end of the run", qvhost.time() == 100)
+    check("the time slider is not at the end of the run", qvhost.time() == END)
     qvhost.press("World", 1058)
     qvhost.edit(None)
 
@@ -78,13 +80,13 @@ rigid.set(72, 3)      # into three fragments
 rigid.set(74, 240)    # until there are 240 bodies
 world = qvhost.create("QV_Bullet_World")
 world["NodesList"] = [wall]
-world["EndFrame"] = 100
+world["EndFrame"] = END
 world_node = qvhost.create_node(world)
 world_node.name = "world"
 
 simulate()
 export("simulated")
-check("nothing moved", not filecmp.cmp(path("simulated_0"), path("simulated_99"), shallow=False))
+check("nothing moved", not filecmp.cmp(path("simulated_0"), path("simulated_%d" % (END - 1)), shallow=False))
 qvhost.save_scene(path("saved.qvs"))
 
 qvhost.reset_scene()
