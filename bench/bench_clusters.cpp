@@ -9,13 +9,21 @@
 // each time, the time per element, the ratios to the fragmenting pass
 // (targets: at most 0.5 from scratch, at most 0.1 reusing) and the peak
 // resident memory of the Clusters passes. Both passes include the stand-in
-// pipeline's evaluation around the modifier (its copy of the input).
+// pipeline's evaluation around the modifier (its copy of the input). Then
+// the export's piece building and node making for many clusters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include "IQVShatter.h"
+#include "common/element_detacher.h"
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "host/modifier.h"
@@ -100,11 +108,84 @@ void BM_ClustersOnFracturedSphere(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
 }
 
+
+// The export's piece building and node making for 1000 and 10,000 clusters,
+// each a small closed sphere of 80 faces in one source mesh: the pieces built
+// on one thread and on all of them, and the whole export (pieces, then nodes
+// made one after another). Reported: each time, the time per cluster, the
+// parallel speed-up of the piece building (target: at least 3 at 10,000) and
+// the node making apart (the whole export less the parallel piece building).
+void BM_ExportClusters(benchmark::State& state) {
+  const int clusters = static_cast<int>(state.range(0));
+  host::ResetScene();
+  const Mesh ball = qvtest::MakeHostSphere(6, 8, 0.4f);
+  Mesh source;
+  const int nv = ball.getNumVerts(), nf = ball.getNumFaces();
+  source.setNumVerts(nv * clusters);
+  source.setNumFaces(nf * clusters);
+  for (int c = 0; c < clusters; ++c) {
+    const Point3 at(static_cast<float>(c % 100), static_cast<float>(c / 100), 0.0f);
+    for (int v = 0; v < nv; ++v) source.verts[static_cast<std::size_t>(c * nv + v)] = ball.verts[v] + at;
+    for (int f = 0; f < nf; ++f) {
+      Face face = ball.faces[f];
+      for (DWORD& i : face.v) i += static_cast<DWORD>(c * nv);
+      source.faces[static_cast<std::size_t>(c * nf + f)] = face;
+    }
+  }
+  auto items = [&] {
+    std::vector<Core2::DetacherData> out(static_cast<std::size_t>(clusters));
+    for (int c = 0; c < clusters; ++c) {
+      for (int f = 0; f < nf; ++f) out[static_cast<std::size_t>(c)].faces.insert(c * nf + f);
+      out[static_cast<std::size_t>(c)].count = nf;
+    }
+    return out;
+  };
+  auto build = [&](std::size_t threads) {
+    std::vector<Core2::DetacherData> work = items();
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    tbb::task_group_context group;
+    const auto t0 = std::chrono::steady_clock::now();
+    tbb::parallel_for(tbb::blocked_range<int>(0, clusters, 1),
+                      Core2::Detacher(&source, &work, &group, GetCOREInterface()->GetMAXHWnd()),
+                      tbb::auto_partitioner(), group);
+    return Seconds(t0);
+  };
+  double serialS = 0.0, parallelS = 0.0, wholeS = 0.0;
+  std::size_t made = 0;
+  for (auto _ : state) {
+    serialS = build(1);
+    parallelS = build(static_cast<std::size_t>(tbb::info::default_concurrency()));
+    host::ResetScene();
+    std::vector<Core2::DetacherData> work = items();
+    bool cancelled = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    made = static_cast<std::size_t>(
+        Core2::detachToNodes(source, work, Matrix3(), L"Cluster_", nullptr, cancelled).Count());
+    wholeS = Seconds(t0);
+    state.SetIterationTime(wholeS);
+  }
+  state.counters["threads"] = tbb::info::default_concurrency();
+  state.counters["nodes"] = static_cast<double>(made);
+  state.counters["pieces_serial_s"] = serialS;
+  state.counters["pieces_parallel_s"] = parallelS;
+  state.counters["speedup"] = serialS / parallelS;
+  state.counters["node_making_s"] = wholeS - parallelS;
+  state.counters["export_s"] = wholeS;
+  state.counters["export_us_per_cluster"] = 1e6 * wholeS / clusters;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClustersOnFracturedSphere)
     ->ArgNames({"cells", "seeds"})
     ->Args({1000, 30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ExportClusters)
+    ->ArgName("clusters")
+    ->Arg(1000)
+    ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

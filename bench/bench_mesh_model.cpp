@@ -1,6 +1,7 @@
 // Conversion from and to the host mesh, welding and the triangle-index build
-// on a 100k-face sphere, each on the serial path (scheduler stopped) and on
-// the parallel one. Argument 0 runs serially, 1 in parallel.
+// on a 100k-face sphere (the index also on the 1,006,200-face sphere of the
+// whole command), each on the serial path (scheduler stopped) and on the
+// parallel one. Argument 0 runs serially, 1 in parallel.
 #include <cmath>
 #include <numbers>
 
@@ -19,23 +20,23 @@ constexpr int kSegments = 250;
 constexpr int kRings = 201;  // 2 * 250 * 200 = 100000 faces
 
 // Host UV sphere with a texture channel, vertex colours and specified normals.
-Mesh makeHostSphere() {
+Mesh makeHostSphere(int segments, int rings) {
   Mesh m;
-  const int nv = 2 + kSegments * (kRings - 1);
-  const int nf = 2 * kSegments * (kRings - 1);
+  const int nv = 2 + segments * (rings - 1);
+  const int nf = 2 * segments * (rings - 1);
   m.setNumVerts(nv);
   m.setNumFaces(nf);
   m.verts[0] = Point3(0.0f, 0.0f, 1.0f);
   m.verts[nv - 1] = Point3(0.0f, 0.0f, -1.0f);
-  for (int r = 1; r < kRings; ++r) {
-    const double th = std::numbers::pi * r / kRings;
-    for (int s = 0; s < kSegments; ++s) {
-      const double ph = 2.0 * std::numbers::pi * s / kSegments;
-      m.verts[1 + (r - 1) * kSegments + s] =
+  for (int r = 1; r < rings; ++r) {
+    const double th = std::numbers::pi * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double ph = 2.0 * std::numbers::pi * s / segments;
+      m.verts[1 + (r - 1) * segments + s] =
           Point3(float(std::sin(th) * std::cos(ph)), float(std::sin(th) * std::sin(ph)), float(std::cos(th)));
     }
   }
-  auto ring = [](int r, int s) { return 1 + (r - 1) * kSegments + (s % kSegments); };
+  auto ring = [segments](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
   int f = 0;
   auto add = [&](int a, int b, int c) {
     m.faces[f].setVerts(DWORD(a), DWORD(b), DWORD(c));
@@ -43,12 +44,12 @@ Mesh makeHostSphere() {
     m.faces[f].flags |= EDGE_ALL;
     ++f;
   };
-  for (int s = 0; s < kSegments; ++s) {
+  for (int s = 0; s < segments; ++s) {
     add(0, ring(1, s), ring(1, s + 1));
-    add(nv - 1, ring(kRings - 1, s + 1), ring(kRings - 1, s));
+    add(nv - 1, ring(rings - 1, s + 1), ring(rings - 1, s));
   }
-  for (int r = 1; r < kRings - 1; ++r)
-    for (int s = 0; s < kSegments; ++s) {
+  for (int r = 1; r < rings - 1; ++r)
+    for (int s = 0; s < segments; ++s) {
       add(ring(r, s), ring(r + 1, s), ring(r + 1, s + 1));
       add(ring(r, s), ring(r + 1, s + 1), ring(r, s + 1));
     }
@@ -61,7 +62,7 @@ Mesh makeHostSphere() {
 }
 
 const Mesh& hostSphere() {
-  static const Mesh m = makeHostSphere();
+  static const Mesh m = makeHostSphere(kSegments, kRings);
   return m;
 }
 
@@ -130,7 +131,7 @@ void BM_WeldSoup(benchmark::State& state) {
 }
 
 void BM_TriangleIndexBuild(benchmark::State& state) {
-  Mesh host = hostSphere();
+  Mesh host = state.range(1) == 0 ? hostSphere() : makeHostSphere(900, 560);
   QVMesh m(host, kMeshFaces | kMeshBox);
   PathScope path(state);
   for (auto _ : state) {
@@ -145,6 +146,12 @@ void BM_TriangleIndexBuild(benchmark::State& state) {
 BENCHMARK(BM_ConvertFromHost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertToHost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeldSoup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TriangleIndexBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TriangleIndexBuild)
+    ->ArgNames({"parallel", "million"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/modifier.h"
 #include "host/node.h"
@@ -28,7 +29,8 @@ namespace {
 }
 
 // A parametric box under a mesh node with a textured triangle, one modifier
-// instance on both, parameter block values of several types.
+// instance on both, parameter block values of several types, and on the
+// mesh a modifier whose block is an old one, converted when it loads.
 void BuildScene() {
   FreshHost();
   Interface* ip = GetCOREInterface();
@@ -55,6 +57,17 @@ void BuildScene() {
   const Point3 pts[1] = {{1, 2, 3}};
   mod->pblock->Append(kPoints, 1, pts);
   mod->pblock->Append(kTargets, 1, &mesh);
+  auto* old = new OldBlockModifier;
+  host::ApplyModifier(mesh, old);
+  IParamBlock* block = CreateParameterBlock(OldBlockModVersions()[1].desc, 2, 1);
+  block->SetValue(0, 0, 7.5f);
+  block->SetValue(1, 0, 4);
+  old->ReplaceReference(0, block);
+  // A moved centre with a key, so the position controller's keys are read too.
+  Point3 at(1, 2, 3);
+  AnimateOn();
+  static_cast<Control*>(old->position)->SetValue(5 * GetTicksPerFrame(), &at);
+  AnimateOff();
   box->EvalWorldState(0);
   mesh->EvalWorldState(0);
 }

@@ -33,8 +33,10 @@ class Piece:
 
 
 def read(path):
-    """The pieces of the file in order; faces before the first group form one piece."""
-    points, pieces = [], []
+    """The pieces of the file in the order their groups first appear; faces
+    before the first group form one piece, and a group named again goes on
+    with the piece of that name (a writer may interleave groups)."""
+    points, pieces, named = [], [], {}
     with open(path) as f:
         for line in f:
             word = line.split()
@@ -43,7 +45,13 @@ def read(path):
             if word[0] == "v":
                 points.append(tuple(float(c) for c in word[1:4]))
             elif word[0] == "g":
-                pieces.append(Piece(points))
+                name = " ".join(word[1:])
+                if name not in named:
+                    named[name] = Piece(points)
+                    pieces.append(named[name])
+                elif pieces[-1] is not named[name]:
+                    # Back to an earlier group: keep it last so faces go to it.
+                    pieces.append(named[name])
             elif word[0] == "f":
                 if not pieces:
                     pieces.append(Piece(points))
@@ -51,4 +59,9 @@ def read(path):
                 corner = [c - 1 if c > 0 else len(points) + c for c in corner]
                 for k in range(1, len(corner) - 1):
                     pieces[-1].faces.append((corner[0], corner[k], corner[k + 1]))
-    return [p for p in pieces if p.faces]
+    seen, ordered = set(), []
+    for p in pieces:
+        if p.faces and id(p) not in seen:
+            seen.add(id(p))
+            ordered.append(p)
+    return ordered

@@ -42,6 +42,7 @@ PLUGIN_LAYERS = {
     "cache": {"file": 0, "object": 1, "module": 2},
     "bullet_script": {"world": 0, "script": 1, "module": 2},
     "clusters": {"clustering": 0, "modifier": 1, "module": 2},
+    "cracks": {"pass": 0, "modifier": 1, "module": 2},
     "trace": {"stages": 0, "object": 1, "module": 2},
 }
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
@@ -89,6 +90,80 @@ int partition(int* tri, int begin, int end, const Test& test) {
   return left;
 }
 
+// Runs at least this long split on all workers, one node at a time, while
+// a level holds fewer nodes than there are workers.
+constexpr int kWideSplitMin = 1 << 16;
+
+// The partition above on all workers, to the same order: the two-index
+// partition swaps the k-th failing entry left of the final boundary with the
+// k-th passing entry counted from the right end, and leaves every other
+// entry where it is. So count the passing entries to find the boundary, list
+// both kinds of misplaced entry in their order, and swap the pairs.
+template <class Test>
+int partitionWide(int* tri, int begin, int end, const Test& test) {
+  const int n = end - begin;
+  const int workers = std::max(1, schedulerInit().maxConcurrency());
+  const int block = std::max(4096, n / (4 * workers) + 1);
+  const int blocks = (n + block - 1) / block;
+  std::vector<unsigned char> pass(static_cast<std::size_t>(n));
+  std::vector<int> passing(static_cast<std::size_t>(blocks), 0);
+  parallelFor(0, blocks, kGrainCostly, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int c = 0;
+      for (int i = b * block, e = std::min(n, i + block); i < e; ++i) {
+        pass[std::size_t(i)] = test(tri[begin + i]) ? 1 : 0;
+        c += pass[std::size_t(i)];
+      }
+      passing[std::size_t(b)] = c;
+    }
+  });
+  int lim = 0;
+  for (int c : passing) lim += c;
+  // Per block: failing entries left of lim, passing ones from lim on.
+  std::vector<int> wrongLow(static_cast<std::size_t>(blocks), 0), wrongHigh(static_cast<std::size_t>(blocks), 0);
+  parallelFor(0, blocks, kGrainCostly, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int lo = 0, hi = 0;
+      for (int i = b * block, e = std::min(n, i + block); i < e; ++i) {
+        if (i < lim) lo += 1 - pass[std::size_t(i)];
+        else hi += pass[std::size_t(i)];
+      }
+      wrongLow[std::size_t(b)] = lo;
+      wrongHigh[std::size_t(b)] = hi;
+    }
+  });
+  // Ranks: failing ones from the left, passing ones from the right.
+  int pairs = 0;
+  for (int& c : wrongLow) {
+    const int k = c;
+    c = pairs;
+    pairs += k;
+  }
+  int fromRight = 0;
+  for (int b = blocks - 1; b >= 0; --b) {
+    const int k = wrongHigh[std::size_t(b)];
+    wrongHigh[std::size_t(b)] = fromRight;
+    fromRight += k;
+  }
+  if (pairs == 0) return begin + lim;
+  std::vector<int> low(static_cast<std::size_t>(pairs)), high(static_cast<std::size_t>(pairs));
+  parallelFor(0, blocks, kGrainCostly, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      const int first = b * block, e = std::min(n, first + block);
+      int lo = wrongLow[std::size_t(b)];
+      for (int i = first; i < std::min(e, lim); ++i)
+        if (!pass[std::size_t(i)]) low[std::size_t(lo++)] = i;
+      int hi = wrongHigh[std::size_t(b)];
+      for (int i = e - 1; i >= std::max(first, lim); --i)
+        if (pass[std::size_t(i)]) high[std::size_t(hi++)] = i;
+    }
+  });
+  parallelFor(0, pairs, kGrainCheap, [&](const QVRange& r) {
+    for (int k = r.begin(); k < r.end(); ++k) std::swap(tri[begin + low[std::size_t(k)]], tri[begin + high[std::size_t(k)]]);
+  });
+  return begin + lim;
+}
+
 // A node's generator seed: the face count and the node's run of the
 // triangle list, mixed so that neighbouring runs draw unrelated axes.
 uint32_t nodeSeed(int count, int left, int right) {
@@ -102,7 +177,8 @@ uint32_t nodeSeed(int count, int left, int right) {
   return h;
 }
 
-bool meanSplit(const TriangleCoords& tc, int* tri, int count, SplitRandom& rnd, Split& out) {
+// wide: partition on all workers (a long run split alone).
+bool meanSplit(const TriangleCoords& tc, int* tri, int count, SplitRandom& rnd, bool wide, Split& out) {
   const int n = std::min(count, kMaxSamples);
   float mean[3] = {0.0f, 0.0f, 0.0f};
   for (int i = 0; i < n; ++i)
@@ -126,8 +202,10 @@ bool meanSplit(const TriangleCoords& tc, int* tri, int count, SplitRandom& rnd, 
   const int axis = order[(r * 3) / 32768];
   const float cutval = mean[axis];
 
-  const int lim1 = partition(tri, 0, count, [&](int t) { return tc.allAtMost(t, axis, cutval); });
-  const int lim2 = partition(tri, lim1, count, [&](int t) { return tc.anyBelow(t, axis, cutval); });
+  const auto lower = [&](int t) { return tc.allAtMost(t, axis, cutval); };
+  const auto straddles = [&](int t) { return tc.anyBelow(t, axis, cutval); };
+  const int lim1 = wide ? partitionWide(tri, 0, count, lower) : partition(tri, 0, count, lower);
+  const int lim2 = wide ? partitionWide(tri, lim1, count, straddles) : partition(tri, lim1, count, straddles);
 
   out.axis = axis;
   if (lim1 == lim2) {
@@ -289,13 +367,16 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
   if (!mesh_) throw std::logic_error("KDTreeTrianglesIndex::buildIndex: the index has no mesh");
   const int count = mesh_->getNumFaces();
   triangles_.resize(std::size_t(count));
-  for (int i = 0; i < count; ++i) triangles_[std::size_t(i)] = i;
+  parallelFor(0, count, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) triangles_[std::size_t(i)] = i;
+  });
   const TriangleCoords tc(*mesh_);
 
   // A node splits from its own run of the triangle list and its own
   // generator, so the tree is the same in any order of building. The first
   // levels hold few nodes of many triangles each: they are built level by
-  // level, the nodes of a level splitting in parallel. Once a level holds
+  // level, the nodes of a level splitting in parallel (a long run of a level
+  // narrower than the workers splitting alone, on all). Once a level holds
   // enough nodes to keep every worker busy, each node's subtree is built
   // depth first on one worker, whose run then stays in its cache, with nodes
   // from a pool of its own that the index takes over afterwards.
@@ -305,10 +386,10 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
     int right;
   };
   // Splits p's node, or makes it a leaf; false for a leaf.
-  auto split = [&](const Pending& p, Split& sp) {
+  auto split = [&](const Pending& p, bool wide, Split& sp) {
     if (p.right - p.left <= leafMaxSize_) return false;
     SplitRandom rnd(nodeSeed(count, p.left, p.right));
-    return meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, sp);
+    return meanSplit(tc, triangles_.data() + p.left, p.right - p.left, rnd, wide, sp);
   };
   auto finish = [](const Pending& p, bool splitIt, const Split& sp, Node* child1, Node* child2) {
     Node* node = p.node;
@@ -323,18 +404,31 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
     node->child1 = child1;
     node->child2 = child2;
   };
-  const std::size_t wide = 8 * std::size_t(std::max(1, schedulerInit().maxConcurrency()));
+  const std::size_t workers = std::size_t(std::max(1, schedulerInit().maxConcurrency()));
+  const std::size_t wide = 8 * workers;
   root_ = newNode();
   std::vector<Pending> level{{root_, 0, count}}, next;
   std::vector<Split> splits;
-  std::vector<char> splitFlags;
+  std::vector<char> splitFlags, alone;
   while (!level.empty() && level.size() < wide) {
     const int n = static_cast<int>(level.size());
     splits.assign(level.size(), Split());
     splitFlags.assign(level.size(), 0);
+    // While the level is narrower than the workers, its long runs split one
+    // after the other, each on all workers; the rest split side by side.
+    // Only worth it when this build's loops can run in parallel at all.
+    alone.assign(level.size(), 0);
+    if (level.size() < workers && schedulerInit().isActive() &&
+        !parallelSectionActive.load(std::memory_order_acquire))
+      for (int i = 0; i < n; ++i)
+        if (level[std::size_t(i)].right - level[std::size_t(i)].left >= kWideSplitMin) {
+          alone[std::size_t(i)] = 1;
+          splitFlags[std::size_t(i)] = split(level[std::size_t(i)], true, splits[std::size_t(i)]) ? 1 : 0;
+        }
     parallelFor(0, n, kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i)
-        splitFlags[std::size_t(i)] = split(level[std::size_t(i)], splits[std::size_t(i)]) ? 1 : 0;
+        if (!alone[std::size_t(i)])
+          splitFlags[std::size_t(i)] = split(level[std::size_t(i)], false, splits[std::size_t(i)]) ? 1 : 0;
     });
     next.clear();
     for (int i = 0; i < n; ++i) {
@@ -373,7 +467,7 @@ void KDTreeTrianglesIndex::buildIndexImpl() {
       const Pending p = work.back();
       work.pop_back();
       Split sp;
-      if (!split(p, sp)) {
+      if (!split(p, false, sp)) {
         finish(p, false, sp, nullptr, nullptr);
         continue;
       }

@@ -8,8 +8,8 @@
 // The build samples at most 101 triangles per split and picks the split axis
 // with a generator of its own per node, seeded by the face count and the
 // node's run of the triangle list, so one mesh always gives one tree, the
-// nodes of a level split in parallel and no other user of rand() is
-// disturbed.
+// nodes of a level (and the long runs of the first levels) split in
+// parallel and no other user of rand() is disturbed.
 //
 // The index refers to its mesh by pointer; the mesh that owns the index points
 // copies at itself. It indexes every face, deleted ones included, as they were

@@ -8,12 +8,14 @@
 
 #include "host/checker_map.h"
 #include "host/control.h"
+#include "host/iparamb.h"
 #include "host/keyctrl.h"
 #include "host/light.h"
 #include "host/modifier.h"
 #include "host/mtl.h"
 #include "host/paramblock.h"
 #include "host/polyobj.h"
+#include "host/position_control.h"
 #include "host/triobj.h"
 #include "host/wsm.h"
 
@@ -153,6 +155,8 @@ void ensure_builtins() {
   static BuiltinDesc<host::Matrix3Control> m3(L"Matrix3 Controller", CTRL_MATRIX3_CLASS_ID, MATRIX3_CONTROL_CLASS_ID);
   static BuiltinDesc<host::BezierFloatControl> bezf(L"Bezier Float", CTRL_FLOAT_CLASS_ID, HYBRIDINTERP_FLOAT_CLASS_ID);
   static BuiltinDesc<EmptyParamBlock> pb(L"ParamBlock2", PARAMETER_BLOCK2_CLASS_ID, ParamBlock2ClassID);
+  static BuiltinDesc<IParamBlock> pb1(L"ParamBlock", PARAMETER_BLOCK_CLASS_ID, ParamBlockClassID);
+  static BuiltinDesc<host::BezierPositionControl> pos(L"Position XYZ", CTRL_POSITION_CLASS_ID, IPOS_CONTROL_CLASS_ID);
   static BuiltinDesc<IDerivedObject> dob(L"Derived Object", GEN_DERIVOB_CLASS_ID, derivObjClassID);
   static BuiltinDesc<TriObject> tri(L"Editable Mesh", GEOMOBJECT_CLASS_ID, triObjectClassID);
   static BuiltinDesc<PolyObject> poly(L"Editable Poly", GEOMOBJECT_CLASS_ID, polyObjectClassID);
@@ -162,8 +166,8 @@ void ensure_builtins() {
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
   static BuiltinDesc<host::OmniLight> omni(L"Omni Light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID);
   static BuiltinDesc<host::CheckerMap> checker(L"Checker", TEXMAP_CLASS_ID, checkerClassID);
-  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &dob, &tri, &poly, &patch, &gravity,
-                                                         &stdmat, &multimtl, &omni, &checker})
+  for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch,
+                                                         &gravity, &stdmat, &multimtl, &omni, &checker})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "control_restore.h"
 #include "host/hold.h"
 #include "host/ids.h"
 #include "host/main_thread.h"
@@ -17,25 +18,6 @@ constexpr USHORT kValueChunk = 0x0100;
 constexpr USHORT kKeysChunk = 0x0110;
 // time, flags, value, in and out tangent
 constexpr ULONG kKeyBytes = 20;
-
-class BezierFloatRestore : public RestoreObj {
- public:
-  BezierFloatRestore(BezierFloatControl* c, BezierFloatControl::State before)
-      : c_(c), before_(std::move(before)), after_(c->GetState()) {
-    c_->KeepAlive();
-  }
-  ~BezierFloatRestore() override { c_->ReleaseKeepAlive(); }
-  void Restore(int) override {
-    after_ = c_->GetState();
-    c_->SetState(before_);
-  }
-  void Redo() override { c_->SetState(after_); }
-  MSTR Description() override { return MSTR(L"Float Change"); }
-
- private:
-  BezierFloatControl* c_;
-  BezierFloatControl::State before_, after_;
-};
 
 }  // namespace
 
@@ -95,7 +77,7 @@ void BezierFloatControl::SetValue(TimeValue t, void* val, int, GetSetMethod meth
 }
 
 void BezierFloatControl::Changed(const State& before) {
-  if (theHold.Holding()) theHold.Put(new BezierFloatRestore(this, before));
+  if (theHold.Holding()) theHold.Put(new ControlStateRestore<BezierFloatControl>(this, before, L"Float Change"));
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 

@@ -263,6 +263,7 @@ void Mesh::CopyFrom(const Mesh& o) {
   faceSel = o.faceSel;
   edgeSel = o.edgeSel;
   selLevel = o.selLevel;
+  dispFlags = o.dispFlags;
   maps_ = o.maps_;
   for (int i = 0; i < NUM_HIDDENMAPS; ++i) hiddenMaps_[i] = o.hiddenMaps_[i];
   vData_ = o.vData_;
@@ -283,6 +284,7 @@ void Mesh::Adopt(Mesh&& o) noexcept {
   faceSel = std::move(o.faceSel);
   edgeSel = std::move(o.edgeSel);
   selLevel = o.selLevel;
+  dispFlags = o.dispFlags;
   maps_ = std::move(o.maps_);
   for (int i = 0; i < NUM_HIDDENMAPS; ++i) hiddenMaps_[i] = std::move(o.hiddenMaps_[i]);
   vData_ = std::move(o.vData_);

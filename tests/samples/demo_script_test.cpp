@@ -14,7 +14,8 @@
 namespace {
 
 #ifdef QV_DEMO_BUILD_DIR
-const char* const kSamples[] = {"shatter", "rigid", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters"};
+const char* const kSamples[] = {"shatter", "rigid", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters",
+                                "cracks"};
 
 class DemoScript : public ::testing::Test {
  protected:
@@ -59,7 +60,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
                             "frames written again, identical", "  closed:    50 of 50 fragments (ok)",
                             "pieces in the base box that moved: 0 of", "  kept: 30 of 30 pieces in all 31 frames",
                             "  moved: ", "  on the ground: 10 of 10 boxes", "  faces 1846 of 1846", "  closed True",
-                            "\ndemo: 8 samples, 8 ok, 0 failed, "})
+                            "  fewer elements than pieces: ok",
+                            "\ndemo: 9 samples, 9 ok, 0 failed, "})
     EXPECT_NE(r.output.find(check), std::string::npos) << check << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 0\n")) << r.output;
   // The listener and the prompts go to the log, whole.
@@ -70,7 +72,7 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   EXPECT_EQ(r.output.find("ModifyObject begin"), std::string::npos) << r.output;
   for (const char* file : {"torus_shatter.obj", "rigid/wall_sim.qvs", "torus_tetra.obj", "connect/wall_connect.qvs",
                            "bomb/wall_bomb_030.obj", "bomb/wall_bomb.qvs", "qvbp/boxes_frame_100.obj",
-                           "clusters/wall_clusters.obj"})
+                           "clusters/wall_clusters.obj", "cracks/wall_cracks.obj"})
     EXPECT_TRUE(std::filesystem::exists(out_ / file)) << file;
 }
 
@@ -94,13 +96,13 @@ TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
            "shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
            "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
            "  | rigid_bomb_demo: the Shatter pass failed: PreShatter: Input mesh invalid\n",
-           "\ndemo: 8 samples, 4 ok, 4 failed (shatter rigid connect bomb), "})
+           "\ndemo: 9 samples, 5 ok, 4 failed (shatter rigid connect bomb), "})
     EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
   for (const char* name : {"rigid", "connect", "bomb"})
     EXPECT_TRUE(shows(r.output, name, "FAILED"))
         << name << "\n" << r.output;
-  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters"})
+  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks"})
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
 }
@@ -111,7 +113,7 @@ TEST_F(DemoScript, ArgumentsOtherThanASampleAndAMeshAreRefusedBeforeAnyRun) {
     const qvtest::ProgramRun r = demo(args);
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("demo: arguments are NAME=IN.obj with NAME one of shatter rigid voronoi tetra connect "
-                            "bomb qvbp clusters, not '" + std::string(args) + "'\n"),
+                            "bomb qvbp clusters cracks, not '" + std::string(args) + "'\n"),
               std::string::npos)
         << r.output;
     EXPECT_FALSE(std::filesystem::exists(out_ / "logs"));

@@ -56,6 +56,12 @@ inline constexpr DWORD MESH_VERTEX = 2;
 inline constexpr DWORD MESH_FACE = 4;
 inline constexpr DWORD MESH_EDGE = 8;
 
+// Display flags of a mesh: what the viewport marks.
+inline constexpr DWORD DISP_VERTTICKS = 0x0001;
+inline constexpr DWORD DISP_SELVERTS = 0x0400;
+inline constexpr DWORD DISP_SELFACES = 0x0800;
+inline constexpr DWORD DISP_SELEDGES = 0x1000;
+
 // Specified-normal flag bits.
 inline constexpr DWORD MESH_NORMAL_NORMALS_BUILT = 0x1;
 inline constexpr DWORD MESH_NORMAL_NORMALS_COMPUTED = 0x2;
@@ -238,6 +244,7 @@ class Mesh {
   // Three bits per face: bit 3 * face + side.
   BitArray edgeSel;
   DWORD selLevel = MESH_OBJECT;
+  DWORD dispFlags = 0;
 
   Mesh();
   Mesh(const Mesh& o);
@@ -245,6 +252,10 @@ class Mesh {
   Mesh& operator=(const Mesh& o);
   Mesh& operator=(Mesh&& o) noexcept;
   ~Mesh();
+
+  void SetDispFlag(DWORD f) { dispFlags |= f; }
+  DWORD GetDispFlag(DWORD f) const { return dispFlags & f; }
+  void ClearDispFlag(DWORD f) { dispFlags &= ~f; }
 
   int getNumVerts() const { return static_cast<int>(verts.size()); }
   int getNumFaces() const { return static_cast<int>(faces.size()); }

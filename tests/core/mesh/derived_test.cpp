@@ -299,28 +299,63 @@ std::vector<float> treeShape(const KDTreeTrianglesIndex& index) {
 
 }  // namespace
 
-// The nodes of a level split on all workers: the tree is the one a serial
-// build makes, and every face sits in exactly one leaf.
+// The nodes of a level split on all workers, and the long runs of the first
+// levels each on all of them: the tree is the one a serial build makes, to
+// the order of the triangle list, and every face sits in exactly one leaf.
+// The soup's long random triangles straddle every split; a tenth of its faces
+// are one repeated triangle that no split can separate.
 TEST(TriangleIndex, ParallelBuildGivesTheSerialTree) {
-  QVMesh sphere = qvtest::makeUVSphere(96, 48);
-  sphere.buildTriangleIndex(true);
-  QVMesh serial = qvtest::makeUVSphere(96, 48);
-  {
-    qvtest::SerialLoops loops;
-    serial.buildTriangleIndex(true);
+  const auto soup = [](int faces, unsigned seed) {
+    unsigned x = seed;
+    const auto coord = [&] {
+      x = x * 1664525u + 1013904223u;
+      return float(x >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    std::vector<Point3> pts;
+    std::vector<QVTriple> tris;
+    for (int f = 0; f < faces; ++f) {
+      const int v = int(pts.size());
+      if (f % 10 == 0) {
+        pts.insert(pts.end(), {Point3(0.1f, 0.2f, 0.3f), Point3(0.4f, 0.2f, 0.3f), Point3(0.1f, 0.5f, 0.3f)});
+      } else {
+        for (int k = 0; k < 3; ++k) pts.emplace_back(coord(), coord() * 0.5f, coord() * 0.25f);
+      }
+      tris.push_back({v, v + 1, v + 2});
+    }
+    return triangles(pts, tris);
+  };
+  struct Case {
+    const char* name;
+    QVMesh mesh;
+  };
+  Case cases[] = {
+      {"sphere", qvtest::makeUVSphere(96, 48)},
+      {"long-run sphere", qvtest::makeUVSphere(384, 192)},
+      {"soup", soup(150000, 7)},
+  };
+  for (Case& c : cases) {
+    QVMesh parallel = c.mesh, serial = c.mesh;
+    parallel.buildTriangleIndex(true);
+    {
+      qvtest::SerialLoops loops;
+      serial.buildTriangleIndex(true);
+    }
+    const KDTreeTrianglesIndex& a = *parallel.kdTriangleIndex();
+    const KDTreeTrianglesIndex& b = *serial.kdTriangleIndex();
+    EXPECT_TRUE(a.triangles() == b.triangles()) << c.name;
+    EXPECT_EQ(a.numNodes(), b.numNodes()) << c.name;
+    const std::vector<float> shape = treeShape(a);
+    EXPECT_TRUE(shape == treeShape(b)) << c.name;
+    std::vector<int> leafOf(parallel.faces.size(), 0);
+    for (std::size_t i = 0; i < shape.size(); i += 3)
+      if (shape[i] < 0.0f)
+        for (int k = int(shape[i + 1]); k < int(shape[i + 2]); ++k) ++leafOf[std::size_t(a.triangles()[std::size_t(k)])];
+    EXPECT_EQ(std::count(leafOf.begin(), leafOf.end(), 1), std::ptrdiff_t(parallel.faces.size())) << c.name;
   }
+  QVMesh sphere = std::move(cases[0].mesh);
+  sphere.buildTriangleIndex(true);
   const KDTreeTrianglesIndex& a = *sphere.kdTriangleIndex();
-  const KDTreeTrianglesIndex& b = *serial.kdTriangleIndex();
-  EXPECT_EQ(a.triangles(), b.triangles());
-  EXPECT_EQ(a.numNodes(), b.numNodes());
-  EXPECT_EQ(treeShape(a), treeShape(b));
   EXPECT_GT(a.numNodes(), 2 * sphere.getNumFaces() / a.leafMaxSize() - 1);  // split down to small leaves
-  std::vector<int> leafOf(sphere.faces.size(), 0);
-  const std::vector<float> shape = treeShape(a);
-  for (std::size_t i = 0; i < shape.size(); i += 3)
-    if (shape[i] < 0.0f)
-      for (int k = int(shape[i + 1]); k < int(shape[i + 2]); ++k) ++leafOf[std::size_t(a.triangles()[std::size_t(k)])];
-  EXPECT_EQ(std::count(leafOf.begin(), leafOf.end(), 1), std::ptrdiff_t(sphere.faces.size()));
 }
 
 TEST(TriangleIndex, SameMeshSameTree) {

@@ -3,6 +3,7 @@
 #include "host/hold.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "host/position_control.h"
 
 namespace testing_host {
 
@@ -200,9 +201,54 @@ IOResult OffsetModifier::Load(ILoad* iload) {
   return res == IO_END ? IO_OK : IO_ERROR;
 }
 
+OldBlockModifierDesc* GetOldBlockModDesc() {
+  static OldBlockModifierDesc d;
+  return &d;
+}
+
+ParamBlockDesc2* GetOldBlockModBlockDesc() {
+  static ParamBlockDesc2* desc = [] {
+    auto* d = new ParamBlockDesc2(0, L"OldBlockParams", 0, GetOldBlockModDesc(), P_AUTO_CONSTRUCT | P_VERSION, 2, 0);
+    d->AddParam(0, L"size", TYPE_WORLD, P_ANIMATABLE | P_RESET_DEFAULT, 0).Default(5.0f);
+    d->AddParam(1, L"count", TYPE_INT, P_RESET_DEFAULT, 0).Default(3);
+    return d;
+  }();
+  return desc;
+}
+
+ParamVersionDesc* OldBlockModVersions() {
+  static ParamBlockDescID layout[2] = {{TYPE_FLOAT, nullptr, TRUE, 0}, {TYPE_INT, nullptr, FALSE, 1}};
+  static ParamVersionDesc versions[2] = {ParamVersionDesc(layout, 1, 0), ParamVersionDesc(layout, 2, 1)};
+  return versions;
+}
+
+OldBlockModifier::OldBlockModifier(bool loading) {
+  GetOldBlockModBlockDesc();
+  if (!loading) GetOldBlockModDesc()->MakeAutoParamBlocks(this);
+  ReplaceReference(1, NewDefaultPositionController());
+}
+
+OldBlockModifier::~OldBlockModifier() { DeleteAllRefs(); }
+
+RefTargetHandle OldBlockModifier::Clone(RemapDir& remap) {
+  auto* m = new OldBlockModifier(true);
+  m->ReplaceReference(0, remap.CloneRef(ref0));
+  m->ReplaceReference(1, remap.CloneRef(position));
+  BaseClone(this, m, remap);
+  return m;
+}
+
+IOResult OldBlockModifier::Load(ILoad* iload) {
+  const IOResult r = Modifier::Load(iload);
+  convert_ = std::make_unique<ParamBlock2PLCB>(OldBlockModVersions(), 2, GetOldBlockModBlockDesc(), this, 0);
+  iload->RegisterPostLoadCallback(convert_.get());
+  return r;
+}
+
 void RegisterTestClasses() {
   static BoxObjectDesc box;
   host::RegisterClassDesc(GetOffsetDesc());
+  host::RegisterClassDesc(GetOldBlockModDesc());
   host::RegisterClassDesc(&box);
 }
 

@@ -2,12 +2,14 @@
 // Small classes that exist only for the host framework's tests: an object
 // that converts to a triangle mesh, and a modifier with a parameter block and
 // a gizmo controller that counts what the host asks of it.
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/interface.h"
+#include "host/iparamb.h"
 #include "host/modifier.h"
 #include "host/paramblock.h"
 #include "host/triobj.h"
@@ -111,6 +113,55 @@ class BoxObjectDesc : public ClassDesc2 {
   Class_ID ClassID() override { return kBoxObjectClassID; }
   const MCHAR* Category() override { return L"Tests"; }
 };
+
+inline constexpr Class_ID kOldBlockModClassID(0x51a10003, 0x3);
+
+// A modifier whose scenes may hold a first-generation block (version 0: a
+// float; version 1: a float and an int), converted into its current block
+// on load. Reference 0 is the block, old or new; 1 a position controller.
+class OldBlockModifier : public Modifier {
+ public:
+  explicit OldBlockModifier(bool loading = false);
+  ~OldBlockModifier() override;
+  Class_ID ClassID() override { return kOldBlockModClassID; }
+  void GetClassName(MSTR& s, bool) const override { s = L"TestOldBlock"; }
+  Class_ID InputType() override { return triObjectClassID; }
+  ChannelMask ChannelsChanged() override { return 0; }
+  void ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) override {}
+  int NumRefs() override { return 2; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? ref0 : i == 1 ? position : nullptr; }
+  IParamBlock2* GetParamBlock(int) override { return dynamic_cast<IParamBlock2*>(ref0); }
+  int NumParamBlocks() override { return 1; }
+  RefTargetHandle Clone(RemapDir& remap) override;
+  IOResult Load(ILoad* iload) override;
+
+  ReferenceTarget* ref0 = nullptr;
+  ReferenceTarget* position = nullptr;
+
+ protected:
+  void SetReference(int i, RefTargetHandle r) override {
+    if (i == 0) ref0 = r;
+    if (i == 1) position = r;
+  }
+
+ private:
+  std::unique_ptr<ParamBlock2PLCB> convert_;
+};
+
+class OldBlockModifierDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 1; }
+  void* Create(BOOL loading) override { return static_cast<Animatable*>(new OldBlockModifier(loading != FALSE)); }
+  const MCHAR* ClassName() override { return L"TestOldBlock"; }
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  Class_ID ClassID() override { return kOldBlockModClassID; }
+  const MCHAR* Category() override { return L"Tests"; }
+};
+
+OldBlockModifierDesc* GetOldBlockModDesc();
+ParamBlockDesc2* GetOldBlockModBlockDesc();
+// The old layouts: index 0 is version 0, index 1 version 1.
+ParamVersionDesc* OldBlockModVersions();
 
 OffsetModifierDesc* GetOffsetDesc();
 ParamBlockDesc2* GetOffsetBlockDesc();

@@ -105,6 +105,18 @@ TEST(ClustersInQvhost, SetPointsStoresObjectSpacePointsAndRefusesWhatIsNoPointAr
             "loose explode []\n"
             "loose setPoints False\n");
 }
+
+// The enabling table through qvhost.control, then the Export button with an
+// empty base name: "Box001_Cluster_...", selected.
+TEST(ClustersInQvhost, TheRolloutEnablesItsControlsAndExportsWithTheDefaultName) {
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string("'") + QV_CLUSTERS_SCRIPTS + "/clusters_rollout.py' '" + QV_SAMPLES + "/torus.obj'"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"0 0 2 E- E- EV EV EV EV EV EV -V EV E- EV\n", "1 1 0 EV EV E- E- -V -V EV EV EV E- EV -V\n",
+                           "0 2 3 E- E- EV EV EV EV -V -V -V EV E- EV\n", "basename ''\n", "made [True]\n",
+                           "selected True\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+}
 #endif
 
 }  // namespace

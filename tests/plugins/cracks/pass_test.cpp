@@ -1,0 +1,293 @@
+// The crack pass on small poly meshes: the face filter, path A, path B's
+// coincident pairs with the corner and winding test, the weld, hidden flat
+// seams, the selection handed up and the selection level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/mesh.h"
+#include "host/mnmesh.h"
+#include "pass/crack_pass.h"
+#include "support/host_fixtures.h"
+
+namespace {
+
+using namespace QVCracks;
+
+// The unit cube and its mirror across x = 1 (its own vertices, faces wound
+// outward): A's +x side and B's -x side are coincident triangles wound
+// against each other. Those four faces (material 1) are selected.
+Mesh TwoCubesMeeting() {
+  Mesh a = qvtest::MakeHostUnitCube();
+  Mesh m = a;
+  const int nv = a.getNumVerts(), nf = a.getNumFaces();
+  m.setNumVerts(2 * nv, true);
+  m.setNumFaces(2 * nf, true);
+  for (int i = 0; i < nv; ++i) {
+    const Point3 p = a.verts[static_cast<std::size_t>(i)];
+    m.verts[static_cast<std::size_t>(nv + i)] = Point3(2.0f - p.x, p.y, p.z);
+  }
+  for (int f = 0; f < nf; ++f) {
+    const Face& src = a.faces[static_cast<std::size_t>(f)];
+    Face& dst = m.faces[static_cast<std::size_t>(nf + f)];
+    dst = src;
+    dst.setVerts(src.v[0] + nv, src.v[2] + nv, src.v[1] + nv);
+    dst.setEdgeVisFlags(src.getEdgeVis(2), src.getEdgeVis(1), src.getEdgeVis(0));
+  }
+  m.faceSel.SetSize(2 * nf);
+  for (int f = 0; f < 2 * nf; ++f)
+    if (m.faces[static_cast<std::size_t>(f)].getMatID() == 1) m.faceSel.Set(f);
+  return m;
+}
+
+// Loose triangles, each with its own corners, all selected.
+Mesh Triangles(const std::vector<std::vector<Point3>>& tris) {
+  Mesh m;
+  m.setNumVerts(static_cast<int>(3 * tris.size()));
+  m.setNumFaces(static_cast<int>(tris.size()));
+  for (std::size_t t = 0; t < tris.size(); ++t) {
+    for (int c = 0; c < 3; ++c) m.verts[3 * t + static_cast<std::size_t>(c)] = tris[t][static_cast<std::size_t>(c)];
+    const auto b = static_cast<DWORD>(3 * t);
+    m.faces[t].setVerts(b, b + 1, b + 2);
+    m.faces[t].setEdgeVisFlags(1, 1, 1);
+  }
+  m.faceSel.SetSize(m.getNumFaces());
+  m.faceSel.SetAll();
+  return m;
+}
+
+const Point3 kA(0, 0, 0), kB(1, 0, 0), kC(0, 1, 0);
+
+struct Cracked {
+  Mesh out;
+  CrackResult result;
+};
+
+Cracked Crack(const Mesh& in, const CrackSettings& s, const Matrix3& gizmo = Matrix3()) {
+  MNMesh mesh(in);
+  qvCracksData cache;
+  cache.Rebuild(mesh, FOREVER);
+  Cracked r;
+  r.result = RunCrackPass(mesh, cache, s, gizmo);
+  mesh.OutToTri(r.out);
+  return r;
+}
+
+TEST(CrackPass, PathAWithRadiusZeroRemovesEverySelectedFace) {
+  Mesh box = qvtest::MakeHostUnitCube();
+  box.faceSel.SetSize(12);
+  box.faceSel.Set(0);
+  box.faceSel.Set(5);
+  CrackSettings s;
+  s.useThreshold = false;
+  const Cracked r = Crack(box, s);
+  EXPECT_EQ(r.result.removed, 2);
+  EXPECT_EQ(r.out.getNumFaces(), 10);
+  // The faces that went were the selection; nothing else is selected.
+  EXPECT_EQ(r.out.faceSel.NumberSet(), 0);
+}
+
+TEST(CrackPass, PathAKeepsFacesWithinTheFilter) {
+  // The cube's faces around a centre below it: within the radius, an angle
+  // of 60 degrees passes the +-x and +-y sides, which lie nearly along the
+  // direction to the centre.
+  Mesh box = qvtest::MakeHostUnitCube();
+  box.faceSel.SetSize(12);
+  box.faceSel.SetAll();
+  CrackSettings s;
+  s.useThreshold = false;
+  s.radius = 1000.0f;
+  s.filterAngle = 1.0471976f;
+  Matrix3 gizmo;
+  gizmo.SetTrans(Point3(0.5f, 0.5f, -1.0f));
+  const Cracked r = Crack(box, s, gizmo);
+  // The -z and +z sides face the centre and go; the other eight stay and
+  // stay selected.
+  EXPECT_EQ(r.result.removed, 4);
+  EXPECT_EQ(r.out.getNumFaces(), 8);
+  EXPECT_EQ(r.out.faceSel.NumberSet(), 8);
+  for (const Face& f : r.out.faces) EXPECT_NE(f.getMatID(), 4);
+}
+
+TEST(CrackPass, FaceFilterCases) {
+  CrackSettings s;
+  s.radius = 10.0f;
+  const CrackLimits l(s, Matrix3());
+  const Point3 across(0, 0, 1);  // normal across the direction to the centre
+  EXPECT_TRUE(PassesFaceFilter(s, l, Point3(5, 0, 0), across, 1.0f));
+  EXPECT_FALSE(PassesFaceFilter(s, l, Point3(11, 0, 0), across, 1.0f));             // outside the radius
+  EXPECT_FALSE(PassesFaceFilter(s, l, Point3(5, 0, 0), Point3(1, 0, 0), 1.0f));     // straight at the centre
+  EXPECT_FALSE(PassesFaceFilter(s, l, Point3(NAN, 0.0f, 0.0f), across, 1.0f));            // NaN never passes
+  CrackSettings area = s;
+  area.useFaceArea = true;
+  area.faceArea = 0.5f;
+  const CrackLimits la(area, Matrix3());
+  EXPECT_TRUE(PassesFaceFilter(area, la, Point3(5, 0, 0), across, 1.0f));  // a <= 2 * faceArea
+  EXPECT_FALSE(PassesFaceFilter(area, la, Point3(5, 0, 0), across, 1.5f));
+  CrackSettings flat = s;
+  flat.filterAngle = 0.0f;  // angle limit 0: nothing passes
+  EXPECT_FALSE(PassesFaceFilter(flat, CrackLimits(flat, Matrix3()), Point3(5, 0, 0), across, 1.0f));
+  CrackSettings none = s;
+  none.radius = 0.0f;
+  EXPECT_FALSE(PassesFaceFilter(none, CrackLimits(none, Matrix3()), Point3(0, 0, 0), across, 1.0f));
+}
+
+TEST(CrackPass, CoincidentOppositePairsGoAndTheWeldClosesTheSurface) {
+  const Mesh in = TwoCubesMeeting();
+  CrackSettings s;  // radius 0, overlap test on: every selected face is a candidate
+  const Cracked open = Crack(in, s);
+  EXPECT_EQ(open.result.removed, 2);
+  EXPECT_EQ(open.out.getNumFaces(), 20);
+  EXPECT_FALSE(open.result.welded);
+  EXPECT_FALSE(qvtest::HostMeshIsClosed(open.out));
+
+  s.weld = true;
+  const Cracked welded = Crack(in, s);
+  EXPECT_TRUE(welded.result.welded);
+  std::string why;
+  EXPECT_TRUE(qvtest::HostMeshIsClosed(welded.out, &why)) << why;
+  EXPECT_EQ(welded.out.getNumVerts(), 12);
+  EXPECT_NEAR(qvtest::HostSignedVolume(welded.out), 2.0, 1e-5);
+}
+
+TEST(CrackPass, NothingGoesWithoutTwoCandidatesOrAThreshold) {
+  const Mesh in = TwoCubesMeeting();
+  CrackSettings zero;
+  zero.threshold = 0.0f;  // the search finds nothing, not even the face itself
+  EXPECT_EQ(Crack(in, zero).out.getNumFaces(), 24);
+
+  Mesh one = in;
+  one.faceSel.ClearAll();
+  one.faceSel.Set(2);
+  const Cracked single = Crack(one, CrackSettings());
+  EXPECT_EQ(single.result.removed, 0);
+  EXPECT_EQ(single.out.getNumFaces(), 24);
+
+  Mesh none = in;
+  none.faceSel.ClearAll();
+  const Cracked unselected = Crack(none, CrackSettings());
+  EXPECT_EQ(unselected.out.getNumFaces(), 24);
+  EXPECT_EQ(unselected.out.faceSel.NumberSet(), 0);
+  EXPECT_EQ(unselected.out.vertSel.NumberSet(), 0);
+}
+
+TEST(CrackPass, AFaceNearARemovedPairSurvivesItsOwnTest) {
+  // A small triangle about the pair's centre: found by the search, but its
+  // corners match none of theirs, so it stays.
+  const Point3 ctr = (kA + kB + kC) / 3.0f;
+  auto shrink = [&](const Point3& p) { return ctr + (p - ctr) * 0.1f; };
+  const Mesh in = Triangles({{kA, kB, kC}, {kA, kC, kB}, {shrink(kA), shrink(kB), shrink(kC)}});
+  CrackSettings s;
+  s.threshold = 0.3f;
+  const Cracked r = Crack(in, s);
+  EXPECT_EQ(r.result.removed, 1);
+  ASSERT_EQ(r.out.getNumFaces(), 1);
+  EXPECT_NEAR(Length(r.out.verts[0] - shrink(kA)), 0.0f, 1e-6f);
+}
+
+TEST(CrackPass, OnlyReversedCornerOrdersCountAsOpposite) {
+  struct Case {
+    const char* name;
+    Point3 a, b, c;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"same", kA, kB, kC, false},     {"rotated once", kC, kA, kB, false}, {"rotated twice", kB, kC, kA, false},
+      {"reversed", kA, kC, kB, true},  {"reversed at b", kC, kB, kA, true}, {"reversed at c", kB, kA, kC, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mesh in = Triangles({{kA, kB, kC}, {c.a, c.b, c.c}});
+    CrackSettings s;
+    EXPECT_EQ(Crack(in, s).out.getNumFaces(), c.removed ? 0 : 2);
+    s.opposite = false;  // any coincident pair goes
+    EXPECT_EQ(Crack(in, s).out.getNumFaces(), 0);
+  }
+  const int forward[3] = {1, 2, 0}, backward[3] = {2, 1, 0};
+  EXPECT_FALSE(RunsOpposite(forward, 3, 3));
+  EXPECT_TRUE(RunsOpposite(backward, 3, 3));
+  const int inQuadBackward[3] = {3, 1, 0}, inQuadForward[3] = {0, 1, 3};
+  EXPECT_TRUE(RunsOpposite(inQuadBackward, 3, 4));
+  EXPECT_FALSE(RunsOpposite(inQuadForward, 3, 4));
+}
+
+TEST(CrackPass, TheSeedDecidesWhichFacesStay) {
+  // Many coincident pairs within the radius, half kept by the draw.
+  std::vector<std::vector<Point3>> tris;
+  for (int i = 0; i < 40; ++i) {
+    const Point3 o(static_cast<float>(i) * 3.0f, 0.0f, 0.0f);
+    tris.push_back({o + kA, o + kB, o + kC});
+    tris.push_back({o + kA, o + kC, o + kB});
+  }
+  const Mesh in = Triangles(tris);
+  CrackSettings s;
+  s.radius = 1000.0f;
+  s.probability = 50.0f;
+  s.seed = 7;
+  const Cracked first = Crack(in, s), again = Crack(in, s);
+  EXPECT_EQ(first.out.faces, again.out.faces);
+  EXPECT_EQ(first.out.verts, again.out.verts);
+  EXPECT_GT(first.out.getNumFaces(), 0);
+  EXPECT_LT(first.out.getNumFaces(), 80);
+  // Every face of the input stays selected in the output, gone or not.
+  EXPECT_EQ(first.out.faceSel.NumberSet(), first.out.getNumFaces());
+}
+
+TEST(CrackPass, FlatSeamsAreHiddenOnlyWhenAsked) {
+  const Mesh in = TwoCubesMeeting();
+  auto visibleAtSeam = [](const Mesh& m) {
+    int n = 0;
+    for (const Face& f : m.faces)
+      for (int s = 0; s < 3; ++s) {
+        const Point3 p = m.verts[f.v[s]], q = m.verts[f.v[(s + 1) % 3]];
+        if (std::fabs(p.x - 1.0f) < 1e-5f && std::fabs(q.x - 1.0f) < 1e-5f && f.getEdgeVis(s)) ++n;
+      }
+    return n;
+  };
+  CrackSettings s;
+  s.weld = true;
+  EXPECT_EQ(visibleAtSeam(Crack(in, s).out), 8);  // four seam edges, seen from both sides
+  s.hideEdges = true;
+  EXPECT_EQ(visibleAtSeam(Crack(in, s).out), 0);
+  // Nothing to weld: visibility stays, whatever hideEdges says.
+  const Mesh lone = Triangles({{kA, kB, kC}, {kA, kC, kB}, {Point3(5, 0, 0), Point3(6, 0, 0), Point3(5, 1, 0)}});
+  EXPECT_FALSE(Crack(lone, s).result.welded);
+}
+
+TEST(CrackPass, SelectionLevelAndDisplayFlags) {
+  struct Row {
+    int level;
+    DWORD selLevel;
+    DWORD disp;
+  };
+  const Row rows[] = {{0, MESH_OBJECT, 0}, {1, MESH_VERTEX, 0x401}, {2, MESH_EDGE, 0x1000}, {3, MESH_FACE, 0x800}};
+  for (const Row& r : rows) {
+    Mesh m = qvtest::MakeHostUnitCube();
+    m.SetDispFlag(0x1c01);
+    ApplyStackSelection(m, r.level);
+    EXPECT_EQ(m.selLevel, r.selLevel) << r.level;
+    EXPECT_EQ(m.dispFlags, r.disp) << r.level;
+  }
+}
+
+TEST(CrackPass, TheSelectionHandedUpCoversTheConsideredFaces) {
+  Mesh box = qvtest::MakeHostUnitCube();
+  box.faceSel.SetSize(12);
+  box.faceSel.Set(0);  // one -x triangle
+  CrackSettings s;
+  s.radius = 1000.0f;
+  s.useThreshold = false;
+  Matrix3 gizmo;
+  gizmo.SetTrans(Point3(0.5f, 50.0f, 0.5f));
+  const Cracked r = Crack(box, s, gizmo);
+  ASSERT_EQ(r.out.getNumFaces(), 12);
+  EXPECT_EQ(r.out.faceSel.NumberSet(), 1);
+  EXPECT_EQ(r.out.vertSel.NumberSet(), 3);
+  // The triangle's three edges have both ends selected; each is a side of
+  // two triangles.
+  EXPECT_EQ(r.out.edgeSel.NumberSet(), 6);
+}
+
+}  // namespace
