@@ -124,9 +124,7 @@ bool qvCache_obj::record(const wchar_t* scriptFileName, bool quiet) {
 
   // File.
   MSTR current;
-  if (const MCHAR* name = pb->GetStr(kFileName); name && *name) {
-    if (!IAssetManager::GetInstance()->GetAsset(MSTR(name), kAnimationAsset).GetFullFilePath(current)) current = MSTR();
-  }
+  cacheFilePath(0, current);
   MSTR file;
   AssetUser asset;
   if (scriptFileName) {
