@@ -152,6 +152,24 @@ class qvCache_obj : public SimpleObject2 {
   // The full path of the fileName parameter at t; false when it has none.
   bool cacheFilePath(TimeValue t, MSTR& path);
 
+  // --- explode to objects and key reduction
+  // Bakes the played cache over [range] every step ticks into one new node
+  // per element (all, or the selected ones), placed in the world through
+  // cacheNode's object transform (the object's first node when null), then
+  // thins their keys when reduce is set (reduceStep below a tick: the bake
+  // step). out receives the nodes in element order. One undo entry for the
+  // explode, one for the reduction. False when there is nothing to explode,
+  // Esc cancelled, the host failed to make a node or the playback failed:
+  // then the scene is as before and out is empty (except after a cancelled
+  // reduction, where the explode stays).
+  bool explodeToObjects(Interval range, int step, INodeTab& out, INode* cacheNode, bool selectedOnly, bool reduce,
+                        int reduceStep, float threshold, bool quiet);
+  // Reduces each controller of the set once (object/key_reduction.h) as one
+  // undo entry "Reduce Keys"; the set is emptied. False when Esc cancelled
+  // (polled every 100 controllers; every controller gets its keys back) or
+  // the step is below a tick (nothing changed).
+  bool reduceControllerKeys(std::set<Control*>& controllers, Interval range, int step, float threshold);
+
   // The host's broadcasts while the object is edited: selected nodes about
   // to be deleted (0x46) freeze the record list's display, their deletion
   // (0x47) thaws and refreshes it, a scene undo or redo (0x61, 0x62)
