@@ -19,9 +19,6 @@ std::uint64_t cell_key(std::int64_t x, std::int64_t y, std::int64_t z) {
   return mix(mix(mix(0xCBF29CE484222325ull, x), y), z);
 }
 
-// Width of a weld's grid cells, in thresholds.
-constexpr float kWeldCellWidth = 8.0f;
-
 }  // namespace
 
 int MNFace::EdgeIndex(int e) const {
@@ -441,11 +438,8 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
     return true;
   };
 
-  // Candidates sorted by grid cell; a cell's members are one run. Cells are
-  // several thresholds wide, so that most candidates find every vertex they
-  // may weld with in their own cell and only those near a cell's face look
-  // into the neighbour across it.
-  const float size = thresh > 0.0f ? kWeldCellWidth * thresh : 1.0f;
+  // Candidates sorted by grid cell; a cell's members are one run.
+  const float size = thresh > 0.0f ? thresh : 1.0f;
   struct Cell {
     std::uint64_t key;
     int v;
@@ -471,55 +465,30 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   };
   for (std::size_t i = 0; i < cells.size(); ++i)
     if (i == 0 || cells[i].key != cells[i - 1].key) runAt[slot_of(cells[i].key)] = static_cast<int>(i);
-  // The neighbours along one axis that a point's reach may enter: -1 and 1
-  // for a point within reach of the cell's lower or upper face. Cells come
-  // from the positions before any weld moved them, so the reach allows for
-  // one move; far from the origin every neighbour is looked at.
-  const double reach = 2.0 * static_cast<double>(thresh) + 1e-3 * size;
-  auto neighbours = [&](float x, int& lo, int& hi) {
-    const double q = static_cast<double>(x) / size;
-    if (!(std::fabs(q) < 1e12)) {
-      lo = -1;
-      hi = 1;
-      return;
-    }
-    const double within = (q - std::floor(q)) * size;
-    lo = within <= reach ? -1 : 0;
-    hi = size - within <= reach ? 1 : 0;
-  };
   const float threshSq = thresh * thresh;
   bool any = false;
-  std::vector<int> near;
   for (int a : candidates) {
     if (v_[static_cast<std::size_t>(a)].GetFlag(MN_DEAD) || !on_border(a)) continue;
     const Point3 p = v_[static_cast<std::size_t>(a)].p;
     const std::int64_t cx = cell_of(p.x, size), cy = cell_of(p.y, size), cz = cell_of(p.z, size);
-    int lx, hx, ly, hy, lz, hz;
-    neighbours(p.x, lx, hx);
-    neighbours(p.y, ly, hy);
-    neighbours(p.z, lz, hz);
-    near.clear();
-    for (int dx = lx; dx <= hx; ++dx)
-      for (int dy = ly; dy <= hy; ++dy)
-        for (int dz = lz; dz <= hz; ++dz) {
+    bool open = true;
+    for (std::int64_t dx = -1; dx <= 1 && open; ++dx)
+      for (std::int64_t dy = -1; dy <= 1 && open; ++dy)
+        for (std::int64_t dz = -1; dz <= 1 && open; ++dz) {
           const std::uint64_t key = cell_key(cx + dx, cy + dy, cz + dz);
           const int run = runAt[slot_of(key)];
           if (run < 0) continue;
           for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
             const int b = cells[i].v;
             if (b == a || v_[static_cast<std::size_t>(b)].GetFlag(MN_DEAD)) continue;
-            if (LengthSquared(v_[static_cast<std::size_t>(b)].p - p) > threshSq) continue;
-            near.push_back(b);
+            if (LengthSquared(v_[static_cast<std::size_t>(b)].p - p) > threshSq || !on_border(b)) continue;
+            if (!weld(a, b)) continue;
+            any = true;
+            // A vertex whose edges all closed has nothing left to weld.
+            if (!on_border(a)) open = false;
+            if (!open) break;
           }
         }
-    // The partners in index order, whatever cells they came from.
-    std::sort(near.begin(), near.end());
-    for (int b : near) {
-      if (v_[static_cast<std::size_t>(b)].GetFlag(MN_DEAD) || !on_border(b) || !weld(a, b)) continue;
-      any = true;
-      // A vertex whose edges all closed has nothing left to weld.
-      if (!on_border(a)) break;
-    }
   }
   Counts();
   return any;
