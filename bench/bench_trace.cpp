@@ -1,8 +1,12 @@
-// The trace object's source stage on a 2000 x 2000 image: the pixel grid
-// (mesh, frame vertex set, pixel table and HSV colours) beside its
+// The trace object's stages. The source stage on a 2000 x 2000 image: the
+// pixel grid (mesh, frame vertex set, pixel table and HSV colours) beside its
 // memory-write floor, filling arrays of the same byte count, and the PNG
-// decode that reads such an image; time per pixel and peak memory.
+// decode that reads such an image. On a 1000 x 1000 two-colour image: the
+// classification with removal and optimisation, and the interior fracture at
+// fragment sizes 1 and 50, beside one breadth-first flood fill over the same
+// pixels (the least any region growing does). Time per pixel, peak memory.
 #include <csetjmp>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -10,9 +14,13 @@
 #include <png.h>
 
 #include "host/bitmap.h"
+#include "host/crt.h"
 #include "host/image_decode.h"
 #include "peak_memory.h"
+#include "stages/classify.h"
+#include "stages/interior_fracture.h"
 #include "stages/pixel_grid.h"
+#include "stages/remove_optimize.h"
 
 namespace {
 
@@ -148,8 +156,131 @@ void BM_DecodePng(benchmark::State& state) {
   PerPixel(state, peak);
 }
 
+constexpr int kTwoSide = 1000;
+constexpr double kTwoPixels = static_cast<double>(kTwoSide) * kTwoSide;
+
+// A 1000 x 1000 grid of a dark disc (the interior) on white, classified.
+const PixelGrid& TwoColourGrid() {
+  static const PixelGrid* grid = [] {
+    BitmapInfo bi;
+    bi.SetWidth(kTwoSide);
+    bi.SetHeight(kTwoSide);
+    Bitmap* bm = TheManager->Create(&bi);
+    std::vector<BMM_Color_64> row(kTwoSide);
+    for (int y = 0; y < kTwoSide; ++y) {
+      for (int x = 0; x < kTwoSide; ++x) {
+        const double dx = x - 500.0, dy = y - 500.0;
+        const std::uint16_t v = dx * dx + dy * dy < 400.0 * 400.0 ? 0 : 65535;
+        row[x] = BMM_Color_64{v, v, v, 65535};
+      }
+      bm->PutPixels(0, y, kTwoSide, row.data());
+    }
+    auto* g = new PixelGrid;
+    BuildProgress p;
+    BuildPixelGrid(*g, bm, false, p);
+    ClassifyPixels(*g, ClassifyOptions{}, p);
+    TheManager->DelBitmap(bm);
+    return g;
+  }();
+  return *grid;
+}
+
+void PerTwoColourPixel(benchmark::State& state, double peakMB) {
+  state.counters["time_per_pixel"] =
+      benchmark::Counter(kTwoPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = peakMB;
+}
+
+void BM_ClassifyRemoveOptimize(benchmark::State& state) {
+  const PixelGrid& source = TwoColourGrid();
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PixelGrid g;
+    g.mesh = source.mesh;
+    g.colours = source.colours;
+    qvbench::resetPeakMemory();
+    BuildProgress p;
+    state.ResumeTiming();
+    ClassifyPixels(g, ClassifyOptions{}, p);
+    RemoveOptimizeOptions o;
+    o.removeExterior = true;
+    Mesh m = g.mesh;
+    RemoveAndOptimize(m, g.interiorFaces, g.exteriorFaces, o, p);
+    benchmark::DoNotOptimize(m.getNumFaces());
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  PerTwoColourPixel(state, peak);
+}
+
+void BM_FractureInterior(benchmark::State& state) {
+  const PixelGrid& source = TwoColourGrid();
+  const int size = static_cast<int>(state.range(0));
+  double peak = 0.0;
+  int regions = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Mesh m = source.mesh;
+    auto pixels = source.pixels;
+    qvbench::resetPeakMemory();
+    BuildProgress p;
+    host::crt_srand(12345);
+    state.ResumeTiming();
+    regions = FractureInterior(m, source.interiorFaces, pixels, kTwoSide, kTwoSide, size, 30, 12345, p);
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  state.counters["regions"] = regions;
+  PerTwoColourPixel(state, peak);
+}
+
+// One breadth-first flood fill of the interior over the same pixels.
+void BM_FloodFillFloor(benchmark::State& state) {
+  const PixelGrid& source = TwoColourGrid();
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qvbench::resetPeakMemory();
+    state.ResumeTiming();
+    BitArray free = source.interiorFaces;
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(kTwoPixels));
+    int filled = 0;
+    for (int s = 0; s < kTwoSide * kTwoSide; ++s) {
+      if (!free[2 * s]) continue;
+      free.Clear(2 * s);
+      queue.assign(1, s);
+      for (std::size_t k = 0; k < queue.size(); ++k) {
+        const int q = queue[k], c = q % kTwoSide, r = q / kTwoSide;
+        for (int dr = -1; dr <= 1; ++dr)
+          for (int dc = -1; dc <= 1; ++dc) {
+            const int nc = c + dc, nr = r + dr;
+            if (nc < 0 || nr < 0 || nc >= kTwoSide || nr >= kTwoSide) continue;
+            const int n = nr * kTwoSide + nc;
+            if (free[2 * n]) {
+              free.Clear(2 * n);
+              queue.push_back(n);
+            }
+          }
+      }
+      filled += static_cast<int>(queue.size());
+    }
+    benchmark::DoNotOptimize(filled);
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  PerTwoColourPixel(state, peak);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ClassifyRemoveOptimize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FractureInterior)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPixelGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemoryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);

@@ -228,6 +228,13 @@ class MeshNormalSpec {
   Mesh* parent_ = nullptr;
 };
 
+// Flags of Mesh::Optimize.
+inline constexpr DWORD OPTIMIZE_SAVEMATBOUNDRIES = 0x1;
+inline constexpr DWORD OPTIMIZE_SAVESMOOTHBOUNDRIES = 0x2;
+inline constexpr DWORD OPTIMIZE_AUTOEDGE = 0x4;
+
+class MeshOpProgress;
+
 class Mesh {
  public:
   std::vector<Point3> verts;
@@ -355,6 +362,19 @@ class Mesh {
   // visibility and selection, map faces and normal ids in step. The
   // normal vectors themselves are left as they are.
   void FlipNormal(int f);
+
+  // Merges coplanar faces: faces joined by edges whose normals agree within
+  // normThresh (radians) and, with OPTIMIZE_SAVEMATBOUNDRIES, whose material
+  // ids are equal, form patches of at most 512 faces (the selected faces
+  // only at the face level); a patch bounded by one simple loop is
+  // triangulated again from its border vertices, with its inner edges
+  // hidden, and its inner vertices go. Border vertices all stay (no edge
+  // collapse: edgeThresh, bias and maxEdge are not used), so neighbouring
+  // patches still meet vertex to vertex. A patch with a hole or a pinch
+  // stays as it is. Which faces merge, and how they are triangulated, is
+  // this stand-in's. Specified normals are dropped when anything merged.
+  void Optimize(float normThresh, float edgeThresh, float bias, float maxEdge, DWORD flags,
+                MeshOpProgress* prog = nullptr);
 
   // Empties the mesh: geometry, selections, channels, normals.
   void FreeAll();

@@ -19,6 +19,7 @@
 #include "stages/interior_fracture.h"
 #include "stages/pixel_grid.h"
 #include "stages/region_edits.h"
+#include "stages/remove_optimize.h"
 
 namespace {
 
@@ -227,6 +228,76 @@ TEST(RegionEdits, DetachMakesAnElementAndEdgeVisibilityFollowsTheMaterials) {
   // The interior pixel's diagonal (visible before) is inner and now hidden.
   EXPECT_EQ(m.faces[0].getEdgeVis(2), 0);
   EXPECT_EQ(m.faces[2].getEdgeVis(2), 1);  // exterior faces keep theirs
+}
+
+double Area(const Mesh& m, int mat) {
+  double a = 0;
+  for (const Face& f : m.faces)
+    if (f.getMatID() == mat) a += CrossProd(m.verts[f.v[1]] - m.verts[f.v[0]], m.verts[f.v[2]] - m.verts[f.v[0]]).z * 0.5;
+  return a;
+}
+
+int FacesOf(const Mesh& m, int mat) {
+  return static_cast<int>(std::count_if(m.faces.begin(), m.faces.end(), [&](const Face& f) { return f.getMatID() == mat; }));
+}
+
+TEST(RemoveAndOptimize, RemovingRegions) {
+  MaskGrid g({"##..", "##..", "...."});
+  const RemoveOptimizeOptions keep{true, false, false, false, false, 0.1f, true};
+  BuildProgress p;
+  // The interior goes with its vertices; the exterior stays whole.
+  RemoveOptimizeOptions noInterior = keep;
+  noInterior.removeInterior = true;
+  Mesh m = g.grid.mesh;
+  ASSERT_TRUE(RemoveAndOptimize(m, g.grid.interiorFaces, g.grid.exteriorFaces, noInterior, p));
+  EXPECT_EQ(m.getNumFaces(), 16);
+  EXPECT_EQ(FacesOf(m, 0), 0);
+  EXPECT_EQ(m.getNumVerts(), 20 - 4);  // the vertices only interior faces used
+  EXPECT_NEAR(Area(m, 1), 8.0 / 12.0, 1e-6);
+  // Both regions removed: nothing left.
+  RemoveOptimizeOptions none = keep;
+  none.removeInterior = none.removeExterior = true;
+  Mesh empty = g.grid.mesh;
+  ASSERT_TRUE(RemoveAndOptimize(empty, g.grid.interiorFaces, g.grid.exteriorFaces, none, p));
+  EXPECT_EQ(empty.getNumFaces(), 0);
+  EXPECT_EQ(empty.getNumVerts(), 0);
+  // Disabled: nothing happens.
+  RemoveOptimizeOptions off = none;
+  off.enabled = false;
+  Mesh same = g.grid.mesh;
+  ASSERT_TRUE(RemoveAndOptimize(same, g.grid.interiorFaces, g.grid.exteriorFaces, off, p));
+  EXPECT_EQ(same.faces, g.grid.mesh.faces);
+}
+
+TEST(RemoveAndOptimize, OptimisingOnlyTheInteriorLeavesTheExteriorPerPixel) {
+  MaskGrid g({"###.", "###.", "###.", "...."});
+  RemoveOptimizeOptions o;
+  o.optimizeExterior = false;
+  BuildProgress p;
+  Mesh m = g.grid.mesh;
+  ASSERT_TRUE(RemoveAndOptimize(m, g.grid.interiorFaces, g.grid.exteriorFaces, o, p));
+  EXPECT_EQ(FacesOf(m, 1), 2 * 7);
+  EXPECT_LT(FacesOf(m, 0), 2 * 9);
+  EXPECT_NEAR(Area(m, 0), 9.0 / 16.0, 1e-6);
+  EXPECT_NEAR(Area(m, 1), 7.0 / 16.0, 1e-6);
+  // Inner edges of the merged interior are hidden, its outline shown.
+  const AdjEdgeList ael(m);
+  for (int e = 0; e < ael.edges.Count(); ++e) {
+    const MEdge& me = ael.edges[e];
+    const Face& f0 = m.faces[me.f[0]];
+    if (f0.getMatID() != 0) continue;
+    const int k = me.EdgeIndex(m.faces.data(), 0);
+    if (me.f[1] == UNDEFINED) EXPECT_EQ(f0.getEdgeVis(k), 1);
+    else if (m.faces[me.f[1]].getMatID() == 0) EXPECT_EQ(f0.getEdgeVis(k), 0);
+  }
+  // Both optimised: fewer faces of each, the same areas.
+  MaskGrid wide({"##....", "##....", "......", "......"});
+  Mesh both = wide.grid.mesh;
+  ASSERT_TRUE(RemoveAndOptimize(both, wide.grid.interiorFaces, wide.grid.exteriorFaces, RemoveOptimizeOptions{}, p));
+  EXPECT_LT(FacesOf(both, 0), 2 * 4);
+  EXPECT_LT(FacesOf(both, 1), 2 * 20);
+  EXPECT_NEAR(Area(both, 0), 4.0 / 24.0, 1e-6);
+  EXPECT_NEAR(Area(both, 1), 20.0 / 24.0, 1e-6);
 }
 
 // Region of every grid pixel after a fracture.
