@@ -3,6 +3,7 @@
 // panel's edited object, the prompt line and temporary prompts. One instance
 // serves the process (GetCOREInterface). Everything it is told is recorded so
 // that tests and the headless host can read it back (namespace host below).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,26 @@ class IObjParam : public Interface {
   virtual BOOL GetShowEndResult();
 };
 
+// The command panel's tasks; a panel set holds 1 << task for each.
+inline constexpr int TASK_MODE_CREATE = 1;
+inline constexpr int TASK_MODE_MODIFY = 2;
+inline constexpr int TASK_MODE_HIERARCHY = 3;
+inline constexpr int TASK_MODE_MOTION = 4;
+inline constexpr int TASK_MODE_DISPLAY = 5;
+inline constexpr int TASK_MODE_UTILITY = 6;
+
 class Interface7 : public IObjParam {
  public:
   ~Interface7() override;
+  // Holds off editing in the panels of whichPanels while a tool changes the
+  // scene wholesale; alwaysSuspend suspends them even when they are not the
+  // panel shown. Calls nest, each suspend matched by a resume; the host
+  // records them (host::EditingCalls).
+  virtual void SuspendEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE);
+  virtual void ResumeEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE);
+  // The same for the motion panel's controller editing.
+  virtual void SuspendMotionEditing();
+  virtual void ResumeMotionEditing();
 };
 
 class Interface17 : public Interface7 {
@@ -169,6 +187,19 @@ namespace host {
 // current folder.
 void SetDir(int which, const std::wstring& folder);
 
+// One call of Interface7's editing suspension, in call order.
+struct EditingCall {
+  enum Kind { kSuspendEditing, kResumeEditing, kSuspendMotion, kResumeMotion } kind;
+  DWORD panels = 0;     // the panel set (editing calls only)
+  bool forced = false;  // alwaysSuspend (editing calls only)
+};
+const std::vector<EditingCall>& EditingCalls();
+// How deep editing and motion editing are suspended now (0: not at all).
+int EditingSuspendDepth();
+int MotionEditingSuspendDepth();
+// Forgets the calls and the depths.
+void ClearEditingCalls();
+
 // One change of the prompt line.
 struct PromptEvent {
   enum Kind { kPush, kPop, kReplace, kTemp, kRemoveTemp } kind;
@@ -182,6 +213,9 @@ std::wstring CurrentPrompt();
 std::vector<std::wstring> PromptStack();
 const std::vector<PromptEvent>& PromptHistory();
 void ClearPromptHistory();
+// Told of every change of the prompt line as it is made, so that a test can
+// act at a given progress text; an empty function stops it.
+void SetPromptObserver(std::function<void(const PromptEvent&)> observer);
 
 // Starts editing obj in the command panel: calls its BeginEditParams with the
 // editing interface (ending the previous edit first). Null ends editing.

@@ -136,6 +136,11 @@ class qvCache_obj : public SimpleObject2 {
   bool evalOmniTrigger(TimeValue t, const qvCacheTriggerVolume* previous, qvCacheTriggerVolume& out);
 
   // --- operations other parts call
+  // Records the record list into a cache file and plays it: into fileName
+  // when a script gives one, else the current file, else the one the save
+  // dialog gives. quiet keeps every message box shut. True when a file was
+  // written and taken; a failed or cancelled run keeps the old file.
+  bool record(const wchar_t* fileName, bool quiet);
   // Shows the read progress; false when Esc cancels.
   bool setProgress(int done, int total);
   static bool progressCallback(void* object, int done, int total);
@@ -173,7 +178,8 @@ class qvCache_obj : public SimpleObject2 {
   void InvalidateUI() override;
 
   // Rollout refreshes; each returns at once while no panel is open.
-  void updateStatusText();
+  // A null text shows what the cache holds.
+  void updateStatusText(const MCHAR* text = nullptr);
   void updateControls();
   void refreshNodeList();
   void refreshFileInfo();
@@ -195,6 +201,8 @@ class qvCache_obj : public SimpleObject2 {
   // drag is the range's spinner drag state, other the other spinner's value
   // when the press began.
   void applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other);
+  // Hands the new file's material to the nodes of the objects that play it.
+  void assignRecordedMaterial();
   void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
 };
 
