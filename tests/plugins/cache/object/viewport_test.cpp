@@ -336,7 +336,9 @@ TEST_F(CacheViewport, IconIs104VerticesAnd114FacesWithItsTellingRows) {
     const Point3 a = icon->verts[face.v[0]], b = icon->verts[face.v[1]], c = icon->verts[face.v[2]];
     EXPECT_GT(CrossProd(b - a, c - a).z, 0.0f) << f;
     EXPECT_EQ(a.z, 0.0f);
-    if (f >= 42 && f < 112) EXPECT_LE(std::max({a.y, b.y, c.y}), -0.634867f + 1e-5f) << f;
+    if (f >= 42 && f < 112) {
+      EXPECT_LE(std::max({a.y, b.y, c.y}), -0.634867f + 1e-5f) << f;
+    }
   }
 }
 
