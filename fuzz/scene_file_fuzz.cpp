@@ -11,9 +11,11 @@
 #include <string>
 
 #include "host/control.h"
+#include "host/helper.h"
 #include "host/interface.h"
 #include "host/modifier.h"
 #include "host/node.h"
+#include "host/prs_control.h"
 #include "host/scene_file.h"
 #include "host/strings.h"
 #include "host/triobj.h"
@@ -30,7 +32,8 @@ namespace {
 
 // A parametric box under a mesh node with a textured triangle, one modifier
 // instance on both, parameter block values of several types, and on the
-// mesh a modifier whose block is an old one, converted when it loads.
+// mesh a modifier whose block is an old one, converted when it loads; a
+// point helper placed by a PRS controller with TCB keys.
 void BuildScene() {
   FreshHost();
   Interface* ip = GetCOREInterface();
@@ -68,6 +71,25 @@ void BuildScene() {
   AnimateOn();
   static_cast<Control*>(old->position)->SetValue(5 * GetTicksPerFrame(), &at);
   AnimateOff();
+  INode* point = ip->CreateObjectNode(new host::PointHelperObject, L"Point");
+  Control* prs = CreatePRSControl();
+  prs->SetPositionController(new host::TCBPositionControl);
+  point->SetTMController(prs);
+  for (int i = 0; i < 3; ++i) {
+    ITCBPoint3Key p;
+    p.time = i * 160;
+    p.val = Point3(static_cast<float>(i), 1.0f, 0.0f);
+    p.tens = 0.5f;
+    ITCBRotKey r;
+    r.time = i * 160;
+    r.val = AngAxis(Point3(0, 0, 1), 0.5f);
+    ITCBScaleKey k;
+    k.time = i * 160;
+    k.val = ScaleValue(Point3(1.0f, 2.0f, 1.0f));
+    GetKeyControlInterface(prs->GetPositionController())->AppendKey(&p);
+    GetKeyControlInterface(prs->GetRotationController())->AppendKey(&r);
+    GetKeyControlInterface(prs->GetScaleController())->AppendKey(&k);
+  }
   box->EvalWorldState(0);
   mesh->EvalWorldState(0);
 }

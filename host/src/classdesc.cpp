@@ -8,6 +8,7 @@
 
 #include "host/checker_map.h"
 #include "host/control.h"
+#include "host/helper.h"
 #include "host/iparamb.h"
 #include "host/keyctrl.h"
 #include "host/light.h"
@@ -16,6 +17,7 @@
 #include "host/paramblock.h"
 #include "host/polyobj.h"
 #include "host/position_control.h"
+#include "host/prs_control.h"
 #include "host/triobj.h"
 #include "host/wsm.h"
 
@@ -166,8 +168,16 @@ void ensure_builtins() {
   static BuiltinDesc<MultiMtl> multimtl(L"Multi/Sub-Object", MATERIAL_CLASS_ID, MULTI_CLASS_ID);
   static BuiltinDesc<host::OmniLight> omni(L"Omni Light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID);
   static BuiltinDesc<host::CheckerMap> checker(L"Checker", TEXMAP_CLASS_ID, checkerClassID);
+  static BuiltinDesc<host::TCBPositionControl> tcbpos(L"TCB Position", CTRL_POSITION_CLASS_ID,
+                                                      TCBINTERP_POSITION_CLASS_ID);
+  static BuiltinDesc<host::TCBRotationControl> tcbrot(L"TCB Rotation", CTRL_ROTATION_CLASS_ID,
+                                                      TCBINTERP_ROTATION_CLASS_ID);
+  static BuiltinDesc<host::TCBScaleControl> tcbscl(L"TCB Scale", CTRL_SCALE_CLASS_ID, TCBINTERP_SCALE_CLASS_ID);
+  static BuiltinDesc<host::PRSControl> prs(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, PRS_CONTROL_CLASS_ID);
+  static BuiltinDesc<host::PointHelperObject> point(L"Point", HELPER_CLASS_ID, POINTHELP_CLASS_ID);
   for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch,
-                                                         &gravity, &stdmat, &multimtl, &omni, &checker})
+                                                         &gravity, &stdmat, &multimtl, &omni, &checker, &tcbpos,
+                                                         &tcbrot, &tcbscl, &prs, &point})
     d.entries.push_back(Entry{cd, nullptr});
 }
 

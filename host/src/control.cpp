@@ -30,6 +30,15 @@ void Control::GetKeyTimes(Tab<TimeValue>&, Interval, DWORD) {}
 BOOL Control::IsLeaf() { return TRUE; }
 BOOL Control::IsKeyable() { return FALSE; }
 void Control::Copy(Control*) {}
+TrackClipObject* Control::CopyTrack(Interval, DWORD) { return nullptr; }
+void Control::PasteTrack(TrackClipObject*, Interval, DWORD) {}
+Control* Control::GetPositionController() { return nullptr; }
+Control* Control::GetRotationController() { return nullptr; }
+Control* Control::GetScaleController() { return nullptr; }
+BOOL Control::SetPositionController(Control*) { return FALSE; }
+BOOL Control::SetRotationController(Control*) { return FALSE; }
+BOOL Control::SetScaleController(Control*) { return FALSE; }
+TrackClipObject::~TrackClipObject() = default;
 
 namespace {
 int g_animate = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "control_restore.h"
+#include "key_clip.h"
 #include "host/hold.h"
 #include "host/ids.h"
 #include "host/main_thread.h"
@@ -117,6 +118,14 @@ void BezierFloatControl::Copy(Control* from) {
   value_ = c->value_;
   keys_ = c->keys_;
   Changed(before);
+}
+
+TrackClipObject* BezierFloatControl::CopyTrack(Interval iv, DWORD flags) {
+  return CopyKeys(keys_, iv, flags, ClassID());
+}
+void BezierFloatControl::PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) {
+  const State before = GetState();
+  if (PasteKeys(keys_, clip, iv, flags, ClassID())) Changed(before);
 }
 
 int BezierFloatControl::GetNumKeys() { return NumKeys(); }

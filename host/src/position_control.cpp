@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "control_restore.h"
+#include "key_clip.h"
 #include "host/hold.h"
 #include "host/ids.h"
 #include "host/main_thread.h"
@@ -18,6 +19,11 @@ constexpr USHORT kValueChunk = 0x0100;
 constexpr USHORT kKeysChunk = 0x0110;
 // time and x, y, z
 constexpr ULONG kKeyBytes = 16;
+
+struct TimedPoint {
+  TimeValue time = 0;
+  Point3 val;
+};
 
 }  // namespace
 
@@ -109,6 +115,21 @@ void BezierPositionControl::Copy(Control* from) {
   const State before = GetState();
   value_ = c->value_;
   keys_ = c->keys_;
+  Changed(before);
+}
+
+TrackClipObject* BezierPositionControl::CopyTrack(Interval iv, DWORD flags) {
+  std::vector<TimedPoint> keys;
+  for (const auto& [time, p] : keys_) keys.push_back(TimedPoint{time, p});
+  return CopyKeys(keys, iv, flags, ClassID());
+}
+void BezierPositionControl::PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) {
+  std::vector<TimedPoint> keys;
+  for (const auto& [time, p] : keys_) keys.push_back(TimedPoint{time, p});
+  const State before = GetState();
+  if (!PasteKeys(keys, clip, iv, flags, ClassID())) return;
+  keys_.clear();
+  for (const TimedPoint& k : keys) keys_[k.time] = k.val;
   Changed(before);
 }
 

@@ -550,6 +550,8 @@ INode* Interface::CreateObjectNode(Object* obj) {
 INode* Interface::CreateObjectNode(Object* obj, const MCHAR* name) {
   QV_HOST_UI_CALL();
   auto& s = scene();
+  if (s.creations_before_refusal == 0) return nullptr;
+  if (s.creations_before_refusal > 0) --s.creations_before_refusal;
   INode* root = root_node();
   INode* n = SceneAccess::NewNode();
   SceneAccess::SetHandle(n, s.next_handle++);
@@ -957,6 +959,8 @@ void DeleteSelection() {
   BroadcastNotification(NOTIFY_SEL_NODES_POST_DELETE, &sel);
 }
 
+void RefuseNodeCreation(int after) { scene().creations_before_refusal = after < 0 ? -1 : after; }
+
 void detail::ClearScene() {
   auto& s = scene();
   SetEditedObject(nullptr);
@@ -969,6 +973,7 @@ void detail::ClearScene() {
   s.root = nullptr;
   detail::DestroyNodes(root, nodes);
   s.next_handle = 1;
+  s.creations_before_refusal = -1;
   s.time = 0;
   s.frame_rate = 30;
   s.range = Interval(0, 100 * GetTicksPerFrame());

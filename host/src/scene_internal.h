@@ -39,6 +39,8 @@ struct SceneState {
   Interval range;
   int frame_rate = 30;
   ULONG next_handle = 1;
+  // Test hook: node creations left before CreateObjectNode fails (-1: never).
+  int creations_before_refusal = -1;
   std::vector<TimeChangeCallback*> time_callbacks;
   Animatable* edited = nullptr;
   int sub_level = 0;

@@ -42,6 +42,21 @@ class SetXFormPacket {
 
 inline constexpr int NOT_KEYFRAMEABLE = -1;
 
+// Interval ends that track copies, pastes and key queries include.
+inline constexpr DWORD TIME_INCLEFT = 1 << 10;
+inline constexpr DWORD TIME_INCRIGHT = 1 << 11;
+
+// Keys copied out of a track (CopyTrack), for PasteTrack on a controller of
+// the same class. The controller that made it owns nothing of it.
+class TrackClipObject {
+ public:
+  explicit TrackClipObject(Interval iv) : clip(iv) {}
+  virtual ~TrackClipObject();
+  virtual Class_ID ClassID() = 0;
+  virtual void DeleteThis() { delete this; }
+  Interval clip;
+};
+
 class Control : public ReferenceTarget {
  public:
   Control();
@@ -61,6 +76,20 @@ class Control : public ReferenceTarget {
   virtual BOOL IsLeaf();
   virtual BOOL IsKeyable();
   virtual void Copy(Control* from);
+  // Keys of iv (ends by flags) into a new clip the caller deletes; null when
+  // the controller has no keys to copy.
+  virtual TrackClipObject* CopyTrack(Interval iv, DWORD flags);
+  // Removes the keys of iv (ends by flags) and puts the clip's keys there,
+  // shifted to iv's start. A clip of another class is ignored.
+  virtual void PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags);
+
+  // The parts of a transform controller (none for others).
+  virtual Control* GetPositionController();
+  virtual Control* GetRotationController();
+  virtual Control* GetScaleController();
+  virtual BOOL SetPositionController(Control* c);
+  virtual BOOL SetRotationController(Control* c);
+  virtual BOOL SetScaleController(Control* c);
 };
 
 // The host's animate (auto key) mode.

@@ -205,6 +205,10 @@ void RightClickPickMode();
 // A fresh scene: drops the undo history, every node and the selection, and
 // sets the time to 0 and the animation range to frames 0 to 100.
 void ResetScene();
+// Test hook: after the given number of further node creations,
+// CreateObjectNode fails (returns null) until called with -1 or the scene is
+// reset.
+void RefuseNodeCreation(int after);
 // Deletes the selected nodes as the Delete key does, telling the
 // registered procedures before and after (callParam: the INodeTab).
 void DeleteSelection();

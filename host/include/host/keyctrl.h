@@ -79,6 +79,8 @@ class BezierFloatControl : public Control, public IKeyControl {
   void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags) override;
   BOOL IsKeyable() override;
   void Copy(Control* from) override;
+  TrackClipObject* CopyTrack(Interval iv, DWORD flags) override;
+  void PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) override;
 
   int GetNumKeys() override;
   void SetNumKeys(int n) override;

@@ -35,6 +35,8 @@ class BezierPositionControl : public Control {
   void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags) override;
   BOOL IsKeyable() override;
   void Copy(Control* from) override;
+  TrackClipObject* CopyTrack(Interval iv, DWORD flags) override;
+  void PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) override;
 
   RefTargetHandle Clone(RemapDir& remap) override;
   IOResult Save(ISave* isave) override;

@@ -425,15 +425,9 @@ void qvCache_obj::BuildMesh(TimeValue t) {
   const int loadType = currentLoadType();
 
   MSTR path;
-  const MCHAR* name = pblock2->GetStr(kFileName, t);
-  if (name && *name) {
-    using namespace MaxSDK::AssetManagement;
-    const AssetUser asset = IAssetManager::GetInstance()->GetAsset(MSTR(name), kAnimationAsset);
-    if (!asset.GetFullFilePath(path)) path = MSTR();
-  }
   qvCacheReader* r = nullptr;
   bool added = false;
-  if (!path.isNull()) r = qvCacheRegistry::acquire(playback.get(), path, added);
+  if (cacheFilePath(t, path)) r = qvCacheRegistry::acquire(playback.get(), path, added);
   if (r && !r->hasError()) {
     r->keepFileOpen = loadType != qvCacheDeformReader::kPerSample;
     if (loadType == qvCacheDeformReader::kPreLoad && !r->allSamplesLoaded()) {
@@ -488,6 +482,16 @@ void qvCache_obj::BuildMesh(TimeValue t) {
     refreshGroupList();
   }
   createdForLoading = false;
+}
+
+bool qvCache_obj::cacheFilePath(TimeValue t, MSTR& path) {
+  path = MSTR();
+  const MCHAR* name = pblock2->GetStr(kFileName, t);
+  if (!name || !*name) return false;
+  using namespace MaxSDK::AssetManagement;
+  const AssetUser asset = IAssetManager::GetInstance()->GetAsset(MSTR(name), kAnimationAsset);
+  if (!asset.GetFullFilePath(path)) path = MSTR();
+  return !path.isNull();
 }
 
 // ------------------------------------------------------------------ panel

@@ -144,6 +144,8 @@ class qvCache_obj : public SimpleObject2 {
   void notifySubObjectChange();
   // Playback validity, last build and object validity forgotten; dependents told.
   void invalidateAll();
+  // The full path of the fileName parameter at t; false when it has none.
+  bool cacheFilePath(TimeValue t, MSTR& path);
 
   // The host's broadcasts while the object is edited: selected nodes about
   // to be deleted (0x46) freeze the record list's display, their deletion

@@ -11,26 +11,12 @@
 #include "host/interface.h"
 #include "host/position_control.h"
 #include "host/scene_io.h"
+#include "chunk_io.h"
 
 namespace {
 
-template <class T>
-std::vector<std::uint8_t> Saved(T& obj) {
-  host::MemorySave out;
-  out.BeginChunk(0x10);
-  EXPECT_EQ(obj.Save(&out), IO_OK);
-  out.EndChunk();
-  return out.Bytes();
-}
-
-template <class T>
-IOResult LoadInto(T& obj, const std::vector<std::uint8_t>& bytes) {
-  host::MemoryLoad in(bytes);
-  if (in.OpenChunk() != IO_OK) return IO_ERROR;
-  const IOResult r = obj.Load(&in);
-  in.CloseChunk();
-  return r;
-}
+using testing_host::LoadInto;
+using testing_host::Saved;
 
 TEST(PositionController, ValueKeysAndRelativeSets) {
   host::ResetScene();

@@ -1,0 +1,658 @@
+#include "host/prs_control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "control_restore.h"
+#include "key_clip.h"
+#include "host/decomp.h"
+#include "host/hold.h"
+#include "host/ids.h"
+#include "host/main_thread.h"
+#include "host/position_control.h"
+#include "host/scene_io.h"
+
+Control* CreatePRSControl() {
+  auto* prs = new host::PRSControl;
+  prs->SetPositionController(NewDefaultPositionController());
+  prs->SetRotationController(new host::TCBRotationControl);
+  prs->SetScaleController(new host::TCBScaleControl);
+  return prs;
+}
+
+namespace host {
+namespace {
+
+constexpr USHORT kValueChunk = 0x0100;
+constexpr USHORT kKeysChunk = 0x0110;
+// time, flags and the five shape parameters, before the value
+constexpr ULONG kKeyHeadBytes = 28;
+
+// The undo record of one key set by index: the key count stays as it was.
+template <class Controller>
+class KeySetRestore : public RestoreObj {
+ public:
+  using Key = typename Controller::Key;
+  KeySetRestore(Controller* c, std::size_t i, Key before, Key after)
+      : c_(c), i_(i), before_(std::move(before)), after_(std::move(after)) {
+    c_->KeepAlive();
+  }
+  ~KeySetRestore() override { c_->ReleaseKeepAlive(); }
+  void Restore(int) override { c_->SetKeyState(i_, before_); }
+  void Redo() override { c_->SetKeyState(i_, after_); }
+  MSTR Description() override { return MSTR(L"Key Change"); }
+
+ private:
+  Controller* c_;
+  std::size_t i_;
+  Key before_, after_;
+};
+
+// Key times stay within 32 bits; differences are taken in 64.
+float SegmentU(TimeValue t, TimeValue t0, TimeValue t1) {
+  const double span = static_cast<double>(t1) - static_cast<double>(t0);
+  return span > 0.0 ? static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) / span) : 1.0f;
+}
+
+template <class Key>
+void CopyShape(const Key& from, ITCBKey& to) {
+  to.time = from.time;
+  to.flags = from.flags;
+  to.tens = from.tens;
+  to.cont = from.cont;
+  to.bias = from.bias;
+  to.easeIn = from.easeIn;
+  to.easeOut = from.easeOut;
+}
+
+template <class Key>
+void CopyShape(const ITCBKey& from, Key& to) {
+  to.time = from.time;
+  to.flags = from.flags;
+  to.tens = from.tens;
+  to.cont = from.cont;
+  to.bias = from.bias;
+  to.easeIn = from.easeIn;
+  to.easeOut = from.easeOut;
+}
+
+Quat Unit(Quat q) { return q.Normalize(); }
+
+// Keys whose value is stored as the key interface gives it.
+template <class IK, class Key>
+bool PlainToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
+  auto* k = dynamic_cast<IK*>(out);
+  if (!k) return false;
+  CopyShape(keys[i], *k);
+  k->val = keys[i].val;
+  return true;
+}
+
+template <class IK, class Key>
+bool PlainFromIKey(IKey* in, Key& out) {
+  auto* k = dynamic_cast<IK*>(in);
+  if (!k) return false;
+  CopyShape(*k, out);
+  out.val = k->val;
+  return true;
+}
+
+// The rotation of key i, or the identity before the first.
+Quat AbsoluteBefore(const std::vector<StoredTCBKey<Quat>>& keys, std::size_t i) {
+  return i == 0 || i > keys.size() ? Quat() : keys[i - 1].val;
+}
+
+Quat SlerpShort(const Quat& a, Quat b, float u) {
+  b.MakeClosest(a);
+  return Unit(Slerp(a, b, u));
+}
+
+bool WritePoint(ISave* s, const Point3& p) { return s->WriteValue(p) == IO_OK; }
+bool ReadPoint(ILoad* l, Point3& p) { return l->ReadValue(p) == IO_OK; }
+bool WriteQuat(ISave* s, const Quat& q) {
+  const float f[4] = {q.x, q.y, q.z, q.w};
+  return s->WriteValue(f) == IO_OK;
+}
+bool ReadQuat(ILoad* l, Quat& q) {
+  float f[4] = {};
+  if (l->ReadValue(f) != IO_OK) return false;
+  q = Quat(f[0], f[1], f[2], f[3]);
+  return true;
+}
+
+}  // namespace
+
+float EaseParameter(float u, float easeOut, float easeIn) {
+  float a = std::clamp(easeOut / 50.0f, 0.0f, 1.0f), b = std::clamp(easeIn / 50.0f, 0.0f, 1.0f);
+  if (!(a + b > 0.0f)) return u;  // also NaN shapes
+  if (a + b > 1.0f) {
+    const float s = a + b;
+    a /= s;
+    b /= s;
+  }
+  const float v = 1.0f / (1.0f - 0.5f * (a + b));
+  if (u < a) return v * u * u / (2.0f * a);
+  if (u <= 1.0f - b) return v * (0.5f * a + (u - a));
+  const float d = 1.0f - u;
+  return 1.0f - v * d * d / (2.0f * b);
+}
+
+template <class V, class Key, class Get>
+V KochanekBartels(const std::vector<Key>& keys, std::size_t k0, float u, Get get) {
+  const std::size_t k1 = k0 + 1, n = keys.size();
+  const V p0 = get(keys[k0]), p1 = get(keys[k1]);
+  const double dt = static_cast<double>(keys[k1].time) - static_cast<double>(keys[k0].time);
+  const auto shape = [](const Key& k, bool outgoing, const V& d0, const V& d1) {
+    const float T = k.tens, C = k.cont, B = k.bias;
+    const float c0 = outgoing ? (1 - T) * (1 + C) * (1 + B) / 2 : (1 - T) * (1 - C) * (1 + B) / 2;
+    const float c1 = outgoing ? (1 - T) * (1 - C) * (1 - B) / 2 : (1 - T) * (1 + C) * (1 - B) / 2;
+    return d0 * c0 + d1 * c1;
+  };
+  V m0, m1;
+  if (k0 == 0) {
+    m0 = (p1 - p0) * (1 - keys[k0].tens);
+  } else {
+    const double before = static_cast<double>(keys[k0].time) - static_cast<double>(keys[k0 - 1].time);
+    const float adjust = before + dt > 0.0 ? static_cast<float>(2.0 * dt / (before + dt)) : 1.0f;
+    m0 = shape(keys[k0], true, p0 - get(keys[k0 - 1]), p1 - p0) * adjust;
+  }
+  if (k1 + 1 >= n) {
+    m1 = (p1 - p0) * (1 - keys[k1].tens);
+  } else {
+    const double after = static_cast<double>(keys[k1 + 1].time) - static_cast<double>(keys[k1].time);
+    const float adjust = after + dt > 0.0 ? static_cast<float>(2.0 * dt / (after + dt)) : 1.0f;
+    m1 = shape(keys[k1], false, p1 - p0, get(keys[k1 + 1]) - p1) * adjust;
+  }
+  const float u2 = u * u, u3 = u2 * u;
+  return p0 * (2 * u3 - 3 * u2 + 1) + m0 * (u3 - 2 * u2 + u) + p1 * (-2 * u3 + 3 * u2) + m1 * (u3 - u2);
+}
+
+// ------------------------------------------------------------------ position
+
+static_assert(TCBPositionTraits::kValueBytes == 12 && TCBRotationTraits::kValueBytes == 16 &&
+              TCBScaleTraits::kValueBytes == 28, "the saved values are packed floats");
+
+template <>
+Class_ID TCBPositionTraits::ClassID() {
+  return TCBINTERP_POSITION_CLASS_ID;
+}
+template <>
+const wchar_t* TCBPositionTraits::Name() {
+  return L"TCB Position";
+}
+template <>
+Class_ID TCBRotationTraits::ClassID() {
+  return TCBINTERP_ROTATION_CLASS_ID;
+}
+template <>
+const wchar_t* TCBRotationTraits::Name() {
+  return L"TCB Rotation";
+}
+template <>
+Class_ID TCBScaleTraits::ClassID() {
+  return TCBINTERP_SCALE_CLASS_ID;
+}
+template <>
+const wchar_t* TCBScaleTraits::Name() {
+  return L"TCB Scale";
+}
+
+template <>
+Point3 TCBPositionTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
+  return KochanekBartels<Point3>(keys, k0, u, [](const Key& k) { return k.val; });
+}
+template <>
+bool TCBPositionTraits::ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
+  return PlainToIKey<ITCBPoint3Key>(keys, i, out);
+}
+template <>
+bool TCBPositionTraits::FromIKey(const std::vector<Key>&, std::size_t, IKey* in, Key& out) {
+  return PlainFromIKey<ITCBPoint3Key>(in, out);
+}
+template <>
+void TCBPositionTraits::Apply(const Value& v, void* val, GetSetMethod method) {
+  if (method == CTRL_RELATIVE) static_cast<Matrix3*>(val)->PreTranslate(v);
+  else *static_cast<Point3*>(val) = v;
+}
+template <>
+Point3 TCBPositionTraits::Combine(const Value& current, const void* given, GetSetMethod method) {
+  const Point3& p = *static_cast<const Point3*>(given);
+  return method == CTRL_RELATIVE ? current + p : p;
+}
+template <>
+void TCBPositionTraits::MoveBy(Value& v, const Value& from, const Value& to) { v += to - from; }
+template <>
+bool TCBPositionTraits::Write(ISave* s, const Value& v) { return WritePoint(s, v); }
+template <>
+bool TCBPositionTraits::Read(ILoad* l, Value& v) { return ReadPoint(l, v); }
+
+// ------------------------------------------------------------------ rotation
+
+template <>
+Quat TCBRotationTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
+  return SlerpShort(keys[k0].val, keys[k0 + 1].val, u);
+}
+template <>
+bool TCBRotationTraits::ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
+  auto* k = dynamic_cast<ITCBRotKey*>(out);
+  if (!k) return false;
+  CopyShape(keys[i], *k);
+  k->val = AngAxis(keys[i].val / AbsoluteBefore(keys, i));
+  return true;
+}
+template <>
+bool TCBRotationTraits::FromIKey(const std::vector<Key>& keys, std::size_t i, IKey* in, Key& out) {
+  auto* k = dynamic_cast<ITCBRotKey*>(in);
+  if (!k) return false;
+  CopyShape(*k, out);
+  out.val = Unit(Quat(k->val) * AbsoluteBefore(keys, i));
+  return true;
+}
+template <>
+void TCBRotationTraits::Apply(const Value& v, void* val, GetSetMethod method) {
+  if (method == CTRL_RELATIVE) {
+    Matrix3& m = *static_cast<Matrix3*>(val);
+    m = v.ToMatrix() * m;
+  } else {
+    *static_cast<Quat*>(val) = v;
+  }
+}
+template <>
+Quat TCBRotationTraits::Combine(const Value& current, const void* given, GetSetMethod method) {
+  const Quat& q = *static_cast<const Quat*>(given);
+  return Unit(method == CTRL_RELATIVE ? current * q : q);
+}
+template <>
+void TCBRotationTraits::MoveBy(Value& v, const Value& from, const Value& to) { v = Unit(v * (to / from)); }
+template <>
+bool TCBRotationTraits::Write(ISave* s, const Value& v) { return WriteQuat(s, v); }
+template <>
+bool TCBRotationTraits::Read(ILoad* l, Value& v) {
+  if (!ReadQuat(l, v)) return false;
+  v = Unit(v);
+  return true;
+}
+
+// ------------------------------------------------------------------ scale
+
+template <>
+ScaleValue TCBScaleTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
+  const Point3 s = KochanekBartels<Point3>(keys, k0, u, [](const Key& k) { return k.val.s; });
+  return ScaleValue(s, SlerpShort(keys[k0].val.q, keys[k0 + 1].val.q, u));
+}
+template <>
+bool TCBScaleTraits::ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
+  return PlainToIKey<ITCBScaleKey>(keys, i, out);
+}
+template <>
+bool TCBScaleTraits::FromIKey(const std::vector<Key>&, std::size_t, IKey* in, Key& out) {
+  if (!PlainFromIKey<ITCBScaleKey>(in, out)) return false;
+  out.val.q = Unit(out.val.q);
+  return true;
+}
+template <>
+void TCBScaleTraits::Apply(const Value& v, void* val, GetSetMethod method) {
+  if (method == CTRL_RELATIVE) {
+    Matrix3& m = *static_cast<Matrix3*>(val);
+    const Matrix3 axes = v.q.ToMatrix();
+    m = Inverse(axes) * ScaleMatrix(v.s) * axes * m;
+  } else {
+    *static_cast<ScaleValue*>(val) = v;
+  }
+}
+template <>
+ScaleValue TCBScaleTraits::Combine(const Value& current, const void* given, GetSetMethod method) {
+  const ScaleValue& s = *static_cast<const ScaleValue*>(given);
+  return method == CTRL_RELATIVE ? ScaleValue(current.s * s.s, current.q) : s;
+}
+template <>
+void TCBScaleTraits::MoveBy(Value& v, const Value& from, const Value& to) {
+  for (int i = 0; i < 3; ++i)
+    if (from.s[i] != 0.0f) v.s[i] *= to.s[i] / from.s[i];
+}
+template <>
+bool TCBScaleTraits::Write(ISave* s, const Value& v) { return WritePoint(s, v.s) && WriteQuat(s, v.q); }
+template <>
+bool TCBScaleTraits::Read(ILoad* l, Value& v) {
+  if (!ReadPoint(l, v.s) || !ReadQuat(l, v.q)) return false;
+  v.q = Unit(v.q);
+  return true;
+}
+
+// ------------------------------------------------------------------ key table
+
+template <class Traits>
+KeyframeControl<Traits>::KeyframeControl() = default;
+template <class Traits>
+KeyframeControl<Traits>::~KeyframeControl() = default;
+template <class Traits>
+Class_ID KeyframeControl<Traits>::ClassID() {
+  return Traits::ClassID();
+}
+template <class Traits>
+SClass_ID KeyframeControl<Traits>::SuperClassID() {
+  return Traits::kSuperClass;
+}
+template <class Traits>
+void KeyframeControl<Traits>::GetClassName(MSTR& s, bool) const {
+  s = Traits::Name();
+}
+
+template <class Traits>
+typename Traits::Value KeyframeControl<Traits>::ValueAt(TimeValue t, Interval* valid) const {
+  if (keys_.empty()) return value_;
+  if (valid) *valid &= Interval(t, t);
+  // The first key after t; keys of one time: the last of them counts from t on.
+  const auto hi = std::upper_bound(keys_.begin(), keys_.end(), t, [](TimeValue v, const Key& k) { return v < k.time; });
+  if (hi == keys_.begin()) return hi->val;
+  const auto lo = std::prev(hi);
+  if (hi == keys_.end() || lo->time == t) return lo->val;
+  const float u = EaseParameter(SegmentU(t, lo->time, hi->time), lo->easeOut, hi->easeIn);
+  return Traits::Segment(keys_, static_cast<std::size_t>(lo - keys_.begin()), u);
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::GetValue");
+  if (!val) return;
+  Traits::Apply(ValueAt(t, &valid), val, method);
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::SetValue(TimeValue t, void* val, int, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::SetValue");
+  if (!val) return;
+  const State before = GetState();
+  const Value current = ValueAt(t);
+  const Value v = Traits::Combine(current, val, method);
+  const auto at = std::find_if(keys_.begin(), keys_.end(), [t](const Key& k) { return k.time == t; });
+  if (at != keys_.end()) {
+    at->val = v;
+  } else if (Animating()) {
+    if (keys_.empty() && t != 0) {
+      Key rest;
+      rest.val = value_;
+      keys_.push_back(rest);
+    }
+    Key key;
+    key.time = t;
+    key.val = v;
+    keys_.push_back(key);
+    SortKeys();
+  } else if (keys_.empty()) {
+    value_ = v;
+  } else {
+    for (Key& k : keys_) Traits::MoveBy(k.val, current, v);
+  }
+  Changed(before);
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::Changed(const State& before) {
+  if (theHold.Holding()) theHold.Put(new ControlStateRestore<KeyframeControl>(this, before, L"Key Change"));
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::SetState(const State& s) {
+  value_ = s.value;
+  keys_ = s.keys;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::SetKeyState(std::size_t i, const Key& k) {
+  if (i < keys_.size()) keys_[i] = k;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+template <class Traits>
+int KeyframeControl<Traits>::NumKeys() {
+  return static_cast<int>(keys_.size());
+}
+template <class Traits>
+TimeValue KeyframeControl<Traits>::GetKeyTime(int index) {
+  return index >= 0 && index < NumKeys() ? keys_[static_cast<std::size_t>(index)].time : 0;
+}
+template <class Traits>
+int KeyframeControl<Traits>::GetKeyIndex(TimeValue t) {
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].time == t) return static_cast<int>(i);
+  return -1;
+}
+template <class Traits>
+BOOL KeyframeControl<Traits>::IsKeyAtTime(TimeValue t, DWORD) {
+  return GetKeyIndex(t) >= 0 ? TRUE : FALSE;
+}
+template <class Traits>
+void KeyframeControl<Traits>::DeleteKeyAtTime(TimeValue t) {
+  const int i = GetKeyIndex(t);
+  if (i < 0) return;
+  const State before = GetState();
+  if (keys_.size() == 1) value_ = keys_.front().val;
+  keys_.erase(keys_.begin() + i);
+  Changed(before);
+}
+template <class Traits>
+void KeyframeControl<Traits>::GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD) {
+  for (Key& k : keys_)
+    if (range.InInterval(k.time)) times.Append(1, &k.time);
+}
+template <class Traits>
+BOOL KeyframeControl<Traits>::IsKeyable() {
+  return TRUE;
+}
+template <class Traits>
+void KeyframeControl<Traits>::Copy(Control* from) {
+  auto* c = dynamic_cast<KeyframeControl*>(from);
+  if (!c || c == this) return;
+  const State before = GetState();
+  value_ = c->value_;
+  keys_ = c->keys_;
+  Changed(before);
+}
+
+template <class Traits>
+TrackClipObject* KeyframeControl<Traits>::CopyTrack(Interval iv, DWORD flags) {
+  return CopyKeys(keys_, iv, flags, ClassID());
+}
+
+template <class Traits>
+void KeyframeControl<Traits>::PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) {
+  const State before = GetState();
+  if (PasteKeys(keys_, clip, iv, flags, ClassID())) Changed(before);
+}
+
+template <class Traits>
+int KeyframeControl<Traits>::GetNumKeys() {
+  return NumKeys();
+}
+template <class Traits>
+void KeyframeControl<Traits>::SetNumKeys(int n) {
+  const State before = GetState();
+  keys_.resize(static_cast<std::size_t>(std::max(0, n)));
+  Changed(before);
+}
+template <class Traits>
+void KeyframeControl<Traits>::GetKey(int i, IKey* key) {
+  if (!key || i < 0 || i >= NumKeys()) return;
+  Traits::ToIKey(keys_, static_cast<std::size_t>(i), key);
+}
+template <class Traits>
+void KeyframeControl<Traits>::SetKey(int i, IKey* key) {
+  if (!key || i < 0 || i >= NumKeys()) return;
+  const std::size_t at = static_cast<std::size_t>(i);
+  Key k;
+  if (!Traits::FromIKey(keys_, at, key, k)) return;
+  // A dense bake sets many keys one by one: each records only its own key.
+  if (theHold.Holding()) theHold.Put(new KeySetRestore<KeyframeControl>(this, at, keys_[at], k));
+  keys_[at] = k;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+template <class Traits>
+int KeyframeControl<Traits>::AppendKey(IKey* key) {
+  Key k;
+  if (!key || !Traits::FromIKey(keys_, keys_.size(), key, k)) return -1;
+  const State before = GetState();
+  keys_.push_back(k);
+  Changed(before);
+  return NumKeys() - 1;
+}
+template <class Traits>
+void KeyframeControl<Traits>::SortKeys() {
+  std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+}
+
+template <class Traits>
+RefTargetHandle KeyframeControl<Traits>::Clone(RemapDir& remap) {
+  auto* c = new KeyframeControl;
+  c->value_ = value_;
+  c->keys_ = keys_;
+  BaseClone(this, c, remap);
+  return c;
+}
+
+template <class Traits>
+IOResult KeyframeControl<Traits>::Save(ISave* isave) {
+  isave->BeginChunk(kValueChunk);
+  const bool value = Traits::Write(isave, value_);
+  isave->EndChunk();
+  if (!value) return IO_ERROR;
+  isave->BeginChunk(kKeysChunk);
+  bool ok = isave->WriteValue(static_cast<std::uint32_t>(keys_.size())) == IO_OK;
+  for (const Key& k : keys_) {
+    if (!ok) break;
+    const float shape[5] = {k.tens, k.cont, k.bias, k.easeIn, k.easeOut};
+    ok = isave->WriteValue(static_cast<std::int32_t>(k.time)) == IO_OK &&
+         isave->WriteValue(static_cast<std::uint32_t>(k.flags)) == IO_OK && isave->WriteValue(shape) == IO_OK &&
+         Traits::Write(isave, k.val);
+  }
+  isave->EndChunk();
+  return ok ? IO_OK : IO_ERROR;
+}
+
+template <class Traits>
+IOResult KeyframeControl<Traits>::Load(ILoad* iload) {
+  State loaded;
+  IOResult res;
+  while ((res = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kValueChunk && !Traits::Read(iload, loaded.value)) return IO_ERROR;
+    if (iload->CurChunkID() == kKeysChunk) {
+      std::uint32_t n = 0;
+      // The count must be what the chunk holds, no more and no less.
+      if (iload->ReadValue(n) != IO_OK ||
+          static_cast<std::uint64_t>(n) * (kKeyHeadBytes + Traits::kValueBytes) != iload->BytesLeftInChunk())
+        return IO_ERROR;
+      loaded.keys.resize(n);
+      for (Key& k : loaded.keys) {
+        std::int32_t time = 0;
+        std::uint32_t flags = 0;
+        float shape[5] = {};
+        if (iload->ReadValue(time) != IO_OK || iload->ReadValue(flags) != IO_OK || iload->ReadValue(shape) != IO_OK ||
+            !Traits::Read(iload, k.val))
+          return IO_ERROR;
+        k.time = time;
+        k.flags = flags;
+        k.tens = shape[0];
+        k.cont = shape[1];
+        k.bias = shape[2];
+        k.easeIn = shape[3];
+        k.easeOut = shape[4];
+      }
+    }
+    iload->CloseChunk();
+  }
+  if (res != IO_END) return IO_ERROR;
+  value_ = loaded.value;
+  keys_ = std::move(loaded.keys);
+  // Appended keys may have been saved before they were sorted.
+  SortKeys();
+  return IO_OK;
+}
+
+template class KeyframeControl<TCBPositionTraits>;
+template class KeyframeControl<TCBRotationTraits>;
+template class KeyframeControl<TCBScaleTraits>;
+
+// ------------------------------------------------------------------ PRS
+
+PRSControl::PRSControl() = default;
+PRSControl::~PRSControl() = default;
+Class_ID PRSControl::ClassID() { return PRS_CONTROL_CLASS_ID; }
+SClass_ID PRSControl::SuperClassID() { return CTRL_MATRIX3_CLASS_ID; }
+void PRSControl::GetClassName(MSTR& s, bool) const { s = L"Position/Rotation/Scale"; }
+BOOL PRSControl::IsLeaf() { return FALSE; }
+
+void PRSControl::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::GetValue");
+  if (!val) return;
+  Matrix3& out = *static_cast<Matrix3*>(val);
+  if (method != CTRL_RELATIVE) out = Matrix3();
+  // Each part applies itself before what is there: translation first, so
+  // the result is scale x rotation x translation x parent.
+  for (Control* c : {pos_, rot_, scl_})
+    if (c) c->GetValue(t, &out, valid, CTRL_RELATIVE);
+}
+
+void PRSControl::SetValue(TimeValue t, void* val, int, GetSetMethod method) {
+  ::host::detail::CheckUIThread("Control::SetValue");
+  if (!val) return;
+  Matrix3 local;
+  Interval iv = FOREVER;
+  GetValue(t, &local, iv, CTRL_ABSOLUTE);
+  const Matrix3 next = ApplyXFormPacket(local, *static_cast<const SetXFormPacket*>(val), method);
+  AffineParts parts;
+  decomp_affine(next, &parts);
+  if (pos_) pos_->SetValue(t, &parts.t, 1, CTRL_ABSOLUTE);
+  if (rot_) rot_->SetValue(t, &parts.q, 1, CTRL_ABSOLUTE);
+  if (scl_) {
+    ScaleValue s(parts.k * parts.f, parts.u);
+    scl_->SetValue(t, &s, 1, CTRL_ABSOLUTE);
+  }
+}
+
+BOOL PRSControl::SetPositionController(Control* c) {
+  if (c && c->SuperClassID() != CTRL_POSITION_CLASS_ID) return FALSE;
+  return ReplaceReference(0, c) == REF_SUCCEED ? TRUE : FALSE;
+}
+BOOL PRSControl::SetRotationController(Control* c) {
+  if (c && c->SuperClassID() != CTRL_ROTATION_CLASS_ID) return FALSE;
+  return ReplaceReference(1, c) == REF_SUCCEED ? TRUE : FALSE;
+}
+BOOL PRSControl::SetScaleController(Control* c) {
+  if (c && c->SuperClassID() != CTRL_SCALE_CLASS_ID) return FALSE;
+  return ReplaceReference(2, c) == REF_SUCCEED ? TRUE : FALSE;
+}
+
+int PRSControl::NumSubs() { return 3; }
+Animatable* PRSControl::SubAnim(int i) { return static_cast<Animatable*>(GetReference(i)); }
+MSTR PRSControl::SubAnimName(int i, bool) {
+  return MSTR(i == 0 ? L"Position" : i == 1 ? L"Rotation" : i == 2 ? L"Scale" : L"");
+}
+int PRSControl::NumRefs() { return 3; }
+RefTargetHandle PRSControl::GetReference(int i) { return i == 0 ? pos_ : i == 1 ? rot_ : i == 2 ? scl_ : nullptr; }
+BOOL PRSControl::CanReference(int i, RefTargetHandle rtarg) {
+  if (!rtarg) return i >= 0 && i < 3 ? TRUE : FALSE;
+  const SClass_ID want = i == 0 ? CTRL_POSITION_CLASS_ID : i == 1 ? CTRL_ROTATION_CLASS_ID : CTRL_SCALE_CLASS_ID;
+  return i >= 0 && i < 3 && dynamic_cast<Control*>(rtarg) && rtarg->SuperClassID() == want ? TRUE : FALSE;
+}
+void PRSControl::SetReference(int i, RefTargetHandle rtarg) {
+  auto* c = dynamic_cast<Control*>(rtarg);
+  if (i == 0) pos_ = c;
+  else if (i == 1) rot_ = c;
+  else if (i == 2) scl_ = c;
+}
+RefResult PRSControl::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
+  return REF_SUCCEED;
+}
+RefTargetHandle PRSControl::Clone(RemapDir& remap) {
+  auto* c = new PRSControl;
+  for (int i = 0; i < 3; ++i)
+    if (RefTargetHandle r = GetReference(i)) c->ReplaceReference(i, remap.CloneRef(r));
+  BaseClone(this, c, remap);
+  return c;
+}
+
+}  // namespace host
