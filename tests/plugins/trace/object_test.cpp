@@ -14,6 +14,7 @@
 #include "host/triobj.h"
 #include "host/units.h"
 #include "object/trace_classdesc.h"
+#include "object/trace_find_nodes.h"
 #include "object/trace_param_ids.h"
 #include "object/trace_strings.h"
 #include "trace_fixture.h"
@@ -399,6 +400,23 @@ TEST_F(TraceObject, CollapsesToAnEditableMeshOfItsMesh) {
   EXPECT_GT(tri->GetMesh().getNumFaces(), 0);
   tri->DeleteThis();
   ob->DeleteThis();
+}
+
+TEST_F(TraceObject, FindNodesProcFindsTheNodeThatShowsTheObject) {
+  qvTrace_obj* loose = NewTrace();
+  INodeTab none;
+  FindNodesProc noNode(none);
+  loose->DoEnumDependents(&noNode);
+  EXPECT_EQ(none.Count(), 0);
+  loose->DeleteThis();
+
+  qvTrace_obj* ob = NewTrace();
+  INode* node = GetCOREInterface()->CreateObjectNode(ob);
+  INodeTab nodes;
+  FindNodesProc find(nodes);
+  ob->DoEnumDependents(&find);
+  ASSERT_EQ(nodes.Count(), 1);
+  EXPECT_EQ(nodes[0], node);
 }
 
 }  // namespace
