@@ -130,41 +130,6 @@ TEST(MNMesh, TheWeldJoinsCoincidentBorderVerticesOnly) {
   EXPECT_FALSE(mesh.WeldBorderVerts(0.001f, MN_USER));
 }
 
-// w x h unit squares in z = 0 (vertex (row i, column j) at (j, i) with
-// index i * (w + 1) + j), each two triangles facing +z with the diagonal
-// hidden and channel 1 mapped from the positions; the squares in holes
-// (column, row) are left out.
-Mesh Grid(int w, int h, const std::set<std::pair<int, int>>& holes = {}) {
-  Mesh m;
-  m.setNumVerts((w + 1) * (h + 1));
-  for (int i = 0; i <= h; ++i)
-    for (int j = 0; j <= w; ++j) m.verts[static_cast<std::size_t>(i * (w + 1) + j)] = Point3(j, i, 0);
-  std::vector<Face> faces;
-  for (int i = 0; i < h; ++i)
-    for (int j = 0; j < w; ++j) {
-      if (holes.count({j, i})) continue;
-      const DWORD a = i * (w + 1) + j, b = a + 1, c = a + w + 2, d = a + w + 1;
-      Face f1, f2;
-      f1.setVerts(a, b, c);
-      f1.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
-      f2.setVerts(c, d, a);
-      f2.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
-      faces.push_back(f1);
-      faces.push_back(f2);
-    }
-  m.setNumFaces(static_cast<int>(faces.size()));
-  m.faces = faces;
-  m.setMapSupport(1);
-  m.setNumMapVerts(1, m.getNumVerts());
-  for (int v = 0; v < m.getNumVerts(); ++v) m.Map(1).tv[static_cast<std::size_t>(v)] = m.verts[static_cast<std::size_t>(v)];
-  m.setNumMapFaces(1, m.getNumFaces());
-  for (int f = 0; f < m.getNumFaces(); ++f) {
-    const Face& fc = m.faces[static_cast<std::size_t>(f)];
-    m.Map(1).tf[static_cast<std::size_t>(f)] = TVFace(fc.v[0], fc.v[1], fc.v[2]);
-  }
-  return m;
-}
-
 // Every loop closes, its edges are open and run on one into the next.
 void ExpectLoopsChain(MNMesh& mesh, MNMeshBorder& brd) {
   for (int l = 0; l < brd.Num(); ++l) {
@@ -194,7 +159,7 @@ void ExpectFlatAndMapped(const Mesh& out, double area) {
 }
 
 TEST(MNMesh, BorderLoopsOfAHoledGrid) {
-  MNMesh mesh(Grid(3, 3, {{1, 1}}));
+  MNMesh mesh(qvtest::MakeHostGrid(3, 3, {{1, 1}}));
   mesh.F(0)->SetFlag(MN_USER);
   MNMeshBorder brd;
   mesh.GetBorder(brd);
@@ -222,15 +187,15 @@ TEST(MNMesh, RemovingVerticesMergesTheirFacesAndKeepsTheMeshWhole) {
     int loopEdges;  // of the outer loop afterwards
     double area;
   };
-  Mesh notch = Grid(2, 2);
+  Mesh notch = qvtest::MakeHostGrid(2, 2);
   notch.verts[1].y = 0.6f;  // a reflex corner in the centre vertex's ring
   notch.Map(1).tv[1].y = 0.6f;
   const Case cases[] = {
-      {"border midpoint", Grid(2, 1), {1}, 5, 2.0},
-      {"a straight run of the border", Grid(4, 1), {1, 2, 3}, 7, 4.0},
-      {"inner vertex", Grid(2, 2), {4}, 8, 4.0},
+      {"border midpoint", qvtest::MakeHostGrid(2, 1), {1}, 5, 2.0},
+      {"a straight run of the border", qvtest::MakeHostGrid(4, 1), {1, 2, 3}, 7, 4.0},
+      {"inner vertex", qvtest::MakeHostGrid(2, 2), {4}, 8, 4.0},
       {"inner vertex with a reflex ring", notch, {4}, 8, 3.4},
-      {"border then inner", Grid(3, 2), {1, 5}, 9, 6.0},
+      {"border then inner", qvtest::MakeHostGrid(3, 2), {1, 5}, 9, 6.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,13 +215,15 @@ TEST(MNMesh, RemovingVerticesMergesTheirFacesAndKeepsTheMeshWhole) {
     // The outline stays visible.
     const AdjEdgeList ael(out);
     for (int e = 0; e < ael.edges.Count(); ++e)
-      if (ael.edges[e].f[1] == UNDEFINED) EXPECT_TRUE(ael.edges[e].Visible(out.faces.data())) << e;
+      if (ael.edges[e].f[1] == UNDEFINED) {
+        EXPECT_TRUE(ael.edges[e].Visible(out.faces.data())) << e;
+      }
   }
 }
 
 TEST(MNMesh, VerticesThatCannotGoAreKept) {
   // Two squares touching at vertex 4 only: a pinch.
-  MNMesh pinch(Grid(2, 2, {{1, 0}, {0, 1}}));
+  MNMesh pinch(qvtest::MakeHostGrid(2, 2, {{1, 0}, {0, 1}}));
   EXPECT_FALSE(pinch.RemoveVertex(4));
   // The corner of a lone triangle would leave two corners.
   Mesh tri;

@@ -21,35 +21,9 @@
 #include "stages/pixel_grid.h"
 #include "stages/region_edits.h"
 #include "stages/remove_optimize.h"
+#include "trace_fixture.h"
 
 namespace {
-
-// A grid from a mask: rows top first, '#' an interior (black) pixel, '.' an
-// exterior (white) one, classified with the default thresholds.
-struct MaskGrid {
-  explicit MaskGrid(const std::vector<std::string>& rows) {
-    H = static_cast<int>(rows.size());
-    W = static_cast<int>(rows[0].size());
-    BitmapInfo bi;
-    bi.SetWidth(W);
-    bi.SetHeight(H);
-    Bitmap* bm = TheManager->Create(&bi);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const std::uint16_t v = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 0 : 65535;
-        const BMM_Color_64 c{v, v, v, 65535};
-        bm->PutPixels(x, y, 1, &c);
-      }
-    BuildProgress p;
-    EXPECT_TRUE(BuildPixelGrid(grid, bm, false, p));
-    TheManager->DelBitmap(bm);
-    EXPECT_TRUE(ClassifyPixels(grid, ClassifyOptions{}, p));
-  }
-  // Vertex (i, j) of the grid.
-  int V(int i, int j) const { return i * (W + 1) + j; }
-  PixelGrid grid;
-  int W, H;
-};
 
 TEST(Classification, ThresholdsAndTheHueCircle) {
   ClassifyOptions black;  // interior colour black, value threshold 0.4
