@@ -1,5 +1,8 @@
 // The cache file's hot paths: writing the animation of many keyed nodes
-// (beside the node evaluation and a plain fwrite of the same bytes), a
+// (beside the node evaluation and a plain fwrite of the same bytes), the
+// recorder over the same nodes (beside the same baseline) and over one
+// deforming node (beside taking its mesh at each tick and copying its
+// positions), a
 // whole large file (beside a plain copy of a file of its size), and the
 // deformed positions of a 100k-vertex element (beside a plain interpolation
 // loop and an fread of the blocks read); reading samples cold and preloaded
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +27,12 @@
 #include "file/deform_section.h"
 #include "host/control.h"
 #include "host/interface.h"
+#include "host/plugin.h"
 #include "host/triobj.h"
+#include "object/cache_classdesc.h"
+#include "object/cache_object.h"
+#include "object/cache_params.h"
+#include "object/cache_strings.h"
 #include "support/host_fixtures.h"
 
 namespace {
@@ -98,6 +107,24 @@ double BaselineFrame(const std::vector<INode*>& nodes, TimeValue t, std::FILE* f
   return std::chrono::duration<double>(Clock::now() - a).count();
 }
 
+// The baseline of frames frames, into a plain file.
+double BaselineFrames(const std::vector<INode*>& nodes, int frames, std::vector<std::uint8_t>& frame) {
+  double seconds = 0;
+  std::FILE* f = std::fopen(Scratch("plain.bin").c_str(), "wb");
+  for (int k = 0; k < frames; ++k) seconds += BaselineFrame(nodes, k * 160, f, frame);
+  std::fclose(f);
+  return seconds;
+}
+
+// Per frame, with the baseline of the same frames: the time in microseconds
+// of each and their ratio.
+void PerFrameCounters(benchmark::State& state, const char* name, double seconds, double baseSeconds, int frames) {
+  const double perFrames = static_cast<double>(state.iterations()) * frames;
+  state.counters[name] = 1e6 * seconds / perFrames;
+  state.counters["baseline_us_per_frame"] = 1e6 * baseSeconds / perFrames;
+  state.counters["ratio"] = baseSeconds > 0 ? seconds / baseSeconds : 0.0;
+}
+
 // 1000 keyed nodes over `frames` frames, per frame, beside the baseline.
 void WriteFrames(benchmark::State& state) {
   const int n = 1000;
@@ -115,17 +142,113 @@ void WriteFrames(benchmark::State& state) {
     const double s = std::chrono::duration<double>(Clock::now() - a).count();
     if (!ok) state.SkipWithError("write failed");
     writerSeconds += s;
-    std::FILE* f = std::fopen(Scratch("plain.bin").c_str(), "wb");
-    for (int k = 0; k < frames; ++k) baseSeconds += BaselineFrame(nodes, k * 160, f, frame);
-    std::fclose(f);
+    baseSeconds += BaselineFrames(nodes, frames, frame);
     state.SetIterationTime(s);
   }
-  const double perFrames = static_cast<double>(state.iterations()) * frames;
-  state.counters["writer_us_per_frame"] = 1e6 * writerSeconds / perFrames;
-  state.counters["baseline_us_per_frame"] = 1e6 * baseSeconds / perFrames;
-  state.counters["ratio"] = baseSeconds > 0 ? writerSeconds / baseSeconds : 0.0;
+  PerFrameCounters(state, "writer_us_per_frame", writerSeconds, baseSeconds, frames);
 }
 BENCHMARK(WriteFrames)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A cache object in a node at the origin recording frames 0 to last.
+qvCache_obj* NewRecorder(int last, const std::vector<INode*>& nodes, bool deform) {
+  static const bool registered = [] {
+    SetCacheModule(host::ProcessModule());
+    host::RegisterClassDesc(GetQVCacheDesc());
+    return true;
+  }();
+  (void)registered;
+  auto* obj = static_cast<qvCache_obj*>(static_cast<Animatable*>(GetQVCacheDesc()->Create(FALSE)));
+  GetCOREInterface()->CreateObjectNode(obj);
+  obj->pblock2->SetValue(kRecStart, 0, 0);
+  obj->pblock2->SetValue(kRecEnd, 0, last);
+  obj->pblock2->SetValue(kRecClearNodeList, 0, 0);
+  obj->pblock2->SetValue(kRecWriteDeform, 0, deform ? 1 : 0);
+  obj->pblock2->Append(kNodes, static_cast<int>(nodes.size()), nodes.data());
+  return obj;
+}
+
+// The recorder over 1000 keyed nodes, transforms only, per frame, beside
+// the writer's baseline of the same frames in the same run.
+void RecordFrames(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  const std::vector<INode*> nodes = KeyedNodes(1000);
+  qvCache_obj* obj = NewRecorder(frames - 1, nodes, false);
+  const std::wstring file = host::utf8_to_wide(Scratch("record.qvc"));
+  double recordSeconds = 0, baseSeconds = 0;
+  std::vector<std::uint8_t> frame(nodes.size() * 49);
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    if (!obj->record(file.c_str(), true)) state.SkipWithError("record failed");
+    const double s = std::chrono::duration<double>(Clock::now() - a).count();
+    recordSeconds += s;
+    baseSeconds += BaselineFrames(nodes, frames, frame);
+    state.SetIterationTime(s);
+  }
+  PerFrameCounters(state, "record_us_per_frame", recordSeconds, baseSeconds, frames);
+  host::ResetScene();
+}
+BENCHMARK(RecordFrames)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A sphere of about 10k vertices rippling along z with the frame.
+class Ripple : public GeomObject {
+ public:
+  Ripple() : base_(qvtest::MakeHostSphere(101, 100)) {}
+  Class_ID ClassID() override { return Class_ID(0x51a70003, 0x2b); }
+  Mesh* GetRenderMesh(TimeValue t, INode*, View&, BOOL& needDelete) override {
+    auto* m = new Mesh(base_);
+    const float phase = static_cast<float>(t) / 160.0f * 0.2f;
+    for (Point3& p : m->verts) p.z += 0.05f * std::sin(4.0f * p.x + phase);
+    needDelete = TRUE;
+    return m;
+  }
+  int CanConvertToType(Class_ID id) override { return id == triObjectClassID ? 1 : 0; }
+  Object* ConvertToType(TimeValue t, Class_ID id) override {
+    if (id != triObjectClassID) return nullptr;
+    NullView view;
+    BOOL del = FALSE;
+    Mesh* m = GetRenderMesh(t, nullptr, view, del);
+    TriObject* tri = CreateNewTriObject();
+    tri->GetMesh() = *m;
+    if (del) delete m;
+    return tri;
+  }
+  int vertices() const { return base_.getNumVerts(); }
+
+ private:
+  Mesh base_;
+};
+
+// The recorder with deformation on over one deforming node, per frame,
+// beside taking its mesh at each tick and copying its positions.
+void RecordDeforming(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  host::ResetScene();
+  SetFrameRate(30);
+  auto* ripple = new Ripple;
+  INode* node = GetCOREInterface()->CreateObjectNode(ripple, L"Ripple");
+  qvCache_obj* obj = NewRecorder(frames, {node}, true);
+  const std::wstring file = host::utf8_to_wide(Scratch("deforming.qvc"));
+  double recordSeconds = 0, baseSeconds = 0;
+  std::vector<Point3> positions;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    if (!obj->record(file.c_str(), true)) state.SkipWithError("record failed");
+    const double s = std::chrono::duration<double>(Clock::now() - a).count();
+    recordSeconds += s;
+    const auto b = Clock::now();
+    for (int k = 0; k < frames; ++k) {
+      const std::unique_ptr<Mesh> m = getNodeMeshAtTime(node, k * 160);
+      positions.assign(m->verts.begin(), m->verts.end());
+      benchmark::DoNotOptimize(positions.data());
+    }
+    baseSeconds += std::chrono::duration<double>(Clock::now() - b).count();
+    state.SetIterationTime(s);
+  }
+  state.counters["vertices"] = ripple->vertices();
+  PerFrameCounters(state, "record_us_per_frame", recordSeconds, baseSeconds, frames);
+  host::ResetScene();
+}
+BENCHMARK(RecordDeforming)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double CopySeconds(const std::string& from, const std::string& to) {
   const auto a = Clock::now();

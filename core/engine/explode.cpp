@@ -5,6 +5,7 @@
 #include "QVExceptions.h"
 
 #include "QVParamIds.h"
+#include "base/parallel.h"
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
@@ -64,8 +65,9 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   const std::size_t nf = explodeMesh.faces.size();
   const int ne = lattice.getNumElements();
   std::vector<int> elementOf(nf, -1);
-  for (std::size_t f = 0; f < nf; ++f)
-    if (const QVShatterFaceData* d = shatterData(explodeMesh.faces[f])) elementOf[f] = d->element;
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) elementOf[std::size_t(f)] = faceElement(explodeMesh.faces[std::size_t(f)]);
+  });
   const bool keepEmpty = type == LatticeType::Voronoi && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
   // Every candidate group names its elements; each element belongs to one
   // group, so one pass over the faces fills them all.

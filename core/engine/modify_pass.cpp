@@ -65,7 +65,8 @@ bool QVShatter::setMesh(QVMesh& mesh, bool prepare) {
 }
 
 // Welds once and caps once until the input is closed; false when it stays open.
-static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float rel) {
+// changed is set when a weld or a cap went through.
+static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float rel, bool& changed) {
   Interval scratch = FOREVER;
   bool weld = e.getParamValue<int>(Id::mesh_pre_weld, t, scratch, 0) != 0;
   bool cap = e.getParamValue<int>(Id::mesh_pre_cap, t, scratch, 0) != 0;
@@ -86,6 +87,7 @@ static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float r
       if (!capped) return false;
     }
     if (!welded && !capped) return false;
+    changed = true;
     m.buildEdges(true, true);
     openVerts.clear();
     openVerts.resize(m.verts.size());
@@ -95,8 +97,9 @@ static bool repairInput(QVShatter& e, QVMesh& m, TimeValue t, float tol, float r
 }
 
 // The optional repair, then the absolute tolerance from the smallest edge of
-// the (repaired) input; false when the repair failed.
-static bool repairAndMeasure(QVShatter& e, QVMesh& input, TimeValue t, float& tol) {
+// the (repaired) input; false when the repair failed. changed is set when
+// the repair changed the mesh.
+static bool repairAndMeasure(QVShatter& e, QVMesh& input, TimeValue t, float& tol, bool& changed) {
   // A face given twice pairs up its edges as if the mesh were closed, yet
   // cuts into pieces that are open or hold the face's volume twice; the
   // repair would only hide it.
@@ -105,7 +108,11 @@ static bool repairAndMeasure(QVShatter& e, QVMesh& input, TimeValue t, float& to
   const float rel = e.getParamValue<float>(Id::relative_error, t, scratch, 0);
   tol = smallestEdge(input) * rel;
   if (e.getParamValue<int>(Id::mesh_pre_shatter, t, scratch, 0) != 0) {
-    if (!repairInput(e, input, t, tol, rel)) return false;
+    const std::size_t verts = input.verts.size(), faces = input.faces.size();
+    const bool ok = repairInput(e, input, t, tol, rel, changed);
+    // The edge build inside can split a vertex off too.
+    changed = changed || input.verts.size() != verts || input.faces.size() != faces;
+    if (!ok) return false;
     tol = smallestEdge(input) * rel;
   }
   return true;
@@ -125,7 +132,8 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
   inputValid = valid;
   invalidateDownstream(PassStage::Input);
   float tol = 0.0f;
-  if (!repairAndMeasure(*this, inputMesh, t, tol)) {
+  bool changed = false;
+  if (!repairAndMeasure(*this, inputMesh, t, tol, changed)) {
     inputValid = Interval();
     return false;
   }
@@ -137,8 +145,13 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
       setShatterData(inputMesh.faces[static_cast<std::size_t>(i)], d);
     }
   });
+  // The index made with the mesh stands as long as the repair left the
+  // mesh and its box as they were.
+  const QVBBox before = inputMesh.box;
+  const bool hadBox = (inputMesh.flags & kMeshBox) != 0;
   inputMesh.buildBBox(true);
-  inputMesh.buildTriangleIndex(true);
+  changed = changed || !hadBox || !(before.min() == inputMesh.box.min()) || !(before.max() == inputMesh.box.max());
+  inputMesh.buildTriangleIndex(changed);
   setParam<float>(Id::abs_err, tol, Interval(), 0);
   valid &= inputValid;
   lattice.voroData.clear();
@@ -148,7 +161,8 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
 bool QVShatter::prepareInput(TimeValue t) {
   if (inputMesh.getNumFaces() < 4) return false;
   float tol = 0.0f;
-  if (!repairAndMeasure(*this, inputMesh, t, tol)) {
+  bool changed = false;
+  if (!repairAndMeasure(*this, inputMesh, t, tol, changed)) {
     inputValid = Interval();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/parallel.h"
+#include "base/fresh_pages.h"
 
 namespace Quarvex {
 
@@ -12,10 +13,23 @@ namespace {
 // dst becomes a copy of src, one record per loop index.
 template <class T>
 void parallelAssign(std::vector<T>& dst, const std::vector<T>& src) {
+  reserveFresh(dst, src.size());
   dst.resize(src.size());
   parallelFor(0, static_cast<int>(src.size()), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) dst[i] = src[i];
   });
+}
+
+// dst becomes a copy of src, each map's faces and values copied on all cores.
+template <class MapT>
+void parallelAssignMaps(std::map<int, MapT>& dst, const std::map<int, MapT>& src) {
+  dst.clear();
+  for (const auto& [key, map] : src) {
+    MapT& copy = dst[key];
+    copy.name = map.name;
+    parallelAssign(copy.faces, map.faces);
+    parallelAssign(copy.verts, map.verts);
+  }
 }
 
 template <class T>
@@ -99,9 +113,9 @@ void QVMesh::copyParts(const QVMesh& o, int32_t parts) {
   if (parts & kMeshPolygons) parallelAssign(polygons, o.polygons);
   if (parts & kMeshElements) parallelAssign(elements, o.elements);
   if (parts & kMeshVertFaces) parallelAssign(vertFaces, o.vertFaces);
-  if (parts & kMeshUVWMaps) uvwMaps = o.uvwMaps;
-  if (parts & kMeshColorMaps) colorMaps = o.colorMaps;
-  if (parts & kMeshVNormalMaps) vnormalMaps = o.vnormalMaps;
+  if (parts & kMeshUVWMaps) parallelAssignMaps(uvwMaps, o.uvwMaps);
+  if (parts & kMeshColorMaps) parallelAssignMaps(colorMaps, o.colorMaps);
+  if (parts & kMeshVNormalMaps) parallelAssignMaps(vnormalMaps, o.vnormalMaps);
   if (parts & kMeshVertIndex) vertIndex = o.vertIndex;
   if (parts & kMeshTriIndex) triIndex = o.triIndex ? o.triIndex->cloneFor(*this) : nullptr;
 }

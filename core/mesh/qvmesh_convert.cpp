@@ -1,5 +1,6 @@
 // Conversion between the host's Mesh and QVMesh, with selections, edge
 // visibility, map channels and specified normals.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <numeric>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host/mesh.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -153,6 +155,8 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   const int nv = mesh.getNumVerts();
   const int hostFaces = mesh.getNumFaces();
   const int faceCount = (buildFlags & kMeshFaces) ? hostFaces : 0;
+  reserveFresh(verts, std::size_t(nv));
+  reserveFresh(faces, std::size_t(faceCount));
   verts.resize(std::size_t(nv));
   faces.resize(std::size_t(faceCount));
 
@@ -247,6 +251,8 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   const FaceShift shift(dropped ? *dropped : none);
   QVVNormalMap& map = vnormalMaps[0];
   map.setName("vnormals_0");
+  reserveFresh(map.verts, std::size_t(nn));
+  reserveFresh(map.faces, std::size_t(hostFaces - shift.dropped()));
   map.setNumVerts(nn, true);
   map.setNumFaces(hostFaces - shift.dropped(), true, kNoMapFace);
   parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
@@ -255,8 +261,8 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   // Each normal's corners in face order, without a lock: the corners' normal
   // ids first, then a count per normal, one ordered scatter into a flat list
   // and each normal's slice of it copied out on all cores.
-  std::vector<int> cornerNormal(std::size_t(hostFaces) * 3, -1);
-  std::vector<int> start(std::size_t(nn) + 1, 0);
+  std::vector<int> cornerNormal = freshVector(std::size_t(hostFaces) * 3, -1);
+  std::vector<int> start = freshVector(std::size_t(nn) + 1, 0);
   parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const int j = shift.target(i);
@@ -276,17 +282,24 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
     }
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<std::pair<int, int>> corners(std::size_t(start.back()));
+  std::vector<std::pair<int, int>> corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
   {
     std::vector<int> at(start.begin(), start.end() - 1);
-    for (int i = 0; i < hostFaces; ++i)
-      for (int k = 0; k < 3; ++k)
-        if (const int id = cornerNormal[std::size_t(i) * 3 + k]; id >= 0) corners[std::size_t(at[id]++)] = {shift.target(i), k};
+    parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        for (int k = 0; k < 3; ++k)
+          if (const int id = cornerNormal[std::size_t(i) * 3 + k]; id >= 0) {
+            const int slot = std::atomic_ref<int>(at[std::size_t(id)]).fetch_add(1, std::memory_order_relaxed);
+            corners[std::size_t(slot)] = {shift.target(i), k};
+          }
+    });
   }
   parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
     for (int n = r.begin(); n < r.end(); ++n) {
       QVVNormal& normal = *map.getVert(n);
       const auto first = corners.begin() + start[n], last = corners.begin() + start[std::size_t(n) + 1];
+      // The scatter above fills a slice in any order; face order it is.
+      std::sort(first, last);
       normal.corners.insert(normal.corners.end(), first, last);
       for (auto c = first; c != last; ++c) normal.smoothing |= faces[c->first].smGroup;
     }

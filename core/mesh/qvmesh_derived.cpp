@@ -1,12 +1,15 @@
 // Builders of the derived parts of a QVMesh: box, edges, polygons, elements,
 // per-vertex face lists and the triangle index.
 #include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
 
 #include "mesh/calc_bbox.h"
 #include "mesh/kdtree_triangles_index.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -158,7 +161,7 @@ void QVMesh::buildEdgesSorted(bool repair) {
     int32_t lo, hi;  // the ends, lower first; lo -1 for a dead face's side
     uint32_t at;     // 3 * face + side
   };
-  std::vector<Side> sides(sideCount);
+  std::vector<Side> sides = freshVector<Side>(sideCount);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& f = faces[static_cast<std::size_t>(i)];
@@ -178,8 +181,8 @@ void QVMesh::buildEdgesSorted(bool repair) {
 
   // Per side in face order: 1 makes its edge, 2 joins it, 3 is left out;
   // first names the side that made the edge.
-  std::vector<unsigned char> role(sideCount, 0);
-  std::vector<uint32_t> first(sideCount, 0);
+  std::vector<unsigned char> role = freshVector<unsigned char>(sideCount, 0);
+  std::vector<uint32_t> first = freshVector<uint32_t>(sideCount, 0);
   const int n = static_cast<int>(sideCount);
   parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
     for (int j = r.begin(); j < r.end(); ++j) {
@@ -194,11 +197,27 @@ void QVMesh::buildEdgesSorted(bool repair) {
   });
   sides = std::vector<Side>();
 
-  // Edge numbers: the making sides counted in face order.
-  std::vector<int> number(sideCount, -1);
-  int ne = 0;
-  for (std::size_t at = 0; at < sideCount; ++at)
-    if (role[at] == 1) number[at] = ne++;
+  // Edge numbers: the making sides counted in face order, per block of
+  // sides, then numbered from each block's first number.
+  std::vector<int> number = freshVector<int>(sideCount, -1);
+  constexpr int kBlock = 1 << 14;
+  const int blocks = (n + kBlock - 1) / kBlock;
+  std::vector<int> blockFirst(static_cast<std::size_t>(blocks) + 1, 0);
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b)
+      blockFirst[static_cast<std::size_t>(b) + 1] = static_cast<int>(
+          std::count(role.begin() + std::ptrdiff_t(b) * kBlock, role.begin() + std::min(n, (b + 1) * kBlock), 1));
+  });
+  std::partial_sum(blockFirst.begin(), blockFirst.end(), blockFirst.begin());
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int next = blockFirst[static_cast<std::size_t>(b)];
+      for (int at = b * kBlock; at < std::min(n, (b + 1) * kBlock); ++at)
+        if (role[static_cast<std::size_t>(at)] == 1) number[static_cast<std::size_t>(at)] = next++;
+    }
+  });
+  const int ne = blockFirst.back();
+  reserveFresh(edges, static_cast<std::size_t>(ne));
   edges.assign(static_cast<std::size_t>(ne), QVEdge());
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
@@ -448,10 +467,44 @@ void QVMesh::buildVertFaces(bool force) {
     }
   });
   const int nf = getNumFaces();
-  for (int i = 0; i < nf; ++i) {
-    const QVFace& f = faces[i];
-    if (f.isDeleted()) continue;
-    for (int k = 0; k < 3; ++k) vertFaces[f.v[k]].emplace_back(i, k);
+  if (nf < kSortedEdgeBuildFaces || parallelSectionActive.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < nf; ++i) {
+      const QVFace& f = faces[i];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k) vertFaces[f.v[k]].emplace_back(i, k);
+    }
+  } else {
+    // On all cores: the corners counted per vertex, scattered into one list,
+    // and each vertex's slice put back in face order as it is copied out.
+    std::vector<int> start(std::size_t(nv) + 1, 0);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        if (faces[i].isDeleted()) continue;
+        for (int k = 0; k < 3; ++k)
+          std::atomic_ref<int>(start[std::size_t(faces[i].v[k]) + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    VertFaceList corners(std::size_t(start.back()));
+    {
+      std::vector<int> at(start.begin(), start.end() - 1);
+      parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+          if (faces[i].isDeleted()) continue;
+          for (int k = 0; k < 3; ++k) {
+            const int slot = std::atomic_ref<int>(at[std::size_t(faces[i].v[k])]).fetch_add(1, std::memory_order_relaxed);
+            corners[std::size_t(slot)] = {i, k};
+          }
+        }
+      });
+    }
+    parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const auto first = corners.begin() + start[std::size_t(v)], last = corners.begin() + start[std::size_t(v) + 1];
+        std::sort(first, last);
+        vertFaces[v].assign(first, last);
+      }
+    });
   }
   flags |= kMeshVertFaces;
 }

@@ -4,11 +4,17 @@
 #include "host/render_items.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 namespace {
 constexpr Point3 kWhite(1.0f, 1.0f, 1.0f);
@@ -111,12 +117,21 @@ void MeshNormalSpec::CheckNormals() {
   if (parent_) SetNumFaces(parent_->getNumFaces());
   const int nf = GetNumFaces();
   const int nn = GetNumNormals();
+  // Every loop over faces or vertices below runs on all cores and gives what
+  // the loop in order would: each writes its own slots, and whatever depends
+  // on order (new normal ids, sums) is kept in that order.
+  auto eachFace = [nf](auto&& body) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, nf, 4096), [&](const tbb::blocked_range<int>& r) {
+      for (int f = r.begin(); f < r.end(); ++f) body(f);
+    });
+  };
 
   // Which normals survive: those of specified corners (and, without a mesh
   // to compute from, those of any corner). Invalid ids lose their corner's
   // specified bit.
   std::vector<char> keep(nn, parent_ ? 0 : 1);
-  for (MeshNormalFace& f : faces_) {
+  eachFace([&](int fi) {
+    MeshNormalFace& f = faces_[fi];
     for (int k = 0; k < 3; ++k) {
       const int id = f.GetNormalID(k);
       const bool valid = id >= 0 && id < nn;
@@ -124,10 +139,10 @@ void MeshNormalSpec::CheckNormals() {
         f.SetNormalID(k, -1);
         f.SetSpecified(k, false);
       } else if (f.GetSpecified(k) || !parent_) {
-        keep[id] = 1;
+        std::atomic_ref<char>(keep[id]).store(1, std::memory_order_relaxed);
       }
     }
-  }
+  });
   std::vector<int> remap(nn, -1);
   std::vector<Point3> normals;
   BitArray expl;
@@ -140,17 +155,19 @@ void MeshNormalSpec::CheckNormals() {
   expl.SetSize(static_cast<int>(normals.size()));
   for (int i = 0; i < nn; ++i)
     if (remap[i] >= 0 && explicit_[i]) expl.Set(remap[i]);
-  for (MeshNormalFace& f : faces_)
+  eachFace([&](int fi) {
+    MeshNormalFace& f = faces_[fi];
     for (int k = 0; k < 3; ++k) {
       const int id = f.GetNormalID(k);
       if (id >= 0) f.SetNormalID(k, remap[id]);
     }
+  });
 
   if (parent_) {
     const Mesh& m = *parent_;
     const int nv = m.getNumVerts();
     std::vector<Point3> fn(nf);
-    for (int f = 0; f < nf; ++f) fn[f] = m.FaceNormal(f, true);
+    eachFace([&](int f) { fn[f] = m.FaceNormal(f, true); });
     // Each corner weighs its face's normal by the corner's angle, so the
     // result does not depend on how a flat region is triangulated.
     auto cornerWeight = [&m, &fn, nv](int f, int k) {
@@ -164,64 +181,103 @@ void MeshNormalSpec::CheckNormals() {
       const Point3 b = (m.verts[fc.v[(k + 2) % 3]] - p).Normalize();
       return std::acos(std::clamp(DotProd(a, b), -1.0f, 1.0f));
     };
+    auto eachVert = [nv](auto&& body) {
+      tbb::parallel_for(tbb::blocked_range<int>(0, nv, 2048), [&](const tbb::blocked_range<int>& r) { body(r); });
+    };
 
-    // Corners still without a normal, grouped by vertex.
+    // Corners still without a normal, grouped by vertex, each vertex's in
+    // corner order.
     std::vector<int> start(nv + 1, 0);
-    for (int f = 0; f < nf; ++f)
+    eachFace([&](int f) {
       for (int k = 0; k < 3; ++k)
-        if (faces_[f].GetNormalID(k) < 0 && m.faces[f].v[k] < static_cast<DWORD>(nv)) ++start[m.faces[f].v[k] + 1];
+        if (faces_[f].GetNormalID(k) < 0 && m.faces[f].v[k] < static_cast<DWORD>(nv))
+          std::atomic_ref<int>(start[m.faces[f].v[k] + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<int> corners(start[nv]);
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (int f = 0; f < nf; ++f)
-      for (int k = 0; k < 3; ++k) {
-        if (faces_[f].GetNormalID(k) >= 0) continue;
-        const DWORD v = m.faces[f].v[k];
-        if (v < static_cast<DWORD>(nv)) corners[fill[v]++] = f * 3 + k;
-      }
-
-    std::vector<int> parent;
-    std::vector<int> groupNormal;
-    for (int v = 0; v < nv; ++v) {
-      const int b = start[v], e = start[v + 1];
-      if (b == e) continue;
-      const int d = e - b;
-      parent.resize(d);
-      std::iota(parent.begin(), parent.end(), 0);
-      // Corners whose faces share a smoothing group join; one representative per group bit.
-      int firstWithBit[32];
-      std::fill(std::begin(firstWithBit), std::end(firstWithBit), -1);
-      for (int i = 0; i < d; ++i) {
-        const DWORD sg = m.faces[corners[b + i] / 3].smGroup;
-        for (int bit = 0; bit < 32; ++bit) {
-          if (!(sg & (DWORD{1} << bit))) continue;
-          if (firstWithBit[bit] < 0) firstWithBit[bit] = i;
-          else parent[FindRoot(parent, i)] = FindRoot(parent, firstWithBit[bit]);
+    {
+      std::vector<int> fill(start.begin(), start.end() - 1);
+      eachFace([&](int f) {
+        for (int k = 0; k < 3; ++k) {
+          if (faces_[f].GetNormalID(k) >= 0) continue;
+          const DWORD v = m.faces[f].v[k];
+          if (v < static_cast<DWORD>(nv))
+            corners[std::atomic_ref<int>(fill[v]).fetch_add(1, std::memory_order_relaxed)] = f * 3 + k;
         }
-      }
-      groupNormal.assign(d, -1);
-      std::vector<Point3> sums(d);
-      for (int i = 0; i < d; ++i) {
-        const int c = corners[b + i];
-        sums[FindRoot(parent, i)] += fn[c / 3] * cornerWeight(c / 3, c % 3);
-      }
-      for (int i = 0; i < d; ++i) {
-        const int r = FindRoot(parent, i);
-        if (groupNormal[r] < 0) {
-          groupNormal[r] = static_cast<int>(normals.size());
-          normals.push_back(sums[r].Normalize());
-        }
-        const int c = corners[b + i];
-        faces_[c / 3].SetNormalID(c % 3, groupNormal[r]);
-      }
+      });
     }
-    // Corners of faces with an index outside the vertex array get their face's normal.
-    for (int f = 0; f < nf; ++f)
-      for (int k = 0; k < 3; ++k)
-        if (faces_[f].GetNormalID(k) < 0) {
-          faces_[f].SetNormalID(k, static_cast<int>(normals.size()));
-          normals.push_back(fn[f].Normalize());
+    eachVert([&](const tbb::blocked_range<int>& r) {
+      for (int v = r.begin(); v < r.end(); ++v) std::sort(corners.begin() + start[v], corners.begin() + start[v + 1]);
+    });
+
+    // Corners whose faces share a smoothing group join; one representative
+    // per group bit. Each corner gets its group's number around the vertex,
+    // the groups numbered as they first appear.
+    std::vector<int> cornerGroup(corners.size());
+    std::vector<int> firstNormal(nv + 1, 0);
+    eachVert([&](const tbb::blocked_range<int>& r) {
+      std::vector<int> parent, groupOf;
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const int b = start[v], e = start[v + 1];
+        if (b == e) continue;
+        const int d = e - b;
+        parent.resize(d);
+        std::iota(parent.begin(), parent.end(), 0);
+        int firstWithBit[32];
+        std::fill(std::begin(firstWithBit), std::end(firstWithBit), -1);
+        for (int i = 0; i < d; ++i) {
+          const DWORD sg = m.faces[corners[b + i] / 3].smGroup;
+          for (int bit = 0; bit < 32; ++bit) {
+            if (!(sg & (DWORD{1} << bit))) continue;
+            if (firstWithBit[bit] < 0) firstWithBit[bit] = i;
+            else parent[FindRoot(parent, i)] = FindRoot(parent, firstWithBit[bit]);
+          }
         }
+        groupOf.assign(d, -1);
+        int groups = 0;
+        for (int i = 0; i < d; ++i) {
+          int& g = groupOf[FindRoot(parent, i)];
+          if (g < 0) g = groups++;
+          cornerGroup[b + i] = g;
+        }
+        firstNormal[v + 1] = groups;
+      }
+    });
+    std::partial_sum(firstNormal.begin(), firstNormal.end(), firstNormal.begin());
+    const int kept = static_cast<int>(normals.size());
+    normals.resize(std::size_t(kept) + std::size_t(firstNormal[nv]));
+    // A group's normal sums its corners' weighted face normals in corner order.
+    eachVert([&](const tbb::blocked_range<int>& r) {
+      std::vector<Point3> sums;
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const int b = start[v], e = start[v + 1];
+        if (b == e) continue;
+        const int first = kept + firstNormal[v];
+        sums.assign(std::size_t(firstNormal[v + 1] - firstNormal[v]), Point3());
+        for (int i = b; i < e; ++i) {
+          const int c = corners[i];
+          sums[cornerGroup[i]] += fn[c / 3] * cornerWeight(c / 3, c % 3);
+          faces_[c / 3].SetNormalID(c % 3, first + cornerGroup[i]);
+        }
+        for (std::size_t g = 0; g < sums.size(); ++g) normals[first + g] = sums[g].Normalize();
+      }
+    });
+    // Corners of faces with an index outside the vertex array get their face's normal.
+    const bool anyLeft = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, nf, 4096), false,
+        [&](const tbb::blocked_range<int>& r, bool found) {
+          for (int f = r.begin(); f < r.end() && !found; ++f)
+            found = faces_[f].GetNormalID(0) < 0 || faces_[f].GetNormalID(1) < 0 || faces_[f].GetNormalID(2) < 0;
+          return found;
+        },
+        std::logical_or<bool>());
+    if (anyLeft)
+      for (int f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+          if (faces_[f].GetNormalID(k) < 0) {
+            faces_[f].SetNormalID(k, static_cast<int>(normals.size()));
+            normals.push_back(fn[f].Normalize());
+          }
     flags_ |= MESH_NORMAL_NORMALS_COMPUTED;
   } else {
     // Nothing to compute from: a corner without a normal gets a zero one.

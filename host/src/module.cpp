@@ -19,6 +19,7 @@ struct HINSTANCE__ {
   std::vector<GUP*> utilities;
   LibShutdownProc shutdown = nullptr;
   bool loaded = false;
+  bool library = false;  // opened by LoadLibraryW, not a plug-in
   std::wstring description;
   ULONG version = 0;
 };
@@ -36,6 +37,7 @@ struct Modules {
   HINSTANCE loading = nullptr;
   std::vector<std::function<void()>> shutdown_steps;
   bool shut_down = false;
+  std::wstring plugin_folder;
 };
 
 Modules& mods() {
@@ -224,8 +226,20 @@ std::vector<LoadResult> LoadPluginDirectory(const std::wstring& dir) {
     out.push_back(r);
     return out;
   }
+  {
+    auto& m = mods();
+    std::lock_guard<std::recursive_mutex> g(m.lock);
+    const std::filesystem::path abs = std::filesystem::weakly_canonical(std::filesystem::absolute(wide_to_utf8(dir), ec), ec);
+    m.plugin_folder = utf8_to_wide(ec ? wide_to_utf8(dir) : abs.string());
+  }
   for (const auto& f : files) out.push_back(LoadPlugin(utf8_to_wide(f.string())));
   return out;
+}
+
+std::wstring PluginFolder() {
+  auto& m = mods();
+  std::lock_guard<std::recursive_mutex> g(m.lock);
+  return m.plugin_folder;
 }
 
 std::vector<ModuleInfo> LoadedModules() {
@@ -270,6 +284,34 @@ void ShutdownPlugins() {
 }
 
 }  // namespace host
+
+HMODULE LoadLibraryW(const wchar_t* path) {
+  if (!path || !*path) return nullptr;
+  auto& m = host::mods();
+  std::lock_guard<std::recursive_mutex> g(m.lock);
+  const std::string file = host::wide_to_utf8(path);
+  std::error_code ec;
+  const std::string canon = std::filesystem::weakly_canonical(file, ec).string();
+  const std::wstring key = host::utf8_to_wide(ec || canon.empty() ? file : canon);
+  for (auto& p : m.modules)
+    if (p->library && p->dl && p->path == key) return p.get();
+  void* dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) return nullptr;
+  m.modules.push_back(std::make_unique<HINSTANCE__>());
+  HINSTANCE h = m.modules.back().get();
+  h->path = key;
+  h->dl = dl;
+  h->library = true;
+  return h;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) return nullptr;
+  auto& m = host::mods();
+  std::lock_guard<std::recursive_mutex> g(m.lock);
+  if (!host::known(module) || !module->dl) return nullptr;
+  return reinterpret_cast<FARPROC>(host::own_symbol(module->dl, host::wide_to_utf8(module->path), name));
+}
 
 int LoadString(HINSTANCE module, UINT id, wchar_t* buf, int max) {
   const wchar_t* s = host::ModuleString(module, id);

@@ -2,9 +2,11 @@
 // mesh's own arrays. Files come from anywhere, so every number and index is
 // checked and a refusal names the line; the text itself is never held whole.
 // A block of whole lines is first read on all cores, slice by slice, into
-// numbers and raw indices; one pass in file order then takes them in, and
-// takes every line a slice did not read cleanly the way a lone line is
-// read, so the result and every refusal are those of reading line by line.
+// numbers and raw indices. Runs of slices that hold only vertices and
+// triangles are then taken in on all cores, each slice from what the ones
+// before it add; every other slice, and every line a slice did not read
+// cleanly, is taken in file order the way a lone line is read, so the
+// result and every refusal are those of reading line by line.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -23,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 #include "host/obj_io.h"
 
@@ -181,6 +183,19 @@ struct PreLine {
 struct PreSlice {
   std::vector<PreLine> lines;
   std::vector<RawCorner> corners;
+  // What the slice adds. A plain slice holds only v, vt, vn, triangles,
+  // blanks and comments, so it is taken in the same way wherever it starts.
+  bool plain = true, anyT = false, anyN = false;
+  std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0;
+
+  // Empty, keeping the room of the last block.
+  void Clear() {
+    lines.clear();
+    corners.clear();
+    plain = true;
+    anyT = anyN = false;
+    positions = texVerts = normals = faces = 0;
+  }
 };
 
 // Up to three numbers of a v, vt or vn line, between min and max of them.
@@ -257,9 +272,32 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
         if (!plain) out.kind = PreLine::Other;
       }
     }
+    switch (out.kind) {
+      case PreLine::Position: ++slice.positions; break;
+      case PreLine::TexVert: ++slice.texVerts; break;
+      case PreLine::Normal: ++slice.normals; break;
+      case PreLine::Polygon:
+        ++slice.faces;
+        slice.plain = slice.plain && out.count == 3;
+        for (std::uint32_t k = out.first; k < out.first + out.count; ++k) {
+          slice.anyT = slice.anyT || slice.corners[k].t != 0;
+          slice.anyN = slice.anyN || slice.corners[k].n != 0;
+        }
+        break;
+      case PreLine::Other: slice.plain = false; break;
+      case PreLine::Blank: break;
+    }
     slice.lines.push_back(out);
   }
 }
+
+// Where a run of plain slices starts: what came before each of them.
+struct SliceBase {
+  std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0, lines = 0;
+};
+
+// The largest index past what was known on its line, and that line.
+using LateIndex = std::pair<std::uint64_t, std::size_t>;
 
 class ObjParser {
  public:
@@ -345,44 +383,150 @@ class ObjParser {
     }
     const std::size_t n = cuts.size() - 1;
     slices_.resize(n);
-    // The slices are read on the workers while this thread takes them in,
-    // in order; a slice no worker has started yet this thread reads itself,
-    // so it never waits on work that has not begun.
-    enum : unsigned char { kFree, kClaimed, kRead, kFailed };
-    std::unique_ptr<std::atomic<unsigned char>[]> state(new std::atomic<unsigned char>[n]);
-    for (std::size_t i = 0; i < n; ++i) state[i].store(kFree, std::memory_order_relaxed);
-    const auto read = [&](std::size_t i) {
-      unsigned char expected = kFree;
-      if (!state[i].compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) return;
-      unsigned char done = kRead;
+    // Every slice is read on all cores. Runs of plain slices are then taken
+    // in on all cores too, each from what the slices before it add; any
+    // other slice is taken line by line, in file order.
+    std::atomic<bool> failed{false};
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
       try {
         PreSlice& slice = slices_[i];
-        slice.lines.clear();
-        slice.corners.clear();
+        slice.Clear();
         PreRead(text, cuts[i], cuts[i + 1], slice);
       } catch (...) {
-        done = kFailed;
+        failed = true;
       }
-      state[i].store(done, std::memory_order_release);
-      state[i].notify_all();
-    };
-    tbb::task_group workers;
-    workers.run([&] { tbb::parallel_for(std::size_t{0}, n, read); });
-    try {
-      for (std::size_t i = 0; i < n; ++i) {
-        read(i);
-        for (unsigned char now = state[i].load(std::memory_order_acquire); now == kClaimed;
-             now = state[i].load(std::memory_order_acquire))
-          state[i].wait(kClaimed, std::memory_order_acquire);
-        if (state[i].load(std::memory_order_acquire) == kFailed) throw std::bad_alloc();
-        const PreSlice& slice = slices_[i];
-        for (const PreLine& line : slice.lines) Take(text, slice, line);
-      }
-    } catch (...) {
-      workers.wait();
-      throw;
+    });
+    if (failed) throw std::bad_alloc();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (slices_[i].plain) continue;
+      TakeRun(text, run, i);
+      for (const PreLine& line : slices_[i].lines) Take(text, slices_[i], line);
+      run = i + 1;
     }
-    workers.wait();
+    TakeRun(text, run, n);
+  }
+
+  // What slice i of a run adds as the first corner it cannot take (an index
+  // counting back past the first, or beyond what a mesh holds) shows: false
+  // then. Notes the slice's late indices.
+  bool CheckSlice(const PreSlice& slice, const SliceBase& base, LateIndex late[3]) const {
+    std::size_t known[3] = {base.positions, base.texVerts, base.normals};
+    std::size_t lineNo = base.lines;
+    for (const PreLine& line : slice.lines) {
+      ++lineNo;
+      if (line.kind == PreLine::Position) ++known[0];
+      if (line.kind == PreLine::TexVert) ++known[1];
+      if (line.kind == PreLine::Normal) ++known[2];
+      if (line.kind != PreLine::Polygon) continue;
+      for (std::uint32_t c = line.first; c < line.first + 3; ++c) {
+        const RawCorner& raw = slice.corners[c];
+        const long long k[3] = {raw.v, raw.t, raw.n};
+        for (int part = 0; part < 3; ++part) {
+          if (k[part] == 0) continue;
+          if (k[part] < 0) {
+            if (static_cast<unsigned long long>(-(k[part] + 1)) >= known[part]) return false;
+            continue;
+          }
+          if (static_cast<unsigned long long>(k[part]) >= kNoIndex) return false;
+          if (static_cast<std::size_t>(k[part]) > known[part] && static_cast<std::uint64_t>(k[part]) > late[part].first)
+            late[part] = {static_cast<std::uint64_t>(k[part]), lineNo};
+        }
+      }
+    }
+    return true;
+  }
+
+  static DWORD Plain(long long k, std::size_t known) {
+    return k < 0 ? static_cast<DWORD>(static_cast<long long>(known) + k) : static_cast<DWORD>(k - 1);
+  }
+
+  // Takes in slices [from, to), all plain, as Take would line by line.
+  void TakeRun(std::string_view text, std::size_t from, std::size_t to) {
+    while (from < to) {
+      const std::size_t n = to - from;
+      std::vector<SliceBase> base(n + 1);
+      base[0] = {positions_.size(), texVerts_.size(), normals_.size(), faces_.size(), lineNo_};
+      bool anyT = false, anyN = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const PreSlice& s = slices_[from + i];
+        base[i + 1] = {base[i].positions + s.positions, base[i].texVerts + s.texVerts, base[i].normals + s.normals,
+                       base[i].faces + s.faces, base[i].lines + s.lines.size()};
+      }
+      std::vector<std::array<LateIndex, 3>> late(n);
+      std::vector<char> good(n, 1);
+      tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+        late[i] = {LateIndex{0, 0}, LateIndex{0, 0}, LateIndex{0, 0}};
+        good[i] = CheckSlice(slices_[from + i], base[i], late[i].data());
+      });
+      // Up to the first slice that cannot be taken so; that one goes line by
+      // line, which refuses it as a lone line would be.
+      std::size_t take = 0;
+      while (take < n && good[take]) ++take;
+      if (base[take].faces > static_cast<std::size_t>(std::numeric_limits<int>::max())) take = 0;
+      for (std::size_t i = 0; i < take; ++i) {
+        anyT = anyT || slices_[from + i].anyT;
+        anyN = anyN || slices_[from + i].anyN;
+      }
+      if (take > 0) {
+        const std::size_t firstFace = faces_.size(), newFaces = base[take].faces - firstFace;
+        const int group = newFaces > 0 ? CurrentGroup() : 0;
+        if (anyT && !hasUV_) uvFaces_.resize(firstFace, TVFace(kNoIndex, kNoIndex, kNoIndex));
+        if (anyN && !hasNormals_) normalFaces_.resize(firstFace, {kNoIndex, kNoIndex, kNoIndex});
+        hasUV_ = hasUV_ || anyT;
+        hasNormals_ = hasNormals_ || anyN;
+        positions_.resize(base[take].positions);
+        texVerts_.resize(base[take].texVerts);
+        normals_.resize(base[take].normals);
+        faces_.resize(base[take].faces);
+        groups_.resize(base[take].faces, group);
+        if (hasUV_) uvFaces_.resize(base[take].faces);
+        if (hasNormals_) normalFaces_.resize(base[take].faces);
+        tbb::parallel_for(std::size_t{0}, take, [&](std::size_t i) { FillSlice(slices_[from + i], base[i]); });
+        for (std::size_t i = 0; i < take; ++i)
+          for (int part = 0; part < 3; ++part) {
+            LateIndex& mine = part == 0 ? lateV_ : part == 1 ? lateT_ : lateN_;
+            if (late[i][part].first > mine.first) mine = late[i][part];
+          }
+        lineNo_ = base[take].lines;
+      }
+      if (take == n) return;
+      for (const PreLine& line : slices_[from + take].lines) Take(text, slices_[from + take], line);
+      from += take + 1;
+    }
+  }
+
+  // Writes a plain slice's values and triangles at the places base names.
+  void FillSlice(const PreSlice& slice, const SliceBase& base) {
+    std::size_t p = base.positions, t = base.texVerts, nn = base.normals, f = base.faces;
+    for (const PreLine& line : slice.lines) {
+      switch (line.kind) {
+        case PreLine::Position: positions_[p++] = Point3(line.x[0], line.x[1], line.x[2]); break;
+        case PreLine::TexVert: texVerts_[t++] = UVVert(line.x[0], line.x[1], line.x[2]); break;
+        case PreLine::Normal: normals_[nn++] = Point3(line.x[0], line.x[1], line.x[2]); break;
+        case PreLine::Polygon: {
+          const RawCorner* c = &slice.corners[line.first];
+          Face& face = faces_[f];
+          face = Face();
+          face.smGroup = smoothing_;
+          face.setMatID(material_);
+          for (int k = 0; k < 3; ++k) face.v[k] = Plain(c[k].v, p);
+          face.flags |= EDGE_ALL;
+          if (hasUV_) {
+            TVFace& tf = uvFaces_[f];
+            for (int k = 0; k < 3; ++k) tf.t[k] = c[k].t != 0 ? Plain(c[k].t, t) : kNoIndex;
+          }
+          if (hasNormals_) {
+            std::array<DWORD, 3>& nf = normalFaces_[f];
+            for (int k = 0; k < 3; ++k) nf[k] = c[k].n != 0 ? Plain(c[k].n, nn) : kNoIndex;
+          }
+          ++f;
+          break;
+        }
+        case PreLine::Blank:
+        case PreLine::Other: break;
+      }
+    }
   }
 
   // One line a slice read, in file order.
@@ -697,16 +841,40 @@ class ObjParser {
     return id;
   }
 
-  // Moves a chunked array into a contiguous one, freeing the chunks as it goes.
+  // Room for n elements, its fresh pages first written on all cores: the
+  // kernel maps each on its first write, which one thread would take in
+  // turn.
+  template <class U>
+  static void ReserveMapped(std::vector<U>& v, std::size_t n) {
+    if (n <= v.capacity()) return;
+    v.reserve(n);
+    const std::size_t used = v.size() * sizeof(U), room = v.capacity() * sizeof(U) - used;
+    constexpr std::size_t kPage = 4096;
+    if (room < (std::size_t{1} << 20)) return;
+    auto* bytes = reinterpret_cast<unsigned char*>(v.data()) + used;
+    tbb::parallel_for(std::size_t{0}, (room + kPage - 1) / kPage,
+                      [bytes](std::size_t page) { static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0; });
+  }
+
+  // Runs body(i) for every i of [0, n) on all cores.
+  template <class Body>
+  static void EachIndex(std::size_t n, const Body& body) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i < r.end(); ++i) body(i);
+    });
+  }
+
+  // Moves a chunked array into a contiguous one, a run at a time on all
+  // cores, freeing the chunks as it goes.
   template <class T, class U>
   static void Drain(std::deque<T>& from, std::vector<U>& to) {
+    ReserveMapped(to, from.size());
     to.resize(from.size());
-    constexpr std::size_t kRun = std::size_t{1} << 16;
+    constexpr std::size_t kRun = std::size_t{1} << 20;
     for (std::size_t i = 0; !from.empty();) {
       const std::size_t n = std::min(kRun, from.size());
-      const auto end = from.begin() + static_cast<std::ptrdiff_t>(n);
-      std::transform(from.begin(), end, to.begin() + static_cast<std::ptrdiff_t>(i), [](const T& t) { return U(t); });
-      from.erase(from.begin(), end);
+      EachIndex(n, [&](std::size_t k) { to[i + k] = U(from[k]); });
+      from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
       i += n;
     }
   }
@@ -716,7 +884,7 @@ class ObjParser {
     scene.warnings = std::move(warnings_);
     scene.groupNames = std::move(groupNames_);
     const std::vector<MtlID> materialId = MaterialIds(scene);
-    for (Face& f : faces_) f.setMatID(materialId[f.getMatID()]);
+    if (!materialNames_.empty()) EachIndex(faces_.size(), [&](std::size_t i) { faces_[i].setMatID(materialId[faces_[i].getMatID()]); });
 
     Mesh& mesh = scene.mesh;
     const int nf = static_cast<int>(faces_.size());
@@ -742,9 +910,10 @@ class ObjParser {
       map.setNumFaces(0);
       Drain(uvFaces_, map.tf);
       map.setNumFaces(nf, true);
-      for (TVFace& t : map.tf)
-        for (DWORD& k : t.t)
+      EachIndex(map.tf.size(), [&](std::size_t i) {
+        for (DWORD& k : map.tf[i].t)
           if (k == kNoIndex) k = static_cast<DWORD>(nt);
+      });
     }
 
     if (hasNormals_) {
@@ -752,16 +921,14 @@ class ObjParser {
       MeshNormalSpec& spec = *mesh.GetSpecifiedNormals();
       spec.SetNumFaces(nf);
       spec.SetNumNormals(static_cast<int>(normals_.size()));
-      for (int i = 0; !normals_.empty(); ++i) {
-        spec.Normal(i) = normals_.front();
-        normals_.pop_front();
-      }
+      EachIndex(normals_.size(), [&](std::size_t i) { spec.Normal(static_cast<int>(i)) = normals_[i]; });
+      normals_.clear();
       spec.SetAllExplicit(true);
-      for (int i = 0; !normalFaces_.empty(); ++i) {
+      EachIndex(normalFaces_.size(), [&](std::size_t i) {
         for (int k = 0; k < 3; ++k)
-          if (normalFaces_.front()[k] != kNoIndex) spec.Face(i).SpecifyNormalID(k, static_cast<int>(normalFaces_.front()[k]));
-        normalFaces_.pop_front();
-      }
+          if (normalFaces_[i][k] != kNoIndex) spec.Face(static_cast<int>(i)).SpecifyNormalID(k, static_cast<int>(normalFaces_[i][k]));
+      });
+      normalFaces_.clear();
       spec.CheckNormals();
     }
     return scene;
@@ -785,7 +952,7 @@ class ObjParser {
   std::vector<LatePolygon> late_;
   std::vector<Corner> cornerScratch_;
   // The largest index past what was known on its line, and that line.
-  std::pair<std::uint64_t, std::size_t> lateV_{0, 0}, lateT_{0, 0}, lateN_{0, 0};
+  LateIndex lateV_{0, 0}, lateT_{0, 0}, lateN_{0, 0};
 
   std::vector<std::string> groupNames_;
   std::map<std::string, int, std::less<>> groupIndex_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <limits>
 
 #include "host/classdesc.h"
@@ -82,8 +83,15 @@ INode* root_node() {
   return s.root;
 }
 
+std::function<void(const host::PromptEvent&)>& prompt_observer() {
+  static std::function<void(const host::PromptEvent&)> observer;
+  return observer;
+}
+
 void record(host::PromptEvent::Kind k, const std::wstring& text) {
   scene().history.push_back(host::PromptEvent{k, text, host::Clock()});
+  // A copy: the observer may replace itself.
+  if (auto observer = prompt_observer()) observer(scene().history.back());
 }
 
 // Node creation as an undo step: undo takes the node out of the scene,
@@ -861,6 +869,8 @@ std::wstring CurrentPrompt() {
 
 std::vector<std::wstring> PromptStack() { return scene().prompts; }
 const std::vector<PromptEvent>& PromptHistory() { return scene().history; }
+
+void SetPromptObserver(std::function<void(const PromptEvent&)> observer) { prompt_observer() = std::move(observer); }
 
 void ClearPromptHistory() {
   auto& s = scene();

@@ -150,6 +150,13 @@ std::string wide_to_utf8(std::wstring_view s) {
   return out;
 }
 
+bool wide_to_code_page(std::wstring_view s, std::string& out) {
+  for (wchar_t wc : s)
+    if (!valid_code_point(static_cast<char32_t>(wc))) return false;
+  out = wide_to_utf8(s);
+  return true;
+}
+
 std::u16string wide_to_utf16(std::wstring_view s) {
   std::u16string out;
   out.reserve(s.size());

@@ -1,8 +1,11 @@
 #pragma once
-// A plug-in's string table: its rows go into the host's table of the module
-// that loads it, and are read back through the module handle that the
-// plug-in's start step sets.
+// A plug-in's string table, in one of two forms: rows that go into the
+// host's table of the module that loads it and are read back through the
+// module handle the plug-in's start step sets (PluginStrings), or rows read
+// straight from the plug-in's own array, which its start step also puts into
+// the module's table for the host (PluginStringRows).
 #include <initializer_list>
+#include <span>
 
 #include "host/plugin.h"
 #include "host/strings.h"
@@ -25,4 +28,27 @@ class PluginStrings {
  private:
   host::StringTableRegistrar registrar_;
   HINSTANCE module_ = nullptr;
+};
+
+// Texts come from the rows themselves, module handle or not, and from the
+// first moment: the rows are a constant array, so a class descriptor built
+// during static initialisation reads them too. Register puts them into a
+// module's table, where the host reads rollout titles.
+class PluginStringRows {
+ public:
+  constexpr explicit PluginStringRows(std::span<const host::StringEntry> rows) : rows_(rows) {}
+
+  // Whether the ids ascend strictly, as Get's search needs.
+  constexpr bool Sorted() const {
+    for (std::size_t i = 1; i < rows_.size(); ++i)
+      if (!(rows_[i - 1].id < rows_[i].id)) return false;
+    return true;
+  }
+  // The row's own text of id, or null when there is no such row.
+  const MCHAR* Get(int id) const;
+  // Puts every row into module's string table.
+  void Register(HINSTANCE module) const;
+
+ private:
+  std::span<const host::StringEntry> rows_;
 };

@@ -1,19 +1,11 @@
 #include "shatter_strings.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "host/plugin.h"
+#include "common/plugin_strings.h"
 
 namespace {
 
-struct StringRow {
-  int id;
-  const wchar_t* text;
-};
-
 // Sorted by id.
-constexpr StringRow kStrings[] = {
+constexpr host::StringEntry kStrings[] = {
     {1, L"Quarvex Shatter"},
     {2, L"Quarvex"},
     {3, L"Quarvex Shatter"},
@@ -258,15 +250,12 @@ constexpr StringRow kStrings[] = {
     {404, L"Fragment: voronoi custom bias"},
 };
 
+constexpr PluginStringRows kTable{kStrings};
+static_assert(kTable.Sorted(), "the rows are searched by id");
+
 }  // namespace
 
-const wchar_t* ShatterString(int id) {
-  const auto* it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                    [](const StringRow& r, int v) { return r.id < v; });
-  return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
-}
+const wchar_t* ShatterString(int id) { return kTable.Get(id); }
 
-void RegisterShatterStrings(HINSTANCE module) {
-  // The host reads the rollout titles from the module's own table.
-  for (const StringRow& r : kStrings) host::RegisterStringTable(module, {{static_cast<UINT>(r.id), r.text}});
-}
+// The host reads the rollout titles from the module's own table.
+void RegisterShatterStrings(HINSTANCE module) { kTable.Register(module); }

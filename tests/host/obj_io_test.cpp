@@ -396,8 +396,27 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
     if (i % 11 == 10) body += "f 1 2 " + std::to_string(i + 3) + " " + std::to_string(i + 4) + "\n\n";
     if (i % 13 == 0) body += "# a comment\n   \n";
   }
+  // Only vertices and triangles: read in slices, runs of these are taken in
+  // on all cores, with indices back, late and to texture vertices and
+  // normals that only some triangles give.
+  std::string plain;
+  for (int i = 0; i < 60; ++i) {
+    plain += "v " + std::to_string(i) + " 0 " + std::to_string(i % 5) + "\n";
+    if (i % 4 == 0) plain += "vt 0.5 0.25\n";
+    if (i % 6 == 0) plain += "vn 0 1 0\n";
+    if (i >= 3) plain += "f -1 -2 -3\n";
+    if (i == 20) plain += "f 1 2 58\n";
+    if (i >= 30 && i % 3 == 0) plain += "f 1/1 2/1/1 -1//-1\n";
+  }
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
+      plain,
+      "f 1 2 58\n" + plain + "g late\n" + plain,
+      plain + "f 1 2 999\n" + plain,
+      "f 1 2 999\n" + plain + plain + "f 5 6 999\n",
+      tri + "f 1 2 3\ns 1\n" + plain,
+      plain + "f -500 1 2\n" + plain,
+      plain + "f 1/999 2 3\n",
       body,
       "\xef\xbb\xbf" + body,
       body + "f 1 2 99\n",

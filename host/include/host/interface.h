@@ -3,6 +3,7 @@
 // panel's edited object, the prompt line and temporary prompts. One instance
 // serves the process (GetCOREInterface). Everything it is told is recorded so
 // that tests and the headless host can read it back (namespace host below).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,9 @@ std::wstring CurrentPrompt();
 std::vector<std::wstring> PromptStack();
 const std::vector<PromptEvent>& PromptHistory();
 void ClearPromptHistory();
+// Told of every change of the prompt line as it is made, so that a test can
+// act at a given progress text; an empty function stops it.
+void SetPromptObserver(std::function<void(const PromptEvent&)> observer);
 
 // Starts editing obj in the command panel: calls its BeginEditParams with the
 // editing interface (ending the previous edit first). Null ends editing.

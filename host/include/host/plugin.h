@@ -44,6 +44,16 @@ class GUP : public Animatable {
   virtual DWORD_PTR Control(DWORD parameter);
 };
 
+// A library by path, as the platform loads one that is not a plug-in: no
+// entry point is called and nothing is registered; opened with RTLD_NOW |
+// RTLD_LOCAL and never closed. The same file again gives the same handle;
+// null when it cannot be opened.
+HMODULE LoadLibraryW(const wchar_t* path);
+using FARPROC = INT_PTR (*)();
+// The module's own export of that name (not one of the libraries it links);
+// null when it has none.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+
 namespace host {
 
 struct StringEntry {
@@ -85,8 +95,12 @@ struct ModuleInfo {
 
 LoadResult LoadPlugin(const std::wstring& path);
 // Every file with a plug-in suffix (.dlm .dlo .dlu .dlx .gup .dle) in dir,
-// in name order.
+// in name order. A folder that can be read becomes the plug-in folder.
 std::vector<LoadResult> LoadPluginDirectory(const std::wstring& dir);
+// The host program's own plug-in folder: the absolute path of the folder
+// LoadPluginDirectory read last (for qvhost ../plugins beside the program,
+// or its --plugins folder); empty while none was read.
+std::wstring PluginFolder();
 std::vector<ModuleInfo> LoadedModules();
 // One line per loaded module: file, description, version (shown, not
 // checked) and number of classes.

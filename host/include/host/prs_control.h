@@ -124,6 +124,7 @@ struct StoredTCBKey {
 //   static void MoveBy(Value& v, const Value& from, const Value& to);
 //   static bool Write(ISave*, const Value&); static bool Read(ILoad*, Value&);
 //   static constexpr unsigned kValueBytes;
+// and is instantiated once beside the others in prs_control.cpp.
 template <class Traits>
 class KeyframeControl : public Control, public IKeyControl {
  public:

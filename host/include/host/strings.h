@@ -34,6 +34,11 @@ std::string wide_to_utf8(std::wstring_view s);
 std::u16string wide_to_utf16(std::wstring_view s);
 std::wstring utf16_to_wide(std::u16string_view s);
 
+// To the system's narrow code page (UTF-8 on this host). False, with out
+// left as it was, for text the code page cannot hold: an unpaired surrogate
+// or a value past U+10FFFF.
+bool wide_to_code_page(std::wstring_view s, std::string& out);
+
 // Formats with the host platform's printf rules (see above).
 std::wstring vformat_wide(const wchar_t* fmt, std::va_list args);
 std::wstring format_wide(const wchar_t* fmt, ...);

@@ -229,6 +229,32 @@ DWORD GetModuleFileName(HMODULE module, wchar_t* buf, DWORD size);
 int LoadString(HINSTANCE module, UINT id, wchar_t* buf, int max);
 int LoadStringW(HINSTANCE module, UINT id, wchar_t* buf, int max);
 
+// Directory listing. The pattern is a folder and a last part with the
+// wildcards '*' and '?', matched without case ("plugins/*"); "." and ".."
+// are not listed. Entries come in the order the file system gives them,
+// each with what it is: a folder (FILE_ATTRIBUTE_DIRECTORY), a link to
+// whatever it points (FILE_ATTRIBUTE_REPARSE_POINT, with DIRECTORY for a
+// link to a folder), a regular file (FILE_ATTRIBUTE_NORMAL) or anything else
+// (FILE_ATTRIBUTE_DEVICE). A name that is not UTF-8 comes with each of its
+// bytes from 0x80 on as the unpaired surrogate U+DC00 + byte, so that it
+// names no other file and no narrow conversion takes it.
+using HANDLE = void*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+inline constexpr DWORD MAX_PATH = 260;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes = 0;
+  wchar_t cFileName[MAX_PATH] = {};
+};
+// INVALID_HANDLE_VALUE when the folder cannot be listed or nothing matches.
+// A name too long for cFileName is passed over.
+HANDLE FindFirstFileW(const wchar_t* pattern, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+BOOL FindClose(HANDLE find);
+
 // Keys: high bit when down now; GetAsyncKeyState's low bit when pressed since
 // the previous GetAsyncKeyState query of that key (the query clears it).
 SHORT GetAsyncKeyState(int vk);

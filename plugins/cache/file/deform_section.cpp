@@ -1,6 +1,7 @@
 #include "file/deform_section.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
@@ -9,16 +10,13 @@
 
 namespace QuarvexTools {
 
+static_assert(sizeof(Point3) == 12, "positions go out as packed floats");
+
 namespace {
 
 void putI32(std::vector<std::uint8_t>& out, std::int32_t v) {
   std::uint8_t b[4];
   storeI32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-void putF32(std::vector<std::uint8_t>& out, float f) {
-  std::uint8_t b[4];
-  storeF32(b, f);
   out.insert(out.end(), b, b + 4);
 }
 
@@ -75,7 +73,7 @@ int sampleDeformation(const std::vector<INode*>& input, std::vector<INode*>& out
       // Every sample of an entry holds its base's vertex count; a sample
       // that cannot be had repeats the one before.
       if (m && m->getNumVerts() == static_cast<int>(t.base.size()))
-        t.samples.push_back(positionsOf(*m));
+        t.samples.push_back(std::move(m->verts));
       else
         t.samples.push_back(t.samples.empty() ? t.base : t.samples.back());
       t.sampleNumbers.push_back(s);
@@ -93,9 +91,9 @@ int sampleDeformation(const std::vector<INode*>& input, std::vector<INode*>& out
 
   // 5: deforming, other sampled, set aside; the ranges follow.
   ranges = qvCacheRecordRanges{};
-  std::vector<const qvCacheDeformTrack*> deforming;
+  std::vector<qvCacheDeformTrack*> deforming;
   for (bool pass : {true, false})
-    for (const qvCacheDeformTrack& t : tracks)
+    for (qvCacheDeformTrack& t : tracks)
       if (t.deforming == pass) {
         output.push_back(t.node);
         const auto [first, last] = rangeOf(t.entry);
@@ -111,10 +109,15 @@ int sampleDeformation(const std::vector<INode*>& input, std::vector<INode*>& out
   // 6 to 9: one record per frame, straight runs dropped, then the bytes.
   std::vector<qvCacheDeformSample> samples(static_cast<std::size_t>(K));
   for (int s = 0; s < K; ++s) {
-    samples[static_cast<std::size_t>(s)].number = s;
-    for (const qvCacheDeformTrack* t : deforming) {
-      const auto& p = t->samples[static_cast<std::size_t>(s)];
-      samples[static_cast<std::size_t>(s)].positions.insert(samples[static_cast<std::size_t>(s)].positions.end(), p.begin(), p.end());
+    qvCacheDeformSample& out = samples[static_cast<std::size_t>(s)];
+    out.number = s;
+    // The tracks' positions are not needed after: the first moves over.
+    for (qvCacheDeformTrack* t : deforming) {
+      auto& p = t->samples[static_cast<std::size_t>(s)];
+      if (out.positions.empty())
+        out.positions = std::move(p);
+      else
+        out.positions.insert(out.positions.end(), p.begin(), p.end());
     }
   }
   dropLinearSamples(samples);
@@ -147,20 +150,35 @@ std::vector<std::uint8_t> buildDeformationSection(const std::vector<int>& vertex
   std::vector<std::uint8_t> out;
   if (samples.empty()) return out;
   std::vector<const qvCacheDeformSample*> kept;
+  std::size_t pointBytes = 0;
   for (const auto& s : samples)
-    if (s.keep) kept.push_back(&s);
+    if (s.keep) {
+      kept.push_back(&s);
+      pointBytes += 12 * s.positions.size();
+    }
+  out.reserve(16 + 4 * (vertexCounts.size() + kept.size()) + pointBytes);
   putI32(out, static_cast<std::int32_t>(samples.size()));
   putI32(out, static_cast<std::int32_t>(kept.size()));
   putI32(out, static_cast<std::int32_t>(samples.front().positions.size()));
   putI32(out, static_cast<std::int32_t>(vertexCounts.size()));
   for (int c : vertexCounts) putI32(out, c);
   for (const auto* s : kept) putI32(out, s->number);
-  for (const auto* s : kept)
-    for (const Point3& p : s->positions) {
-      putF32(out, p.x);
-      putF32(out, p.y);
-      putF32(out, p.z);
+  // The blocks are most of the section: on a little-endian host they are
+  // the positions' own bytes.
+  for (const auto* s : kept) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(s->positions.data());
+      out.insert(out.end(), bytes, bytes + 12 * s->positions.size());
+    } else {
+      for (const Point3& p : s->positions) {
+        std::uint8_t b[12];
+        storeF32(b, p.x);
+        storeF32(b + 4, p.y);
+        storeF32(b + 8, p.z);
+        out.insert(out.end(), b, b + 12);
+      }
     }
+  }
   return out;
 }
 

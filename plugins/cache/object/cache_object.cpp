@@ -516,7 +516,7 @@ void qvCache_obj::InvalidateUI() { GetQVCacheParamBlockDesc()->InvalidateUI(); }
 // The rollouts are not built yet: no panel is ever open, and every refresh
 // returns at once.
 bool qvCache_obj::panelOpen() const { return rolloutWindows[kMapCacheFile] != nullptr; }
-void qvCache_obj::updateStatusText() {
+void qvCache_obj::updateStatusText(const MCHAR*) {
   if (!panelOpen()) return;
 }
 void qvCache_obj::updateControls() {

@@ -136,6 +136,11 @@ class qvCache_obj : public SimpleObject2 {
   bool evalOmniTrigger(TimeValue t, const qvCacheTriggerVolume* previous, qvCacheTriggerVolume& out);
 
   // --- operations other parts call
+  // Records the record list into a cache file and plays it: into fileName
+  // when a script gives one, else the current file, else the one the save
+  // dialog gives. quiet keeps every message box shut. True when a file was
+  // written and taken; a failed or cancelled run keeps the old file.
+  bool record(const wchar_t* fileName, bool quiet);
   // Shows the read progress; false when Esc cancels.
   bool setProgress(int done, int total);
   static bool progressCallback(void* object, int done, int total);
@@ -147,6 +152,24 @@ class qvCache_obj : public SimpleObject2 {
   // The full path of the fileName parameter at t; false when it has none.
   bool cacheFilePath(TimeValue t, MSTR& path);
 
+  // --- explode to objects and key reduction
+  // Bakes the played cache over [range] every step ticks into one new node
+  // per element (all, or the selected ones), placed in the world through
+  // cacheNode's object transform (the object's first node when null), then
+  // thins their keys when reduce is set (reduceStep below a tick: the bake
+  // step). out receives the nodes in element order. One undo entry for the
+  // explode, one for the reduction. False when there is nothing to explode,
+  // Esc cancelled, the host failed to make a node or the playback failed:
+  // then the scene is as before and out is empty (except after a cancelled
+  // reduction, where the explode stays).
+  bool explodeToObjects(Interval range, int step, INodeTab& out, INode* cacheNode, bool selectedOnly, bool reduce,
+                        int reduceStep, float threshold, bool quiet);
+  // Reduces each controller of the set once (object/key_reduction.h) as one
+  // undo entry "Reduce Keys"; the set is emptied. False when Esc cancelled
+  // (polled every 100 controllers; every controller gets its keys back) or
+  // the step is below a tick (nothing changed).
+  bool reduceControllerKeys(std::set<Control*>& controllers, Interval range, int step, float threshold);
+
   // The host's broadcasts while the object is edited: selected nodes about
   // to be deleted (0x46) freeze the record list's display, their deletion
   // (0x47) thaws and refreshes it, a scene undo or redo (0x61, 0x62)
@@ -155,7 +178,8 @@ class qvCache_obj : public SimpleObject2 {
   void InvalidateUI() override;
 
   // Rollout refreshes; each returns at once while no panel is open.
-  void updateStatusText();
+  // A null text shows what the cache holds.
+  void updateStatusText(const MCHAR* text = nullptr);
   void updateControls();
   void refreshNodeList();
   void refreshFileInfo();
@@ -177,6 +201,8 @@ class qvCache_obj : public SimpleObject2 {
   // drag is the range's spinner drag state, other the other spinner's value
   // when the press began.
   void applyRangeRule(ParamID start, ParamID end, bool startChanged, int drag, int other);
+  // Hands the new file's material to the nodes of the objects that play it.
+  void assignRecordedMaterial();
   void queueDeleteByDistance(TimeValue t, qvCacheReader& reader, const std::vector<std::pair<int, float>>& queued);
 };
 

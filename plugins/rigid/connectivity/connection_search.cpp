@@ -2,7 +2,7 @@
 // facing planar patches of surface (By Mesh), whose shared area the link keeps.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 #include <glm/geometric.hpp>
 
@@ -146,7 +146,8 @@ void QV_BT_Connectivity::buildFacePatches(float time, float scale) {
   facePatches.clear();
   // The node transforms come from the host scene: take them here, on the
   // main thread, so that the workers call nothing of the host.
-  std::map<QV_BT_MeshController*, btTransform> nodeTransforms;
+  // Looked up only, never walked: no order of controllers enters the result.
+  std::unordered_map<const QV_BT_MeshController*, btTransform> nodeTransforms;
   for (QV_BT_Body* b : bodies) {
     QV_BT_MeshController* controller = b->controller;
     if (!controller || nodeTransforms.count(controller)) continue;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include "host/mesh.h"
 #include "mesh/kdtree_triangles_index.h"
@@ -295,50 +296,97 @@ TEST(HostConversion, ExportWithoutSwitchesReadsNoDerivedRecords) {
   EXPECT_EQ(host.getNumFaces(), 12);
 }
 
+// One thread and all cores give the same conversion, the host's computed
+// normals included: a small sphere and one above the size where the vertex
+// face lists are built on all cores, both with smoothing groups that split
+// the normals at some vertices and none at others, a face with no groups and
+// a few corners with normals of their own.
 TEST(HostConversion, SerialAndParallelPathsAgree) {
-  Mesh host = qvtest::MakeHostSphere(40, 60);
-  host.setMapSupport(1, true);
-  host.setMapSupport(0, true);
-  host.SpecifyNormals();
-  host.GetSpecifiedNormals()->SetParent(&host);
-  host.GetSpecifiedNormals()->CheckNormals();
-  Mesh hostCopy = host;
-  schedulerInit().terminate();
-  QVMesh serial(hostCopy, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
-  schedulerInit().initialize();
-  QVMesh parallel(host, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
+  const auto sphere = [](int rings, int segments) {
+    Mesh host = qvtest::MakeHostSphere(rings, segments);
+    for (int f = 0; f < host.getNumFaces(); ++f) host.faces[f].smGroup = f % 97 == 0 ? 0 : DWORD{1} << (f / 500 % 3);
+    host.setMapSupport(1, true);
+    host.setMapSupport(0, true);
+    host.SpecifyNormals();
+    MeshNormalSpec* spec = host.GetSpecifiedNormals();
+    spec->SetParent(&host);
+    spec->SetNumFaces(host.getNumFaces());
+    for (int f = 0; f < host.getNumFaces(); f += 1013) spec->SetNormal(f, f % 3, Point3(0.0f, 0.0f, 1.0f));
+    return host;
+  };
+  struct Case {
+    const char* name;
+    Mesh host;
+    bool large;
+  };
+  Case cases[] = {{"40 x 60 sphere", sphere(40, 60), false}, {"200 x 180 sphere", sphere(200, 180), true}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.large) {
+      ASSERT_GE(c.host.getNumFaces(), QVMesh::kSortedEdgeBuildFaces);
+    }
+    Mesh host = c.host, hostCopy = c.host;
+    tbb::task_arena oneThread(1);
+    oneThread.execute([&] { hostCopy.GetSpecifiedNormals()->CheckNormals(); });
+    host.GetSpecifiedNormals()->CheckNormals();
+    const MeshNormalSpec &sa = *hostCopy.GetSpecifiedNormals(), &sb = *host.GetSpecifiedNormals();
+    ASSERT_EQ(sa.GetNumNormals(), sb.GetNumNormals());
+    ASSERT_EQ(sa.GetNumFaces(), sb.GetNumFaces());
+    int wrongNormals = 0, wrongFaces = 0;
+    for (int n = 0; n < sa.GetNumNormals(); ++n)
+      wrongNormals += sa.Normal(n) != sb.Normal(n) || sa.GetNormalExplicit(n) != sb.GetNormalExplicit(n);
+    for (int f = 0; f < sa.GetNumFaces(); ++f) wrongFaces += !(sa.Face(f) == sb.Face(f));
+    EXPECT_EQ(wrongNormals, 0);
+    EXPECT_EQ(wrongFaces, 0);
 
-  ASSERT_EQ(serial.flags, parallel.flags);
-  ASSERT_EQ(serial.getNumFaces(), parallel.getNumFaces());
-  for (int f = 0; f < serial.getNumFaces(); ++f) {
-    EXPECT_EQ(serial.faces[f].v, parallel.faces[f].v);
-    EXPECT_EQ(serial.faces[f].e, parallel.faces[f].e);
-    EXPECT_EQ(serial.faces[f].flags, parallel.faces[f].flags);
+    schedulerInit().terminate();
+    QVMesh serial(hostCopy, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
+    schedulerInit().initialize();
+    QVMesh parallel(host, 2022 | kMeshPolygons | kMeshElements | kMeshVertIndex);
+
+    ASSERT_EQ(serial.flags, parallel.flags);
+    ASSERT_EQ(serial.getNumFaces(), parallel.getNumFaces());
+    for (int f = 0; f < serial.getNumFaces(); ++f) {
+      EXPECT_EQ(serial.faces[f].v, parallel.faces[f].v);
+      EXPECT_EQ(serial.faces[f].e, parallel.faces[f].e);
+      EXPECT_EQ(serial.faces[f].flags, parallel.faces[f].flags);
+    }
+    EXPECT_EQ(serial.polygons.size(), parallel.polygons.size());
+    ASSERT_EQ(serial.vertFaces.size(), parallel.vertFaces.size());
+    int wrongLists = 0;
+    for (std::size_t v = 0; v < serial.vertFaces.size(); ++v) wrongLists += serial.vertFaces[v] != parallel.vertFaces[v];
+    EXPECT_EQ(wrongLists, 0);
+    EXPECT_EQ(serial.kdTriangleIndex()->triangles(), parallel.kdTriangleIndex()->triangles());
+    EXPECT_EQ(serial.uvwMaps.at(1).getFaces(), parallel.uvwMaps.at(1).getFaces());
+    EXPECT_EQ(serial.colorMaps.at(0).getFaces(), parallel.colorMaps.at(0).getFaces());
+    QVVNormalMap& a = serial.vnormalMaps.at(0);
+    QVVNormalMap& b = parallel.vnormalMaps.at(0);
+    ASSERT_EQ(a.getNumVerts(), b.getNumVerts());
+    EXPECT_EQ(a.getFaces(), b.getFaces());
+    int wrongCorners = 0;
+    for (int n = 0; n < a.getNumVerts(); ++n)
+      wrongCorners += a.getVert(n)->corners != b.getVert(n)->corners || a.getVert(n)->smoothing != b.getVert(n)->smoothing ||
+                      a.getVert(n)->normal != b.getVert(n)->normal;
+    EXPECT_EQ(wrongCorners, 0);
+    // A copy of the mesh keeps every map as it is.
+    const QVMesh copy = parallel;
+    ASSERT_EQ(copy.vnormalMaps.size(), parallel.vnormalMaps.size());
+    const QVVNormalMap& d = copy.vnormalMaps.at(0);
+    EXPECT_EQ(d.getName(), b.getName());
+    EXPECT_EQ(d.faces, b.faces);
+    for (int n = 0; n < b.getNumVerts() && wrongCorners == 0; ++n) wrongCorners += d.verts[n].corners != b.verts[n].corners;
+    EXPECT_EQ(wrongCorners, 0);
+    EXPECT_EQ(copy.uvwMaps.at(1).verts.size(), parallel.uvwMaps.at(1).verts.size());
+    // And the export back.
+    Mesh outSerial, outParallel;
+    schedulerInit().terminate();
+    serial.toMesh(outSerial, false, false, true);
+    schedulerInit().initialize();
+    parallel.toMesh(outParallel, false, false, true);
+    EXPECT_EQ(outSerial.faces, outParallel.faces);
+    EXPECT_EQ(outSerial.verts, outParallel.verts);
+    EXPECT_EQ(outSerial.Map(1), outParallel.Map(1));
   }
-  EXPECT_EQ(serial.polygons.size(), parallel.polygons.size());
-  EXPECT_EQ(serial.kdTriangleIndex()->triangles(), parallel.kdTriangleIndex()->triangles());
-  EXPECT_EQ(serial.uvwMaps.at(1).getFaces(), parallel.uvwMaps.at(1).getFaces());
-  EXPECT_EQ(serial.colorMaps.at(0).getFaces(), parallel.colorMaps.at(0).getFaces());
-  QVVNormalMap& a = serial.vnormalMaps.at(0);
-  QVVNormalMap& b = parallel.vnormalMaps.at(0);
-  ASSERT_EQ(a.getNumVerts(), b.getNumVerts());
-  EXPECT_EQ(a.getFaces(), b.getFaces());
-  for (int n = 0; n < a.getNumVerts(); ++n) {
-    // Chunks append corners in their own order; the sets agree.
-    std::set<std::pair<int, int>> ca(a.getVert(n)->corners.begin(), a.getVert(n)->corners.end());
-    std::set<std::pair<int, int>> cb(b.getVert(n)->corners.begin(), b.getVert(n)->corners.end());
-    EXPECT_EQ(ca, cb);
-    EXPECT_EQ(a.getVert(n)->smoothing, b.getVert(n)->smoothing);
-  }
-  // And the export back.
-  Mesh outSerial, outParallel;
-  schedulerInit().terminate();
-  serial.toMesh(outSerial, false, false, true);
-  schedulerInit().initialize();
-  parallel.toMesh(outParallel, false, false, true);
-  EXPECT_EQ(outSerial.faces, outParallel.faces);
-  EXPECT_EQ(outSerial.verts, outParallel.verts);
-  EXPECT_EQ(outSerial.Map(1), outParallel.Map(1));
 }
 
 TEST(HostConversion, MapCornersOutsideTheirValuesTakeTheFirstValue) {

@@ -295,7 +295,7 @@ TEST(SceneFile, RefusesObjectsMissingAPart) {
 TEST(SceneFile, RefusesReferenceTablesLargerThanTheFile) {
   build_scene();
   const std::string before = describe();
-  std::ifstream in("tests/host/framework/data/huge_reference_table.qvs", std::ios::binary);
+  std::ifstream in("tests/host/data/huge_reference_table.qvs", std::ios::binary);
   ASSERT_TRUE(in) << "run from the source tree";
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto r = host::LoadSceneFromBytes(bytes);

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "host/classdesc.h"
 #include "host/interface.h"
 #include "host/listener.h"
@@ -67,6 +69,11 @@ TEST(PluginLoader, LoadsTwoModulesStartStepFirstAndRefusesTheThird) {
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(host::ModuleString(handle(), 1), nullptr);
 
+  // The folder read is the plug-in folder; one that cannot be read is not.
+  EXPECT_EQ(std::filesystem::path(host::PluginFolder()), std::filesystem::canonical(QV_TEST_MODULE_DIR));
+  host::LoadPluginDirectory(kDir + L"/no_such_folder");
+  EXPECT_EQ(std::filesystem::path(host::PluginFolder()), std::filesystem::canonical(QV_TEST_MODULE_DIR));
+
   // Loading the same file twice is refused.
   EXPECT_FALSE(host::LoadPlugin(kDir + L"/module_a.dlm").ok);
   const auto missing = host::LoadPlugin(kDir + L"/nothing.dlm");
@@ -82,4 +89,19 @@ TEST(PluginLoader, StringTablesOfTheProgramItself) {
   EXPECT_STREQ(host::ModuleString(nullptr, 7), L"Quarvex");
   wchar_t buf[16];
   EXPECT_EQ(LoadString(host::ProcessModule(), 7, buf, 16), 7);
+}
+
+TEST(PluginLoader, ALibraryByPathGivesItsOwnExportsOnly) {
+  const auto before = host::LoadedModules().size();
+  HMODULE lib = LoadLibraryW((kDir + L"/module_b.dlu").c_str());
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(LoadLibraryW((kDir + L"/module_b.dlu").c_str()), lib);
+  EXPECT_NE(GetProcAddress(lib, "LibDescription"), nullptr);
+  EXPECT_EQ(GetProcAddress(lib, "NoSuchExport"), nullptr);
+  // A symbol of the host, which the module links, is not the module's.
+  EXPECT_EQ(GetProcAddress(lib, "LoadStringW"), nullptr);
+  EXPECT_EQ(GetProcAddress(nullptr, "LibDescription"), nullptr);
+  EXPECT_EQ(LoadLibraryW((kDir + L"/nothing.so").c_str()), nullptr);
+  // Not a plug-in: nothing listed, nothing registered.
+  EXPECT_EQ(host::LoadedModules().size(), before);
 }

@@ -1,6 +1,11 @@
 // Wide strings with the host's formatting rules, and the Windows stand-in:
-// null windows, key state, the foreground window and the host clock.
+// null windows, key state, the foreground window, the host clock and the
+// directory listing.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "host/strings.h"
 #include "host/win.h"
@@ -123,4 +128,52 @@ TEST(WindowsStandIn, TimersFireOnlyWhenTheHostPumpsItsClock) {
   g_fired.clear();
   EXPECT_EQ(host::PumpMessages(100), 0);
   EXPECT_TRUE(g_fired.empty());
+}
+
+TEST(WindowsStandIn, DirectoryListingTellsFilesFoldersAndLinksApart) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qv_find_" + std::to_string(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Folder");
+  std::ofstream(dir / "file.so") << "x";
+  std::ofstream(dir / "note.txt") << "x";
+  std::ofstream(dir / "bad\xff.so") << "x";
+  fs::create_symlink(dir / "file.so", dir / "link.so");
+  fs::create_symlink(dir / "Folder", dir / "folderlink");
+  fs::create_symlink(dir / "gone", dir / "dangling.so");
+
+  std::map<std::wstring, DWORD> seen;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((dir.wstring() + L"/*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do seen[data.cFileName] = data.dwFileAttributes;
+  while (FindNextFileW(find, &data));
+  EXPECT_TRUE(FindClose(find));
+  const std::map<std::wstring, DWORD> want{
+      {L"Folder", FILE_ATTRIBUTE_DIRECTORY},
+      {L"file.so", FILE_ATTRIBUTE_NORMAL},
+      {L"note.txt", FILE_ATTRIBUTE_NORMAL},
+      {std::wstring(L"bad") + static_cast<wchar_t>(0xDCFF) + L".so", FILE_ATTRIBUTE_NORMAL},
+      {L"link.so", FILE_ATTRIBUTE_REPARSE_POINT},
+      {L"folderlink", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+      {L"dangling.so", FILE_ATTRIBUTE_REPARSE_POINT},
+  };
+  EXPECT_EQ(seen, want);
+  // The name that is not UTF-8 has no narrow form.
+  std::string narrow = "kept";
+  EXPECT_FALSE(host::wide_to_code_page(std::wstring(L"bad") + static_cast<wchar_t>(0xDCFF), narrow));
+  EXPECT_EQ(narrow, "kept");
+  EXPECT_TRUE(host::wide_to_code_page(L"caf\u00e9", narrow));
+  EXPECT_EQ(narrow, "caf\xc3\xa9");
+
+  // A pattern in the last part, matched without case; nothing matching and
+  // a missing folder give no handle.
+  find = FindFirstFileW((dir.wstring() + L"/NOTE.*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(data.cFileName, L"note.txt");
+  EXPECT_FALSE(FindNextFileW(find, &data));
+  FindClose(find);
+  EXPECT_EQ(FindFirstFileW((dir.wstring() + L"/*.dlo").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW((dir.wstring() + L"/missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  fs::remove_all(dir);
 }
