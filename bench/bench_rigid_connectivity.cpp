@@ -49,7 +49,7 @@ void ConnectionSearch(benchmark::State& state) {
   record.intSettings.set(ConnectivityKey::ConnectivityType, 1);
   std::size_t links = 0;
   for (auto _ : state) {
-    record.bodies = controller.bodies;
+    record.bodies = controller.bodies.pointers();
     record.buildFacePatches(0.0f, 1.0f);
     std::vector<QV_BT_BodyGroup> groups;
     std::vector<QV_BT_LinkMap> linkMaps;

@@ -62,7 +62,7 @@ void Prepare(benchmark::State& state) {
     QV_BT_MeshController controller(nullptr);
     controller.inputMesh = mesh;
     controller.prepare(0.0f, 1.0f);
-    benchmark::DoNotOptimize(controller.bodies.data());
+    benchmark::DoNotOptimize(controller.bodies.begin());
   }
   state.counters["pieces"] = static_cast<double>(state.range(0));
   state.counters["time per piece"] =

@@ -1,10 +1,13 @@
 // Controller blobs from saved scenes: a blob is read into pending records or
 // refused with the controller untouched; what is read draws a consistent mesh
-// at any frame and writes a blob that reads back.
+// at any frame and writes a blob that reads back, and a rewind leaves no body
+// or compound on a deleted shape.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "simulation/controller_settings.h"
@@ -21,6 +24,19 @@ std::vector<char> Blob(Quarvex::QV_BT_MeshController& controller) {
   std::vector<char> blob;
   controller.serialize(blob);
   return blob;
+}
+
+// Every body's compound and every compound's pieces are in the controller's tables.
+bool StandsOnItsTables(const Quarvex::QV_BT_MeshController& controller) {
+  std::unordered_set<const btCollisionShape*> compounds(controller.compoundShapes.begin(),
+                                                        controller.compoundShapes.end());
+  std::unordered_set<const btCollisionShape*> pieces(controller.pieceShapes.begin(), controller.pieceShapes.end());
+  for (const Quarvex::QV_BT_Body* body : controller.bodies)
+    if (body->compound() && !compounds.count(body->compound())) return false;
+  for (const Quarvex::QV_BT_CompoundShape* compound : controller.compoundShapes)
+    for (int c = 0; c < compound->getNumChildShapes(); ++c)
+      if (!pieces.count(compound->getChildShape(c))) return false;
+  return true;
 }
 
 }  // namespace
@@ -46,5 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> written = Blob(controller);
   QV_BT_MeshController back(nullptr);
   if (back.deserialize(written.data(), written.size()) != BlobReadResult::Ok) Fail("own blob refused");
+  // Rewinding drops the bodies made after the time and what only they stood
+  // on, however the blob shares compounds and pieces between bodies: nothing
+  // left may stand on a shape that went.
+  for (float t : {2.5f, 0.0f, -FLT_MAX}) {
+    back.rewindTo(t, true);
+    if (!StandsOnItsTables(back)) Fail("a body or compound left stands on a shape that went");
+  }
   return 0;
 }

@@ -6,11 +6,11 @@
 # the radius lose the faces they share and weld together; those inside stay
 # apart as the cracks. Writes the result as one OBJ with a group per element
 # and prints the element counts. Checks the result: fewer elements than
-# pieces, their volumes adding up to the input's within 1e-4 relative; a
-# result that fails is kept as OUT.failed-check.obj and the script exits 1.
-# It also counts the elements that are closed: a piece whose shared side the
-# lattice cut triangulates differently on its two sides keeps that side and
-# stays open where its other sides went.
+# pieces, every element closed, their volumes adding up to the input's within
+# 1e-4 relative; a result that fails is kept as OUT.failed-check.obj and the
+# script exits 1. An element is closed when its edges pair up by vertex: a
+# crack kept between two pieces that the weld joined elsewhere leaves them
+# touching there, each side with its own vertices.
 #
 #   qvhost samples/cracks_demo.py [IN.obj] [OUT.obj] [R]
 import os
@@ -59,15 +59,15 @@ qvhost.export_obj(target, node, elements_as_groups=True)
 print("cracked with radius %g: %d elements of %d pieces -> %s" % (radius, result["elements"], pieces, target))
 
 elements = obj_pieces.read(target)
-open_ones = sum(not p.closed() for p in elements)
+open_ones = sum(not p.closed_by_vertices() for p in elements)
 volume = sum(p.volume() for p in elements)
 difference = abs(volume - input_volume) / max(abs(input_volume), 1e-30)
-print("closed: %d of %d elements" % (len(elements) - open_ones, len(elements)))
+print("closed: %d of %d elements (%s)" % (len(elements) - open_ones, len(elements), "ok" if open_ones == 0 else "OPEN"))
 print("volume: elements %.6f, input %.6f, relative difference %.2e (%s)"
       % (volume, input_volume, difference, "ok" if difference <= 1e-4 else "MISMATCH"))
 fewer = len(elements) < pieces
 print("fewer elements than pieces: %s" % ("ok" if fewer else "NO"))
-if difference > 1e-4 or not fewer:
+if difference > 1e-4 or not fewer or open_ones:
     kept = os.path.splitext(target)[0] + ".failed-check.obj"
     os.replace(target, kept)
     sys.exit("cracks_demo: the result fails the check; kept as " + kept)

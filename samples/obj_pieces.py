@@ -31,6 +31,16 @@ class Piece:
                 edges[(p[a], p[b])] += 1
         return all(n == 1 and edges.get((b, a)) == 1 for (a, b), n in edges.items())
 
+    def closed_by_vertices(self):
+        """Every edge used once in each direction, by the file's vertex
+        numbers: what a weld joined, where pieces that only touch (along a
+        crack kept between two of them) keep vertices of their own."""
+        edges = Counter()
+        for face in self.faces:
+            for a, b in ((0, 1), (1, 2), (2, 0)):
+                edges[(face[a], face[b])] += 1
+        return all(n == 1 and edges.get((b, a)) == 1 for (a, b), n in edges.items())
+
 
 def read(path):
     """The pieces of the file in the order their groups first appear; faces

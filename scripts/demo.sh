@@ -10,6 +10,7 @@
 #   qvbp     ten boxes dropped onto a ground slab through the qvbp interface (samples/qvbp_demo.py)
 #   clusters the wall in 60 pieces grouped around 8 seeds and exploded to nodes (samples/clusters_demo.py)
 #   cracks   the wall shattered, then cracked about its base (samples/cracks_demo.py)
+#   utils    three boxes in one mesh exploded to a node each, two transforms blended (samples/script_utils_demo.py)
 # Each sample's whole output goes to out/logs/NAME.log; the terminal gets what
 # it made, its own check, where its files are and the time, or, when it fails,
 # its last lines. The demo exits 1 when any sample fails.
@@ -22,10 +23,11 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 out=${QV_DEMO_OUT:-out}
 logs=$out/logs
-names=(shatter rigid voronoi tetra connect bomb qvbp clusters cracks)
+names=(shatter rigid voronoi tetra connect bomb qvbp clusters cracks utils)
 declare -A mesh=([shatter]=samples/torus.obj [rigid]=samples/wall.obj [voronoi]=samples/torus.obj
                  [tetra]=samples/torus.obj [connect]=samples/wall.obj [bomb]=samples/wall.obj
-                 [qvbp]=samples/qvbp_boxes.obj [clusters]=samples/wall.obj [cracks]=samples/wall.obj)
+                 [qvbp]=samples/qvbp_boxes.obj [clusters]=samples/wall.obj [cracks]=samples/wall.obj
+                 [utils]=samples/three_boxes.obj)
 for arg in "$@"; do
   name=${arg%%=*}
   if [ "$name" = "$arg" ] || [ -z "${mesh[$name]+set}" ]; then
@@ -96,6 +98,8 @@ run clusters '^(exploded into |pieces in the nodes |faces |closed |volume kept )
   "$bin/qvhost" samples/clusters_demo.py "${mesh[clusters]}" "$out/clusters"
 run cracks '^(shattered |cracked |closed: |volume: |fewer )' "$out/cracks/wall_cracks.obj" \
   "$bin/qvhost" samples/cracks_demo.py "${mesh[cracks]}" "$out/cracks/wall_cracks.obj" 40
+run utils '^(exploded |halfway )' "$out/script_utils/boxes_exploded.obj" \
+  "$bin/qvhost" samples/script_utils_demo.py "${mesh[utils]}" "$out/script_utils"
 
 status=0
 [ ${#failed[@]} = 0 ] || status=1

@@ -151,6 +151,86 @@ bool bridgeLoops(const std::vector<const QVCapLoop*>& loops, Chain& out) {
   return true;
 }
 
+bool before(const Point3& a, const Point3& b) {
+  if (a.x != b.x) return a.x < b.x;
+  if (a.y != b.y) return a.y < b.y;
+  return a.z < b.z;
+}
+
+// Two pieces that share a side cap one polygon from its two sides, each in
+// its own plane frame, turning and starting where its own cut left it. Ear
+// clipping that copy would split it by other diagonals on each side, and the
+// sides would no longer meet triangle for triangle where the pieces are
+// joined again. So the polygon is clipped as its corners' positions alone
+// give it: from its first corner in x, y, z order, towards the lesser of that
+// corner's neighbours, in a frame made from those positions. The triangles
+// are then turned back to the polygon's own winding. False when the corners
+// give no such order (two at one position) or the clip does not finish; the
+// caller then clips the polygon as it came.
+bool clipByPositions(const std::vector<QVPolygon2DPoint>& poly, const std::vector<QVVertex>& verts, float tolAngle,
+                     float tolLen, std::vector<QVCornerTriple>& triangles) {
+  const std::size_t m = poly.size();
+  auto at = [&](std::size_t i) -> const Point3& { return verts[static_cast<std::size_t>(poly[i].vertex)].pos; };
+  std::size_t s = 0;
+  for (std::size_t i = 1; i < m; ++i)
+    if (before(at(i), at(s))) s = i;
+  for (std::size_t i = 0; i < m; ++i)
+    if (i != s && at(i) == at(s)) return false;
+  const std::size_t next = (s + 1) % m, prev = (s + m - 1) % m;
+  if (at(next) == at(prev)) return false;
+  const bool forward = before(at(next), at(prev));
+  std::vector<std::size_t> order(m);
+  for (std::size_t k = 0; k < m; ++k) order[k] = forward ? (s + k) % m : (s + m - k) % m;
+
+  // Newell's normal of the corners about the first, in double.
+  const Point3& o = at(s);
+  auto rel = [&](std::size_t k, double r[3]) {
+    const Point3& p = at(order[k % m]);
+    r[0] = double(p.x) - o.x;
+    r[1] = double(p.y) - o.y;
+    r[2] = double(p.z) - o.z;
+  };
+  double n[3] = {0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < m; ++k) {
+    double a[3], b[3];
+    rel(k, a);
+    rel(k + 1, b);
+    n[0] += a[1] * b[2] - a[2] * b[1];
+    n[1] += a[2] * b[0] - a[0] * b[2];
+    n[2] += a[0] * b[1] - a[1] * b[0];
+  }
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  for (double& c : n) c /= len;
+  // u across the axis the normal leans on least, v = n x u.
+  int axis = 0;
+  for (int c = 1; c < 3; ++c)
+    if (std::fabs(n[c]) < std::fabs(n[axis])) axis = c;
+  double e[3] = {0.0, 0.0, 0.0};
+  e[axis] = 1.0;
+  double u[3] = {n[1] * e[2] - n[2] * e[1], n[2] * e[0] - n[0] * e[2], n[0] * e[1] - n[1] * e[0]};
+  const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  for (double& c : u) c /= ul;
+  const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+
+  std::vector<QVPolygon2DPoint> byPositions(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    double r[3];
+    rel(k, r);
+    byPositions[k].x = static_cast<float>(r[0] * u[0] + r[1] * u[1] + r[2] * u[2]);
+    byPositions[k].y = static_cast<float>(r[0] * v[0] + r[1] * v[1] + r[2] * v[2]);
+    byPositions[k].vertex = poly[order[k]].vertex;
+  }
+  const std::size_t first = triangles.size();
+  if (!earClipPolygon(byPositions, tolAngle, tolLen, triangles)) {
+    triangles.resize(first);
+    return false;
+  }
+  if (!forward)
+    for (std::size_t t = first; t < triangles.size(); ++t) std::swap(triangles[t][0], triangles[t][2]);
+  return true;
+}
+
 }  // namespace
 
 bool QVMesh::buildCapPolygons(Point3& n, const QVCapPolygon& polygon, int& firstFace, bool outerOnly,
@@ -201,7 +281,14 @@ bool QVMesh::buildCapPolygons(Point3& n, const QVCapPolygon& polygon, int& first
   }
 
   bool finished = false;
-  firstFace = triangulatePolygon(poly, tolAngle, tolLen, 1, &finished);
+  std::vector<QVCornerTriple> triangles;
+  const bool simple = outerOnly || polygon.indices.size() == 1;
+  if (simple && clipByPositions(poly, verts, tolAngle, tolLen, triangles)) {
+    finished = true;
+    firstFace = addCapFaces(triangles);
+  } else {
+    firstFace = triangulatePolygon(poly, tolAngle, tolLen, 1, &finished);
+  }
   if (uv && firstFace >= 0) {
     for (const QVPolygon2DPoint& p : poly) uv->emplace(p.vertex, QVCapUV{-1, p.x, p.y});
   }

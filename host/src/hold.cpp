@@ -1,5 +1,6 @@
 #include "host/hold.h"
 
+#include "host/main_thread.h"
 #include "host/notify.h"
 #include "host/win.h"
 
@@ -14,9 +15,13 @@ Hold::Hold() = default;
 
 Hold::~Hold() { Flush(); }
 
-void Hold::Begin() { ++depth_; }
+void Hold::Begin() {
+  ::host::detail::CheckUIThread("Hold::Begin");
+  ++depth_;
+}
 
 void Hold::Accept(const MCHAR* name) {
+  ::host::detail::CheckUIThread("Hold::Accept");
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
   if (open_.empty()) return;
@@ -32,6 +37,7 @@ void Hold::Accept(const MCHAR* name) {
 void Hold::Accept(int nameResourceId) { Accept(host::format_wide(L"%d", nameResourceId).c_str()); }
 
 void Hold::Cancel() {
+  ::host::detail::CheckUIThread("Hold::Cancel");
   if (depth_ == 0) return;
   depth_ = 0;
   auto records = std::move(open_);
@@ -44,6 +50,7 @@ void Hold::Cancel() {
 int Hold::Holding() const { return depth_ > 0 && suspend_ == 0 && restoring_ == 0 && redoing_ == 0; }
 
 void Hold::Put(RestoreObj* rob) {
+  ::host::detail::CheckUIThread("Hold::Put");
   std::unique_ptr<RestoreObj> owned(rob);
   if (!owned || !Holding()) return;
   open_.push_back(std::move(owned));

@@ -27,6 +27,8 @@ struct HINSTANCE__ {
 GUP::GUP() = default;
 GUP::~GUP() = default;
 DWORD_PTR GUP::Control(DWORD) { return 0; }
+IOResult GUP::Save(ISave*) { return IO_OK; }
+IOResult GUP::Load(ILoad*) { return IO_OK; }
 
 namespace host {
 
@@ -259,6 +261,14 @@ std::wstring DescribeModules() {
     out += format_wide(L"%s: %s (version 0x%08x), %d classes\n", file.c_str(), i.description.c_str(), i.version,
                        i.num_classes);
   }
+  return out;
+}
+
+std::vector<GUP*> RunningUtilities() {
+  auto& m = mods();
+  std::lock_guard<std::recursive_mutex> g(m.lock);
+  std::vector<GUP*> out;
+  for (auto& p : m.modules) out.insert(out.end(), p->utilities.begin(), p->utilities.end());
   return out;
 }
 

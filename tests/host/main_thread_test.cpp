@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/hold.h"
 #include "host/interface.h"
 #include "host/main_thread.h"
 #include "test_classes.h"
@@ -79,4 +80,43 @@ TEST_F(ThreadCheckTest, SceneCallsFromAWorkerFailTheCheckNamingTheCall) {
   failures.clear();
   (void)node->GetNodeTM(0);
   EXPECT_TRUE(failures.empty());
+}
+
+namespace {
+class Counted : public RestoreObj {
+ public:
+  explicit Counted(int& restores) : restores_(restores) {}
+  void Restore(int) override { ++restores_; }
+  void Redo() override {}
+
+ private:
+  int& restores_;
+};
+}  // namespace
+
+// A worker that records undo would race the main thread's open step; each
+// of the hold's recording calls fails the check by name, and the main
+// thread's step still works as before.
+TEST_F(ThreadCheckTest, UndoCallsFromAWorkerFailTheCheckNamingTheCall) {
+  int restores = 0;
+  theHold.Begin();
+  OnWorker([&] {
+    theHold.Begin();
+    theHold.Put(new Counted(restores));
+    theHold.Accept(L"from a worker");
+    theHold.Cancel();
+  });
+  EXPECT_EQ(failures, (std::vector<std::string>{"Hold::Begin", "Hold::Put", "Hold::Accept", "Hold::Cancel"}));
+  failures.clear();
+  // The worker's calls still ran (the handler returned): Cancel put back
+  // the record and closed the step.
+  EXPECT_EQ(restores, 1);
+  EXPECT_FALSE(theHold.Holding());
+  theHold.Begin();
+  theHold.Put(new Counted(restores));
+  theHold.Accept(L"on the main thread");
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(theHold.UndoName(), MSTR(L"on the main thread"));
+  ASSERT_TRUE(host::Undo());
+  EXPECT_EQ(restores, 2);
 }

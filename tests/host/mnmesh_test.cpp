@@ -93,11 +93,11 @@ TEST(MNMesh, DeletingFlaggedFacesOpensBordersAndCollapseRenumbers) {
   EXPECT_TRUE(qvtest::HostMeshIsConsistent(out, &why)) << why;
 }
 
-TEST(MNMesh, TheWeldJoinsCoincidentBorderVerticesOnly) {
-  // Two open boxes facing each other across x = 1 (each missing the side
-  // there), as separate pieces: welding closes them into one 2x1x1 box.
+// Two open boxes facing each other across x = 1 (each missing the side
+// there), as separate pieces, the second moved by (d, d, d).
+MNMesh TwoOpenBoxes(float d) {
   Mesh a = qvtest::MakeHostBox(Point3(0, 0, 0), Point3(1, 1, 1));
-  Mesh b = qvtest::MakeHostBox(Point3(1, 0, 0), Point3(2, 1, 1));
+  Mesh b = qvtest::MakeHostBox(Point3(1 + d, d, d), Point3(2 + d, 1 + d, 1 + d));
   BitArray dropA(12), dropB(12);
   for (int f = 0; f < 12; ++f) {
     if (a.faces[static_cast<std::size_t>(f)].getMatID() == 1) dropA.Set(f);
@@ -117,6 +117,11 @@ TEST(MNMesh, TheWeldJoinsCoincidentBorderVerticesOnly) {
   }
   MNMesh mesh(both);
   for (int i = 0; i < mesh.numv; ++i) mesh.V(i)->SetFlag(MN_USER);
+  return mesh;
+}
+
+TEST(MNMesh, TheWeldJoinsCoincidentBorderVerticesOnly) {
+  MNMesh mesh = TwoOpenBoxes(0.0f);
   EXPECT_FALSE(mesh.WeldBorderVerts(0.5f, MN_USER << 1)) << "no vertex carries the flag";
   ASSERT_TRUE(mesh.WeldBorderVerts(0.001f, MN_USER));
   mesh.CollapseDeadStructs();
@@ -241,6 +246,27 @@ TEST(MNMesh, VerticesThatCannotGoAreKept) {
   Mesh out;
   lone.OutToTri(out);
   EXPECT_EQ(out.faces, tri.faces);
+}
+
+// Partners closer than the threshold are found wherever the grid that
+// sorts the vertices happens to split them; those farther stay apart.
+TEST(MNMesh, TheWeldFindsPartnersWithinTheThresholdOnlyAcrossCells) {
+  struct Case {
+    float thresh, d;
+    bool joined;
+  };
+  for (const Case c : {Case{0.001f, -0.0005f, true}, Case{0.001f, 0.0005f, true}, Case{0.001f, 0.00056f, true},
+                       Case{0.001f, -0.0006f, false}, Case{0.25f, 0.1f, true}, Case{0.25f, -0.15f, false},
+                       Case{0.0f, 0.0f, true}, Case{0.0f, 1e-6f, false}}) {
+    SCOPED_TRACE(testing::Message() << "thresh " << c.thresh << ", moved by " << c.d);
+    MNMesh mesh = TwoOpenBoxes(c.d);
+    EXPECT_EQ(mesh.WeldBorderVerts(c.thresh, MN_USER), c.joined);
+    mesh.CollapseDeadStructs();
+    Mesh out;
+    mesh.OutToTri(out);
+    EXPECT_EQ(out.getNumVerts(), c.joined ? 12 : 16);
+    EXPECT_EQ(qvtest::HostMeshIsClosed(out), c.joined);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 #ifdef QV_DEMO_BUILD_DIR
 const char* const kSamples[] = {"shatter", "rigid", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters",
-                                "cracks"};
+                                "cracks", "utils"};
 
 class DemoScript : public ::testing::Test {
  protected:
@@ -49,7 +49,7 @@ class DemoScript : public ::testing::Test {
 TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   const qvtest::ProgramRun r = demo("");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_LT(lines(r.output).size(), 60u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 64u) << r.output;
   for (const char* name : kSamples) {
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
@@ -61,7 +61,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
                             "pieces in the base box that moved: 0 of", "  kept: 30 of 30 pieces in all 31 frames",
                             "  moved: ", "  on the ground: 10 of 10 boxes", "  faces 1846 of 1846", "  closed True",
                             "  fewer elements than pieces: ok",
-                            "\ndemo: 9 samples, 9 ok, 0 failed, "})
+                            "3 groups: faces 36 of 36, volume kept ok (1384.000000 of 1384.000000)",
+                            "\ndemo: 10 samples, 10 ok, 0 failed, "})
     EXPECT_NE(r.output.find(check), std::string::npos) << check << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 0\n")) << r.output;
   // The listener and the prompts go to the log, whole.
@@ -72,7 +73,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   EXPECT_EQ(r.output.find("ModifyObject begin"), std::string::npos) << r.output;
   for (const char* file : {"torus_shatter.obj", "rigid/wall_sim.qvs", "torus_tetra.obj", "connect/wall_connect.qvs",
                            "bomb/wall_bomb_030.obj", "bomb/wall_bomb.qvs", "qvbp/boxes_frame_100.obj",
-                           "clusters/wall_clusters.obj", "cracks/wall_cracks.obj"})
+                           "clusters/wall_clusters.obj", "cracks/wall_cracks.obj",
+                           "script_utils/boxes_exploded.obj"})
     EXPECT_TRUE(std::filesystem::exists(out_ / file)) << file;
 }
 
@@ -91,18 +93,18 @@ TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
   const qvtest::ProgramRun r =
       demo("shatter" + open_mesh + " rigid" + open_mesh + " connect" + open_mesh + " bomb" + open_mesh);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_LT(lines(r.output).size(), 60u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 64u) << r.output;
   for (const std::string& shown : std::vector<std::string>{
            "shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
            "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
            "  | rigid_bomb_demo: the Shatter pass failed: PreShatter: Input mesh invalid\n",
-           "\ndemo: 9 samples, 5 ok, 4 failed (shatter rigid connect bomb), "})
+           "\ndemo: 10 samples, 6 ok, 4 failed (shatter rigid connect bomb), "})
     EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
   for (const char* name : {"rigid", "connect", "bomb"})
     EXPECT_TRUE(shows(r.output, name, "FAILED"))
         << name << "\n" << r.output;
-  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks"})
+  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks", "utils"})
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
 }
@@ -113,7 +115,7 @@ TEST_F(DemoScript, ArgumentsOtherThanASampleAndAMeshAreRefusedBeforeAnyRun) {
     const qvtest::ProgramRun r = demo(args);
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("demo: arguments are NAME=IN.obj with NAME one of shatter rigid voronoi tetra connect "
-                            "bomb qvbp clusters cracks, not '" + std::string(args) + "'\n"),
+                            "bomb qvbp clusters cracks utils, not '" + std::string(args) + "'\n"),
               std::string::npos)
         << r.output;
     EXPECT_FALSE(std::filesystem::exists(out_ / "logs"));

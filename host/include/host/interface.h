@@ -143,9 +143,26 @@ class IObjParam : public Interface {
   virtual BOOL GetShowEndResult();
 };
 
+// The command panel's tasks; a panel set holds 1 << task for each.
+inline constexpr int TASK_MODE_CREATE = 1;
+inline constexpr int TASK_MODE_MODIFY = 2;
+inline constexpr int TASK_MODE_HIERARCHY = 3;
+inline constexpr int TASK_MODE_MOTION = 4;
+inline constexpr int TASK_MODE_DISPLAY = 5;
+inline constexpr int TASK_MODE_UTILITY = 6;
+
 class Interface7 : public IObjParam {
  public:
   ~Interface7() override;
+  // Holds off editing in the panels of whichPanels while a tool changes the
+  // scene wholesale; alwaysSuspend suspends them even when they are not the
+  // panel shown. Calls nest, each suspend matched by a resume; the host
+  // records them (host::EditingCalls).
+  virtual void SuspendEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE);
+  virtual void ResumeEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE);
+  // The same for the motion panel's controller editing.
+  virtual void SuspendMotionEditing();
+  virtual void ResumeMotionEditing();
 };
 
 class Interface17 : public Interface7 {
@@ -169,6 +186,19 @@ namespace host {
 // Sets a folder that Interface::GetDir returns; an empty one restores the
 // current folder.
 void SetDir(int which, const std::wstring& folder);
+
+// One call of Interface7's editing suspension, in call order.
+struct EditingCall {
+  enum Kind { kSuspendEditing, kResumeEditing, kSuspendMotion, kResumeMotion } kind;
+  DWORD panels = 0;     // the panel set (editing calls only)
+  bool forced = false;  // alwaysSuspend (editing calls only)
+};
+const std::vector<EditingCall>& EditingCalls();
+// How deep editing and motion editing are suspended now (0: not at all).
+int EditingSuspendDepth();
+int MotionEditingSuspendDepth();
+// Forgets the calls and the depths.
+void ClearEditingCalls();
 
 // One change of the prompt line.
 struct PromptEvent {

@@ -2,8 +2,9 @@
 // Everything of the host's user interface runs on its main thread: windows
 // and controls, parameter maps and rollouts, viewports, pick and command
 // modes, timers and the prompt line; so do the scene calls behind them: the
-// Interface, node transforms and evaluation, parameter-block values and
-// controller values. The stand-in records the main thread
+// Interface, node transforms and evaluation, parameter-block values,
+// controller values and the undo system (theHold's Begin, Put, Accept and
+// Cancel). The stand-in records the main thread
 // (the thread that loads the host library; SetMainThread moves it) and,
 // while the check is on, a UI call from any other thread fails it: the
 // failure handler gets the call's name (by default it prints it and

@@ -42,6 +42,9 @@ class GUP : public Animatable {
   virtual DWORD Start() = 0;
   virtual void Stop() = 0;
   virtual DWORD_PTR Control(DWORD parameter);
+  // What the utility keeps with a scene; nothing by default.
+  virtual IOResult Save(ISave* isave);
+  virtual IOResult Load(ILoad* iload);
 };
 
 // A library by path, as the platform loads one that is not a plug-in: no
@@ -105,6 +108,9 @@ std::vector<ModuleInfo> LoadedModules();
 // One line per loaded module: file, description, version (shown, not
 // checked) and number of classes.
 std::wstring DescribeModules();
+// The global utilities that asked to stay, in load order; stopped and gone
+// after shutdown.
+std::vector<GUP*> RunningUtilities();
 // Runs before LibShutdown (the headless host drops its scripts there).
 void AddShutdownStep(std::function<void()> step);
 // Shutdown: the scene, the registered steps, the global utilities' Stop, then

@@ -39,6 +39,7 @@ glm::mat4 Translation(const glm::vec3& offset) { return glm::translate(glm::mat4
 // One simulated piece as the bake sees it, from a live body or a pending record.
 struct BakeBody {
   const QV_BT_Body_Data* record = nullptr;
+  bool ownsPieceShapes = false;  // its pieces were cut for it: it replaced its parent's faces
   int parent = -1;
   glm::vec3 centre{0.0f};
   std::vector<int> faceIds;
@@ -146,8 +147,9 @@ class Baker {
   void keyBody(INode* node, int i) {
     const QV_BT_Body_Data& body = *bodies_[static_cast<std::size_t>(i)].record;
     const int parent = bodies_[static_cast<std::size_t>(i)].parent;
-    const bool kind1 = body.ownsPieceShapes == 1;
-    const bool parentKind1 = parent >= 0 && records_[static_cast<std::size_t>(parent)]->ownsPieceShapes == 1;
+    const bool kind1 = bodies_[static_cast<std::size_t>(i)].ownsPieceShapes;
+    const bool parentKind1 = parent >= 0 && static_cast<std::size_t>(parent) < bodies_.size() &&
+                             bodies_[static_cast<std::size_t>(parent)].ownsPieceShapes;
     const bool hide = mode_ != kDoNotHide;
     bool firstFrame = true;
     const BOOL wasAnimating = Animating();
@@ -254,6 +256,7 @@ bool QV_RIGID_MOD::BakeLiveBodies(INodeTab& nodes) {
   for (const QV_BT_Body* body : bodies) {
     BakeBody b;
     b.record = body;
+    b.ownsPieceShapes = controller->ownsPieceShapes(*body);
     for (std::size_t k = 0; k < bodies.size() && body->parent; ++k)
       if (bodies[k] == body->parent) b.parent = static_cast<int>(k);
     if (const auto* shape = Quarvex::ShapeExtension(body->compound())) b.centre = shape->centre;
@@ -281,9 +284,10 @@ bool QV_RIGID_MOD::BakePendingBodies(INodeTab& nodes) {
   std::vector<BakeBody> list;
   bool animated = false;
   const auto& records = controller->pendingBodies;
-  for (const QV_BT_Body_Data& record : records) {
+  for (const QV_BT_PendingBody& record : records) {
     BakeBody b;
     b.record = &record;
+    b.ownsPieceShapes = record.ownsPieceShapes == 1;
     b.parent = record.parentIndex;
     const int s = record.shapeIndex;
     if (s >= 0 && static_cast<std::size_t>(s) < controller->pendingCompoundVertices.size())

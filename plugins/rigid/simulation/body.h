@@ -48,7 +48,6 @@ struct QV_BT_Body_Data {
   bool noStartKey = true;
   QV_BT_TrackKey startKey;
   QV_BT_LifeWindow savedLife;  // the life fields when the start key was captured
-  int ownsPieceShapes = 0;     // 1: the piece shapes in the compound go with the body
   int demolitionDepth = 0;
   float variation = 0.0f;      // 0.00 to 1.00 in steps of 0.01
   bool isNew = false;          // made by a demolition, no key recorded yet
@@ -98,11 +97,11 @@ float DrawVariation(Generator& generator) {
 // Mersenne Twister seeded with counter.
 float DrawBodyVariation(int counter);
 
-// Neither the compound nor the motion state belongs to the body: the
-// controller deletes them with it. The compound is the body's record of its
-// pieces; Bullet collides a compound of one convex piece as that piece's hull
-// (the compound places it at its own origin), which saves the compound's
-// per-child pass on every contact.
+// The compound is not the body's: the controller's tables own it and its
+// pieces; the body owns its motion state. The compound is the body's record
+// of its pieces; Bullet collides a compound of one convex piece as that
+// piece's hull (the compound places it at its own origin), which saves the
+// compound's per-child pass on every contact.
 class QV_BT_Body : public btRigidBody, public QV_BT_Body_Data {
  public:
   // Mass and inertia from the compound's volume (0 without a shape), a new

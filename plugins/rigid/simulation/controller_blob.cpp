@@ -44,8 +44,8 @@ void AppendKey(std::vector<char>& buffer, const QV_BT_TrackKey& key) {
   AppendInt32(buffer, key.age);
 }
 
-void AppendBodyRecord(std::vector<char>& buffer, const QV_BT_Body_Data& body) {
-  AppendInt32(buffer, body.ownsPieceShapes);
+void AppendBodyRecord(std::vector<char>& buffer, const QV_BT_Body_Data& body, bool ownsPieceShapes) {
+  AppendInt32(buffer, ownsPieceShapes ? 1 : 0);
   AppendInt32(buffer, body.demolitionDepth);
   AppendFloat32(buffer, body.variation);
   AppendBool(buffer, body.isNew);
@@ -89,7 +89,7 @@ struct LoadedBlob {
   std::vector<std::vector<int>> compounds;
   std::vector<QV_BT_PendingCompoundVertices> compoundVertices;
   std::vector<std::set<int>> compoundNormals;
-  std::vector<QV_BT_Body_Data> bodies;
+  std::vector<QV_BT_PendingBody> bodies;
 };
 
 bool Finite(const float* v, int n) {
@@ -153,7 +153,7 @@ bool ReadKey(ByteReader& reader, QV_BT_TrackKey& key) {
          reader.readInt32(key.age);
 }
 
-BlobReadResult ReadBodyRecord(ByteReader& reader, QV_BT_Body_Data& body, std::size_t compoundCount,
+BlobReadResult ReadBodyRecord(ByteReader& reader, QV_BT_PendingBody& body, std::size_t compoundCount,
                               std::size_t bodyCount) {
   if (reader.remaining() < kBodyRecordBytes) return BlobReadResult::Truncated;
   // The record's fixed part is there: its reads cannot fail.
@@ -255,7 +255,7 @@ BlobReadResult ReadBlob(ByteReader& reader, LoadedBlob& blob) {
 
   if (!reader.readCount(count, kBodyRecordBytes)) return BlobReadResult::Truncated;
   blob.bodies.resize(static_cast<std::size_t>(count));
-  for (QV_BT_Body_Data& body : blob.bodies)
+  for (QV_BT_PendingBody& body : blob.bodies)
     if ((result = ReadBodyRecord(reader, body, blob.compounds.size(), blob.bodies.size())) != BlobReadResult::Ok)
       return result;
   if (!reader.atEnd()) return BlobReadResult::TrailingBytes;
@@ -345,7 +345,7 @@ void QV_BT_MeshController::serialize(std::vector<char>& buffer) {
     body->shapeIndex = shape == compoundIndex.end() ? -1 : shape->second;
     const auto parent = bodyIndex.find(body->parent);
     body->parentIndex = parent == bodyIndex.end() ? -1 : parent->second;
-    AppendBodyRecord(buffer, *body);
+    AppendBodyRecord(buffer, *body, ownsPieceShapes(*body));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include <LinearMath/btMotionState.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -100,7 +101,6 @@ bool QV_BT_MeshController::demolish(int kind, QV_BT_Body* body, float t, bool fr
     product->isNew = true;
     product->lifeStart = t;
     product->stateBefore = replaceFaces ? 1 : 2;
-    product->ownsPieceShapes = replaceFaces ? 1 : 0;
     product->demolitionDepth = activation ? body->demolitionDepth : body->demolitionDepth + 1;
     const QV_BT_Shape_Extension_Interface* own = ShapeExtension(product->compound());
     const glm::vec3 ownCentre = own ? own->centre : glm::vec3(0.0f);
@@ -123,24 +123,30 @@ void QV_BT_MeshController::addMeshAsBodies(const QV_BT_Mesh& mesh, std::vector<Q
   ConnectedFaceGroups(groups, mesh.geometry.faces);
   for (std::vector<int>& group : groups)
     for (int& face : group) face += faceBase;
-  std::vector<btCollisionShape*> shapes;
-  buildPieceShapes(shapes, currentMesh.geometry.verts, currentMesh.geometry.faces, groups,
+  std::vector<std::unique_ptr<btCollisionShape>> built;
+  buildPieceShapes(built, currentMesh.geometry.verts, currentMesh.geometry.faces, groups,
                    intSettings[Key::MeshType].value, false);
-  std::erase(shapes, nullptr);
+  std::vector<btCollisionShape*> shapes;
+  for (const std::unique_ptr<btCollisionShape>& shape : built)
+    if (shape) shapes.push_back(shape.get());
   pieces.insert(pieces.end(), groups.begin(), groups.end());
-  pieceShapes.insert(pieceShapes.end(), shapes.begin(), shapes.end());
+  pieceShapes.append(std::move(built));
+  const std::size_t first = out.size();
   addGroupedBodies(shapes, INT_MAX, out, t, scale);
+  // The pieces were cut for these bodies alone: they go when the bodies go.
+  for (std::size_t i = first; i < out.size(); ++i) givePiecesTo(*out[i]);
 }
 
 void QV_BT_MeshController::addGroupedBodies(const std::vector<btCollisionShape*>& shapes, int count,
                                             std::vector<QV_BT_Body*>& out, float t, float scale) {
+  std::vector<std::unique_ptr<QV_BT_CompoundShape>> grouped;
+  groupPieces(shapes, grouped, count, intSettings[Key::Percentage].value, intSettings[Key::Seed].value);
   std::vector<QV_BT_CompoundShape*> compounds;
-  groupPieces(shapes, compounds, count, intSettings[Key::Percentage].value, intSettings[Key::Seed].value);
-  std::vector<QV_BT_Body*> made;
-  createBodies(compounds, made, static_cast<int>(QV_BT_RigidType::Dynamic), t, scale);
-  compoundShapes.insert(compoundShapes.end(), compounds.begin(), compounds.end());
-  bodies.insert(bodies.end(), made.begin(), made.end());
-  out.insert(out.end(), made.begin(), made.end());
+  for (const std::unique_ptr<QV_BT_CompoundShape>& compound : grouped) compounds.push_back(compound.get());
+  std::vector<std::unique_ptr<QV_BT_Body>> made =
+      createBodies(compounds, static_cast<int>(QV_BT_RigidType::Dynamic), t, scale);
+  compoundShapes.append(std::move(grouped));
+  for (std::unique_ptr<QV_BT_Body>& body : made) out.push_back(bodies.push_back(std::move(body)));
 }
 
 void QV_BT_MeshController::demolishToFragments(QV_BT_Body& body, std::vector<QV_BT_Body*>& out, float t,

@@ -151,7 +151,7 @@ LegacyReadResult ConvertLegacyBodies(QV_BT_MeshController& controller) {
   std::vector<QV_BT_PendingPiece> pieces;
   std::vector<std::vector<int>> compounds;
   std::vector<QV_BT_PendingCompoundVertices> vertices;
-  std::vector<QV_BT_Body_Data> bodies;
+  std::vector<QV_BT_PendingBody> bodies;
   try {
     for (const std::vector<int>& list : data.faceLists) pieces.push_back(QV_BT_PendingPiece{1, list});
     for (const QV_BT_LegacyFragment& fragment : data.fragments) {
@@ -165,7 +165,7 @@ LegacyReadResult ConvertLegacyBodies(QV_BT_MeshController& controller) {
     }
     for (std::size_t i = 0; i < data.fragments.size(); ++i) {
       const QV_BT_LegacyFragment& fragment = data.fragments[i];
-      QV_BT_Body_Data record;
+      QV_BT_PendingBody record;
       record.controller = &controller;
       record.shapeIndex = static_cast<int>(i);
       record.parentIndex = fragment.clusterId;
@@ -185,7 +185,7 @@ LegacyReadResult ConvertLegacyBodies(QV_BT_MeshController& controller) {
   } catch (const std::bad_alloc&) {
     return LegacyReadResult::Truncated;
   }
-  for (const QV_BT_Body_Data& record : bodies) {
+  for (const QV_BT_PendingBody& record : bodies) {
     if (record.parentIndex < 0) continue;
     QV_BT_Body_Data& parent = bodies[static_cast<std::size_t>(record.parentIndex)];
     parent.fragmented = record.ownsPieceShapes;

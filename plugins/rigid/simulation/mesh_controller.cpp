@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 
 #include <LinearMath/btMotionState.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -91,8 +92,6 @@ glm::vec3 CompoundCentre(const btCollisionShape* shape) {
   return extension ? extension->centre : glm::vec3(0.0f);
 }
 
-void DeleteBody(QV_BT_Body* body) { delete body; }
-
 }  // namespace
 
 QV_BT_MeshController::QV_BT_MeshController(QV_BT_MeshController_API_Interface* owner) : api(owner) {
@@ -103,29 +102,14 @@ QV_BT_MeshController::QV_BT_MeshController(QV_BT_MeshController_API_Interface* o
 }
 
 QV_BT_MeshController::~QV_BT_MeshController() {
-  deleteBodies();
-  deleteCompoundShapes();
-  deletePieceShapes();
+  // Bodies stand on compounds and compounds on pieces: each goes before what it stands on.
+  bodies.clear();
+  compoundShapes.clear();
+  pieceShapes.clear();
 }
 
 glm::mat4 QV_BT_MeshController::nodeTransformAt(float frameOffset, float scale) const {
   return api ? api->getNodeTransform(frameOffset, scale) : glm::mat4(1.0f);
-}
-
-void QV_BT_MeshController::deleteBodies() {
-  for (QV_BT_Body* body : bodies)
-    if (body) DeleteBody(body);
-  bodies.clear();
-}
-
-void QV_BT_MeshController::deleteCompoundShapes() {
-  for (QV_BT_CompoundShape* compound : compoundShapes) delete compound;
-  compoundShapes.clear();
-}
-
-void QV_BT_MeshController::deletePieceShapes() {
-  for (btCollisionShape* shape : pieceShapes) delete shape;
-  pieceShapes.clear();
 }
 
 void QV_BT_MeshController::prepare(float t, float scale) {
@@ -153,36 +137,56 @@ void QV_BT_MeshController::prepare(float t, float scale) {
 
   // Bodies stand on compounds and compounds on piece shapes: whatever is
   // rebuilt takes everything built on it along, also when nothing replaces it.
-  if (rebuildBodies) deleteBodies();
-  if (rebuildCompounds) deleteCompoundShapes();
+  if (rebuildBodies) bodies.clear();
+  if (rebuildCompounds) compoundShapes.clear();
   if (rebuildShapes) {
-    deletePieceShapes();
-    buildPieceShapes(pieceShapes, currentMesh.geometry.verts, currentMesh.geometry.faces, pieces,
+    pieceShapes.clear();
+    std::vector<std::unique_ptr<btCollisionShape>> built;
+    buildPieceShapes(built, currentMesh.geometry.verts, currentMesh.geometry.faces, pieces,
                      intSettings[Key::MeshType].value, true);
     // A piece without volume gets no shape: it stays at rest in the output.
-    std::erase(pieceShapes, nullptr);
+    pieceShapes.append(std::move(built));
   }
-  if (rebuildCompounds)
-    groupPieces(pieceShapes, compoundShapes, intSettings[Key::BodyCount].value, intSettings[Key::Percentage].value,
-                intSettings[Key::Seed].value);
+  if (rebuildCompounds) {
+    std::vector<std::unique_ptr<QV_BT_CompoundShape>> grouped;
+    groupPieces(pieceShapes.pointers(), grouped, intSettings[Key::BodyCount].value,
+                intSettings[Key::Percentage].value, intSettings[Key::Seed].value);
+    compoundShapes.append(std::move(grouped));
+  }
   if (rebuildBodies) {
     restorePendingBodies();
-    createBodies(compoundShapes, bodies, intSettings[Key::RigidType].value, t, scale);
+    bodies.clear();
+    bodies.append(createBodies(compoundShapes.pointers(), intSettings[Key::RigidType].value, t, scale));
   }
 }
 
-void QV_BT_MeshController::createBodies(const std::vector<QV_BT_CompoundShape*>& compounds,
-                                        std::vector<QV_BT_Body*>& out, int rigidType, float t, float scale) {
-  for (QV_BT_Body* body : out)
-    if (body) DeleteBody(body);
-  out.clear();
-  out.reserve(compounds.size());
+std::vector<std::unique_ptr<QV_BT_Body>> QV_BT_MeshController::createBodies(
+    const std::vector<QV_BT_CompoundShape*>& compounds, int rigidType, float t, float scale) {
+  std::vector<std::unique_ptr<QV_BT_Body>> made;
+  made.reserve(compounds.size());
   const glm::mat4 N = WithoutScale(nodeTransformAt(t, scale));
   for (QV_BT_CompoundShape* compound : compounds) {
-    auto* body = new QV_BT_Body(compound, N * Translation(compound->centre), this);
+    auto body = std::make_unique<QV_BT_Body>(compound, N * Translation(compound->centre), this);
     body->setRigidType(rigidType);
-    out.push_back(body);
+    made.push_back(std::move(body));
   }
+  return made;
+}
+
+bool QV_BT_MeshController::ownsPieceShapes(const QV_BT_Body& body) const {
+  const QV_BT_CompoundShape* compound = body.compound();
+  for (int c = 0; compound && c < compound->getNumChildShapes(); ++c) {
+    const QV_BT_Shape_Extension_Interface* piece = ShapeExtension(compound->getChildShape(c));
+    if (piece && piece->ownerSerial == body.serial) return true;
+  }
+  return false;
+}
+
+void QV_BT_MeshController::givePiecesTo(const QV_BT_Body& body) {
+  QV_BT_CompoundShape* compound = body.compound();
+  for (int c = 0; compound && c < compound->getNumChildShapes(); ++c)
+    if (QV_BT_Shape_Extension_Interface* piece = ShapeExtension(compound->getChildShape(c)))
+      piece->ownerSerial = body.serial;
 }
 
 void QV_BT_MeshController::applyBodySettings(float t, bool fromStartKeys, float scale) {
@@ -281,30 +285,42 @@ void QV_BT_MeshController::recordBodyTransforms(float t, float scale) {
   }
 }
 
-void QV_BT_MeshController::removeBody(std::size_t i) {
-  QV_BT_Body* body = bodies[i];
-  if (!body) return;
-  if (auto* compound = dynamic_cast<QV_BT_CompoundShape*>(body->compound())) {
-    if (body->ownsPieceShapes == 1) {
-      for (int c = 0; c < compound->getNumChildShapes(); ++c) {
-        btCollisionShape* piece = compound->getChildShape(c);
-        if (removedShapes_.insert(piece).second) delete piece;
-      }
+void QV_BT_MeshController::removeBodies(const std::vector<char>& remove) {
+  std::unordered_set<const QV_BT_Body*> goneBodies;
+  std::unordered_set<std::uint64_t> goneSerials;
+  std::unordered_set<const btCollisionShape*> keptCompounds;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (remove[i]) {
+      goneBodies.insert(bodies[i]);
+      goneSerials.insert(bodies[i]->serial);
+    } else {
+      keptCompounds.insert(bodies[i]->compound());
     }
-    if (removedShapes_.insert(compound).second) delete compound;
   }
-  DeleteBody(body);
-  bodies[i] = nullptr;
-}
-
-void QV_BT_MeshController::compactLists() {
-  auto removed = [this](const btCollisionShape* shape) {
-    return removedShapes_.count(const_cast<btCollisionShape*>(shape)) != 0;
-  };
-  std::erase_if(pieceShapes, removed);
-  std::erase_if(compoundShapes, removed);
-  std::erase(bodies, nullptr);
-  removedShapes_.clear();
+  if (goneBodies.empty()) return;
+  // A compound goes with its bodies unless a kept body stands on it too.
+  std::unordered_set<const btCollisionShape*> goneCompounds;
+  for (const QV_BT_Body* body : goneBodies)
+    if (body->compound() && !keptCompounds.count(body->compound())) goneCompounds.insert(body->compound());
+  // A piece made for a body that goes stays while a compound left uses it;
+  // it is then the controller's.
+  std::unordered_set<const btCollisionShape*> usedPieces;
+  for (const QV_BT_CompoundShape* compound : compoundShapes) {
+    if (goneCompounds.count(compound)) continue;
+    for (int c = 0; c < compound->getNumChildShapes(); ++c) usedPieces.insert(compound->getChildShape(c));
+  }
+  std::unordered_set<const btCollisionShape*> gonePieces;
+  for (btCollisionShape* shape : pieceShapes) {
+    QV_BT_Shape_Extension_Interface* piece = ShapeExtension(shape);
+    if (!piece || !goneSerials.count(piece->ownerSerial)) continue;
+    if (usedPieces.count(shape))
+      piece->ownerSerial = QV_BT_Shape_Extension_Interface::kNoOwner;
+    else
+      gonePieces.insert(shape);
+  }
+  bodies.eraseIf([&](const QV_BT_Body* body) { return goneBodies.count(body) != 0; });
+  compoundShapes.eraseIf([&](const btCollisionShape* compound) { return goneCompounds.count(compound) != 0; });
+  pieceShapes.eraseIf([&](const btCollisionShape* shape) { return gonePieces.count(shape) != 0; });
 }
 
 void QV_BT_MeshController::rewindTo(float t, bool force) {
@@ -323,7 +339,7 @@ void QV_BT_MeshController::rewindTo(float t, bool force) {
     if (t < body.lifeStart || madeAtT) remove[i] = 1;
     revivesParent[i] = madeAtT;
   }
-  std::set<const QV_BT_Body*> removedBodies;
+  std::unordered_set<const QV_BT_Body*> removedBodies;
   for (std::size_t i = 0; i < bodies.size(); ++i)
     if (remove[i]) removedBodies.insert(bodies[i]);
   for (std::size_t i = 0; i < bodies.size(); ++i)
@@ -333,9 +349,7 @@ void QV_BT_MeshController::rewindTo(float t, bool force) {
     // A body kept while its parent goes (it holds a start key, the parent none) loses the link.
     if (removedBodies.count(bodies[i]->parent)) bodies[i]->parent = nullptr;
   }
-  for (std::size_t i = 0; i < bodies.size(); ++i)
-    if (remove[i]) removeBody(i);
-  compactLists();
+  removeBodies(remove);
 
   for (QV_BT_Body* body : bodies) {
     if (!body->track.truncate(t)) continue;

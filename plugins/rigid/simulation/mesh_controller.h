@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "simulation/controller_api.h"
 #include "simulation/mesh_record.h"
 #include "simulation/mesh_sizes.h"
+#include "simulation/owned_table.h"
 #include "simulation/settings_map.h"
 #include "simulation/shapes.h"
 #include "simulation/world_api.h"
@@ -52,6 +54,13 @@ struct QV_BT_PendingPiece {
   int kind = 0;
   std::vector<int> faceIds;
   bool operator==(const QV_BT_PendingPiece&) const = default;
+};
+
+// A saved body, as read and not yet made live.
+struct QV_BT_PendingBody : QV_BT_Body_Data {
+  // As stored: 1 when the pieces of its compound were made for it (a
+  // fragment) and go with it. Live, the pieces' owner marks say it instead.
+  int ownsPieceShapes = 0;
 };
 
 // A saved compound shape: the current-mesh vertices of its pieces and its centre.
@@ -155,18 +164,16 @@ class QV_BT_MeshController {
   bool demolish(int kind, QV_BT_Body* body, float t, bool fromStartKeys, float scale, int fragmentCount,
                 int clusterCount, bool activation);
 
-  // Replaces the bodies in out (deleting them) by one new body per compound,
-  // of the rigid type, at the node's rest pose at t: its origin at the
-  // compound's centre.
-  void createBodies(const std::vector<QV_BT_CompoundShape*>& compounds, std::vector<QV_BT_Body*>& out, int rigidType,
-                    float t, float scale);
+  // One new body per compound, of the rigid type, at the node's rest pose at
+  // t: its origin at the compound's centre. The caller places them.
+  std::vector<std::unique_ptr<QV_BT_Body>> createBodies(const std::vector<QV_BT_CompoundShape*>& compounds,
+                                                        int rigidType, float t, float scale);
 
-  // Deletes body i (its owned piece shapes, its compound, its motion state)
-  // and marks the shapes for compactLists; bodies[i] becomes null.
-  void removeBody(std::size_t i);
-  // Drops the shapes removed by removeBody and the null bodies, each list
-  // keeping its order.
-  void compactLists();
+  // Whether some piece of the body's compound was made for it and goes with
+  // it (what the saved blob stores as the body's ownsPieceShapes).
+  bool ownsPieceShapes(const QV_BT_Body& body) const;
+  // The pieces of the body's compound go with the body from now on.
+  void givePiecesTo(const QV_BT_Body& body);
 
   QV_BT_Settings<int> intSettings;
   QV_BT_Settings<float> floatSettings;
@@ -187,21 +194,25 @@ class QV_BT_MeshController {
   float blobVersion = -1.0f;
   int blobSize = 0;
   std::vector<char> blobBytes;
-  std::vector<std::vector<int>> pieces;          // current-mesh faces per piece
-  std::vector<btCollisionShape*> pieceShapes;    // owned; pieces without a shape have none
-  std::vector<QV_BT_CompoundShape*> compoundShapes;  // owned
-  std::vector<QV_BT_Body*> bodies;               // owned, with their motion states
+  std::vector<std::vector<int>> pieces;  // current-mesh faces per piece
+  // The tables own the piece shapes, the compounds over them and the bodies
+  // (with their motion states) over those; Bullet and the world get plain
+  // pointers. A piece leaves with the body it was made for, if any.
+  QV_BT_OwnedTable<btCollisionShape> pieceShapes;  // pieces without a shape have none
+  QV_BT_OwnedTable<QV_BT_CompoundShape> compoundShapes;
+  QV_BT_OwnedTable<QV_BT_Body> bodies;
   std::vector<QV_BT_PendingPiece> pendingPieces;
   std::vector<std::vector<int>> pendingCompounds;
-  std::vector<QV_BT_Body_Data> pendingBodies;
+  std::vector<QV_BT_PendingBody> pendingBodies;
   std::vector<QV_BT_PendingCompoundVertices> pendingCompoundVertices;
   std::vector<std::set<int>> pendingCompoundNormals;
 
  private:
   glm::mat4 nodeTransformAt(float frameOffset, float scale) const;
-  void deleteBodies();
-  void deleteCompoundShapes();
-  void deletePieceShapes();
+  // Deletes the bodies marked in remove, the compounds only they stood on
+  // and the pieces made for them that nothing left uses; every table keeps
+  // its order.
+  void removeBodies(const std::vector<char>& remove);
   // The key that places body at its world transform relative to N (the
   // node transform without scale).
   QV_BT_TrackKey currentKey(const QV_BT_Body& body, const glm::mat4& N) const;
@@ -219,8 +230,6 @@ class QV_BT_MeshController {
   // Groups the shapes into count compounds and makes a dynamic body at t of each, into out and the lists.
   void addGroupedBodies(const std::vector<btCollisionShape*>& shapes, int count, std::vector<QV_BT_Body*>& out, float t,
                         float scale);
-
-  std::set<btCollisionShape*> removedShapes_;
 };
 
 }  // namespace Quarvex

@@ -11,10 +11,11 @@
 
 namespace Quarvex {
 
-void buildPieceShapes(std::vector<btCollisionShape*>& shapes, const std::vector<float>& verts,
+void buildPieceShapes(std::vector<std::unique_ptr<btCollisionShape>>& shapes, const std::vector<float>& verts,
                       const std::vector<int>& faces, const std::vector<std::vector<int>>& pieces, int meshType,
                       bool convexShortcut) {
-  shapes.assign(pieces.size(), nullptr);
+  shapes.clear();
+  shapes.resize(pieces.size());
   // The counter lets several workers share the pieces; here the calling
   // thread is the only one.
   std::mutex counterLock;
@@ -32,12 +33,12 @@ void buildPieceShapes(std::vector<btCollisionShape*>& shapes, const std::vector<
       case 0: {
         auto shape = QV_BT_ConvexShape::create(verts, faces, pieces[i], false);
         if (!shape) shape = QV_BT_ConvexShape::create(verts, faces, pieces[i], true);
-        shapes[i] = shape.release();
+        shapes[i] = std::move(shape);
         break;
       }
       case 1:
       case 2:
-        shapes[i] = QV_BT_ConcaveShape::create(verts, faces, pieces[i], type == 2).release();
+        shapes[i] = QV_BT_ConcaveShape::create(verts, faces, pieces[i], type == 2);
         break;
       default:
         break;
@@ -70,8 +71,8 @@ void assignToNearestCentre(std::vector<PieceCluster>& clusters, btCollisionShape
 
 namespace {
 
-QV_BT_CompoundShape* MakeCompound(std::vector<btCollisionShape*> children) {
-  auto* compound = new QV_BT_CompoundShape();
+std::unique_ptr<QV_BT_CompoundShape> MakeCompound(std::vector<btCollisionShape*> children) {
+  auto compound = std::make_unique<QV_BT_CompoundShape>();
   compound->pendingChildren = std::move(children);
   compound->buildChildren();
   return compound;
@@ -79,8 +80,8 @@ QV_BT_CompoundShape* MakeCompound(std::vector<btCollisionShape*> children) {
 
 }  // namespace
 
-void groupPieces(const std::vector<btCollisionShape*>& allShapes, std::vector<QV_BT_CompoundShape*>& compounds,
-                 int count, int percentage, int seed) {
+void groupPieces(const std::vector<btCollisionShape*>& allShapes,
+                 std::vector<std::unique_ptr<QV_BT_CompoundShape>>& compounds, int count, int percentage, int seed) {
   const int p = std::clamp(percentage, 0, 100);
   std::vector<btCollisionShape*> shapes;
   shapes.reserve(allShapes.size());
@@ -90,7 +91,6 @@ void groupPieces(const std::vector<btCollisionShape*>& allShapes, std::vector<QV
 
   int y = std::max(count, 1);
   if (y > 1 && static_cast<std::size_t>(y) >= shapes.size()) y = INT_MAX;
-  for (QV_BT_CompoundShape* compound : compounds) delete compound;
   compounds.clear();
 
   if (y == 1) {

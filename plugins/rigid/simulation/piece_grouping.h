@@ -5,6 +5,7 @@
 // split off.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
@@ -17,9 +18,8 @@ namespace Quarvex {
 // One shape per piece, in piece order: 0 a convex hull (tried again with the
 // winding flipped), 1 and 2 a concave shape of low and high quality; with
 // convexShortcut a concave request for a piece convex within 0.001 gets a
-// hull. A piece without volume, or an unknown mesh type, gets null. The
-// caller owns the shapes.
-void buildPieceShapes(std::vector<btCollisionShape*>& shapes, const std::vector<float>& verts,
+// hull. A piece without volume, or an unknown mesh type, gets null.
+void buildPieceShapes(std::vector<std::unique_ptr<btCollisionShape>>& shapes, const std::vector<float>& verts,
                       const std::vector<int>& faces, const std::vector<std::vector<int>>& pieces, int meshType,
                       bool convexShortcut);
 
@@ -53,8 +53,8 @@ void assignToNearestCentre(std::vector<PieceCluster>& clusters, btCollisionShape
 // or one per shape when count is at least the number of shapes; with
 // clusters, percentage of each cluster's farthest members become compounds of
 // their own. Null shapes are left out; without any shape compounds stays as
-// it is. The caller owns the new compounds.
-void groupPieces(const std::vector<btCollisionShape*>& shapes, std::vector<QV_BT_CompoundShape*>& compounds,
-                 int count, int percentage, int seed);
+// it is. The compounds do not own the shapes.
+void groupPieces(const std::vector<btCollisionShape*>& shapes,
+                 std::vector<std::unique_ptr<QV_BT_CompoundShape>>& compounds, int count, int percentage, int seed);
 
 }  // namespace Quarvex

@@ -2,6 +2,7 @@
 // compound shapes and bodies on first use, rebuilt from the current mesh so
 // that the restored bodies are the ones that were simulated.
 #include <algorithm>
+#include <memory>
 
 #include <LinearMath/btMotionState.h>
 
@@ -27,14 +28,14 @@ void QV_BT_MeshController::restorePendingBodies() {
   if (pendingBodies.empty()) return;
 
   // Whatever live state there is gives way to the saved one.
-  deleteBodies();
-  deleteCompoundShapes();
-  deletePieceShapes();
+  bodies.clear();
+  compoundShapes.clear();
+  pieceShapes.clear();
 
   // Pieces of one rebuild type go through the builder together, each
   // result back in its saved place.
   const int meshType = intSettings[ControllerKey::MeshType].value;
-  std::vector<btCollisionShape*> rebuilt(pendingPieces.size(), nullptr);
+  std::vector<std::unique_ptr<btCollisionShape>> rebuilt(pendingPieces.size());
   for (const int type : {0, 1, 2}) {
     std::vector<std::vector<int>> faceLists;
     std::vector<std::size_t> places;
@@ -44,30 +45,29 @@ void QV_BT_MeshController::restorePendingBodies() {
       places.push_back(i);
     }
     if (places.empty()) continue;
-    std::vector<btCollisionShape*> shapes;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
     buildPieceShapes(shapes, currentMesh.geometry.verts, currentMesh.geometry.faces, faceLists, type, false);
-    for (std::size_t k = 0; k < places.size(); ++k) rebuilt[places[k]] = shapes[k];
+    for (std::size_t k = 0; k < places.size(); ++k) rebuilt[places[k]] = std::move(shapes[k]);
   }
 
   compoundShapes.reserve(pendingCompounds.size());
   for (const std::vector<int>& children : pendingCompounds) {
-    auto* compound = new QV_BT_CompoundShape();
+    auto compound = std::make_unique<QV_BT_CompoundShape>();
     // A piece that no longer has a volume is left out of its compound.
     for (int s : children)
       if (s >= 0 && static_cast<std::size_t>(s) < rebuilt.size() && rebuilt[static_cast<std::size_t>(s)])
-        compound->pendingChildren.push_back(rebuilt[static_cast<std::size_t>(s)]);
+        compound->pendingChildren.push_back(rebuilt[static_cast<std::size_t>(s)].get());
     compound->buildChildren();
-    compoundShapes.push_back(compound);
+    compoundShapes.push_back(std::move(compound));
   }
-  for (btCollisionShape* shape : rebuilt)
-    if (shape) pieceShapes.push_back(shape);
+  pieceShapes.append(std::move(rebuilt));
 
   bodies.reserve(pendingBodies.size());
-  for (const QV_BT_Body_Data& record : pendingBodies) {
+  for (const QV_BT_PendingBody& record : pendingBodies) {
     const int s = record.shapeIndex;
     QV_BT_CompoundShape* compound =
         s >= 0 && static_cast<std::size_t>(s) < compoundShapes.size() ? compoundShapes[static_cast<std::size_t>(s)] : nullptr;
-    auto* body = new QV_BT_Body(compound, glm::mat4(1.0f), this);
+    auto body = std::make_unique<QV_BT_Body>(compound, glm::mat4(1.0f), this);
     body->setRigidType(static_cast<int>(record.rigidType));
     body->lifeStart = record.lifeStart;
     body->lifeEnd = record.lifeEnd;
@@ -88,8 +88,9 @@ void QV_BT_MeshController::restorePendingBodies() {
     body->parentIndex = record.parentIndex;
     body->previousPosition = record.previousPosition;
     body->variation = record.variation;
-    body->ownsPieceShapes = record.ownsPieceShapes;
-    bodies.push_back(body);
+    const QV_BT_Body* placed = bodies.push_back(std::move(body));
+    // A stored 1 says the body's pieces were made for it.
+    if (record.ownsPieceShapes == 1) givePiecesTo(*placed);
   }
   for (QV_BT_Body* body : bodies) {
     const int p = body->parentIndex;

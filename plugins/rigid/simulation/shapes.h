@@ -2,6 +2,7 @@
 // Collision shapes of mesh pieces: a convex hull per convex piece, a compound
 // of HACD parts per concave piece, and compounds that group pieces into one
 // body. Each carries the mesh bookkeeping of the extension interface.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -23,6 +24,11 @@ class QV_BT_Shape_Extension_Interface {
   std::set<int> vertexIds;    // current-mesh vertices the shape covers
   std::vector<int> faceIds;   // current-mesh faces that make the shape, in the order given
   std::set<int> normalIds;    // specified normals of those faces, filled by the mesh build
+  // For a piece shape: the serial of the body it was made for, which takes
+  // it along when it goes (a fragment's piece); kNoOwner for the pieces the
+  // controller cut from its input or shares between bodies.
+  static constexpr std::uint64_t kNoOwner = UINT64_MAX;
+  std::uint64_t ownerSerial = kNoOwner;
 
  protected:
   ~QV_BT_Shape_Extension_Interface() = default;

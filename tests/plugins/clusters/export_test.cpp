@@ -177,6 +177,25 @@ TEST_F(ClustersExport, NothingToExportMakesNoNodeAndNoUndoEntry) {
   unapplied->DeleteThis();
 }
 
+// The Export button stands "Cluster_" in for an empty name; a script's
+// explode does not: its nodes are named after the source alone, and it
+// leaves the selection as it was.
+TEST_F(ClustersExport, AnEmptyNameFromExplodeStaysEmpty) {
+  INode* node = nullptr;
+  QVClusterMod* mod = CubeNode(&node);
+  const std::size_t clusters = Data(mod)->clusterer.clusters.size();
+  auto* made = static_cast<Array*>(mod->explode(L"", false, false, nullptr));
+  ASSERT_EQ(static_cast<std::size_t>(made->size()), clusters);
+  for (int i = 0; i < made->size(); ++i) {
+    INode* n = (*made)[i]->to_node();
+    ASSERT_NE(n, nullptr);
+    const std::wstring name = n->GetName();
+    EXPECT_EQ(name.rfind(L"Box001_", 0), 0u) << std::string(name.begin(), name.end());
+    EXPECT_EQ(name.find(L"Cluster"), std::wstring::npos) << std::string(name.begin(), name.end());
+    EXPECT_FALSE(n->Selected());
+  }
+}
+
 TEST_F(ClustersExport, AScriptsOpenHoldStaysOpen) {
   INode* node = nullptr;
   QVClusterMod* mod = CubeNode(&node);

@@ -7,6 +7,7 @@
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/hold.h"
+#include "host/ref.h"
 #include "host/win.h"
 #include "modifier/clusters_param_ids.h"
 #include "support/host_fixtures.h"
@@ -17,6 +18,27 @@ using namespace Kzt::Max;
 using clusterstest::ClustersScene;
 using clusterstest::MakePiecedCube;
 using P = ClustersParam;
+
+// Counts the change messages that reach whatever depends on the modifier
+// (its node's pipeline among them): each one would evaluate it again.
+class ChangeCounter : public ReferenceMaker {
+ public:
+  explicit ChangeCounter(ReferenceTarget* watched) { ReplaceReference(0, watched, FALSE); }
+  ~ChangeCounter() override { DeleteAllRefsFromMe(); }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int) override { return watched_; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) override {
+    if (message == REFMSG_CHANGE) ++changes;
+    return REF_SUCCEED;
+  }
+  int changes = 0;
+
+ protected:
+  void SetReference(int, RefTargetHandle r) override { watched_ = r; }
+
+ private:
+  RefTargetHandle watched_ = nullptr;
+};
 
 class ClustersRollout : public ClustersScene {
  protected:
@@ -88,6 +110,22 @@ TEST_F(ClustersRollout, AnEmptyBaseNameExportsAsClusterAndTypingDoesNotReevaluat
   }
   EXPECT_EQ(made, clusters);
   EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Export to Objects");
+}
+
+// Each keystroke stores the whole text with the block's notifications off,
+// so nothing downstream hears of it; a change of any other parameter is
+// heard as usual.
+TEST_F(ClustersRollout, TypingIntoTheBaseNameSendsNoChangeDownstream) {
+  QVClusterMod* mod = Edited();
+  HWND edit = Item(mod, IDC_BASENAME_EDIT);
+  ChangeCounter counter(mod);
+  host::FocusEdit(edit, true);
+  for (const wchar_t* text : {L"W", L"Wa", L"Wall_"}) ASSERT_TRUE(host::TypeText(edit, text));
+  host::FocusEdit(edit, false);
+  EXPECT_EQ(std::wstring(mod->pblock->GetStr(P::export_basename, 0)), L"Wall_");
+  EXPECT_EQ(counter.changes, 0);
+  mod->pblock->SetValue(P::seed, 0, 7);
+  EXPECT_GT(counter.changes, 0);
 }
 
 }  // namespace

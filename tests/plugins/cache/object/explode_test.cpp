@@ -15,7 +15,9 @@
 #include "host/keyctrl.h"
 #include "host/prs_control.h"
 #include "host/requests.h"
+#include "host/scene_file.h"
 #include "host/triobj.h"
+#include "file/cache_writer.h"
 #include "object/cache_params.h"
 #include "object/explode_objects.h"
 
@@ -257,6 +259,24 @@ TEST_F(Explode, DuplicateNamesAreMadeUnique) {
   EXPECT_NE(GetCOREInterface()->GetINodeByName(L"Rock001"), nullptr);
 }
 
+TEST_F(Explode, SelectedOnlyTakesTheSelectedElementsInOrder) {
+  Play(RecordNamedBoxes("explode_selected.qvc", {L"A", L"B", L"C", L"D"}));
+  obj->elementSelection = {3, 1, 99};  // 99 is past the cache's elements
+  ASSERT_TRUE(obj->explodeToObjects(Interval(0, 2 * kFrame), kFrame, out, nullptr, true, false, kFrame, 0.02f, true));
+  ASSERT_EQ(out.Count(), 2);
+  EXPECT_EQ(std::wstring(out[0]->GetName()), L"B");
+  EXPECT_EQ(std::wstring(out[1]->GetName()), L"D");
+  obj->elementSelection.clear();
+  const auto before = SceneState();
+  EXPECT_FALSE(obj->explodeToObjects(Interval(0, 2 * kFrame), kFrame, out, nullptr, true, false, kFrame, 0.02f, true));
+  EXPECT_EQ(SceneState(), before);
+  // No cache file: nothing either.
+  obj->pblock2->SetValue(kFileName, 0, L"");
+  const auto cleared = SceneState();
+  EXPECT_FALSE(Run(0, 2 * kFrame, kFrame));
+  EXPECT_EQ(SceneState(), cleared);
+}
+
 TEST_F(Explode, EscWhileCreatingOrAnimatingLeavesTheSceneAsBefore) {
   Play(RecordFallingBoxes("explode_esc.qvc", {}, 20).path);
   const auto before = SceneState();
@@ -316,6 +336,52 @@ TEST_F(Explode, TheSelectionFollowsQuietAndOneUndoTakesTheNodesAway) {
     for (int p = 0; p < 3; ++p) EXPECT_EQ(Part(out[i], p)->NumKeys(), 1);
   ASSERT_TRUE(host::Undo());
   for (int i = 0; i < out.Count(); ++i) EXPECT_EQ(Part(out[i], 0)->NumKeys(), 11);
+}
+
+TEST_F(Explode, ExplodedNodesSaveAndLoadWithTheirKeysAndNormals) {
+  // A moving plane with specified normals, recorded with the writer.
+  INode* plane = AddMeshNode(L"Plane", MakePlane());
+  AnimateOn();
+  plane->SetNodeTM(10 * kFrame, RotateYMatrix(0.8f) * TransMatrix(Point3(3.0f, 0.0f, 1.0f)));
+  AnimateOff();
+  const std::wstring path = ScratchPath("explode_saved.qvc");
+  {
+    qvCacheWriter w(path, Matrix3(), 0, 10 * kFrame, kFrame);
+    qvCacheRecordRanges ranges;
+    ASSERT_TRUE(w.addNode(plane, 0));
+    ranges.add(0, 10 * kFrame);
+    ASSERT_TRUE(w.write(ranges));
+  }
+  host::ResetScene();
+  Play(path);
+  ASSERT_TRUE(Run(0, 10 * kFrame, 2 * kFrame));
+  ASSERT_EQ(out.Count(), 1);
+  const MSTR name(out[0]->GetName());
+  std::vector<Matrix3> before;
+  for (TimeValue t = 0; t <= 10 * kFrame; t += kFrame) before.push_back(out[0]->GetObjTMAfterWSM(t));
+  const Mesh& own = static_cast<TriObject*>(out[0]->GetObjectRef())->GetMesh();
+  ASSERT_NE(own.GetSpecifiedNormals(), nullptr);
+  std::vector<Point3> normals;
+  for (int f = 0; f < own.GetSpecifiedNormals()->GetNumFaces(); ++f)
+    for (int c = 0; c < 3; ++c) normals.push_back(own.GetSpecifiedNormals()->GetNormal(f, c));
+  ASSERT_FALSE(normals.empty());
+
+  MSTR err;
+  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes(&err);
+  ASSERT_FALSE(bytes.empty()) << err.ToUTF8().str();
+  ASSERT_TRUE(host::LoadSceneFromBytes(bytes).ok);
+  INode* loaded = GetCOREInterface()->GetINodeByName(name.data());
+  ASSERT_NE(loaded, nullptr);
+  const Mesh& back = static_cast<TriObject*>(loaded->GetObjectRef())->GetMesh();
+  ASSERT_NE(back.GetSpecifiedNormals(), nullptr);
+  std::vector<Point3> loadedNormals;
+  for (int f = 0; f < back.GetSpecifiedNormals()->GetNumFaces(); ++f)
+    for (int c = 0; c < 3; ++c) loadedNormals.push_back(back.GetSpecifiedNormals()->GetNormal(f, c));
+  EXPECT_EQ(loadedNormals, normals);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(Part(loaded, p)->NumKeys(), 6) << p;
+  std::size_t i = 0;
+  for (TimeValue t = 0; t <= 10 * kFrame; t += kFrame, ++i)
+    for (int r = 0; r < 4; ++r) EXPECT_LT(Length(loaded->GetObjTMAfterWSM(t).GetRow(r) - before[i].GetRow(r)), 1e-6f);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(ChainTest, AThreeChainWhoseMiddleFiresReleasesAllThree) {
   step(0.0f, 1);
   EXPECT_EQ(record.clusters.size(), 1u);
   EXPECT_EQ(record.clusters[0]->end, 0.0f);
-  EXPECT_EQ(released, (std::unordered_set<QV_BT_Body*>(scene->bodies().begin(), scene->bodies().end())));
+  const std::vector<QV_BT_Body*> all = scene->bodies();
+  EXPECT_EQ(released, (std::unordered_set<QV_BT_Body*>(all.begin(), all.end())));
   EXPECT_TRUE(removed.empty() && added.empty());
 }
 

@@ -25,7 +25,8 @@ class BoxScene {
   static std::vector<BoxSpec> UnitCubes(const std::vector<glm::vec3>& lows);
 
   Quarvex::QV_BT_Body* body(std::size_t i) const { return controller.bodies.at(i); }
-  const std::vector<Quarvex::QV_BT_Body*>& bodies() const { return controller.bodies; }
+  // The controller's bodies as a list of their own.
+  std::vector<Quarvex::QV_BT_Body*> bodies() const { return controller.bodies.pointers(); }
 
   rigid_test::FakeNode node;
   Quarvex::QV_BT_MeshController controller{&node};

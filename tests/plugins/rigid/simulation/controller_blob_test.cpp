@@ -290,8 +290,8 @@ TEST_F(SimulatedController, AReadControllerHoldsTheSourcesStateAsPendingRecords)
   for (std::size_t i = 0; i < source.bodies.size(); ++i) {
     SCOPED_TRACE(i);
     const QV_BT_Body& a = *source.bodies[i];
-    const QV_BT_Body_Data& b = back.pendingBodies[i];
-    EXPECT_EQ(b.ownsPieceShapes, a.ownsPieceShapes);
+    const QV_BT_PendingBody& b = back.pendingBodies[i];
+    EXPECT_EQ(b.ownsPieceShapes, source.ownsPieceShapes(a) ? 1 : 0);
     EXPECT_EQ(b.demolitionDepth, a.demolitionDepth);
     EXPECT_EQ(b.variation, a.variation);
     EXPECT_FALSE(b.isNew);
@@ -465,8 +465,7 @@ TEST(ControllerBlob, ACompoundChildMissingFromThePieceListIsLeftOut) {
   controller.inputMesh = TenCubes();
   controller.intSettings.set(ControllerKey::BodyCount, 1);
   PrepareLikeTheDriver(controller);
-  std::unique_ptr<btCollisionShape> missing(controller.pieceShapes.front());
-  controller.pieceShapes.erase(controller.pieceShapes.begin());
+  std::unique_ptr<btCollisionShape> missing = controller.pieceShapes.take(0);
   std::vector<char> blob = Blob(controller);
   QV_BT_MeshController back(&node);
   ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
@@ -542,7 +541,6 @@ TEST(ControllerRestore, WithoutBodiesThePiecesAndCompoundsStayPending) {
   QV_BT_MeshController source(&node);
   source.inputMesh = TenCubes();
   PrepareLikeTheDriver(source);
-  for (QV_BT_Body* body : source.bodies) delete body;
   source.bodies.clear();
   const std::vector<char> blob = Blob(source);
   QV_BT_MeshController back(&node);

@@ -1,5 +1,6 @@
 #include "controller_fixtures.h"
 
+#include <memory>
 #include <set>
 
 #include <LinearMath/btDefaultMotionState.h>
@@ -105,7 +106,8 @@ namespace {
 // A body made from parent at s over compound, absent with code on either side of s.
 QV_BT_Body* AddProduct(QV_BT_MeshController& controller, QV_BT_Body* parent, QV_BT_CompoundShape* compound, float s,
                        int code) {
-  auto* product = new QV_BT_Body(compound, glm::translate(glm::mat4(1.0f), compound->centre), &controller);
+  QV_BT_Body* product = controller.bodies.push_back(
+      std::make_unique<QV_BT_Body>(compound, glm::translate(glm::mat4(1.0f), compound->centre), &controller));
   product->setRigidType(1);
   product->parent = parent;
   product->lifeStart = s;
@@ -114,7 +116,6 @@ QV_BT_Body* AddProduct(QV_BT_MeshController& controller, QV_BT_Body* parent, QV_
   product->isNew = true;
   parent->lifeEnd = s;
   parent->stateAfter = code;
-  controller.bodies.push_back(product);
   return product;
 }
 
@@ -130,15 +131,14 @@ QV_BT_Body* DemolishIntoFragment(QV_BT_MeshController& controller, QV_BT_Body* b
   std::vector<int> faceIds(fragment.faceInfo.size());
   for (std::size_t i = 0; i < faceIds.size(); ++i) faceIds[i] = firstFace + static_cast<int>(i);
 
-  std::vector<btCollisionShape*> shapes;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
   buildPieceShapes(shapes, controller.currentMesh.geometry.verts, controller.currentMesh.geometry.faces, {faceIds}, 0,
                    false);
-  controller.pieceShapes.push_back(shapes[0]);
-  std::vector<QV_BT_CompoundShape*> compounds;
-  groupPieces(shapes, compounds, 1, 0, 0);
-  controller.compoundShapes.push_back(compounds[0]);
-  QV_BT_Body* product = AddProduct(controller, body, compounds[0], s, 1);
-  product->ownsPieceShapes = 1;
+  btCollisionShape* piece = controller.pieceShapes.push_back(std::move(shapes[0]));
+  std::vector<std::unique_ptr<QV_BT_CompoundShape>> compounds;
+  groupPieces({piece}, compounds, 1, 0, 0);
+  QV_BT_Body* product = AddProduct(controller, body, controller.compoundShapes.push_back(std::move(compounds[0])), s, 1);
+  controller.givePiecesTo(*product);
   body->fragmented = 1;
   return product;
 }
@@ -148,10 +148,9 @@ QV_BT_Body* SplitAt(QV_BT_MeshController& controller, QV_BT_Body* body, float s)
   auto& whole = static_cast<QV_BT_CompoundShape&>(*body->compound());
   std::vector<btCollisionShape*> pieces;
   for (int i = 0; i < whole.getNumChildShapes(); ++i) pieces.push_back(whole.getChildShape(i));
-  std::vector<QV_BT_CompoundShape*> compounds;
+  std::vector<std::unique_ptr<QV_BT_CompoundShape>> compounds;
   groupPieces(pieces, compounds, 1, 0, 0);
-  controller.compoundShapes.push_back(compounds[0]);
-  QV_BT_Body* part = AddProduct(controller, body, compounds[0], s, 2);
+  QV_BT_Body* part = AddProduct(controller, body, controller.compoundShapes.push_back(std::move(compounds[0])), s, 2);
   body->fragmented = 0;
   return part;
 }

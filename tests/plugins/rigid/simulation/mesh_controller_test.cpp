@@ -1,5 +1,6 @@
 #include "simulation/mesh_controller.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <memory>
@@ -474,6 +475,34 @@ TEST_F(RewindTest, AKeptBodyLosesTheLinkToARemovedParent) {
   QV_BT_MeshController back(&node);
   ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
   EXPECT_EQ(back.pendingBodies.back().parentIndex, -1);
+}
+
+TEST_F(RewindTest, AKeptBodyKeepsThePieceItSharesWithARemovedFragment) {
+  simulate();
+  // A split of the fragment at 3 stands on the fragment's own piece; a relax
+  // at 4 gives the split, not the fragment (gone by then), a start key.
+  QV_BT_Body* split = SplitAt(controller, fragment, 3.0f);
+  controller.recordFrame(3.0f, true, false, 1.0f);
+  controller.recordBodyTransforms(4.0f, 1.0f);
+  ASSERT_TRUE(fragment->noStartKey);
+  ASSERT_FALSE(split->noStartKey);
+  ASSERT_TRUE(controller.ownsPieceShapes(*fragment));
+  const btCollisionShape* shared = split->compound()->getChildShape(0);
+  controller.rewindTo(1.0f, false);
+  ASSERT_EQ(controller.bodies.size(), 11u);
+  EXPECT_EQ(controller.bodies.back(), split);
+  // The fragment's compound goes with it; the piece stays, now the controller's.
+  EXPECT_EQ(controller.compoundShapes.size(), 11u);
+  EXPECT_EQ(controller.pieceShapes.size(), 11u);
+  EXPECT_EQ(std::count(controller.pieceShapes.begin(), controller.pieceShapes.end(), shared), 1);
+  EXPECT_FALSE(controller.ownsPieceShapes(*split));
+  controller.buildMeshAtFrame(5.0f);
+  EXPECT_TRUE(controller.outputMesh.isConsistent());
+  std::vector<char> blob;
+  controller.serialize(blob);
+  QV_BT_MeshController back(&node);
+  ASSERT_EQ(back.deserialize(blob.data(), blob.size()), BlobReadResult::Ok);
+  EXPECT_EQ(back.pendingPieces.size(), 11u);
 }
 
 TEST_F(ControllerTest, SizesAtAndTruncation) {

@@ -47,35 +47,38 @@ TEST(ClusterCentreDraw, PicksFromAGeneratorSeededWithSeedPlusCount) {
 
 TEST(PieceGrouping, AnEmptyShapeListKeepsTheCompounds) {
   const rigid_test::FlatMesh cube = rigid_test::Box(glm::vec3(0), glm::vec3(1));
-  std::vector<btCollisionShape*> shapes;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
   buildPieceShapes(shapes, cube.verts, cube.faces, {cube.allFaces()}, 0, true);
-  std::vector<QV_BT_CompoundShape*> compounds;
-  groupPieces(shapes, compounds, INT_MAX, 10, 0);
+  std::vector<std::unique_ptr<QV_BT_CompoundShape>> compounds;
+  groupPieces({shapes[0].get()}, compounds, INT_MAX, 10, 0);
   ASSERT_EQ(compounds.size(), 1u);
-  QV_BT_CompoundShape* kept = compounds[0];
+  const QV_BT_CompoundShape* kept = compounds[0].get();
   groupPieces({}, compounds, INT_MAX, 10, 0);
   groupPieces({nullptr}, compounds, INT_MAX, 10, 0);
   ASSERT_EQ(compounds.size(), 1u);
-  EXPECT_EQ(compounds[0], kept);
-  delete compounds[0];
-  delete shapes[0];
+  EXPECT_EQ(compounds[0].get(), kept);
 }
 
 TEST(PieceGrouping, UnknownMeshTypesAndFlatPiecesGetNoShape) {
   const rigid_test::FlatMesh cube = rigid_test::Box(glm::vec3(0), glm::vec3(1));
-  std::vector<btCollisionShape*> shapes;
+  // Which entries are null, in order.
+  auto nulls = [](const std::vector<std::unique_ptr<btCollisionShape>>& list) {
+    std::vector<bool> null;
+    for (const std::unique_ptr<btCollisionShape>& shape : list) null.push_back(shape == nullptr);
+    return null;
+  };
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
   buildPieceShapes(shapes, cube.verts, cube.faces, {cube.allFaces()}, 7, true);
-  EXPECT_EQ(shapes, std::vector<btCollisionShape*>{nullptr});
+  EXPECT_EQ(nulls(shapes), std::vector<bool>{true});
   // Inward winding gets a hull on the flipped retry.
   const rigid_test::FlatMesh inward = rigid_test::Flipped(cube);
   buildPieceShapes(shapes, inward.verts, inward.faces, {inward.allFaces()}, 0, true);
   ASSERT_EQ(shapes.size(), 1u);
   ASSERT_NE(shapes[0], nullptr);
-  EXPECT_NEAR(ShapeExtension(shapes[0])->volume, 1.0f, 1e-4f);
-  delete shapes[0];
+  EXPECT_NEAR(ShapeExtension(shapes[0].get())->volume, 1.0f, 1e-4f);
   const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
   buildPieceShapes(shapes, square, {0, 1, 2, 0, 2, 3}, {{0, 1}}, 0, true);
-  EXPECT_EQ(shapes, std::vector<btCollisionShape*>{nullptr});
+  EXPECT_EQ(nulls(shapes), std::vector<bool>{true});
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(Demolition, SeparatePiecesMoveOnFromTheBodysPoseAndVelocity) {
     EXPECT_TRUE(product.isNew);
     EXPECT_EQ(product.lifeStart, 0.0f);
     EXPECT_EQ(product.stateBefore, 2);
-    EXPECT_EQ(product.ownsPieceShapes, 0);
+    EXPECT_FALSE(b.controller.ownsPieceShapes(product));
     EXPECT_EQ(product.demolitionDepth, 1);
     EXPECT_EQ(product.rigidType, QV_BT_RigidType::Dynamic);
     EXPECT_EQ(product.getLinearVelocity(), btVector3(1, 2, 3));
@@ -243,7 +243,7 @@ TEST(Demolition, CapturedMeshComesAtTheCurrentMeshScaleWithEveryChannelInStep) {
   EXPECT_EQ(controller.bodies.size(), 11u);
   EXPECT_EQ(body->stateAfter, 1);
   EXPECT_EQ(controller.bodies.back()->stateBefore, 1);
-  EXPECT_EQ(controller.bodies.back()->ownsPieceShapes, 1);
+  EXPECT_TRUE(controller.ownsPieceShapes(*controller.bodies.back()));
   const QV_BT_Mesh& mesh = controller.currentMesh;
   EXPECT_TRUE(mesh.isConsistent());
   for (const auto& [number, channel] : mesh.channels)
@@ -299,7 +299,7 @@ TEST(Demolition, OnePieceBoxDroppedOnTheGroundBreaksIntoClosedFragments) {
     EXPECT_EQ(fragment.parent, whole);
     EXPECT_EQ(fragment.lifeStart, impactStep);
     EXPECT_EQ(fragment.stateBefore, 1);
-    EXPECT_EQ(fragment.ownsPieceShapes, 1);
+    EXPECT_TRUE(c.ownsPieceShapes(fragment));
     EXPECT_EQ(fragment.demolitionDepth, 1);
     const QV_BT_TrackKey first = fragment.track.sample(impactStep);
     EXPECT_EQ(first.linearVelocity, atImpact.linearVelocity);
