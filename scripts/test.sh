@@ -29,7 +29,8 @@ cmake --build build-fuzz -j"$jobs" --target qv_fuzzers
 fuzz_time=${QV_FUZZ_SECONDS:-20}
 fuzz_pids=()
 for target in obj_reader scene_file mesh_convert settings_map controller_blob world_blob world_chunks connection_stream \
-    legacy_blocks rigid_mod_chunks connectivity_chunks material_library cache_deform cache_groups cache_reader image_reader; do
+    legacy_blocks rigid_mod_chunks connectivity_chunks material_library cache_deform cache_groups cache_reader \
+    cache_object_chunks image_reader; do
   work=build-fuzz/fuzz-run/$target
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp fuzz/corpus/$target/* "$work/corpus/"

@@ -4,6 +4,8 @@
 #include <bit>
 #include <iterator>
 
+#include "host/scene_io.h"
+
 namespace {
 std::size_t WordsFor(int n) { return n > 0 ? (static_cast<std::size_t>(n) + 63) / 64 : 0; }
 // Bits set out of order are inserted into a list this short; a longer one turns dense.
@@ -181,4 +183,39 @@ void BitArray::ClearTail() {
   // Keeps the unused bits of the last word clear so counts and equality hold.
   const int rem = size_ & 63;
   if (!sparse_ && rem != 0 && !words_.empty()) words_.back() &= (std::uint64_t{1} << rem) - 1;
+}
+
+IOResult BitArray::Save(ISave* isave) const {
+  if (!isave) return IO_ERROR;
+  std::uint8_t head[4];
+  for (int k = 0; k < 4; ++k) head[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(size_) >> (8 * k));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>((size_ + 7) / 8), 0);
+  for (int i = 0; i < size_; ++i)
+    if ((*this)[i]) bytes[static_cast<std::size_t>(i >> 3)] |= static_cast<std::uint8_t>(1u << (i & 7));
+  ULONG written = 0;
+  if (isave->Write(head, 4, &written) != IO_OK || written != 4) return IO_ERROR;
+  if (!bytes.empty() && (isave->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written) != IO_OK ||
+                         written != bytes.size()))
+    return IO_ERROR;
+  return IO_OK;
+}
+
+IOResult BitArray::Load(ILoad* iload) {
+  SetSize(0);
+  if (!iload) return IO_ERROR;
+  std::uint8_t head[4];
+  ULONG got = 0;
+  if (iload->Read(head, 4, &got) != IO_OK || got != 4) return IO_ERROR;
+  const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+                                           static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24);
+  if (n < 0) return IO_ERROR;
+  const std::uint64_t byteCount = (static_cast<std::uint64_t>(n) + 7) / 8;
+  if (byteCount > iload->BytesLeftInChunk()) return IO_ERROR;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(byteCount));
+  if (!bytes.empty() && (iload->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got) != IO_OK || got != bytes.size()))
+    return IO_ERROR;
+  SetSize(n);
+  for (int i = 0; i < n; ++i)
+    if (bytes[static_cast<std::size_t>(i >> 3)] >> (i & 7) & 1u) Set(i);
+  return IO_OK;
 }

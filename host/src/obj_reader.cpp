@@ -171,9 +171,11 @@ struct RawCorner {
 };
 
 // One line as a slice reads it: the numbers of a v, vt or vn line, the
-// corners of an f line, or a line taken whole in file order (Other).
+// corners of an f line, a line of any other statement (State: groups,
+// materials, smoothing, what a mesh does not keep), taken whole in file
+// order, or a v, vt, vn or f line taken whole in file order (Other).
 struct PreLine {
-  enum Kind : std::uint8_t { Blank, Position, TexVert, Normal, Polygon, Other };
+  enum Kind : std::uint8_t { Blank, Position, TexVert, Normal, Polygon, State, Other };
   Kind kind = Blank;
   std::uint32_t begin = 0, size = 0;  // the line within the block
   std::uint32_t first = 0, count = 0; // of the slice's corners, for Polygon
@@ -184,9 +186,12 @@ struct PreSlice {
   std::vector<PreLine> lines;
   std::vector<RawCorner> corners;
   // What the slice adds. A plain slice holds only v, vt, vn, triangles,
-  // blanks and comments, so it is taken in the same way wherever it starts.
+  // blanks, comments and other statements, so it is taken in the same way
+  // wherever it starts, its statements in file order.
   bool plain = true, anyT = false, anyN = false;
   std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0;
+  // The State lines, and how many triangles come before each.
+  std::vector<std::uint32_t> states, facesBefore;
 
   // Empty, keeping the room of the last block.
   void Clear() {
@@ -195,6 +200,8 @@ struct PreSlice {
     plain = true;
     anyT = anyN = false;
     positions = texVerts = normals = faces = 0;
+    states.clear();
+    facesBefore.clear();
   }
 };
 
@@ -247,7 +254,7 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
     const std::string_view line = block.substr(from, end - from);
     from = end + 1;
     if (!IsText(line)) {
-      out.kind = PreLine::Other;
+      out.kind = PreLine::State;
     } else {
       Words words(line);
       const std::optional<std::string_view> key = words.Next();
@@ -255,7 +262,7 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
         out.kind = PreLine::Blank;
       } else {
         const std::size_t keyEnd = static_cast<std::size_t>(key->data() + key->size() - line.data());
-        bool plain = false;
+        bool plain = false, data = true;
         if (*key == "v") {
           out.kind = PreLine::Position;
           plain = PreNumbers(line, keyEnd, 3, 7, out);
@@ -268,8 +275,10 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
         } else if (*key == "f") {
           out.kind = PreLine::Polygon;
           plain = PreCorners(line, keyEnd, slice, out);
+        } else {
+          data = false;
         }
-        if (!plain) out.kind = PreLine::Other;
+        if (!plain) out.kind = data ? PreLine::Other : PreLine::State;
       }
     }
     switch (out.kind) {
@@ -285,6 +294,10 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
         }
         break;
       case PreLine::Other: slice.plain = false; break;
+      case PreLine::State:
+        slice.states.push_back(static_cast<std::uint32_t>(slice.lines.size()));
+        slice.facesBefore.push_back(static_cast<std::uint32_t>(slice.faces));
+        break;
       case PreLine::Blank: break;
     }
     slice.lines.push_back(out);
@@ -294,6 +307,14 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
 // Where a run of plain slices starts: what came before each of them.
 struct SliceBase {
   std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0, lines = 0;
+};
+
+// What the triangles of a plain slice take up to its `end`-th one.
+struct FaceState {
+  std::size_t end = 0;
+  DWORD smoothing = 0;
+  MtlID material = 0;
+  int group = 0;
 };
 
 // The largest index past what was known on its line, and that line.
@@ -469,8 +490,23 @@ class ObjParser {
         anyN = anyN || slices_[from + i].anyN;
       }
       if (take > 0) {
-        const std::size_t firstFace = faces_.size(), newFaces = base[take].faces - firstFace;
-        const int group = newFaces > 0 ? CurrentGroup() : 0;
+        const std::size_t firstFace = faces_.size();
+        // The statements in file order, each slice's triangles taking what
+        // is in force where they stand.
+        std::vector<std::vector<FaceState>> states(take);
+        for (std::size_t i = 0; i < take; ++i) {
+          const PreSlice& s = slices_[from + i];
+          std::size_t done = 0;
+          for (std::size_t j = 0; j <= s.states.size(); ++j) {
+            const std::size_t upTo = j < s.states.size() ? s.facesBefore[j] : s.faces;
+            if (upTo > done) states[i].push_back({upTo, smoothing_, material_, CurrentGroup()});
+            done = upTo;
+            if (j == s.states.size()) break;
+            const PreLine& line = s.lines[s.states[j]];
+            lineNo_ = base[i].lines + s.states[j];
+            Line(text.substr(line.begin, line.size));
+          }
+        }
         if (anyT && !hasUV_) uvFaces_.resize(firstFace, TVFace(kNoIndex, kNoIndex, kNoIndex));
         if (anyN && !hasNormals_) normalFaces_.resize(firstFace, {kNoIndex, kNoIndex, kNoIndex});
         hasUV_ = hasUV_ || anyT;
@@ -479,10 +515,10 @@ class ObjParser {
         texVerts_.resize(base[take].texVerts);
         normals_.resize(base[take].normals);
         faces_.resize(base[take].faces);
-        groups_.resize(base[take].faces, group);
+        groups_.resize(base[take].faces);
         if (hasUV_) uvFaces_.resize(base[take].faces);
         if (hasNormals_) normalFaces_.resize(base[take].faces);
-        tbb::parallel_for(std::size_t{0}, take, [&](std::size_t i) { FillSlice(slices_[from + i], base[i]); });
+        tbb::parallel_for(std::size_t{0}, take, [&](std::size_t i) { FillSlice(slices_[from + i], base[i], states[i]); });
         for (std::size_t i = 0; i < take; ++i)
           for (int part = 0; part < 3; ++part) {
             LateIndex& mine = part == 0 ? lateV_ : part == 1 ? lateT_ : lateN_;
@@ -497,8 +533,9 @@ class ObjParser {
   }
 
   // Writes a plain slice's values and triangles at the places base names.
-  void FillSlice(const PreSlice& slice, const SliceBase& base) {
+  void FillSlice(const PreSlice& slice, const SliceBase& base, const std::vector<FaceState>& states) {
     std::size_t p = base.positions, t = base.texVerts, nn = base.normals, f = base.faces;
+    auto state = states.begin();
     for (const PreLine& line : slice.lines) {
       switch (line.kind) {
         case PreLine::Position: positions_[p++] = Point3(line.x[0], line.x[1], line.x[2]); break;
@@ -506,10 +543,12 @@ class ObjParser {
         case PreLine::Normal: normals_[nn++] = Point3(line.x[0], line.x[1], line.x[2]); break;
         case PreLine::Polygon: {
           const RawCorner* c = &slice.corners[line.first];
+          while (f - base.faces >= state->end) ++state;
           Face& face = faces_[f];
           face = Face();
-          face.smGroup = smoothing_;
-          face.setMatID(material_);
+          face.smGroup = state->smoothing;
+          face.setMatID(state->material);
+          groups_[f] = state->group;
           for (int k = 0; k < 3; ++k) face.v[k] = Plain(c[k].v, p);
           face.flags |= EDGE_ALL;
           if (hasUV_) {
@@ -524,6 +563,7 @@ class ObjParser {
           break;
         }
         case PreLine::Blank:
+        case PreLine::State:
         case PreLine::Other: break;
       }
     }
@@ -553,6 +593,7 @@ class ObjParser {
         AddPolygon(corners, late);
         return;
       }
+      case PreLine::State:
       case PreLine::Other: Line(text.substr(line.begin, line.size)); return;
     }
   }

@@ -408,8 +408,23 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
     if (i == 20) plain += "f 1 2 58\n";
     if (i >= 30 && i % 3 == 0) plain += "f 1/1 2/1/1 -1//-1\n";
   }
+  // The same with groups, materials, smoothing and statements a mesh does
+  // not keep between the triangles: these too are taken in on all cores.
+  std::string stated;
+  for (int i = 0; i < 60; ++i) {
+    stated += "v " + std::to_string(i) + " 1 " + std::to_string(i % 7) + "\n";
+    if (i >= 3) stated += "f -1 -3 -2\n";
+    if (i % 5 == 0) stated += "g part" + std::to_string(i % 3) + "\n";
+    if (i % 7 == 0) stated += "usemtl m" + std::to_string(i % 2) + "\ns " + std::to_string(i % 4) + "\n";
+    if (i % 11 == 0) stated += "o piece\nmtllib x.mtl\ng\n";
+  }
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
+      stated,
+      stated + plain + "usemtl 7\n" + stated,
+      stated + "f -500 1 2\ns maybe\n",
+      stated + "s maybe\nf -500 1 2\n",
+      stated + "f 1 2 999\n" + stated + "s 1 2\n" + stated,
       plain,
       "f 1 2 58\n" + plain + "g late\n" + plain,
       plain + "f 1 2 999\n" + plain,

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/ref.h"
+
+class ISave;
+class ILoad;
+
 // Receives the set bits of a BitArray::EnumSet walk.
 class BitArrayCallback {
  public:
@@ -56,6 +61,13 @@ class BitArray {
   BitArray operator~() const;
   // Equal when sizes and bits agree.
   bool operator==(const BitArray& b) const;
+
+  // The saved form, in the current chunk: the size (i32, little-endian),
+  // then (size + 7) / 8 bytes, bit i in byte i / 8 at bit i % 8, the bits
+  // past the size clear. Load checks the size against the bytes left in the
+  // chunk and leaves the array empty (size 0) on a damaged record.
+  IOResult Save(ISave* isave) const;
+  IOResult Load(ILoad* iload);
   bool operator!=(const BitArray& b) const { return !(*this == b); }
 
  private:

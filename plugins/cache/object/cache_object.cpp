@@ -6,6 +6,7 @@
 #include "host/assets.h"
 #include "host/interface.h"
 #include "host/modifier.h"
+#include "object/cache_chunks.h"
 #include "object/cache_classdesc.h"
 #include "object/cache_create.h"
 #include "object/cache_params.h"
@@ -138,6 +139,23 @@ RefTargetHandle qvCache_obj::Clone(RemapDir& remap) {
   copy->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   BaseClone(this, copy, remap);
   return copy;
+}
+
+IOResult qvCache_obj::Save(ISave* isave) {
+  const IOResult base = SimpleObject2::Save(isave);
+  if (base != IO_OK) return base;
+  // Measured against the cache only while it reads: a passing reader error
+  // must not cost the selection.
+  const qvCacheReader* r = reader();
+  const int elements = r && !r->hasError() && r->getNumNodes() > 0 ? r->getNumNodes() : -1;
+  return saveCacheObjectChunks(isave, elementSelection, elements, playback->groups);
+}
+
+IOResult qvCache_obj::Load(ILoad* iload) {
+  const IOResult base = SimpleObject2::Load(iload);
+  if (base != IO_OK) return base;
+  removeAllGroups(false);
+  return loadCacheObjectChunks(iload, elementSelection, playback->groups);
 }
 
 Interval qvCache_obj::ObjectValidity(TimeValue t) { return Interval(t, t); }

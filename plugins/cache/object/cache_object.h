@@ -110,6 +110,9 @@ class qvCache_obj : public SimpleObject2 {
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
   RefTargetHandle Clone(RemapDir& remap) override;
+  // The element selection and the groups (chunks 0x100, 0x200, 0x201).
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
   Interval ObjectValidity(TimeValue t) override;
   int NumSubObjTypes() override;
   // 0 Elements, 1 Gizmo; -1 the type of the active level (none at object level).
@@ -146,6 +149,46 @@ class qvCache_obj : public SimpleObject2 {
   static bool progressCallback(void* object, int done, int total);
   int applyCacheMaterial(bool replaceOwn, bool othersToo, bool replaceOthers, bool selectedOnly, bool withUndo);
   void removeAllGroups(bool withUndo);
+  // The group's elements become elements (united with them first when add;
+  // taken out of every other group first when removeFromOthers), as one
+  // undo step "Group Nodes". False without such a group.
+  bool setGroupElementsUndoable(const MSTR& name, const std::set<int>& elements, bool add, bool removeFromOthers);
+  // The groups' undoable edits: each finds its group by exact name (false
+  // without it), returns true with no step when nothing would change, and
+  // otherwise makes one undo step under its own name.
+  bool addGroupUndoable(const MSTR& name, bool defaultName, bool takeSelection);
+  bool removeGroupUndoable(const MSTR& name);
+  bool renameGroupUndoable(const MSTR& name, const MSTR& newName);
+  bool moveGroupUndoable(const MSTR& name, int direction);
+  bool removeGroupElementsUndoable(const MSTR& name, const std::set<int>& elements);
+  bool makeGroupElementsUniqueUndoable(const MSTR& name);
+  // The settings; without undoable no step is made, the value still changes.
+  bool setGroupEnabledUndoable(const MSTR& name, bool value, bool undoable);
+  bool setGroupTriggerUndoable(const MSTR& name, bool value, bool undoable);
+  bool setGroupModeUndoable(const MSTR& name, int mode, bool undoable);
+  bool setGroupDelayUndoable(const MSTR& name, float value, bool undoable);
+  bool setGroupMatIDUndoable(const MSTR& name, int id, bool undoable);
+  bool setGroupDeleteByAgeUndoable(const MSTR& name, bool value, bool undoable);
+  bool setGroupDeleteAgeUndoable(const MSTR& name, float value, bool undoable);
+  bool setGroupDeleteByDistanceUndoable(const MSTR& name, bool value, bool undoable);
+  bool setGroupDeleteDistanceUndoable(const MSTR& name, float value, bool undoable);
+  // The element selection becomes the group's elements ("Select Group Nodes").
+  bool selectGroupElementsUndoable(const MSTR& name);
+  // "New..": a file from the save dialog becomes the object's (one undo
+  // step "Set Filename"); every other object on the old file reloads.
+  bool newCacheFile();
+  // "Reload": the file's reader goes and every object on it reloads.
+  void reloadCache();
+  // The element dialog over the loaded cache: the group's elements picked
+  // by name, the filter kept for the next time.
+  bool setGroupElementsByName(const MSTR& name);
+  // The element dialog over the loaded cache: the element selection picked
+  // by name, as one undo step "Group Nodes".
+  bool selectElementsByName();
+  // After a change of the groups: playback recomputed, the mesh rebuilt.
+  void groupRefresh();
+  // After a change of the element selection.
+  void selectionRefresh(bool redraw);
   void notifySubObjectChange();
   // Playback validity, last build and object validity forgotten; dependents told.
   void invalidateAll();
@@ -211,6 +254,7 @@ struct Restore_Groups : RestoreObj {
   Restore_Groups(qvCache_obj* owner, TimeValue t);
   void Restore(int isUndo) override;
   void Redo() override;
+  void EndHold() override { owner->ClearAFlag(A_HELD); }
   MSTR Description() override { return MSTR(L"---"); }
   qvCache_obj* owner;
   TimeValue time;
@@ -224,6 +268,7 @@ struct Restore_Selection : RestoreObj {
   Restore_Selection(qvCache_obj* owner, TimeValue t);
   void Restore(int isUndo) override;
   void Redo() override;
+  void EndHold() override { owner->ClearAFlag(A_HELD); }
   MSTR Description() override { return MSTR(L"---"); }
   qvCache_obj* owner;
   TimeValue time;
