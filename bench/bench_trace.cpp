@@ -4,7 +4,8 @@
 // decode that reads such an image. On a 1000 x 1000 two-colour image: the
 // classification with removal and optimisation, and the interior fracture at
 // fragment sizes 1 and 50, beside one breadth-first flood fill over the same
-// pixels (the least any region growing does). Time per pixel, peak memory.
+// pixels (the least any region growing does); the classification alone
+// beside them. Time per pixel, peak memory.
 #include <csetjmp>
 #include <cmath>
 #include <cstdint>
@@ -191,6 +192,28 @@ void PerTwoColourPixel(benchmark::State& state, double peakMB) {
   state.counters["peak_MB"] = peakMB;
 }
 
+// The classification alone: with the fracture at size 50, what the flood
+// fill is the floor for.
+void BM_Classify(benchmark::State& state) {
+  const PixelGrid& source = TwoColourGrid();
+  double peak = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PixelGrid g;
+    g.mesh = source.mesh;
+    g.colours = source.colours;
+    qvbench::resetPeakMemory();
+    BuildProgress p;
+    state.ResumeTiming();
+    ClassifyPixels(g, ClassifyOptions{}, p);
+    benchmark::DoNotOptimize(g.interiorFaces.NumberSet());
+    state.PauseTiming();
+    peak = qvbench::peakMemoryMB();
+    state.ResumeTiming();
+  }
+  PerTwoColourPixel(state, peak);
+}
+
 void BM_ClassifyRemoveOptimize(benchmark::State& state) {
   const PixelGrid& source = TwoColourGrid();
   double peak = 0.0;
@@ -278,6 +301,7 @@ void BM_FloodFillFloor(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyRemoveOptimize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FractureInterior)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillFloor)->Unit(benchmark::kMillisecond);

@@ -698,6 +698,64 @@ void Mesh::ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency) c
   }
 }
 
+void Mesh::CloneFaces(const BitArray& fset) {
+  const int nf = getNumFaces(), nv = getNumVerts();
+  std::vector<int> picked;
+  for (int f = 0; f < nf && f < fset.GetSize(); ++f)
+    if (fset[f]) picked.push_back(f);
+  if (picked.empty()) return;
+  // New numbers for the used entries 0..count-1, ascending, from base on.
+  auto renumber = [](std::vector<int>& map, int base) {
+    int next = base;
+    for (int& m : map)
+      if (m) m = next++;
+      else m = -1;
+    return next;
+  };
+  std::vector<int> vmap(static_cast<std::size_t>(nv), 0);
+  for (int f : picked)
+    for (DWORD v : faces[f].v)
+      if (v < static_cast<DWORD>(nv)) vmap[v] = 1;
+  const int nvNew = renumber(vmap, nv);
+  setNumVerts(nvNew, true);
+  for (int v = 0; v < nv; ++v) {
+    if (vmap[v] < 0) continue;
+    verts[vmap[v]] = verts[v];
+    for (int ch = 0; ch < kMaxVData; ++ch)
+      if (float* d = vDataSupport(ch) ? vertexFloat(ch) : nullptr) d[vmap[v]] = d[v];
+  }
+  const int count = static_cast<int>(picked.size());
+  setNumFaces(nf + count, true);
+  for (int i = 0; i < count; ++i) {
+    Face fc = faces[picked[i]];
+    for (DWORD& v : fc.v)
+      if (v < static_cast<DWORD>(nv)) v = static_cast<DWORD>(vmap[v]);
+    faces[nf + i] = fc;
+  }
+  for (int mp = -NUM_HIDDENMAPS; mp < getNumMaps(); ++mp) {
+    if (!mapSupport(mp)) continue;
+    MeshMap& m = Map(mp);
+    const int nt = m.getNumVerts();
+    std::vector<int> tmap(static_cast<std::size_t>(nt), 0);
+    for (int f : picked)
+      if (f < static_cast<int>(m.tf.size()))
+        for (DWORD t : m.tf[f].t)
+          if (t < static_cast<DWORD>(nt)) tmap[t] = 1;
+    m.tv.resize(static_cast<std::size_t>(renumber(tmap, nt)));
+    for (int t = 0; t < nt; ++t)
+      if (tmap[t] >= 0) m.tv[tmap[t]] = m.tv[t];
+    m.tf.resize(static_cast<std::size_t>(nf + count));
+    for (int i = 0; i < count; ++i) {
+      TVFace tf = m.tf[picked[i]];
+      for (DWORD& t : tf.t)
+        if (t < static_cast<DWORD>(nt) && tmap[t] >= 0) t = static_cast<DWORD>(tmap[t]);
+      m.tf[nf + i] = tf;
+    }
+  }
+  InvalidateGeomCache();
+  InvalidateTopologyCache();
+}
+
 void Mesh::FlipNormal(int f) {
   if (f < 0 || f >= getNumFaces()) return;
   Face& fc = faces[f];

@@ -140,26 +140,48 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
   out = std::move(r);
 }
 
+void MapDelta::VCreate(const UVVert* v, int num) {
+  if (v && num > 0) verts.insert(verts.end(), v, v + num);
+}
+
+void MapDelta::FCreate(const TVFace* f, int num) {
+  if (f && num > 0) faces.insert(faces.end(), f, f + num);
+}
+
+bool MeshDelta::IsEmpty() const {
+  if (result_.has_value() || !default_maps_.empty()) return false;
+  for (const auto& [mp, md] : maps_)
+    if (!md.IsEmpty()) return false;
+  return true;
+}
+
+Mesh& MeshDelta::Result(const Mesh& m) {
+  if (!result_) result_ = m;
+  return *result_;
+}
+
 void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces, bool del, bool elem) {
-  const int nf = m.getNumFaces(), nv = m.getNumVerts();
+  // Earlier operations of this delta have already changed the mesh.
+  const Mesh& cur = result_ ? *result_ : m;
+  const int nf = cur.getNumFaces(), nv = cur.getNumVerts();
   BitArray fset(nf);
   if (faces) {
     fset = set;
     fset.SetSize(nf, 1);
   } else {
     for (int f = 0; f < nf; ++f) {
-      const DWORD* v = m.faces[f].v;
-      if (set[static_cast<int>(v[0])] && set[static_cast<int>(v[1])] && set[static_cast<int>(v[2])]) fset.Set(f);
+      const DWORD* v = cur.faces[f].v;
+      auto in = [&](DWORD i) { return static_cast<int>(i) < set.GetSize() && set[static_cast<int>(i)]; };
+      if (in(v[0]) && in(v[1]) && in(v[2])) fset.Set(f);
     }
   }
-  if (out) ExtractFaces(m, fset, *out);
+  if (out) ExtractFaces(cur, fset, *out);
   if (!del || fset.IsEmpty()) return;
 
-  Mesh r;
-  if (result_) r = std::move(*result_);
-  else r = m;
+  Mesh& r = Result(m);
   if (elem) {
-    // Clone every vertex the set shares with the other faces.
+    // Clone every vertex the set shares with the other faces; the clones
+    // come after every vertex the mesh has so far.
     std::vector<char> inSet(nv, 0), inRest(nv, 0);
     for (int f = 0; f < nf; ++f)
       for (DWORD v : r.faces[f].v)
@@ -168,6 +190,7 @@ void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces
     int next = nv;
     for (int v = 0; v < nv; ++v)
       if (inSet[v] && inRest[v]) clone[v] = next++;
+    if (next == nv) return;
     r.setNumVerts(next, true);
     for (int v = 0; v < nv; ++v) {
       if (clone[v] < 0) continue;
@@ -185,13 +208,46 @@ void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces
     BitArray iso;
     r.DeleteFaceSet(fset, &iso);
     r.DeleteVertSet(iso);
+    // Faces made earlier moved down with the deleted ones.
+    std::vector<int> below(static_cast<std::size_t>(nf) + 1, 0);
+    for (int f = 0; f < nf; ++f) below[static_cast<std::size_t>(f) + 1] = below[static_cast<std::size_t>(f)] + (fset[f] ? 1 : 0);
+    std::vector<int> kept;
+    for (int f : created_)
+      if (f < nf && !fset[f]) kept.push_back(f - below[static_cast<std::size_t>(f)]);
+    created_ = std::move(kept);
   }
-  result_ = std::move(r);
+}
+
+void MeshDelta::FCreate(const Face* f, int num) {
+  if (!f || num <= 0 || (!base_ && !result_)) return;
+  Mesh& r = result_ ? *result_ : Result(*base_);
+  const int nf = r.getNumFaces();
+  r.setNumFaces(nf + num, true);
+  for (int i = 0; i < num; ++i) {
+    r.faces[static_cast<std::size_t>(nf + i)] = f[i];
+    created_.push_back(nf + i);
+  }
 }
 
 void MeshDelta::Apply(Mesh& m) {
   if (result_) m = std::move(*result_);
   result_.reset();
+  for (auto& [mp, md] : maps_) {
+    if (md.IsEmpty() || mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS) continue;
+    if (!m.mapSupport(mp)) {
+      // The new map vertices were numbered from an empty channel.
+      m.setMapSupport(mp, true);
+      m.Map(mp).tv.clear();
+      m.Map(mp).tf.assign(static_cast<std::size_t>(m.getNumFaces()), TVFace());
+    }
+    MeshMap& map = m.Map(mp);
+    map.tv.insert(map.tv.end(), md.verts.begin(), md.verts.end());
+    map.tf.resize(static_cast<std::size_t>(m.getNumFaces()));
+    for (std::size_t i = 0; i < created_.size() && i < md.faces.size(); ++i)
+      if (created_[i] < m.getNumFaces()) map.tf[static_cast<std::size_t>(created_[i])] = md.faces[i];
+  }
+  maps_.clear();
+  created_.clear();
   for (int mp : default_maps_) {
     if (mp < -NUM_HIDDENMAPS || mp >= MAX_MESHMAPS) continue;
     if (mp < m.getNumMaps()) m.setMapSupport(mp, false);
@@ -218,9 +274,7 @@ void AddMissingChannels(Mesh& to, const Mesh& like) {
 }  // namespace
 
 void MeshDelta::AttachMesh(const Mesh& m, const Mesh& attachment, const Matrix3& relativeTransform, int matOffset) {
-  Mesh r;
-  if (result_) r = std::move(*result_);
-  else r = m;
+  Mesh r = std::move(Result(m));
   Mesh a = attachment;
   AddMissingChannels(r, a);
   AddMissingChannels(a, r);

@@ -7,8 +7,11 @@
 
 #include "host/mesh.h"
 #include "host/mesh_adjacency.h"
+#include "polygon_triangulate.h"
 
 namespace {
+
+using host::detail::Point2d;
 
 constexpr std::size_t kMaxPatchFaces = 512;
 
@@ -16,55 +19,6 @@ Point3 UnitNormal(const Mesh& m, const Face& f) {
   const Point3 n = CrossProd(m.verts[f.v[1]] - m.verts[f.v[0]], m.verts[f.v[2]] - m.verts[f.v[0]]);
   const float len = Length(n);
   return len > 0.0f ? n / len : Point3(0.0f, 0.0f, 0.0f);
-}
-
-struct Point2d {
-  double x, y;
-};
-
-double Cross(const Point2d& a, const Point2d& b, const Point2d& c) {
-  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-// p inside or on triangle abc (counter-clockwise).
-bool InTriangle(const Point2d& p, const Point2d& a, const Point2d& b, const Point2d& c) {
-  return Cross(a, b, p) >= 0.0 && Cross(b, c, p) >= 0.0 && Cross(c, a, p) >= 0.0;
-}
-
-// Ear clipping of a simple counter-clockwise polygon; false when no ear is
-// left to cut (a degenerate or self-touching loop).
-bool Triangulate(const std::vector<Point2d>& pts, std::vector<std::array<int, 3>>& tris) {
-  const int n = static_cast<int>(pts.size());
-  std::vector<int> prev(static_cast<std::size_t>(n)), next(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    prev[static_cast<std::size_t>(i)] = (i + n - 1) % n;
-    next[static_cast<std::size_t>(i)] = (i + 1) % n;
-  }
-  int left = n, i = 0, stall = 0;
-  while (left > 3) {
-    const int p = prev[static_cast<std::size_t>(i)], q = next[static_cast<std::size_t>(i)];
-    bool ear = Cross(pts[static_cast<std::size_t>(p)], pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(q)]) > 1e-12;
-    for (int k = next[static_cast<std::size_t>(q)]; ear && k != p; k = next[static_cast<std::size_t>(k)])
-      if (InTriangle(pts[static_cast<std::size_t>(k)], pts[static_cast<std::size_t>(p)], pts[static_cast<std::size_t>(i)],
-                     pts[static_cast<std::size_t>(q)]))
-        ear = false;
-    if (ear) {
-      tris.push_back({p, i, q});
-      next[static_cast<std::size_t>(p)] = q;
-      prev[static_cast<std::size_t>(q)] = p;
-      --left;
-      stall = 0;
-      i = q;
-    } else {
-      i = q;
-      if (++stall > left) return false;
-    }
-  }
-  const int p = prev[static_cast<std::size_t>(i)], q = next[static_cast<std::size_t>(i)];
-  if (Cross(pts[static_cast<std::size_t>(p)], pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(q)]) <= 1e-12)
-    return false;
-  tris.push_back({p, i, q});
-  return true;
 }
 
 }  // namespace
@@ -138,19 +92,12 @@ void Mesh::Optimize(float normThresh, float, float, float, DWORD flags, MeshOpPr
     if (loop.size() != out.size() || v != out.begin()->first) continue;  // more than one loop: a hole
     if (loop.size() - 2 >= members.size()) continue;  // nothing to gain
     // Plane coordinates, counter-clockwise seen along the normal.
-    const Point3 n = normals[static_cast<std::size_t>(seed)];
-    const int drop = std::fabs(n.x) > std::fabs(n.y) ? (std::fabs(n.x) > std::fabs(n.z) ? 0 : 2)
-                                                     : (std::fabs(n.y) > std::fabs(n.z) ? 1 : 2);
-    const double flip = n[drop] < 0.0f ? -1.0 : 1.0;
-    std::vector<Point2d> pts;
-    for (DWORD lv : loop) {
-      const Point3& p = verts[lv];
-      if (drop == 0) pts.push_back({p.y * flip, p.z});
-      else if (drop == 1) pts.push_back({p.z * flip, p.x});
-      else pts.push_back({p.x * flip, p.y});
-    }
+    std::vector<Point3> corners;
+    corners.reserve(loop.size());
+    for (DWORD lv : loop) corners.push_back(verts[lv]);
+    const std::vector<Point2d> pts = host::detail::ProjectAlong(corners, normals[static_cast<std::size_t>(seed)]);
     std::vector<std::array<int, 3>> tris;
-    if (!Triangulate(pts, tris)) continue;
+    if (!host::detail::TriangulatePolygon(pts, tris)) continue;
     // Map vertices of the border's corners, from the faces that had them.
     std::vector<std::map<DWORD, DWORD>> cornerMap(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c)

@@ -1,8 +1,11 @@
 #include "host/mnmesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+
+#include "polygon_triangulate.h"
 
 namespace {
 
@@ -147,6 +150,7 @@ void MNMesh::BuildEdges() {
     }
   }
   edges_built_ = true;
+  vfac_built_ = false;
   Counts();
 }
 
@@ -155,9 +159,15 @@ void MNMesh::OutToTri(Mesh& out) const {
   int nv = 0;
   for (std::size_t i = 0; i < v_.size(); ++i)
     if (!v_[i].GetFlag(MN_DEAD)) newIndex[i] = nv++;
+  // Each live face's triangles as corner triples.
+  std::vector<std::vector<std::array<int, 3>>> split(f_.size());
   int nt = 0;
-  for (const MNFace& f : f_)
-    if (!f.GetFlag(MN_DEAD) && f.deg >= 3) nt += f.deg - 2;
+  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+    const MNFace& f = f_[fi];
+    if (f.GetFlag(MN_DEAD) || f.deg < 3) continue;
+    split[fi] = Triangles(f);
+    nt += static_cast<int>(split[fi].size());
+  }
 
   out.FreeAll();
   out.setNumVerts(nv);
@@ -188,21 +198,20 @@ void MNMesh::OutToTri(Mesh& out) const {
   int t = 0;
   for (std::size_t fi = 0; fi < f_.size(); ++fi) {
     const MNFace& f = f_[fi];
-    if (f.GetFlag(MN_DEAD) || f.deg < 3) continue;
-    for (int k = 1; k + 1 < f.deg; ++k, ++t) {
-      const int corner[3] = {0, k, k + 1};
+    for (const std::array<int, 3>& corner : split[fi]) {
       Face& tri = out.faces[static_cast<std::size_t>(t)];
       for (int c = 0; c < 3; ++c) {
         const int vi = f.vtx[static_cast<std::size_t>(corner[c])];
         tri.v[c] = static_cast<DWORD>(vi >= 0 && vi < static_cast<int>(newIndex.size()) ? std::max(0, newIndex[static_cast<std::size_t>(vi)]) : 0);
       }
-      // Sides: corner 0 to k is a real side only for the first triangle,
-      // k to k + 1 always is, k + 1 back to 0 only for the last one.
-      const int real[3] = {k == 1 ? 0 : -1, k, k + 2 == f.deg ? f.deg - 1 : -1};
+      // A triangle side from corner a to the next corner of the face is a
+      // side of the face (side a); any other is a hidden diagonal.
       for (int s = 0; s < 3; ++s) {
-        const bool vis = real[s] >= 0 && f.visedg[static_cast<std::size_t>(real[s])];
+        const int a = corner[s], b = corner[(s + 1) % 3];
+        const int real = (a + 1) % f.deg == b ? a : -1;
+        const bool vis = real >= 0 && f.visedg[static_cast<std::size_t>(real)];
         tri.setEdgeVis(s, vis ? EDGE_VIS : EDGE_INVIS);
-        if (real[s] >= 0 && edge_selected(f, real[s])) out.edgeSel.Set(3 * t + s);
+        if (real >= 0 && edge_selected(f, real)) out.edgeSel.Set(3 * t + s);
       }
       tri.smGroup = f.smGroup;
       tri.setMatID(f.material);
@@ -212,11 +221,40 @@ void MNMesh::OutToTri(Mesh& out) const {
         if (!m.used || fi >= m.f.size() || static_cast<int>(m.f[fi].tv.size()) != f.deg) continue;
         const std::vector<int>& tv = m.f[fi].tv;
         out.Map(mp).tf[static_cast<std::size_t>(t)] =
-            TVFace(static_cast<DWORD>(tv[0]), static_cast<DWORD>(tv[static_cast<std::size_t>(k)]),
-                   static_cast<DWORD>(tv[static_cast<std::size_t>(k + 1)]));
+            TVFace(static_cast<DWORD>(tv[static_cast<std::size_t>(corner[0])]),
+                   static_cast<DWORD>(tv[static_cast<std::size_t>(corner[1])]),
+                   static_cast<DWORD>(tv[static_cast<std::size_t>(corner[2])]));
       }
+      ++t;
     }
   }
+}
+
+std::vector<std::array<int, 3>> MNMesh::Triangles(const MNFace& f) const {
+  std::vector<std::array<int, 3>> fan;
+  for (int k = 1; k + 1 < f.deg; ++k) fan.push_back({0, k, k + 1});
+  if (f.deg <= 3) return fan;
+  // A fan is right when every triangle of it turns the face's way; a face
+  // that is not convex as seen from its first corner is cut by ear clipping.
+  std::vector<Point3> corners;
+  corners.reserve(static_cast<std::size_t>(f.deg));
+  for (int c : f.vtx) corners.push_back(v_[static_cast<std::size_t>(c)].p);
+  Point3 n(0, 0, 0);
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    const Point3& a = corners[k];
+    const Point3& b = corners[(k + 1) % corners.size()];
+    n += Point3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+  }
+  bool folds = false;
+  for (const auto& t : fan)
+    if (DotProd(CrossProd(corners[static_cast<std::size_t>(t[1])] - corners[0],
+                          corners[static_cast<std::size_t>(t[2])] - corners[0]),
+                n) <= 0.0f)
+      folds = true;
+  if (!folds || LengthSquared(n) == 0.0f) return fan;
+  std::vector<std::array<int, 3>> ears;
+  if (!host::detail::TriangulatePolygon(host::detail::ProjectAlong(corners, n), ears)) return fan;
+  return ears;
 }
 
 void MNMesh::ClearVFlags(DWORD fl) {
@@ -288,6 +326,7 @@ bool MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
 }
 
 void MNMesh::CollapseDeadStructs() {
+  vfac_built_ = false;
   std::vector<int> vmap(v_.size(), -1), emap(e_.size(), -1), fmap(f_.size(), -1);
   int n = 0;
   for (std::size_t i = 0; i < v_.size(); ++i)
@@ -341,6 +380,7 @@ void MNMesh::CollapseDeadStructs() {
 }
 
 bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
+  vfac_built_ = false;
   if (!(thresh >= 0.0f) || !std::isfinite(thresh)) return false;
   if (!edges_built_) BuildEdges();
   const std::size_t nv = v_.size();
@@ -494,7 +534,10 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   return any;
 }
 
-void MNMesh::InvalidateTopoCache(bool) { edges_built_ = false; }
+void MNMesh::InvalidateTopoCache(bool) {
+  edges_built_ = false;
+  vfac_built_ = false;
+}
 
 void MNMesh::FillInMesh() {
   if (!edges_built_) BuildEdges();

@@ -93,6 +93,14 @@ void Object::SetGenUVW(BOOL) {}
 int Object::IntersectRay(TimeValue, Ray&, float&, Point3&) { return 0; }
 Object* Object::ConvertToType(TimeValue, Class_ID obtype) { return IsSubClassOf(obtype) ? this : nullptr; }
 
+void Object::GetCollapseTypes(Tab<Class_ID>& clist, Tab<TSTR*>& nlist) {
+  if (!CanConvertToType(triObjectClassID)) return;
+  Class_ID id = triObjectClassID;
+  clist.Append(1, &id);
+  TSTR* name = new TSTR(L"Editable Mesh");
+  nlist.Append(1, &name);
+}
+
 Object* Object::MakeShallowCopy(ChannelMask) {
   RemapDir remap;
   ReferenceTarget* c = remap.CloneRef(this);

@@ -27,6 +27,9 @@ constexpr USHORT kDataChunk = 0x0013;
 constexpr std::uint32_t kMagic = 0x43535651;  // "QVSC"
 constexpr std::uint32_t kVersion = 1;
 
+bool IsBlock(SClass_ID s) { return s == PARAMETER_BLOCK_CLASS_ID || s == PARAMETER_BLOCK2_CLASS_ID; }
+bool SameKindOfTarget(SClass_ID a, SClass_ID b) { return a == b || (IsBlock(a) && IsBlock(b)); }
+
 struct Header {
   std::uint32_t magic, version;
   std::int32_t frame_rate, time, range_start, range_end;
@@ -218,8 +221,10 @@ SceneIOResult load(const std::uint8_t* data, std::size_t size) {
       }
       const int slot = static_cast<int>(i);
       ReferenceTarget* made = maker->GetReference(slot);
-      // A slot that the class filled itself takes only the same kind of target.
-      if (made && target && made->SuperClassID() != target->SuperClassID())
+      // A slot that the class filled itself takes only the same kind of
+      // target; a block of either generation counts as a block, since an
+      // owner converts an older one after the load.
+      if (made && target && !SameKindOfTarget(made->SuperClassID(), target->SuperClassID()))
         return fail(L"a reference is of the wrong kind");
       if (maker->ReplaceReference(slot, target, TRUE) != REF_SUCCEED)
         return fail(L"a reference was refused (wrong kind or a loop)");

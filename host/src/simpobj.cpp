@@ -71,9 +71,14 @@ SimpleObject2::SimpleObject2() = default;
 SimpleObject2::~SimpleObject2() = default;
 
 int SimpleObject2::NumRefs() { return 1; }
-RefTargetHandle SimpleObject2::GetReference(int i) { return i == 0 ? pblock2 : nullptr; }
+RefTargetHandle SimpleObject2::GetReference(int i) {
+  if (i != 0) return nullptr;
+  return pblock2 ? static_cast<RefTargetHandle>(pblock2) : ref0_;
+}
 void SimpleObject2::SetReference(int i, RefTargetHandle rtarg) {
-  if (i == 0) pblock2 = dynamic_cast<IParamBlock2*>(rtarg);
+  if (i != 0) return;
+  ref0_ = rtarg;
+  pblock2 = dynamic_cast<IParamBlock2*>(rtarg);
 }
 int SimpleObject2::NumSubs() { return 1; }
 Animatable* SimpleObject2::SubAnim(int i) { return i == 0 ? pblock2 : nullptr; }

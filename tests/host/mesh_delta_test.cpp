@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "host/mesh_adjacency.h"
 #include "host/mesh_delta.h"
 #include "support/host_fixtures.h"
@@ -156,4 +161,165 @@ TEST(MeshDelta, AttachMeshesOneAfterAnother) {
   EXPECT_EQ(m.verts[4], Point3(1, 0, 5));
   EXPECT_EQ(m.faces[1].v[0], 3u);
   EXPECT_EQ(m.FaceSel().GetSize(), 2);
+}
+
+namespace {
+
+// Faces' corner positions, the comparison that tells which vertex a
+// corner ended on without fixing the numbering.
+std::vector<Point3> CornerPositions(const Mesh& m) {
+  std::vector<Point3> out;
+  for (const Face& f : m.faces)
+    for (DWORD v : f.v) out.push_back(m.verts[v]);
+  return out;
+}
+
+BitArray FaceSet(int n, std::initializer_list<int> faces) {
+  BitArray set(n);
+  for (int f : faces) set.Set(f);
+  return set;
+}
+
+}  // namespace
+
+// Several operations on one delta give what the same operations give one
+// delta each, applied in turn, or built by hand.
+TEST(MeshDelta, OperationsInOrderOnOneDelta) {
+  // The square's two faces again, turned over.
+  const Face back[2] = {[] { Face f; f.setVerts(0, 3, 1); f.setMatID(6); return f; }(),
+                        [] { Face f; f.setVerts(3, 0, 2); f.setMatID(6); return f; }()};
+  const UVVert uvs[3] = {UVVert(0.0f, 0.0f, 0.5f), UVVert(1.0f, 0.0f, 0.5f), UVVert(1.0f, 1.0f, 0.5f)};
+  struct Case {
+    const char* name;
+    Mesh start;
+    std::function<void(const Mesh&, MeshDelta&)> record;
+    std::function<Mesh(Mesh)> byHand;
+    int elements;
+  };
+  const Case cases[] = {
+      {"two element detaches", qvtest::MakeHostGrid(3, 1),
+       [](const Mesh& m, MeshDelta& md) {
+         md.Detach(m, nullptr, FaceSet(6, {0, 1}), true, true, true);
+         md.Detach(m, nullptr, FaceSet(6, {4, 5}), true, true, true);
+       },
+       [](Mesh m) {
+         for (std::initializer_list<int> set : {std::initializer_list<int>{0, 1}, {4, 5}}) {
+           MeshDelta one(m);
+           one.Detach(m, nullptr, FaceSet(6, set), true, true, true);
+           one.Apply(m);
+         }
+         return m;
+       },
+       3},
+      {"faces with their map faces", qvtest::MakeHostGrid(1, 1),
+       [&](const Mesh&, MeshDelta& md) {
+         md.FCreate(back, 2);
+         md.Map(1).VCreate(uvs, 3);
+         const TVFace tv[2] = {TVFace(4, 5, 6), TVFace(6, 5, 4)};
+         md.Map(1).FCreate(tv, 2);
+       },
+       [&](Mesh m) {
+         m.setNumFaces(4, true);
+         m.faces[2] = back[0];
+         m.faces[3] = back[1];
+         for (const UVVert& uv : uvs) m.Map(1).tv.push_back(uv);
+         m.Map(1).tf[2] = TVFace(4, 5, 6);
+         m.Map(1).tf[3] = TVFace(6, 5, 4);
+         return m;
+       },
+       0},
+      {"an element detach, then faces on its clones", qvtest::MakeHostGrid(2, 1),
+       [&](const Mesh& m, MeshDelta& md) {
+         md.Detach(m, nullptr, FaceSet(4, {2, 3}), true, true, true);
+         Face f;
+         f.setVerts(6, 2, 5);  // 6 and 7 are the clones of 1 and 4
+         md.FCreate(&f, 1);
+         md.Map(1).VCreate(uvs, 1);
+         const TVFace tv(6, 2, 5);
+         md.Map(1).FCreate(&tv, 1);
+       },
+       [&](Mesh m) {
+         MeshDelta one(m);
+         one.Detach(m, nullptr, FaceSet(4, {2, 3}), true, true, true);
+         one.Apply(m);
+         m.setNumFaces(5, true);
+         m.faces[4].setVerts(6, 2, 5);
+         m.Map(1).tv.push_back(uvs[0]);
+         m.Map(1).tf[4] = TVFace(6, 2, 5);
+         return m;
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh m = c.start;
+    MeshDelta md(m);
+    c.record(m, md);
+    EXPECT_FALSE(md.IsEmpty());
+    EXPECT_EQ(m.faces, c.start.faces) << "nothing changes before Apply";
+    md.Apply(m);
+    EXPECT_TRUE(md.IsEmpty());
+    const Mesh want = c.byHand(c.start);
+    EXPECT_EQ(m.verts, want.verts);
+    EXPECT_EQ(m.faces, want.faces);
+    EXPECT_EQ(m.Map(1).tv, want.Map(1).tv);
+    EXPECT_EQ(m.Map(1).tf, want.Map(1).tf);
+    std::string why;
+    EXPECT_TRUE(qvtest::HostMeshIsConsistent(m, &why)) << why;
+    auto elements = [](const Mesh& mesh) {
+      const AdjEdgeList el(mesh);
+      const AdjFaceList af(mesh, el);
+      return static_cast<int>(FaceElementList(mesh, af).count);
+    };
+    EXPECT_EQ(elements(m), elements(want));
+    if (c.elements > 0) {
+      EXPECT_EQ(elements(m), c.elements);
+    }
+  }
+  // The elements keep their corners where they were: the second detach's
+  // clones do not take over the first's.
+  Mesh strip = qvtest::MakeHostGrid(3, 1);
+  MeshDelta md(strip);
+  md.Detach(strip, nullptr, FaceSet(6, {0, 1}), true, true, true);
+  md.Detach(strip, nullptr, FaceSet(6, {4, 5}), true, true, true);
+  md.Apply(strip);
+  EXPECT_EQ(strip.getNumVerts(), 12);
+  EXPECT_EQ(CornerPositions(strip), CornerPositions(qvtest::MakeHostGrid(3, 1)));
+}
+
+TEST(MeshCloneFaces, CopiesFacesWithVerticesAndMapVerticesOfTheirOwn) {
+  const Mesh grid = qvtest::MakeHostGrid(2, 2);
+  Mesh m = grid;
+  m.faces[3].setMatID(4);
+  m.faces[3].smGroup = 2;
+  m.CloneFaces(FaceSet(8, {3, 2, 7}));
+  ASSERT_EQ(m.getNumFaces(), 11);
+  // Faces 2 and 3 (one square) use 4 vertices, face 7 three, one shared: 6.
+  EXPECT_EQ(m.getNumVerts(), 9 + 6);
+  EXPECT_EQ(m.Map(1).getNumVerts(), 9 + 6);
+  const int from[3] = {2, 3, 7};
+  for (int i = 0; i < 3; ++i) {
+    const Face& copy = m.faces[8 + i];
+    const Face& was = m.faces[from[i]];
+    EXPECT_EQ(copy.getMatID(), was.getMatID());
+    EXPECT_EQ(copy.smGroup, was.smGroup);
+    EXPECT_EQ(copy.flags, was.flags);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(copy.v[k], 9u) << "a vertex of its own";
+      EXPECT_EQ(m.verts[copy.v[k]], m.verts[was.v[k]]);
+      EXPECT_GE(m.Map(1).tf[8 + i].t[k], 9u);
+      EXPECT_EQ(m.Map(1).tv[m.Map(1).tf[8 + i].t[k]], m.Map(1).tv[m.Map(1).tf[from[i]].t[k]]);
+    }
+  }
+  // The copied vertices come in ascending order of the originals.
+  EXPECT_EQ(m.verts[9], grid.verts[1]);
+  EXPECT_EQ(m.faces[8].v[0], m.faces[9].v[2]);
+  std::string why;
+  EXPECT_TRUE(qvtest::HostMeshIsConsistent(m, &why)) << why;
+  EXPECT_EQ(m.FaceSel().NumberSet(), 0);
+  // An empty set changes nothing.
+  Mesh same = grid;
+  same.CloneFaces(BitArray(8));
+  EXPECT_EQ(same.faces, grid.faces);
+  EXPECT_EQ(same.verts, grid.verts);
 }

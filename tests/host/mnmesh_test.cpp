@@ -1,10 +1,14 @@
 // The poly mesh: conversion from and to triangle meshes with selections,
 // edges, centres and normals, flagged-face deletion and collapse, and the
-// border-vertex weld.
+// border-vertex weld, border loops and vertex removal.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/mesh_adjacency.h"
 #include "host/mnmesh.h"
 #include "support/host_fixtures.h"
 
@@ -129,6 +133,119 @@ TEST(MNMesh, TheWeldJoinsCoincidentBorderVerticesOnly) {
   EXPECT_NEAR(qvtest::HostSignedVolume(out), 2.0, 1e-5);
   // Nothing is open any more, so a second weld has nothing to do.
   EXPECT_FALSE(mesh.WeldBorderVerts(0.001f, MN_USER));
+}
+
+// Every loop closes, its edges are open and run on one into the next.
+void ExpectLoopsChain(MNMesh& mesh, MNMeshBorder& brd) {
+  for (int l = 0; l < brd.Num(); ++l) {
+    const Tab<int>& loop = *brd.Loop(l);
+    for (int k = 0; k < loop.Count(); ++k) {
+      const MNEdge* e = mesh.E(loop[k]);
+      const MNEdge* next = mesh.E(loop[(k + 1) % loop.Count()]);
+      EXPECT_LT(e->f2, 0);
+      EXPECT_EQ(e->v2, next->v1) << "loop " << l << " edge " << k;
+    }
+  }
+}
+
+// The triangles face +z, have area, and the map follows the positions.
+void ExpectFlatAndMapped(const Mesh& out, double area) {
+  std::string why;
+  ASSERT_TRUE(qvtest::HostMeshIsConsistent(out, &why)) << why;
+  double sum = 0;
+  for (int f = 0; f < out.getNumFaces(); ++f) {
+    const Face& fc = out.faces[static_cast<std::size_t>(f)];
+    const Point3 n = CrossProd(out.verts[fc.v[1]] - out.verts[fc.v[0]], out.verts[fc.v[2]] - out.verts[fc.v[0]]);
+    EXPECT_GT(n.z, 1e-6f) << "face " << f;
+    sum += 0.5 * n.z;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(out.Map(1).tv[out.Map(1).tf[static_cast<std::size_t>(f)].t[k]], out.verts[fc.v[k]]);
+  }
+  EXPECT_NEAR(sum, area, 1e-5);
+}
+
+TEST(MNMesh, BorderLoopsOfAHoledGrid) {
+  MNMesh mesh(qvtest::MakeHostGrid(3, 3, {{1, 1}}));
+  mesh.F(0)->SetFlag(MN_USER);
+  MNMeshBorder brd;
+  mesh.GetBorder(brd);
+  ASSERT_EQ(brd.Num(), 2);
+  std::multiset<int> sizes{brd.Loop(0)->Count(), brd.Loop(1)->Count()};
+  EXPECT_EQ(sizes, (std::multiset<int>{4, 12}));
+  EXPECT_TRUE(brd.LoopTarg(0));
+  EXPECT_TRUE(brd.LoopTarg(1));
+  ExpectLoopsChain(mesh, brd);
+  // By face flag: only the outer loop runs along face 0.
+  mesh.GetBorder(brd, MNM_SL_FACE, MN_USER);
+  ASSERT_EQ(brd.Num(), 2);
+  for (int l = 0; l < 2; ++l) EXPECT_EQ(brd.LoopTarg(l), brd.Loop(l)->Count() == 12);
+  // A closed mesh has none.
+  MNMesh cube(qvtest::MakeHostUnitCube());
+  cube.GetBorder(brd);
+  EXPECT_EQ(brd.Num(), 0);
+}
+
+TEST(MNMesh, RemovingVerticesMergesTheirFacesAndKeepsTheMeshWhole) {
+  struct Case {
+    const char* name;
+    Mesh grid;
+    std::vector<int> remove;
+    int loopEdges;  // of the outer loop afterwards
+    double area;
+  };
+  Mesh notch = qvtest::MakeHostGrid(2, 2);
+  notch.verts[1].y = 0.6f;  // a reflex corner in the centre vertex's ring
+  notch.Map(1).tv[1].y = 0.6f;
+  const Case cases[] = {
+      {"border midpoint", qvtest::MakeHostGrid(2, 1), {1}, 5, 2.0},
+      {"a straight run of the border", qvtest::MakeHostGrid(4, 1), {1, 2, 3}, 7, 4.0},
+      {"inner vertex", qvtest::MakeHostGrid(2, 2), {4}, 8, 4.0},
+      {"inner vertex with a reflex ring", notch, {4}, 8, 3.4},
+      {"border then inner", qvtest::MakeHostGrid(3, 2), {1, 5}, 9, 6.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh mesh(c.grid);
+    for (int v : c.remove) EXPECT_TRUE(mesh.RemoveVertex(v)) << v;
+    EXPECT_TRUE(mesh.V(c.remove[0])->GetFlag(MN_DEAD));
+    MNMeshBorder brd;
+    mesh.GetBorder(brd);
+    ASSERT_EQ(brd.Num(), 1);
+    EXPECT_EQ(brd.Loop(0)->Count(), c.loopEdges);
+    ExpectLoopsChain(mesh, brd);
+    mesh.CollapseDeadStructs();
+    Mesh out;
+    mesh.OutToTri(out);
+    EXPECT_EQ(out.getNumVerts(), c.grid.getNumVerts() - static_cast<int>(c.remove.size()));
+    ExpectFlatAndMapped(out, c.area);
+    // The outline stays visible.
+    const AdjEdgeList ael(out);
+    for (int e = 0; e < ael.edges.Count(); ++e)
+      if (ael.edges[e].f[1] == UNDEFINED) {
+        EXPECT_TRUE(ael.edges[e].Visible(out.faces.data())) << e;
+      }
+  }
+}
+
+TEST(MNMesh, VerticesThatCannotGoAreKept) {
+  // Two squares touching at vertex 4 only: a pinch.
+  MNMesh pinch(qvtest::MakeHostGrid(2, 2, {{1, 0}, {0, 1}}));
+  EXPECT_FALSE(pinch.RemoveVertex(4));
+  // The corner of a lone triangle would leave two corners.
+  Mesh tri;
+  tri.setNumVerts(3);
+  tri.setNumFaces(1);
+  tri.verts = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
+  tri.faces[0].setVerts(0, 1, 2);
+  MNMesh lone(tri);
+  EXPECT_FALSE(lone.RemoveVertex(1));
+  EXPECT_FALSE(lone.RemoveVertex(7));
+  for (MNMesh* m : {&pinch, &lone}) {
+    for (int f = 0; f < m->numf; ++f) EXPECT_FALSE(m->F(f)->GetFlag(MN_DEAD));
+    for (int v = 0; v < m->numv; ++v) EXPECT_FALSE(m->V(v)->GetFlag(MN_DEAD));
+  }
+  Mesh out;
+  lone.OutToTri(out);
+  EXPECT_EQ(out.faces, tri.faces);
 }
 
 // Partners closer than the threshold are found wherever the grid that

@@ -248,4 +248,36 @@ Mesh MakeHostMappedCube() {
   return host::ReadObjText(obj).mesh;
 }
 
+Mesh MakeHostGrid(int w, int h, const std::set<std::pair<int, int>>& holes) {
+  Mesh m;
+  m.setNumVerts((w + 1) * (h + 1));
+  for (int i = 0; i <= h; ++i)
+    for (int j = 0; j <= w; ++j) m.verts[static_cast<std::size_t>(i * (w + 1) + j)] = Point3(j, i, 0);
+  std::vector<Face> faces;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
+      if (holes.count({j, i})) continue;
+      const DWORD a = i * (w + 1) + j, b = a + 1, c = a + w + 2, d = a + w + 1;
+      Face f1, f2;
+      f1.setVerts(a, b, c);
+      f1.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
+      f2.setVerts(c, d, a);
+      f2.setEdgeVisFlags(EDGE_VIS, EDGE_VIS, EDGE_INVIS);
+      faces.push_back(f1);
+      faces.push_back(f2);
+    }
+  m.setNumFaces(static_cast<int>(faces.size()));
+  m.faces = faces;
+  m.setMapSupport(1);
+  m.setNumMapVerts(1, m.getNumVerts());
+  for (int v = 0; v < m.getNumVerts(); ++v) m.Map(1).tv[static_cast<std::size_t>(v)] = m.verts[static_cast<std::size_t>(v)];
+  m.setNumMapFaces(1, m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const Face& fc = m.faces[static_cast<std::size_t>(f)];
+    m.Map(1).tf[static_cast<std::size_t>(f)] = TVFace(fc.v[0], fc.v[1], fc.v[2]);
+  }
+  return m;
+}
+
+
 }  // namespace qvtest

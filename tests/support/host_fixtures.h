@@ -6,7 +6,9 @@
 // Boxes: each side has material id = side index (-x, +x, -y, +y, -z, +z
 // -> 0..5), smoothing group 1 << side, its outer edges visible and the
 // diagonal of its two triangles invisible.
+#include <set>
 #include <string>
+#include <utility>
 
 #include "host/geom.h"
 #include "host/mesh.h"
@@ -32,6 +34,12 @@ Mesh MakeHostSphere(int rings, int segments, float radius = 1.0f);
 // radius minor; segments >= 3 around the axis, sides >= 3 around the tube
 // (2 * segments * sides faces); smoothing group 1, material 0.
 Mesh MakeHostTorus(int segments, int sides, float major, float minor);
+// w x h unit squares in z = 0 (vertex (row i, column j) at (j, i) with
+// index i * (w + 1) + j), each two triangles (a, b, c) and (c, d, a) from
+// its lower left corner a counter-clockwise, facing +z with the diagonal
+// hidden, material 0, and map channel 1 holding the positions; the squares
+// in holes (column, row) are left out. Open, not closed.
+Mesh MakeHostGrid(int w, int h, const std::set<std::pair<int, int>>& holes = {});
 // The unit cube read from OBJ text with texture coordinates (channel 1, one
 // square per side) and one specified normal per side.
 Mesh MakeHostMappedCube();

@@ -358,6 +358,12 @@ class Mesh {
   // element: the faces reachable from f across shared edges. Pass the
   // mesh's face adjacency when there is one, to save building it per call.
   void ElementFromFace(int f, BitArray& set, const AdjFaceList* adjacency = nullptr) const;
+  // Appends copies of the faces set in fset (ascending) with copies of the
+  // vertices they use (ascending, after the existing vertices; vertex data
+  // copied) and, in every used map channel, of their map vertices. The
+  // copies keep the faces' flags, materials and smoothing; they are not
+  // selected.
+  void CloneFaces(const BitArray& fset);
   // Reverses face f's winding (corners 1 and 2 swap), with its edge
   // visibility and selection, map faces and normal ids in step. The
   // normal vectors themselves are left as they are.

@@ -9,16 +9,24 @@
 // (border) edge. Two faces share an edge only when they run along it in
 // opposite directions; a third face along the same pair of vertices gets an
 // edge of its own.
+#include <array>
 #include <vector>
 
 #include "host/geom.h"
 #include "host/mesh.h"
+#include "host/tab.h"
 
 inline constexpr DWORD MN_SEL = 0x00000001;
 inline constexpr DWORD MN_DEAD = 0x00000002;
 inline constexpr DWORD MN_TARG = 0x00000004;
 // Bits the host leaves to plug-ins.
 inline constexpr DWORD MN_USER = 0x01000000;
+
+// Selection levels of MNMesh::GetBorder.
+inline constexpr int MNM_SL_OBJECT = 0;
+inline constexpr int MNM_SL_VERTEX = 1;
+inline constexpr int MNM_SL_EDGE = 2;
+inline constexpr int MNM_SL_FACE = 3;
 
 class MNFlagged {
  public:
@@ -71,6 +79,25 @@ class MNMap {
   std::vector<MNMapFace> f;
 };
 
+// The open borders of a polygon mesh: loops of edge indices, each edge of
+// a loop running on (v2) to the start (v1) of the next, the last back to
+// the first; and per loop whether it is targeted (GetBorder).
+class MNMeshBorder {
+ public:
+  int Num() const { return static_cast<int>(loops_.size()); }
+  Tab<int>* Loop(int i) { return &loops_[static_cast<std::size_t>(i)]; }
+  bool LoopTarg(int i) const { return targ_[static_cast<std::size_t>(i)]; }
+  void Clear() {
+    loops_.clear();
+    targ_.clear();
+  }
+
+ private:
+  friend class MNMesh;
+  std::vector<Tab<int>> loops_;
+  std::vector<bool> targ_;
+};
+
 class MNMesh {
  public:
   MNMesh() = default;
@@ -119,6 +146,22 @@ class MNMesh {
   // when anything was welded.
   bool WeldBorderVerts(float thresh, DWORD flag = MN_SEL);
 
+  // Fills brd with the loops of open edges, found in edge order; at a
+  // vertex where two loops touch, a walk takes the open edge of lowest index
+  // leaving it. A loop is targeted when, at selLevel, one of its vertices
+  // (MNM_SL_VERTEX), edges (MNM_SL_EDGE) or faces (MNM_SL_FACE) carries
+  // targetFlag; at MNM_SL_OBJECT every loop is.
+  void GetBorder(MNMeshBorder& brd, int selLevel = MNM_SL_OBJECT, DWORD targetFlag = MN_SEL);
+  // Kills vertex vid and merges the faces around it into one face without
+  // it (their material, smoothing and map channels kept; the first face's
+  // material and smoothing). On the border the two open edges at vid become
+  // one from its neighbour before to the one after. False, and nothing
+  // changed, when vid is dead, or its faces do not make one fan (a pinch,
+  // or the merged face would be degenerate or double an existing edge).
+  // Faces of more than three corners go out to triangles by ear clipping
+  // where a fan from their first corner would fold.
+  bool RemoveVertex(int vid);
+
   // The edge list follows the faces only after FillInMesh.
   void InvalidateTopoCache(bool clearCacheFlags = true);
   void InvalidateGeomCache() {}
@@ -137,6 +180,12 @@ class MNMesh {
  private:
   void BuildEdges();
   void Counts();
+  // Faces at each vertex, kept while RemoveVertex edits; other edits drop it.
+  void BuildVertexFaces();
+  // The triangles OutToTri cuts a face into, as corner triples.
+  std::vector<std::array<int, 3>> Triangles(const MNFace& f) const;
+  std::vector<std::vector<int>> vfac_;
+  bool vfac_built_ = false;
   std::vector<MNVert> v_;
   std::vector<MNEdge> e_;
   std::vector<MNFace> f_;

@@ -8,6 +8,8 @@
 #include "host/interval.h"
 #include "host/matrix3.h"
 #include "host/ref.h"
+#include "host/strings.h"
+#include "host/tab.h"
 
 class INode;
 class ViewExp;
@@ -150,6 +152,10 @@ class Object : public BaseObject {
   virtual BOOL IsSubClassOf(Class_ID classID);
   virtual int CanConvertToType(Class_ID obtype);
   virtual Object* ConvertToType(TimeValue t, Class_ID obtype);
+  // What the stack's collapse offers: the classes the object converts to,
+  // with their names (new strings the caller deletes). An object that
+  // converts to a mesh lists the editable mesh.
+  virtual void GetCollapseTypes(Tab<Class_ID>& clist, Tab<TSTR*>& nlist);
   // Whether the object makes mapping coordinates, and the request to make
   // them (both nothing by default).
   virtual BOOL HasUVW();

@@ -56,4 +56,9 @@ class SimpleObject2 : public SimpleObjectBase {
 
  protected:
   void SetReference(int i, RefTargetHandle rtarg) override;
+
+ private:
+  // Reference 0 as loaded: an older kind of block stays here, with pblock2
+  // null, until the owner's post-load conversion replaces it.
+  RefTargetHandle ref0_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "host/classdesc.h"
 #include "host/control.h"
 #include "host/interface.h"
+#include "host/iparamb.h"
 #include "host/paramblock.h"
 #include "host/parammap.h"
 #include "host/units.h"

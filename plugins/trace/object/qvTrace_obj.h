@@ -13,6 +13,8 @@
 #include "stages/pixel_grid.h"
 
 class IObjParam;
+class ParamBlock2PLCB;
+class ParamVersionDesc;
 class Texmap;
 
 // Bits of the dirty mask: the stages a build reruns.
@@ -110,4 +112,12 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   // Frame corner vertices, -1 while unset.
   std::array<int, 8> frameCorners{-1, -1, -1, -1, -1, -1, -1, -1};
   BitArray extensionFrameVerts;
+
+ private:
+  // Converts an older block once a load has ended; the object's, so a load
+  // that fails before the callback runs does not leak it.
+  std::unique_ptr<ParamBlock2PLCB> oldBlock_;
 };
+
+// Version 0 of the block, parameter by parameter (54 of them).
+ParamVersionDesc* OldTraceVersions();

@@ -7,10 +7,14 @@
 #include "host/classdesc.h"
 #include "host/create_mode.h"
 #include "host/interface.h"
+#include "host/iparamb.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "host/scene_file.h"
+#include "host/triobj.h"
 #include "host/units.h"
 #include "object/trace_classdesc.h"
+#include "object/trace_find_nodes.h"
 #include "object/trace_param_ids.h"
 #include "object/trace_strings.h"
 #include "trace_fixture.h"
@@ -267,6 +271,152 @@ TEST_F(TraceObject, CloneKeepsTheValuesInABlockOfItsOwnAndRebuildsEverything) {
   EXPECT_FLOAT_EQ(ob->pblock2->GetFloat(kWidth, 0), 8.0f);
   copy->DeleteThis();
   ob->DeleteThis();
+}
+
+// The older block with every value off its current default: bools flipped,
+// numbers raised, so a value that lands on a wrong id or stays at its
+// default shows.
+IParamBlock* OldBlockOffDefaults() {
+  ParamVersionDesc* v = OldTraceVersions();
+  IParamBlock* pb = CreateParameterBlock(v[0].desc, v[0].count, v[0].version);
+  ParamBlockDesc2* desc = GetQVTraceParamBlockDesc();
+  for (int k = 0; k < v[0].count; ++k) {
+    const ParamID id = static_cast<ParamID>(v[0].desc[k].id);
+    if (desc->IDtoIndex(id) < 0) {
+      pb->SetValue(k, 0, 7.0f);
+      continue;
+    }
+    const ParamDef& d = desc->GetParamDef(id);
+    switch (pb->GetParameterType(k)) {
+      case TYPE_BOOL: pb->SetValue(k, 0, d.def_i ? 0 : 1); break;
+      case TYPE_INT: pb->SetValue(k, 0, d.def_i + 1); break;
+      case TYPE_FLOAT: pb->SetValue(k, 0, d.def_f + 0.25f); break;
+      default: pb->SetValue(k, 0, Point3(0.1f, 0.2f, 0.3f)); break;
+    }
+  }
+  return pb;
+}
+
+TEST_F(TraceObject, OlderBlockLayoutFollowsTheIdRule) {
+  ParamVersionDesc* v = OldTraceVersions();
+  ASSERT_EQ(v[0].count, 54);
+  EXPECT_EQ(v[0].version, 0u);
+  const struct {
+    int k;
+    DWORD id;
+    ParamType type;
+    bool animatable;
+  } rows[] = {
+      {0, 0, TYPE_BOOL, false},   {1, 2, TYPE_BOOL, false},   {2, 3, TYPE_RGBA, true},
+      {7, 8, TYPE_BOOL, true},   {8, 9, TYPE_FLOAT, true},   {10, 11, TYPE_INT, false},
+      {16, 17, TYPE_FLOAT, true}, {47, 48, TYPE_FLOAT, true}, {48, 50, TYPE_INT, true},
+      {50, 52, TYPE_INT, true},   {53, 55, TYPE_FLOAT, true}, {39, 40, TYPE_BOOL, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.k);
+    EXPECT_EQ(v[0].desc[r.k].id, r.id);
+    EXPECT_EQ(v[0].desc[r.k].type, r.type);
+    EXPECT_EQ(v[0].desc[r.k].animatable != FALSE, r.animatable);
+  }
+}
+
+TEST_F(TraceObject, SceneWithTheOlderBlockLoadsItsValuesByIdAndKeepsTheRestAtDefaults) {
+  {
+    qvTrace_obj* ob = NewTrace();
+    INode* node = GetCOREInterface()->CreateObjectNode(ob);
+    node->SetName(L"Old");
+    ob->ReplaceReference(0, OldBlockOffDefaults());
+  }
+  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+  ASSERT_FALSE(bytes.empty());
+  host::ResetScene();
+  const host::SceneIOResult r = host::LoadSceneFromBytes(bytes);
+  ASSERT_TRUE(r.ok) << std::string(r.error.data(), r.error.data() + r.error.length());
+  INode* node = GetCOREInterface()->GetINodeByName(L"Old");
+  ASSERT_NE(node, nullptr);
+  auto* ob = dynamic_cast<qvTrace_obj*>(node->GetObjectRef());
+  ASSERT_NE(ob, nullptr);
+  IParamBlock2* pb = ob->pblock2;
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(ob->GetReference(0), pb);
+  EXPECT_EQ(pb->GetDesc(), GetQVTraceParamBlockDesc());
+  ParamBlockDesc2* desc = GetQVTraceParamBlockDesc();
+  ParamVersionDesc* v = OldTraceVersions();
+  for (int k = 0; k < v[0].count; ++k) {
+    const ParamID id = static_cast<ParamID>(v[0].desc[k].id);
+    if (desc->IDtoIndex(id) < 0) continue;
+    SCOPED_TRACE(id);
+    const ParamDef& d = desc->GetParamDef(id);
+    switch (v[0].desc[k].type) {
+      case TYPE_BOOL: EXPECT_EQ(pb->GetInt(id, 0), d.def_i ? 0 : 1); break;
+      case TYPE_INT: EXPECT_EQ(pb->GetInt(id, 0), d.def_i + 1); break;
+      case TYPE_FLOAT: EXPECT_FLOAT_EQ(pb->GetFloat(id, 0), d.def_f + 0.25f); break;
+      default: EXPECT_TRUE(pb->GetPoint3(id, 0).Equals(Point3(0.1f, 0.2f, 0.3f), 1e-6f)); break;
+    }
+  }
+  // What the older block did not have starts from its default.
+  EXPECT_EQ(pb->GetBitmap(kBitmap, 0), nullptr);
+  EXPECT_EQ(pb->GetTexmap(kTextureMap, 0), nullptr);
+  EXPECT_EQ(pb->GetInt(kOptimizeRemoveCollinear, 0), 1);
+  EXPECT_EQ(desc->IDtoIndex(48), -1);
+  EXPECT_EQ(ob->dirtyMask, 0xFFF);
+  // Saved again, it is a current block.
+  const std::vector<std::uint8_t> again = host::SaveSceneToBytes();
+  host::ResetScene();
+  ASSERT_TRUE(host::LoadSceneFromBytes(again).ok);
+  node = GetCOREInterface()->GetINodeByName(L"Old");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(dynamic_cast<qvTrace_obj*>(node->GetObjectRef())->pblock2->GetInt(kSeed, 0), 12346);
+}
+
+TEST_F(TraceObject, AnOlderBlockOfAnotherLayoutRefusesTheScene) {
+  ParamVersionDesc* v = OldTraceVersions();
+  IParamBlock* shortBlock = CreateParameterBlock(v[0].desc, 53, 0);
+  qvTrace_obj* ob = NewTrace();
+  GetCOREInterface()->CreateObjectNode(ob)->SetName(L"Old");
+  ob->ReplaceReference(0, shortBlock);
+  const std::vector<std::uint8_t> bytes = host::SaveSceneToBytes();
+  host::ResetScene();
+  EXPECT_FALSE(host::LoadSceneFromBytes(bytes).ok);
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Old"), nullptr);
+}
+
+TEST_F(TraceObject, CollapsesToAnEditableMeshOfItsMesh) {
+  qvTrace_obj* ob = NewTrace();
+  ob->pblock2->SetValue(kWidth, 0, 4.0f);
+  ob->pblock2->SetValue(kLength, 0, 2.0f);
+  Tab<Class_ID> ids;
+  Tab<TSTR*> names;
+  ob->GetCollapseTypes(ids, names);
+  ASSERT_EQ(ids.Count(), 1);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(ids[0], triObjectClassID);
+  EXPECT_EQ(std::wstring(names[0]->data()), L"Editable Mesh");
+  delete names[0];
+  ASSERT_TRUE(ob->CanConvertToType(triObjectClassID));
+  auto* tri = dynamic_cast<TriObject*>(ob->ConvertToType(0, triObjectClassID));
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(tri->GetMesh().getNumFaces(), ob->mesh.getNumFaces());
+  EXPECT_GT(tri->GetMesh().getNumFaces(), 0);
+  tri->DeleteThis();
+  ob->DeleteThis();
+}
+
+TEST_F(TraceObject, FindNodesProcFindsTheNodeThatShowsTheObject) {
+  qvTrace_obj* loose = NewTrace();
+  INodeTab none;
+  FindNodesProc noNode(none);
+  loose->DoEnumDependents(&noNode);
+  EXPECT_EQ(none.Count(), 0);
+  loose->DeleteThis();
+
+  qvTrace_obj* ob = NewTrace();
+  INode* node = GetCOREInterface()->CreateObjectNode(ob);
+  INodeTab nodes;
+  FindNodesProc find(nodes);
+  ob->DoEnumDependents(&find);
+  ASSERT_EQ(nodes.Count(), 1);
+  EXPECT_EQ(nodes[0], node);
 }
 
 }  // namespace

@@ -14,41 +14,16 @@
 #include "host/crt.h"
 #include "host/mesh_adjacency.h"
 #include "host/win.h"
+#include "support/host_fixtures.h"
 #include "stages/border_chains.h"
 #include "stages/classify.h"
 #include "stages/interior_fracture.h"
 #include "stages/pixel_grid.h"
 #include "stages/region_edits.h"
 #include "stages/remove_optimize.h"
+#include "trace_fixture.h"
 
 namespace {
-
-// A grid from a mask: rows top first, '#' an interior (black) pixel, '.' an
-// exterior (white) one, classified with the default thresholds.
-struct MaskGrid {
-  explicit MaskGrid(const std::vector<std::string>& rows) {
-    H = static_cast<int>(rows.size());
-    W = static_cast<int>(rows[0].size());
-    BitmapInfo bi;
-    bi.SetWidth(W);
-    bi.SetHeight(H);
-    Bitmap* bm = TheManager->Create(&bi);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const std::uint16_t v = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 0 : 65535;
-        const BMM_Color_64 c{v, v, v, 65535};
-        bm->PutPixels(x, y, 1, &c);
-      }
-    BuildProgress p;
-    EXPECT_TRUE(BuildPixelGrid(grid, bm, false, p));
-    TheManager->DelBitmap(bm);
-    EXPECT_TRUE(ClassifyPixels(grid, ClassifyOptions{}, p));
-  }
-  // Vertex (i, j) of the grid.
-  int V(int i, int j) const { return i * (W + 1) + j; }
-  PixelGrid grid;
-  int W, H;
-};
 
 TEST(Classification, ThresholdsAndTheHueCircle) {
   ClassifyOptions black;  // interior colour black, value threshold 0.4
@@ -167,8 +142,11 @@ TEST(BorderChains, RelaxKeepsTheFrameAndSmoothsTheSeamOfAClosedChainLikeAnyVerte
     }
   }
   // The square shrank towards its centre and vertices off the chains stayed.
-  for (int v = 0; v < relaxed.getNumVerts(); ++v)
-    if (std::find(chains[0].begin(), chains[0].end(), v) == chains[0].end()) EXPECT_EQ(relaxed.verts[v], g.grid.mesh.verts[v]);
+  for (int v = 0; v < relaxed.getNumVerts(); ++v) {
+    if (std::find(chains[0].begin(), chains[0].end(), v) == chains[0].end()) {
+      EXPECT_EQ(relaxed.verts[v], g.grid.mesh.verts[v]);
+    }
+  }
 
   // An interior on the frame: its frame vertices do not move.
   MaskGrid edge({"##.", "##.", "..."});
@@ -287,8 +265,11 @@ TEST(RemoveAndOptimize, OptimisingOnlyTheInteriorLeavesTheExteriorPerPixel) {
     const Face& f0 = m.faces[me.f[0]];
     if (f0.getMatID() != 0) continue;
     const int k = me.EdgeIndex(m.faces.data(), 0);
-    if (me.f[1] == UNDEFINED) EXPECT_EQ(f0.getEdgeVis(k), 1);
-    else if (m.faces[me.f[1]].getMatID() == 0) EXPECT_EQ(f0.getEdgeVis(k), 0);
+    if (me.f[1] == UNDEFINED) {
+      EXPECT_EQ(f0.getEdgeVis(k), 1);
+    } else if (m.faces[me.f[1]].getMatID() == 0) {
+      EXPECT_EQ(f0.getEdgeVis(k), 0);
+    }
   }
   // Both optimised: fewer faces of each, the same areas.
   MaskGrid wide({"##....", "##....", "......", "......"});
@@ -298,6 +279,89 @@ TEST(RemoveAndOptimize, OptimisingOnlyTheInteriorLeavesTheExteriorPerPixel) {
   EXPECT_LT(FacesOf(both, 1), 2 * 20);
   EXPECT_NEAR(Area(both, 0), 4.0 / 24.0, 1e-6);
   EXPECT_NEAR(Area(both, 1), 20.0 / 24.0, 1e-6);
+}
+
+// Distinct vertices on open edges of faces of material mat.
+std::set<int> OpenBorderVerts(const Mesh& m, int mat) {
+  const AdjEdgeList ael(m);
+  std::set<int> out;
+  for (int e = 0; e < ael.edges.Count(); ++e) {
+    const MEdge& me = ael.edges[e];
+    if (me.f[1] != UNDEFINED || m.faces[me.f[0]].getMatID() != mat) continue;
+    out.insert(static_cast<int>(me.v[0]));
+    out.insert(static_cast<int>(me.v[1]));
+  }
+  return out;
+}
+
+// A stair of three interior pixels: six corners, the stair's inner one
+// among them, and the midpoints of its two long sides.
+const std::vector<std::string> kStair = {"....", ".##.", ".#..", "...."};
+
+TEST(RemoveAndOptimize, CollinearBorderVerticesGoAndCornersStay) {
+  const struct {
+    const char* name;
+    std::vector<std::string> mask;
+    int corners, withMidpoints;
+  } cases[] = {
+      {"a 2 x 1 block", {"....", ".##.", "...."}, 4, 6},
+      {"a stair", kStair, 6, 8},
+      {"at the frame", {"##..", "#...", "...."}, 6, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaskGrid g(c.mask);
+    const double area = Area(g.grid.mesh, 0);
+    for (bool collinear : {true, false}) {
+      Mesh m = g.grid.mesh;
+      DetachFacesAsElement(m, g.grid.interiorFaces);
+      RemoveOptimizeOptions o;
+      o.removeCollinear = collinear;
+      BuildProgress p;
+      ASSERT_TRUE(RemoveAndOptimize(m, g.grid.interiorFaces, g.grid.exteriorFaces, o, p));
+      std::string why;
+      EXPECT_TRUE(qvtest::HostMeshIsConsistent(m, &why)) << why;
+      EXPECT_EQ(static_cast<int>(OpenBorderVerts(m, 0).size()), collinear ? c.corners : c.withMidpoints);
+      EXPECT_NEAR(Area(m, 0), area, 1e-6);
+      EXPECT_NEAR(Area(m, 0) + Area(m, 1), 1.0, 1e-6);
+      for (const Face& f : m.faces) {
+        const Point3 n = CrossProd(m.verts[f.v[1]] - m.verts[f.v[0]], m.verts[f.v[2]] - m.verts[f.v[0]]);
+        EXPECT_GT(n.z, 0.0f);
+      }
+    }
+  }
+}
+
+TEST(RemoveAndOptimize, TheCollinearTestTakesTheSharedVertexWhicheverWayTheLoopRuns) {
+  MaskGrid g(kStair);
+  Mesh m = g.grid.mesh;
+  BitArray exterior = g.grid.exteriorFaces;
+  m.DeleteFaceSet(exterior);
+  MNMesh mn(m);
+  MNMeshBorder border;
+  mn.GetBorder(border);
+  ASSERT_EQ(border.Num(), 1);
+  const Tab<int>& loop = *border.Loop(0);
+  Tab<int> reversed;
+  for (int k = loop.Count() - 1; k >= 0; --k) reversed.Append(1, &loop[k]);
+  BitArray interior(2);
+  interior.Set(0);
+  std::vector<char> forward(static_cast<std::size_t>(mn.numv), 0), backward = forward, none = forward;
+  MarkCollinearVertices(mn, loop, interior, forward);
+  MarkCollinearVertices(mn, reversed, interior, backward);
+  EXPECT_EQ(forward, backward);
+  std::vector<Point3> marked;
+  for (int v = 0; v < mn.numv; ++v)
+    if (forward[static_cast<std::size_t>(v)]) marked.push_back(mn.V(v)->p);
+  // The midpoints of the top and the left side; the stair corner is not one.
+  ASSERT_EQ(marked.size(), 2u);
+  EXPECT_TRUE(std::any_of(marked.begin(), marked.end(), [](const Point3& p) { return p.Equals(Point3(0.0f, 0.25f, 0.0f), 1e-6f); }));
+  EXPECT_TRUE(std::any_of(marked.begin(), marked.end(), [](const Point3& p) { return p.Equals(Point3(-0.25f, 0.0f, 0.0f), 1e-6f); }));
+  // A material that is not selected is not looked at.
+  BitArray exteriorOnly(2);
+  exteriorOnly.Set(1);
+  MarkCollinearVertices(mn, loop, exteriorOnly, none);
+  EXPECT_EQ(std::count(none.begin(), none.end(), 1), 0);
 }
 
 // Region of every grid pixel after a fracture.
@@ -348,7 +412,9 @@ TEST(InteriorFracture, EveryInteriorPixelInOneRegionAndTouchingRegionsApart) {
       for (int f = 2 * px; f < 2 * px + 2; ++f)
         for (DWORD v : g.grid.mesh.faces[static_cast<std::size_t>(f)].v) {
           auto [it, fresh] = owner.emplace(v, reg[px]);
-          if (!fresh) EXPECT_EQ(it->second, reg[px]) << trial << " vertex " << v;
+          if (!fresh) {
+            EXPECT_EQ(it->second, reg[px]) << trial << " vertex " << v;
+          }
         }
   }
 }
