@@ -3,7 +3,6 @@
 namespace Quarvex {
 
 namespace {
-float dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
 }  // namespace
 

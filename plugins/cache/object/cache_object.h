@@ -26,6 +26,7 @@ class INode;
 namespace QuarvexTools {
 
 class qvCache_obj;
+class ControllerSet;
 
 // The outside module's node expansion, kept by the recorder once found.
 using qvCacheNodeExpansion = int (*)(INode* node, INodeTab* out, INodeTab* skipped, int startTick, int endTick);
@@ -211,7 +212,7 @@ class qvCache_obj : public SimpleObject2 {
   // undo entry "Reduce Keys"; the set is emptied. False when Esc cancelled
   // (polled every 100 controllers; every controller gets its keys back) or
   // the step is below a tick (nothing changed).
-  bool reduceControllerKeys(std::set<Control*>& controllers, Interval range, int step, float threshold);
+  bool reduceControllerKeys(ControllerSet& controllers, Interval range, int step, float threshold);
 
   // The host's broadcasts while the object is edited: selected nodes about
   // to be deleted (0x46) freeze the record list's display, their deletion

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <set>
 
 #include "file/cache_reader.h"
 #include "host/decomp.h"
@@ -16,6 +15,7 @@
 #include "object/cache_object.h"
 #include "object/cache_params.h"
 #include "object/cache_strings.h"
+#include "object/key_reduction.h"
 
 namespace QuarvexTools {
 
@@ -368,7 +368,7 @@ bool qvCache_obj::explodeToObjects(Interval range, int step, INodeTab& out, INod
 
   // 10. Reduction: a step below a tick falls back to the bake step.
   if (reduce && !cancelled && !failed) {
-    std::set<Control*> controllers;
+    ControllerSet controllers;
     for (int i = 0; i < out.Count(); ++i)
       if (Control* tm = out[i]->GetTMController())
         for (Control* c : {tm->GetPositionController(), tm->GetRotationController(), tm->GetScaleController()})

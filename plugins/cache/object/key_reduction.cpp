@@ -128,7 +128,7 @@ bool reduceControllerKeysOf(Control* c, Interval range, float threshold, int ste
   }
 }
 
-bool qvCache_obj::reduceControllerKeys(std::set<Control*>& controllers, Interval range, int step, float threshold) {
+bool qvCache_obj::reduceControllerKeys(ControllerSet& controllers, Interval range, int step, float threshold) {
   if (controllers.empty()) return true;
   if (step < kMinReduceStep) {
     controllers.clear();

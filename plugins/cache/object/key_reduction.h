@@ -15,9 +15,36 @@
 // values (radians, the shorter way round); scales by the distance of their
 // factors (the scale orientation is not compared). Other controllers are
 // left alone.
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
 #include "host/control.h"
 
 namespace QuarvexTools {
+
+// Controllers to reduce, each once, kept in the order they were added so a
+// run never depends on where the heap put them.
+class ControllerSet {
+ public:
+  bool insert(Control* c) {
+    if (!seen_.insert(c).second) return false;
+    order_.push_back(c);
+    return true;
+  }
+  bool empty() const { return order_.empty(); }
+  std::size_t size() const { return order_.size(); }
+  void clear() {
+    order_.clear();
+    seen_.clear();
+  }
+  std::vector<Control*>::const_iterator begin() const { return order_.begin(); }
+  std::vector<Control*>::const_iterator end() const { return order_.end(); }
+
+ private:
+  std::vector<Control*> order_;
+  std::unordered_set<Control*> seen_;
+};
 
 // The smallest reference step, in ticks: a smaller one is refused.
 inline constexpr int kMinReduceStep = 1;

@@ -2,7 +2,6 @@
 // angles, scale orientations, the end tick and single-tick intervals), the
 // step refused below a tick, Esc every 100 controllers, one undo entry.
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "cache_fixtures.h"
@@ -57,7 +56,8 @@ class KeyReduction : public CacheObjectScene {
     return c;
   }
   bool Reduce(std::vector<Control*> cs, Interval range, int step, float threshold = 0.02f) {
-    std::set<Control*> set(cs.begin(), cs.end());
+    ControllerSet set;
+    for (Control* c : cs) set.insert(c);
     const bool r = obj->reduceControllerKeys(set, range, step, threshold);
     EXPECT_TRUE(set.empty()) << "the set is consumed";
     return r;
