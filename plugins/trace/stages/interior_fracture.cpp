@@ -19,29 +19,31 @@ constexpr int kDc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 constexpr int kDr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 // Which regions touch which (across an edge or at a corner), from every
-// pixel of every region, each pair both ways.
+// pixel of every region; since touching goes both ways, each pair is found
+// from both of its regions. One list of distinct ids per region.
 class RegionNeighbours {
  public:
-  RegionNeighbours(const std::vector<std::vector<PixelRecord>>& pixels, int W, int H, int regions) {
-    std::vector<std::uint64_t> pairs;
-    for (int r = 0; r < H; ++r)
-      for (int c = 0; c < W; ++c) {
-        const int a = pixels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].region;
-        if (a < 0) continue;
-        for (int k = 0; k < 8; ++k) {
-          const int nc = c + kDc[k], nr = r + kDr[k];
+  // Region r's pixels are members[start[r]] .. members[start[r + 1] - 1].
+  RegionNeighbours(const std::vector<std::vector<PixelRecord>>& pixels, int W, int H, const std::vector<int>& members,
+                   const std::vector<std::size_t>& start) {
+    const std::size_t regions = start.size() - 1;
+    start_.assign(regions + 1, 0);
+    std::vector<int> seenBy(regions, -1);
+    for (std::size_t r = 0; r < regions; ++r) {
+      start_[r] = ids_.size();
+      for (std::size_t k = start[r]; k < start[r + 1]; ++k) {
+        const int p = members[k], c = p % W, row = p / W;
+        for (int n = 0; n < 8; ++n) {
+          const int nc = c + kDc[n], nr = row + kDr[n];
           if (nc < 0 || nr < 0 || nc >= W || nr >= H) continue;
           const int b = pixels[static_cast<std::size_t>(nr)][static_cast<std::size_t>(nc)].region;
-          if (b >= 0 && b != a) pairs.push_back(static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b));
+          if (b < 0 || b == static_cast<int>(r) || seenBy[static_cast<std::size_t>(b)] == static_cast<int>(r)) continue;
+          seenBy[static_cast<std::size_t>(b)] = static_cast<int>(r);
+          ids_.push_back(b);
         }
       }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    start_.assign(static_cast<std::size_t>(regions) + 1, 0);
-    for (std::uint64_t p : pairs) ++start_[static_cast<std::size_t>(p >> 32) + 1];
-    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-    ids_.reserve(pairs.size());
-    for (std::uint64_t p : pairs) ids_.push_back(static_cast<int>(p & 0xffffffffu));
+    }
+    start_[regions] = ids_.size();
   }
   template <class F>
   bool Any(int region, F&& pred) const {
@@ -127,27 +129,28 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
   const int regions = static_cast<int>(regionStart.size());
   if (progress.cancelled || regions == 0) return regions;
 
-  const RegionNeighbours neighbours(pixels, W, H, regions);
   regionStart.push_back(members.size());
+  const RegionNeighbours neighbours(pixels, W, H, members, regionStart);
+  // Greedy groups of regions that touch no other member of their group;
+  // each group becomes one element.
   std::vector<int> group(static_cast<std::size_t>(regions), -1);
-  std::vector<int> chosen;
+  int groups = 0;
   for (int i = 0; i < regions; ++i) {
     if (group[static_cast<std::size_t>(i)] >= 0) continue;
-    group[static_cast<std::size_t>(i)] = i;
-    chosen.assign(1, i);
+    const int g = groups++;
+    group[static_cast<std::size_t>(i)] = g;
     for (int j = i + 1; j < regions; ++j) {
       if (group[static_cast<std::size_t>(j)] >= 0) continue;
-      if (neighbours.Any(j, [&](int n) { return group[static_cast<std::size_t>(n)] == i; })) continue;
-      group[static_cast<std::size_t>(j)] = i;
-      chosen.push_back(j);
+      if (neighbours.Any(j, [&](int n) { return group[static_cast<std::size_t>(n)] == g; })) continue;
+      group[static_cast<std::size_t>(j)] = g;
     }
-    BitArray set(faces);
-    for (int r : chosen)
-      for (std::size_t k = regionStart[static_cast<std::size_t>(r)]; k < regionStart[static_cast<std::size_t>(r) + 1]; ++k) {
-        set.Set(2 * members[k]);
-        set.Set(2 * members[k] + 1);
-      }
-    DetachFacesAsElement(mesh, set);
   }
+  std::vector<int> faceGroup(static_cast<std::size_t>(faces), -1);
+  for (int r = 0; r < regions; ++r)
+    for (std::size_t k = regionStart[static_cast<std::size_t>(r)]; k < regionStart[static_cast<std::size_t>(r) + 1]; ++k) {
+      faceGroup[2 * static_cast<std::size_t>(members[k])] = group[static_cast<std::size_t>(r)];
+      faceGroup[2 * static_cast<std::size_t>(members[k]) + 1] = group[static_cast<std::size_t>(r)];
+    }
+  DetachGroupsAsElements(mesh, faceGroup, groups);
   return regions;
 }

@@ -1,5 +1,8 @@
 #include "stages/region_edits.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "host/mesh_adjacency.h"
 #include "host/mesh_delta.h"
 
@@ -8,6 +11,82 @@ void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet) {
   MeshDelta md(mesh);
   md.Detach(mesh, nullptr, BitArray(faceSet), true, true, true);
   md.Apply(mesh);
+}
+
+void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int groups) {
+  const int nf = mesh.getNumFaces(), nv = mesh.getNumVerts();
+  if (groups <= 0 || nf == 0) return;
+  auto groupOf = [&](int f) { return static_cast<std::size_t>(f) < faceGroup.size() ? faceGroup[static_cast<std::size_t>(f)] : -1; };
+  // The faces at each vertex, and which group keeps the vertex itself: the
+  // last group using it, or none when a face outside every group uses it.
+  constexpr int kOutside = std::numeric_limits<int>::max();
+  std::vector<int> keeper(static_cast<std::size_t>(nv), -1);
+  std::vector<int> first(static_cast<std::size_t>(nv) + 1, 0);
+  for (int f = 0; f < nf; ++f) {
+    const int g = groupOf(f);
+    for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v) {
+      if (v >= static_cast<DWORD>(nv)) continue;
+      keeper[v] = std::max(keeper[v], g < 0 ? kOutside : g);
+      ++first[v + 1];
+    }
+  }
+  for (int v = 0; v < nv; ++v) first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
+  std::vector<int> faceAt(static_cast<std::size_t>(first[static_cast<std::size_t>(nv)]));
+  {
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (int f = 0; f < nf; ++f)
+      for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v)
+        if (v < static_cast<DWORD>(nv)) faceAt[static_cast<std::size_t>(fill[v]++)] = f;
+  }
+  // Each group clones, in vertex order, the vertices it shares with a group
+  // after it or with the faces outside: clones numbered group after group.
+  struct Clone {
+    int group, vertex;
+  };
+  std::vector<Clone> at;
+  auto groupsAt = [&](int v) {
+    at.clear();
+    for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+      const int g = groupOf(faceAt[static_cast<std::size_t>(i)]);
+      if (g < 0 || g == keeper[static_cast<std::size_t>(v)]) continue;
+      bool seen = false;
+      for (const Clone& c : at) seen = seen || c.group == g;
+      if (!seen) at.push_back({g, -1});
+    }
+  };
+  std::vector<int> next(static_cast<std::size_t>(groups), 0);
+  for (int v = 0; v < nv; ++v) {
+    groupsAt(v);
+    for (const Clone& c : at) ++next[static_cast<std::size_t>(c.group)];
+  }
+  int total = nv;
+  for (int& n : next) {
+    const int count = n;
+    n = total;
+    total += count;
+  }
+  if (total == nv) return;
+  mesh.setNumVerts(total, true);
+  for (int v = 0; v < nv; ++v) {
+    groupsAt(v);
+    for (Clone& c : at) {
+      c.vertex = next[static_cast<std::size_t>(c.group)]++;
+      mesh.verts[static_cast<std::size_t>(c.vertex)] = mesh.verts[static_cast<std::size_t>(v)];
+      if (mesh.vertSel[v]) mesh.vertSel.Set(c.vertex);
+      for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
+        if (float* d = mesh.vDataSupport(ch) ? mesh.vertexFloat(ch) : nullptr) d[c.vertex] = d[v];
+    }
+    for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+      const int f = faceAt[static_cast<std::size_t>(i)];
+      const int g = groupOf(f);
+      for (const Clone& c : at)
+        if (c.group == g)
+          for (DWORD& corner : mesh.faces[static_cast<std::size_t>(f)].v)
+            if (corner == static_cast<DWORD>(v)) corner = static_cast<DWORD>(c.vertex);
+    }
+  }
+  mesh.InvalidateGeomCache();
+  mesh.InvalidateTopologyCache();
 }
 
 void SetOptimizedEdgeVisibility(Mesh& mesh, bool autoEdge, const BitArray& materials) {

@@ -1,5 +1,7 @@
 #pragma once
 // Small edits of a traced mesh around its region borders.
+#include <vector>
+
 #include "host/bitarray.h"
 #include "host/mesh.h"
 
@@ -7,6 +9,11 @@
 // vertices they share with other faces are cloned for them; face indices do
 // not change. An empty set changes nothing.
 void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet);
+
+// Gives the mesh that DetachFacesAsElement once per group, groups in
+// order, gives (the same vertex numbering), in one pass over the mesh:
+// faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none.
+void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int groups);
 
 // After an optimisation: every open edge of a face whose material is in
 // materials becomes visible, and with autoEdge every inner edge becomes

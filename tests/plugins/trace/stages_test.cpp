@@ -482,4 +482,27 @@ TEST(InteriorFracture, EscLeavesTheMeshUndetached) {
   EXPECT_EQ(g.grid.mesh.faces, before.faces);
 }
 
+TEST(RegionEdits, GroupedDetachesInOnePassGiveWhatOneDetachPerGroupGives) {
+  std::mt19937 gen(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    MaskGrid g(RandomMask(gen, 7, 5, 0.6));
+    const int faces = g.grid.mesh.getNumFaces();
+    std::uniform_int_distribution<int> pick(-1, 3);
+    std::vector<int> faceGroup(static_cast<std::size_t>(faces));
+    for (int p = 0; p < faces / 2; ++p) faceGroup[2 * p] = faceGroup[2 * p + 1] = pick(gen);
+    Mesh one = g.grid.mesh;
+    DetachGroupsAsElements(one, faceGroup, 4);
+    Mesh each = g.grid.mesh;
+    for (int grp = 0; grp < 4; ++grp) {
+      BitArray set(faces);
+      for (int f = 0; f < faces; ++f)
+        if (faceGroup[static_cast<std::size_t>(f)] == grp) set.Set(f);
+      DetachFacesAsElement(each, set);
+    }
+    EXPECT_EQ(one.verts, each.verts);
+    EXPECT_EQ(one.faces, each.faces);
+  }
+}
+
 }  // namespace
