@@ -530,13 +530,6 @@ void qvCache_obj::onSceneNotification(void* param, NotifyInfo* info) {
 
 void qvCache_obj::InvalidateUI() { GetQVCacheParamBlockDesc()->InvalidateUI(); }
 
-void qvCache_obj::refreshGroupList() {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::refreshGroupControls(TimeValue) {
-  if (!panelOpen()) return;
-}
-
 // ------------------------------------------------------------------ undo
 
 Restore_Groups::Restore_Groups(qvCache_obj* o, TimeValue t)

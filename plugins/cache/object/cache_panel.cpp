@@ -15,6 +15,7 @@
 #include "host/parammap.h"
 #include "host/ui_color.h"
 #include "object/cache_classdesc.h"
+#include "object/cache_groups_rollout.h"
 #include "object/cache_object.h"
 #include "object/cache_params.h"
 #include "object/cache_rollouts.h"
@@ -111,6 +112,7 @@ void qvCache_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   install(kMapCacheFile, new qvCacheDlgProc_main(this));
   install(kMapPlayback, new qvCacheDlgProc_reader(this));
   install(kMapRecord, new qvCacheDlgProc_writer(this));
+  install(kMapPerElement, new qvCacheDlgProc_groups(this));
   install(kMapExplode, new qvCacheDlgProc_explode(this));
   pbd->GetParamDef(kNodes).validator = &nodesValidator;
   pbd->GetParamDef(kTriggerOmni).validator = &lightValidator;
@@ -193,8 +195,9 @@ void qvCache_obj::togglePickMode(bool on) {
 
 // ------------------------------------------------------------------ time
 
-void qvCacheTimeChange::TimeChanged(TimeValue) {
+void qvCacheTimeChange::TimeChanged(TimeValue t) {
   if (!obj || !cacheEditInterface()) return;
+  showGroupFrame(*obj, t);
 }
 
 // ------------------------------------------------------------------ refreshes

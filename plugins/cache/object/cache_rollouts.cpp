@@ -215,6 +215,12 @@ INT_PTR qvCacheDlgProc_writer::DlgProc(TimeValue, IParamMap2*, HWND hWnd, UINT m
       switch (id) {
         case IDC_REC_RANGE: setRangeFromAnimation(obj->pblock2, kRecStart, kRecEnd); break;
         case IDC_PICK: obj->togglePickMode(buttonChecked(hWnd, IDC_PICK)); break;
+        case IDC_ADD:
+          if (shiftHeld())
+            obj->addSelectedNodesUndoable();
+          else
+            obj->addNodesByName();
+          break;
         case IDC_REMOVE: removeRecordNodes(*obj, GetDlgItem(hWnd, IDC_NODE_LIST)); break;
         case IDC_ALL: selectAllLines(GetDlgItem(hWnd, IDC_NODE_LIST)); break;
         case IDC_INVERT: invertLines(GetDlgItem(hWnd, IDC_NODE_LIST)); break;
