@@ -47,7 +47,10 @@ std::vector<std::string> OpenOrMiswound(const Mesh& m) {
 }
 
 std::wstring WriteMaskImage(const std::vector<std::string>& rows, const std::string& name) {
-  const std::string path = ::testing::TempDir() + name + ".ppm";
+  // Named after the test too: ctest runs the tests side by side.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path =
+      ::testing::TempDir() + (test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "") + name + ".ppm";
   std::ofstream f(path, std::ios::binary);
   f << "P6\n" << rows[0].size() << " " << rows.size() << "\n255\n";
   for (const std::string& row : rows)

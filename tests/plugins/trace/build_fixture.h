@@ -17,7 +17,8 @@ int CountElements(const Mesh& m);
 // both their faces; empty for a closed, consistently wound mesh.
 std::vector<std::string> OpenOrMiswound(const Mesh& m);
 // Writes the mask ('#' black, '.' white; rows top first) as a binary PPM
-// under the test's temporary directory and gives its path.
+// under the temporary directory, named after the running test and name,
+// and gives its path.
 std::wstring WriteMaskImage(const std::vector<std::string>& rows, const std::string& name);
 
 class TraceBuild : public TraceScene {

@@ -4,6 +4,7 @@
 // a source that fails, and closed shells.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,13 +206,14 @@ TEST_F(TracePipeline, AnimatedThresholdNarrowsTheValidityAndRebuildsAtEachTime) 
 }
 
 TEST_F(TracePipeline, AFailedSourceBuildsTheRectangleUntilItIsMendedAndReloaded) {
-  const std::string path = ::testing::TempDir() + "trace_missing.ppm";
+  std::wstring wpath = WriteMaskImage(kShape, "trace_missing");
+  const std::string path(wpath.begin(), wpath.end());
   std::remove(path.c_str());
   qvTrace_obj* ob = NewTrace();
   IParamBlock2* pb = ob->pblock2;
   pb->SetValue(kWidth, 0, 8.0f);
   pb->SetValue(kLength, 0, 6.0f);
-  pb->SetValue(kBitmap, 0, std::wstring(path.begin(), path.end()).c_str());
+  pb->SetValue(kBitmap, 0, wpath.c_str());
   pb->SetValue(kShellExterior, 0, 1);
   pb->SetValue(kShellExteriorAmount, 0, 1.0f);
   auto expectRectangle = [&] {
@@ -232,7 +234,7 @@ TEST_F(TracePipeline, AFailedSourceBuildsTheRectangleUntilItIsMendedAndReloaded)
   Evaluate(ob);
   // Mended and reloaded: every stage from the file.
   const std::wstring written = WriteMaskImage(kShape, "trace_missing");
-  ASSERT_EQ(written, std::wstring(path.begin(), path.end()));
+  ASSERT_EQ(written, wpath);
   const auto runs = ob->stageRuns;
   ob->ReloadAndUpdate();
   EXPECT_EQ(RanSince(ob, runs), kEveryStage);
