@@ -227,6 +227,13 @@ TEST(ParamBlock, AnimatableParametersKeyWhileAnimating) {
   pb->SetValue(kScale, 50, 3.5f);
   EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 0), 2.5f);
   EXPECT_FLOAT_EQ(pb->GetFloat(kScale, 100), 4.5f);
+  // Key brackets: a key at exactly that time; an unkeyed or unknown entry has none.
+  EXPECT_TRUE(pb->KeyFrameAtTime(kScale, 0));
+  EXPECT_TRUE(pb->KeyFrameAtTime(kScale, 100));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kScale, 50));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kOffset, 0));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kScale, 0, 1));
+  EXPECT_FALSE(pb->KeyFrameAtTime(-7, 0));
   delete mod;
 }
 
