@@ -60,5 +60,5 @@ Control* IParamBlock2::GetController(ParamID id, int tabIndex) {
 BOOL IParamBlock2::KeyFrameAtTime(ParamID id, TimeValue t, int tabIndex) {
   int pi = -1;
   if (!Find(id, tabIndex, pi, false)) return FALSE;
-  return Entries(pi)[static_cast<std::size_t>(tabIndex)].keys.count(t) ? TRUE : FALSE;
+  return Entries(pi)[static_cast<std::size_t>(tabIndex)].keys.count(t) > 0 ? TRUE : FALSE;
 }
