@@ -15,7 +15,6 @@
 #include "host/dialog.h"
 #include "host/hold.h"
 #include "host/interface.h"
-#include "host/parammap.h"
 #include "object/cache_group_dialogs.h"
 #include "object/cache_groups_rollout.h"
 #include "object/cache_params.h"
@@ -42,21 +41,15 @@ class GroupsRollout : public CacheObjectScene {
     host::ClearModalScripts();
     CacheObjectScene::TearDown();
   }
-  // The rollout as the object's panel opens it.
+  // The object's panel opens, its Per-Element Control rollout with it.
   void Open() {
-    map = CreateCPParamMap2(kMapPerElement, obj->pblock2, nullptr, CacheModule(), MAKEINTRESOURCE(IDD_PER_ELEMENT),
-                            loadString(85), 0, new qvCacheDlgProc_groups(obj));
-    ASSERT_NE(map, nullptr);
-    dlg = map->GetHWnd();
-    obj->rolloutWindows[kMapPerElement] = dlg;
-    obj->shownGroupMode = -2;
-    obj->refreshGroupList();
+    host::SetEditedObject(obj);
+    dlg = obj->rolloutWindows[kMapPerElement];
+    ASSERT_NE(dlg, nullptr);
   }
   void Close() {
-    if (!map) return;
-    obj->rolloutWindows[kMapPerElement] = nullptr;
-    DestroyCPParamMap2(map);
-    map = nullptr;
+    host::SetEditedObject(nullptr);
+    dlg = nullptr;
   }
   // A group with the elements, added as a script would (one undo step each).
   void AddGroup(const wchar_t* name, std::set<int> elements, int mode = kGroupHoldIn) {
@@ -85,6 +78,12 @@ class GroupsRollout : public CacheObjectScene {
     ReleaseISpinner(s);
     return v;
   }
+  bool ButtonChecked(int id) const {
+    ICustButton* b = GetICustButton(Item(id));
+    const bool on = b && b->IsChecked();
+    ReleaseICustButton(b);
+    return on;
+  }
   bool KeyBrackets(int id) const {
     ISpinnerControl* s = GetISpinner(Item(id));
     const bool on = s && s->GetKeyBrackets();
@@ -107,7 +106,6 @@ class GroupsRollout : public CacheObjectScene {
 
   qvCache_obj* obj = nullptr;
   INode* node = nullptr;
-  IParamMap2* map = nullptr;
   HWND dlg = nullptr;
   std::vector<std::wstring> proposals;
 };
@@ -196,6 +194,14 @@ TEST_F(GroupsRollout, TheLayoutFollowsTheActionAndTheFrameSpinnerTheTime) {
   EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_GROUP_BY_AGE), BST_UNCHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_GROUP_BY_DISTANCE), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_GROUP_TRIGGER), BST_CHECKED);
+  // "Enabled" is a check button that shows the group's flag.
+  EXPECT_TRUE(ButtonChecked(IDC_GROUP_ENABLED));
+  ASSERT_TRUE(host::ClickButton(Item(IDC_GROUP_ENABLED)));
+  EXPECT_FALSE(Group(0).getEnabled());
+  EXPECT_FALSE(ButtonChecked(IDC_GROUP_ENABLED));
+  ASSERT_TRUE(host::ClickButton(Item(IDC_GROUP_ENABLED)));
+  EXPECT_TRUE(Group(0).getEnabled());
+  EXPECT_TRUE(ButtonChecked(IDC_GROUP_ENABLED));
 
   // To the Set Frame group at frame 5: the value between the keys, no key here.
   GetCOREInterface()->SetTime(5 * tpf);
@@ -208,7 +214,6 @@ TEST_F(GroupsRollout, TheLayoutFollowsTheActionAndTheFrameSpinnerTheTime) {
   EXPECT_FALSE(KeyBrackets(IDC_GROUP_FRAME_SPIN));
   // The time slider moves onto the key.
   GetCOREInterface()->SetTime(10 * tpf);
-  showGroupFrame(*obj, 10 * tpf);
   EXPECT_FLOAT_EQ(SpinnerValue(IDC_GROUP_FRAME_SPIN), 24.0f);
   EXPECT_TRUE(KeyBrackets(IDC_GROUP_FRAME_SPIN));
 
@@ -227,7 +232,7 @@ TEST_F(GroupsRollout, TheLayoutFollowsTheActionAndTheFrameSpinnerTheTime) {
   EXPECT_TRUE(Shown(IDC_GROUP_OFFSET_SPIN));
   EXPECT_FALSE(Shown(IDC_GROUP_FRAME_SPIN));
   // A Set Frame spinner that is not shown does not follow the time.
-  showGroupFrame(*obj, 0);
+  GetCOREInterface()->SetTime(0);
   EXPECT_FLOAT_EQ(SpinnerValue(IDC_GROUP_FRAME_SPIN), 30.0f);
   ASSERT_TRUE(host::Undo());
   EXPECT_EQ(obj->shownGroupMode, kGroupSetFrame);
