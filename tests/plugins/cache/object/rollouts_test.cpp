@@ -139,6 +139,33 @@ TEST_F(CacheRollouts, PickButtonsAskForTheirNodeAndTheValidatorsChoose) {
   ReleaseICustButton(pick);
 }
 
+TEST_F(CacheRollouts, TheFrameSpinnerFollowsTheTimeWhileThePanelIsOpen) {
+  Open();
+  ASSERT_TRUE(obj->addGroupUndoable(L"Frames", false, false));
+  ASSERT_TRUE(obj->setGroupModeUndoable(L"Frames", 4, true));
+  ASSERT_EQ(obj->playback->groups.selected(), 0);
+  const int tpf = GetTicksPerFrame();
+  AnimateOn();
+  obj->pblock2->SetValue(kElementFrames, 10 * tpf, 5.0f, 0);
+  obj->pblock2->SetValue(kElementFrames, 20 * tpf, 8.0f, 0);
+  AnimateOff();
+  struct Case {
+    int frame;
+    bool key;
+  };
+  for (const Case c : {Case{20, true}, Case{15, false}, Case{10, true}}) {
+    GetCOREInterface()->SetTime(c.frame * tpf);
+    ISpinnerControl* s = GetISpinner(Ctrl(kMapPerElement, 1075));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->GetFVal(), obj->pblock2->GetFloat(kElementFrames, c.frame * tpf, 0)) << c.frame;
+    EXPECT_EQ(s->GetKeyBrackets() != FALSE, c.key) << c.frame;
+    ReleaseISpinner(s);
+  }
+  // Closed, the time moves without the object hearing of it.
+  host::SetEditedObject(nullptr);
+  GetCOREInterface()->SetTime(12 * tpf);
+}
+
 TEST_F(CacheRollouts, ButtonsGetTheirImagesHighlightsAndTooltips) {
   Open();
   struct Case {
