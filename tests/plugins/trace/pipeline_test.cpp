@@ -12,6 +12,7 @@
 
 #include "build_fixture.h"
 #include "host/control.h"
+#include "host/ref.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
 #include "host/win.h"
@@ -302,6 +303,22 @@ TEST_F(TracePipeline, AZeroSizeObjectKeepsFiniteMapping) {
   ASSERT_TRUE(ob->mesh.mapSupport(1));
   for (const UVVert& uv : ob->mesh.Map(1).tv) EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y) && std::isfinite(uv.z));
   for (const Point3& p : ob->mesh.verts) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  ob->DeleteThis();
+}
+
+// A clone has none of the caches: its first evaluation builds every stage,
+// and gives the same mesh (the fracture follows the seed).
+TEST_F(TracePipeline, ACloneBuildsEveryStageToTheSameMesh) {
+  qvTrace_obj* ob = Traced(kShape, "clone", 8, 6);
+  Everything(ob->pblock2);
+  Evaluate(ob);
+  auto* copy = dynamic_cast<qvTrace_obj*>(CloneRefHierarchy(ob));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->StageMesh(TraceStageMesh::Optimize), nullptr);
+  Evaluate(copy);
+  EXPECT_EQ(RanSince(copy, {}), kEveryStage);
+  ExpectSameMesh(copy->mesh, ob->mesh);
+  copy->DeleteThis();
   ob->DeleteThis();
 }
 
