@@ -280,10 +280,23 @@ class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDispla
   static void onSceneNotification(void* param, NotifyInfo* info);
   void InvalidateUI() override;
 
+  // The command panel: the rollouts open and close with the edit.
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+  // The Record rollout's pick mode on or off (the Pick button's state).
+  void togglePickMode(bool on);
+  // "Reload Material": the library beside the cache read again and handed
+  // to this object's nodes (replacing theirs), with allObjects to every
+  // node of the objects that play the file, else to selected nodes only.
+  // Returns how many nodes changed.
+  int reloadCacheMaterial(bool allObjects);
+
   // Rollout refreshes; each returns at once while no panel is open.
   // A null text shows what the cache holds.
   void updateStatusText(const MCHAR* text = nullptr);
-  void updateControls();
+  // The enabling rules; first also gives the buttons their images, check
+  // behaviour and tooltips.
+  void updateControls(bool first = false);
   void refreshNodeList();
   void refreshFileInfo();
   void refreshGroupList();
