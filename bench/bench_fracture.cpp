@@ -414,7 +414,8 @@ public:
   float EvalMono(ShadeContext& sc) override { return std::fmod(sc.UVW(1).x * 5.0f, 1.0f) < 0.6f ? 1.0f : 0.0f; }
 };
 
-Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
+// The fragmenting pass alone on the pipeline's sphere and points.
+Api::Handle fractureOnlyEngine() {
   Mesh m = qvtest::MakeHostSphere(80, 128, 50.0f);
   Api::Handle h = Api::New(m, 0, true);
   Interval v = FOREVER;
@@ -422,6 +423,12 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
   Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
   Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 1000, v, 0);
   Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+  return h;
+}
+
+Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
+  Api::Handle h = fractureOnlyEngine();
+  Interval v = FOREVER;
   setDamageMethods(h);
   Api::IQVParams::setParam<int>(h, Id::damage_all_inner, 0, 0, v, 0);
   Api::IQVParams::setParam<float>(h, Id::damage_scr_length, 0, 30.0f, v, 0);
@@ -439,18 +446,6 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
   Api::IQVParams::setParam<int>(h, Id::clusters_single_amount, 0, 40, v, 0);
   Api::IQVParams::setParam<int>(h, Id::clusters_crumb_min, 0, 1, v, 0);
   Api::IQVParams::setParam<int>(h, Id::clusters_crumb_max, 0, 3, v, 0);
-  return h;
-}
-
-// The fragmenting pass alone on the pipeline's sphere and points.
-Api::Handle fractureOnlyEngine() {
-  Mesh m = qvtest::MakeHostSphere(80, 128, 50.0f);
-  Api::Handle h = Api::New(m, 0, true);
-  Interval v = FOREVER;
-  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 1000, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
   return h;
 }
 
