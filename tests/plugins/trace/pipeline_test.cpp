@@ -4,6 +4,7 @@
 // a source that fails, and closed shells.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "build_fixture.h"
 #include "host/control.h"
+#include "host/ref.h"
 #include "host/interface.h"
 #include "host/paramblock.h"
 #include "host/win.h"
@@ -285,6 +287,39 @@ TEST_F(TracePipeline, ShellsCloseTheMesh) {
     EXPECT_TRUE(bad.empty()) << bad.size() << " edges, first " << (bad.empty() ? "" : bad[0]);
     ob->DeleteThis();
   }
+}
+
+// A click without a drag leaves width and length at 0: the band's mapping
+// divides by them, and stays finite.
+TEST_F(TracePipeline, AZeroSizeObjectKeepsFiniteMapping) {
+  qvTrace_obj* ob = Traced(kShape, "zero", 0, 0);
+  IParamBlock2* pb = ob->pblock2;
+  pb->SetValue(kExtend, 0, 1);
+  for (ParamID side : {kExtendTop, kExtendLeft, kExtendBottom, kExtendRight}) pb->SetValue(side, 0, 2.0f);
+  pb->SetValue(kShellExterior, 0, 1);
+  pb->SetValue(kShellExteriorAmount, 0, 1.0f);
+  Evaluate(ob);
+  ASSERT_GT(CountMaterial(ob->mesh, 6), 0);
+  ASSERT_TRUE(ob->mesh.mapSupport(1));
+  for (const UVVert& uv : ob->mesh.Map(1).tv) EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y) && std::isfinite(uv.z));
+  for (const Point3& p : ob->mesh.verts) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  ob->DeleteThis();
+}
+
+// A clone has none of the caches: its first evaluation builds every stage,
+// and gives the same mesh (the fracture follows the seed).
+TEST_F(TracePipeline, ACloneBuildsEveryStageToTheSameMesh) {
+  qvTrace_obj* ob = Traced(kShape, "clone", 8, 6);
+  Everything(ob->pblock2);
+  Evaluate(ob);
+  auto* copy = dynamic_cast<qvTrace_obj*>(CloneRefHierarchy(ob));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->StageMesh(TraceStageMesh::Optimize), nullptr);
+  Evaluate(copy);
+  EXPECT_EQ(RanSince(copy, {}), kEveryStage);
+  ExpectSameMesh(copy->mesh, ob->mesh);
+  copy->DeleteThis();
+  ob->DeleteThis();
 }
 
 }  // namespace
