@@ -539,12 +539,6 @@ void qvCache_obj::refreshNodeList() {
 void qvCache_obj::refreshFileInfo() {
   if (!panelOpen()) return;
 }
-void qvCache_obj::refreshGroupList() {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::refreshGroupControls(TimeValue) {
-  if (!panelOpen()) return;
-}
 
 // ------------------------------------------------------------------ undo
 

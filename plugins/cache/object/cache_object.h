@@ -276,6 +276,9 @@ class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDispla
   void refreshFileInfo();
   void refreshGroupList();
   void refreshGroupControls(TimeValue t);
+  // Shows the controls of the selected group's action (none without a
+  // group) and enables the group controls exactly when a group is selected.
+  void layoutGroupActionControls();
 
   // The reader of the object's file (null when it has none or it failed).
   qvCacheReader* reader() const;
