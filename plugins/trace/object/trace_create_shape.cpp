@@ -72,10 +72,9 @@ INode* TraceNode(qvTrace_obj& ob) {
 
 void qvTrace_obj::CreateShape() {
   const bool curved = GetAsyncKeyState(VK_SHIFT) != 0;
-  const Mesh* optimized = stageMeshes[2].get();
-  if (!optimized || !pblock2) return;
+  const Mesh* optimized = StageMesh(TraceStageMesh::Optimize);
   std::vector<BorderChain> chains;
-  if (ExtractBorderChains(*optimized, chains) == 0) return;
+  if (!optimized || !pblock2 || InteriorBorderChains(chains) == 0) return;
 
   Interface* ip = GetCOREInterface();
   auto* shapeObject = dynamic_cast<SplineShape*>(
