@@ -10,6 +10,7 @@
 #include "host/requests.h"
 #include "object/cache_group_dialogs.h"
 #include "object/cache_groups_rollout.h"
+#include "object/cache_rollouts.h"
 #include "object/cache_strings.h"
 #include "object/cache_text.h"
 
@@ -113,6 +114,7 @@ void RegisterCacheDialogs(HINSTANCE module) {
   host::RegisterDialogTemplate(module, t);
   registerGroupDialogTemplates(module);
   registerGroupsRolloutTemplate(module);
+  registerCacheRolloutTemplates(module);
 }
 
 void initFileHistoryList(bmmHistoryList& history, bool forSave) {

@@ -112,6 +112,24 @@ TEST(CacheInQvhost, SettingsKeepTheirRangesAndARenderBuildsWhatTheViewportHides)
             "render 24\n"
             "viewport after the render 0\n");
 }
+
+TEST(CacheInQvhost, TheScriptInterfaceRecordsPlaysAndEditsGroups) {
+  const std::string dir = ScratchDir() + "/fns_script";
+  std::filesystem::remove_all(dir);
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string(QV_CACHE_SCRIPTS) + "/cache_fns.py '" + dir + "' samples/qvbp_boxes.obj"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line :
+       {"interfaces ['QV_Cache_Fns'] <Interface:QV_Cache_Fns>\n", "no file 0 False 1.02 3\n", "record True boxes.qvc\n",
+        "elements 11 samples 11 end 10f\n", "select [1, 3] [1, 3]\n", "group True Debris [1, 3] #holdin\n",
+        "mode True #delay\n", "error: Runtime error: Material ID out of range (1-99) < 1 or > 99: 150\n",
+        "error: Runtime error: No group with that name exists\n",
+        "error: Runtime error: Invalid mode, expected one of : #delete, #holdin, #holdout, #delay, #setframe, #setmatid\n",
+        "error: Runtime error: controller parameter must be (an array of) nodes/controllers, got: 42\n",
+        "type error: Unable to convert: 42 to type: BitArray", "undo True #holdin True none\n", "deleteGroup False\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/boxes.qvc"));
+}
 #endif
 
 }  // namespace
