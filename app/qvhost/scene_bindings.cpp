@@ -21,6 +21,7 @@
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/modifier.h"
+#include "host/mtl.h"
 #include "host/mxs_error.h"
 #include "host/node.h"
 #include "host/object.h"
@@ -429,6 +430,12 @@ void set_param(const ScriptAnim& a, const py::object& name, const py::object& va
   for (size_t i = 0; i < items.size(); ++i) write_one(a, p.block, *p.def, t, static_cast<int>(i), items[i]);
 }
 
+Control* controller_of(const ScriptAnim& a) {
+  auto* c = dynamic_cast<Control*>(a.Get());
+  if (!c) throw RuntimeError((L"A " + a.ClassName() + L" is not a controller").c_str());
+  return c;
+}
+
 // ---- mixin interfaces on objects ------------------------------------------
 
 py::object mixin(const ScriptAnim& a, const std::wstring& name) {
@@ -549,6 +556,13 @@ void bind_nodes(py::module_& m) {
                                Object* o = s.Get()->GetObjectRef();
                                return anim_object(o ? o->FindBaseObject() : nullptr);
                              })
+      .def_property_readonly("material",
+                             [](const ScriptNode& s) -> py::object {
+                               Mtl* m = s.Get()->GetMtl();
+                               if (!m) return py::none();
+                               return py::cast(std::wstring(m->GetName().data()));
+                             },
+                             "The name of the node's material, or None.")
       .def_property_readonly("controller", [](const ScriptNode& s) { return anim_object(s.Get()->GetTMController()); },
                              "The transform controller.")
       .def_property_readonly("modifiers", [](const ScriptNode& s) { return modifiers_of(s.Get()); },
@@ -578,13 +592,21 @@ void bind_objects(py::module_& m) {
       .def("__setitem__", [](const ScriptAnim& a, const py::object& n, const py::object& v) { set_param(a, n, v, py::none()); })
       .def_property_readonly("interfaces", &mixin_names)
       .def("key_times", [](const ScriptAnim& a) {
-        auto* c = dynamic_cast<Control*>(a.Get());
-        if (!c) throw RuntimeError((L"A " + a.ClassName() + L" is not a controller").c_str());
+        Control* c = controller_of(a);
         std::vector<double> frames;
         for (int i = 0; i < c->NumKeys(); ++i)
           frames.push_back(static_cast<double>(c->GetKeyTime(i)) / GetTicksPerFrame());
         return frames;
       }, "A controller's key times in frames, in order.")
+      .def_property_readonly("position_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetPositionController());
+      }, "A transform controller's position controller (None without one).")
+      .def_property_readonly("rotation_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetRotationController());
+      }, "A transform controller's rotation controller (None without one).")
+      .def_property_readonly("scale_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetScaleController());
+      }, "A transform controller's scale controller (None without one).")
       .def("__getattr__", &mixin)
       .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
         return py::isinstance<ScriptAnim>(b) && b.cast<const ScriptAnim&>().Watch()->Target() == a.Watch()->Target();

@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "cache_fixtures.h"
 #include "cache_object_fixture.h"
 #include "host/classdesc.h"
+#include "host/mtl.h"
 #include "host/plugin.h"
 #include "object/cache_classdesc.h"
+#include "object/record_files.h"
 #include "support/program_run.h"
 
 namespace cachetest {
@@ -130,6 +133,98 @@ TEST(CacheInQvhost, TheScriptInterfaceRecordsPlaysAndEditsGroups) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/boxes.qvc"));
 }
+
+TEST(CacheInQvhost, ThePanelDrivenByClicks) {
+  const std::string dir = ScratchDir() + "/panel_script";
+  std::filesystem::remove_all(dir);
+  // A cache whose library holds one material, "Stone".
+  const std::wstring library = RecordBoxesAt("panel_library.qvc", {Point3(0, 0, 0), Point3(5, 0, 0)});
+  {
+    MtlBaseLib lib;
+    StdMat* stone = NewDefaultStdMat();
+    stone->SetName(L"Stone");
+    lib.Add(stone);
+    ASSERT_TRUE(SaveMaterialLibrary(QuarvexTools::materialLibraryName(library.c_str()).data(), lib));
+  }
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host(std::string(QV_CACHE_SCRIPTS) + "/cache_panel.py '" + dir +
+                                                         "' samples/qvbp_boxes.obj '" + Narrow(library) + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  // The writing's progress prompts aside.
+  std::string shown;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("temporary prompt:", 0) != 0) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "rollouts ['Cache File', 'File Info', 'Record', 'Playback', 'Viewport / Render', 'Per-Element Control', "
+            "'Explode to Objects', 'About']\n"
+            "status No cache file. file <None>\n"
+            "list ['ground', 'box01', 'box02', 'box03', 'box04', 'box05', 'box06', 'box07', 'box08', 'box09', 'box10']\n"
+            "removed ['box02', 'box03', 'box04', 'box05', 'box06', 'box07', 'box08', 'box09', 'box10'] 9\n"
+            "emptied [] 0\n"
+            "back 11\n"
+            "range 0 100\n"
+            "feet to inches 0.0833333\n"
+            "inches to miles 63360.0\n"
+            "recorded panel.qvc True 132\n"
+            "status True nodes 11\n"
+            "boxes [('Write Error!', 'File not found.')]\n"
+            "loaded junk.qvc 0 Read past EOF.\n"
+            "info ['', '', '']\n"
+            "unloaded '' <None> No cache file.\n"
+            "material Stone None\n"
+            "material Stone None\n"
+            "material with shift Stone Stone\n"
+            "closed []\n");
+  EXPECT_NE(run.output.find("temporary prompt: Writing Cache (100 %) ..."), std::string::npos);
+}
+
+#ifdef QV_RIGID_SAMPLES
+// The cache sample over a Rigid run of ten pieces (the shortest run of the
+// Rigid sample whose pieces come to rest is about 100 frames): the wall recorded
+// and played back in a fresh host, its baked pieces recorded, exploded and
+// key-reduced, each step checked by the sample itself.
+TEST(CacheInQvhost, ARigidSimulationRecordsPlaysExplodesAndReduces) {
+  const std::string dir = ScratchDir() + "/rigid_cache";
+  std::filesystem::remove_all(dir);
+  const qvtest::ProgramRun sim = qvtest::RunProgram(Host("samples/rigid_demo.py samples/wall.obj '" + dir + "' 10 100"));
+  ASSERT_EQ(sim.status, 0) << sim.output;
+  const std::string args = " '" + dir + "/wall_sim.qvs' '" + dir + "/cache'";
+  const qvtest::ProgramRun record = qvtest::RunProgram(Host("samples/cache_demo.py" + args));
+  EXPECT_EQ(record.status, 0) << record.output;
+  for (const char* line : {"recorded wall into wall.qvc: 1 element, frames 0 to 100, 101 samples\n",
+                           "exploded 10 pieces at 101 frames into keyed objects", "reduced keys ",
+                           "undo brought back all "})
+    EXPECT_NE(record.output.find(line), std::string::npos) << line << "\n" << record.output;
+  const qvtest::ProgramRun play = qvtest::RunProgram(Host("samples/cache_demo.py --play" + args));
+  EXPECT_EQ(play.status, 0) << play.output;
+  EXPECT_NE(play.output.find("played back 101 frames of wall.qvc: every vertex within 1.0e-04"), std::string::npos)
+      << play.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/cache/cache_frame_100.obj"));
+
+  // A frame moved out of place, and a missing scene: each says why and fails.
+  const std::string frame = dir + "/wall_frame_017.obj";
+  std::string text;
+  {
+    std::ifstream in(frame);
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("v ")) {
+        std::istringstream v(line.substr(2));
+        float x = 0, y = 0, z = 0;
+        v >> x >> y >> z;
+        line = "v " + std::to_string(x + 0.5f) + " " + std::to_string(y) + " " + std::to_string(z);
+      }
+      text += line + "\n";
+    }
+  }
+  std::ofstream(frame) << text;
+  const qvtest::ProgramRun off = qvtest::RunProgram(Host("samples/cache_demo.py --play" + args));
+  EXPECT_EQ(off.status, 1) << off.output;
+  EXPECT_NE(off.output.find("cache_demo: frame 17 is not where the wall was"), std::string::npos) << off.output;
+  const qvtest::ProgramRun missing = qvtest::RunProgram(Host("samples/cache_demo.py '" + dir + "/none.qvs'"));
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_NE(missing.output.find("cache_demo: no scene "), std::string::npos) << missing.output;
+}
+#endif
 #endif
 
 }  // namespace

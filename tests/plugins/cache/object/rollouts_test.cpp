@@ -9,11 +9,13 @@
 
 #include "cache_fixtures.h"
 #include "cache_object_fixture.h"
+#include "rollout_fixture.h"
 #include "file/reader_registry.h"
 #include "host/controls.h"
 #include "host/custcont.h"
 #include "host/gdi.h"
 #include "host/interface.h"
+#include "host/light.h"
 #include "host/object_display.h"
 #include "host/parammap.h"
 #include "host/ui_color.h"
@@ -28,70 +30,6 @@ namespace cachetest {
 namespace {
 
 using namespace QuarvexTools;
-
-class CacheRollouts : public CacheObjectScene {
- protected:
-  void TearDown() override {
-    host::SetEditedObject(nullptr);
-    host::SetKeyDown(VK_SHIFT, false);
-    CacheObjectScene::TearDown();
-  }
-  // A cache object in a node, open in the panel.
-  void Open(const std::wstring& file = L"") {
-    node = AddCacheNode(&obj, file);
-    host::SetEditedObject(obj);
-  }
-  HWND Ctrl(MapID map, int id) const { return GetDlgItem(obj->rolloutWindows[map], id); }
-  bool Press(MapID map, int id, bool shift = false) {
-    host::SetKeyDown(VK_SHIFT, shift);
-    const bool pressed = host::ClickButton(Ctrl(map, id));
-    host::SetKeyDown(VK_SHIFT, false);
-    return pressed;
-  }
-  std::wstring Status(MapID map, int id) const {
-    wchar_t text[256] = {};
-    if (ICustStatus* s = GetICustStatus(Ctrl(map, id))) {
-      s->GetText(text, 256);
-      ReleaseICustStatus(s);
-    }
-    return text;
-  }
-  std::vector<std::wstring> Lines() const {
-    HWND list = Ctrl(kMapRecord, IDC_NODE_LIST);
-    std::vector<std::wstring> lines;
-    const LRESULT n = SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      wchar_t text[256] = {};
-      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-      lines.emplace_back(text);
-    }
-    return lines;
-  }
-  std::vector<int> SelectedLines() const {
-    HWND list = Ctrl(kMapRecord, IDC_NODE_LIST);
-    std::vector<int> sel;
-    const LRESULT n = SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i)
-      if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) sel.push_back(static_cast<int>(i));
-    return sel;
-  }
-  std::vector<INode*> AddBoxes(const std::vector<std::wstring>& names) {
-    std::vector<INode*> nodes;
-    float x = 0.0f;
-    for (const std::wstring& n : names) {
-      nodes.push_back(AddMeshNode(n.c_str(), qvtest::MakeHostBox(Point3(), Point3(1, 1, 1)), Point3(x, 0.0f, 0.0f)));
-      x += 2.0f;
-    }
-    return nodes;
-  }
-  void List(const std::vector<INode*>& nodes) {
-    for (INode* n : nodes) obj->pblock2->Append(kNodes, 1, &n);
-  }
-  bool Enabled(MapID map, int id) const { return IsWindowEnabled(Ctrl(map, id)) != FALSE; }
-
-  qvCache_obj* obj = nullptr;
-  INode* node = nullptr;
-};
 
 std::vector<std::wstring> PanelTitles() {
   std::vector<std::wstring> titles;
@@ -162,6 +100,70 @@ TEST_F(CacheRollouts, OpeningInstallsAndClosingRemovesEverything) {
   EXPECT_EQ(PanelTitles(), expected);
   EXPECT_EQ(GetWindowLongPtr(Ctrl(kMapCacheFile, IDC_STATUS), GWLP_WNDPROC),
             reinterpret_cast<LONG_PTR>(&progressStatusWndProc));
+}
+
+TEST_F(CacheRollouts, PickButtonsAskForTheirNodeAndTheValidatorsChoose) {
+  Open();
+  obj->pblock2->SetValue(kTriggerMode, 0, kTriggerOmniLight);
+  ASSERT_TRUE(Press(kMapPlayback, IDC_PICK_OMNI));
+  EXPECT_NE(GetCOREInterface()->GetCurPickMode(), nullptr);
+  EXPECT_EQ(host::CurrentPrompt(), L"Pick an Omni light");
+  INode* box = AddBoxes({L"Box"})[0];
+  auto* omni = static_cast<Object*>(
+      static_cast<Animatable*>(GetCOREInterface()->CreateInstance(LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID)));
+  INode* lamp = GetCOREInterface()->CreateObjectNode(omni);
+  // What a pick would set: a box is refused, the omni light taken.
+  obj->pblock2->SetValue(kTriggerOmni, 0, box);
+  EXPECT_EQ(obj->pblock2->GetINode(kTriggerOmni), nullptr);
+  obj->pblock2->SetValue(kTriggerOmni, 0, lamp);
+  EXPECT_EQ(obj->pblock2->GetINode(kTriggerOmni), lamp);
+  GetCOREInterface()->ClearPickMode();
+  EXPECT_EQ(host::CurrentPrompt(), L"");
+
+  obj->pblock2->SetValue(kExplodeTo, 0, 3);
+  ASSERT_TRUE(Press(kMapExplode, IDC_EXPLODE_PICK));
+  EXPECT_EQ(host::CurrentPrompt(), L"Pick an object to use as source");
+  obj->pblock2->SetValue(kExplodeToNode, 0, node);  // the object's own node
+  EXPECT_EQ(obj->pblock2->GetINode(kExplodeToNode), nullptr);
+  obj->pblock2->SetValue(kExplodeToNode, 0, box);
+  EXPECT_EQ(obj->pblock2->GetINode(kExplodeToNode), box);
+  // The record list's Pick replaces the mode; pressed again, it ends.
+  ASSERT_TRUE(Press(kMapRecord, IDC_PICK));
+  EXPECT_EQ(host::CurrentPrompt(), L"Select objects to add");
+  ASSERT_TRUE(Press(kMapRecord, IDC_PICK));
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+  EXPECT_EQ(host::CurrentPrompt(), L"");
+  ICustButton* pick = GetICustButton(Ctrl(kMapRecord, IDC_PICK));
+  ASSERT_NE(pick, nullptr);
+  EXPECT_FALSE(pick->IsChecked());
+  ReleaseICustButton(pick);
+}
+
+TEST_F(CacheRollouts, TheFrameSpinnerFollowsTheTimeWhileThePanelIsOpen) {
+  Open();
+  ASSERT_TRUE(obj->addGroupUndoable(L"Frames", false, false));
+  ASSERT_TRUE(obj->setGroupModeUndoable(L"Frames", 4, true));
+  ASSERT_EQ(obj->playback->groups.selected(), 0);
+  const int tpf = GetTicksPerFrame();
+  AnimateOn();
+  obj->pblock2->SetValue(kElementFrames, 10 * tpf, 5.0f, 0);
+  obj->pblock2->SetValue(kElementFrames, 20 * tpf, 8.0f, 0);
+  AnimateOff();
+  struct Case {
+    int frame;
+    bool key;
+  };
+  for (const Case c : {Case{20, true}, Case{15, false}, Case{10, true}}) {
+    GetCOREInterface()->SetTime(c.frame * tpf);
+    ISpinnerControl* s = GetISpinner(Ctrl(kMapPerElement, 1075));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->GetFVal(), obj->pblock2->GetFloat(kElementFrames, c.frame * tpf, 0)) << c.frame;
+    EXPECT_EQ(s->GetKeyBrackets() != FALSE, c.key) << c.frame;
+    ReleaseISpinner(s);
+  }
+  // Closed, the time moves without the object hearing of it.
+  host::SetEditedObject(nullptr);
+  GetCOREInterface()->SetTime(12 * tpf);
 }
 
 TEST_F(CacheRollouts, ButtonsGetTheirImagesHighlightsAndTooltips) {
