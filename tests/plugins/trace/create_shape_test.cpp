@@ -17,16 +17,16 @@
 #include "host/win.h"
 #include "object/trace_param_ids.h"
 #include "stages/region_edits.h"
-#include "trace_fixture.h"
+#include "build_fixture.h"
 
 namespace {
 
-class TraceCreateShape : public TraceScene {
+class TraceCreateShape : public TraceBuild {
  protected:
   // A trace object in a node, sized w x l, whose optimize stage holds the
   // mask's grid with the interior made an element of its own (relax and
   // optimisation off).
-  qvTrace_obj* Traced(const std::vector<std::string>& rows, float w, float l) {
+  qvTrace_obj* WithOptimizeMesh(const std::vector<std::string>& rows, float w, float l) {
     qvTrace_obj* ob = NewTrace();
     ob->pblock2->SetValue(kWidth, 0, w);
     ob->pblock2->SetValue(kLength, 0, l);
@@ -54,7 +54,7 @@ class TraceCreateShape : public TraceScene {
 const std::vector<std::string> kMiddleSquare = {"....", ".##.", ".##.", "...."};
 
 TEST_F(TraceCreateShape, TheMiddleSquareBecomesOneClosedSplineOfEightCornerKnots) {
-  qvTrace_obj* ob = Traced(kMiddleSquare, 4.0f, 4.0f);
+  qvTrace_obj* ob = WithOptimizeMesh(kMiddleSquare, 4.0f, 4.0f);
   Matrix3 tm = RotateZMatrix(0.5f);
   tm.SetTrans(Point3(5, 6, 7));
   traceNode->SetNodeTM(0, tm);
@@ -117,7 +117,7 @@ TEST_F(TraceCreateShape, TheMiddleSquareBecomesOneClosedSplineOfEightCornerKnots
 }
 
 TEST_F(TraceCreateShape, WithShiftTheKnotsAreSmoothWithHandlesAThirdOfTheWayAlongTheNeighbourChord) {
-  qvTrace_obj* ob = Traced(kMiddleSquare, 4.0f, 4.0f);
+  qvTrace_obj* ob = WithOptimizeMesh(kMiddleSquare, 4.0f, 4.0f);
   host::SetKeyDown(VK_SHIFT, true);
   ob->CreateShape();
   host::SetKeyDown(VK_SHIFT, false);
@@ -147,7 +147,7 @@ TEST_F(TraceCreateShape, WithShiftTheKnotsAreSmoothWithHandlesAThirdOfTheWayAlon
 }
 
 TEST_F(TraceCreateShape, TwoIslandsGiveOneShapeOfTwoSplinesScaledToWidthAndLength) {
-  qvTrace_obj* ob = Traced({"#....", ".....", "...##"}, 10.0f, 6.0f);
+  qvTrace_obj* ob = WithOptimizeMesh({"#....", ".....", "...##"}, 10.0f, 6.0f);
   ob->CreateShape();
   const std::vector<INode*> made = NewNodes();
   ASSERT_EQ(made.size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(TraceCreateShape, NothingHappensWithoutABuildOrWithoutBorders) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host::ResetScene();
-    qvTrace_obj* ob = Traced(c.rows, 4.0f, 4.0f);
+    qvTrace_obj* ob = WithOptimizeMesh(c.rows, 4.0f, 4.0f);
     if (!c.built) ob->stageMeshes[2].reset();
     ob->CreateShape();
     EXPECT_TRUE(NewNodes().empty());
@@ -196,7 +196,7 @@ TEST_F(TraceCreateShape, NothingHappensWithoutABuildOrWithoutBorders) {
 }
 
 TEST_F(TraceCreateShape, ARefusedNodeLeavesNoShapeAndNoUndoStep) {
-  qvTrace_obj* ob = Traced(kMiddleSquare, 4.0f, 4.0f);
+  qvTrace_obj* ob = WithOptimizeMesh(kMiddleSquare, 4.0f, 4.0f);
   host::RefuseNodeCreation(0);
   ob->CreateShape();
   host::RefuseNodeCreation(-1);
@@ -221,7 +221,7 @@ TEST_F(TraceCreateShape, AnObjectInNoNodeGivesAShapeAtTheOrigin) {
 }
 
 TEST_F(TraceCreateShape, TheButtonOfTheInteriorRolloutMakesTheShapeAndTheSceneKeepsIt) {
-  qvTrace_obj* ob = Traced(kMiddleSquare, 4.0f, 4.0f);
+  qvTrace_obj* ob = WithOptimizeMesh(kMiddleSquare, 4.0f, 4.0f);
   traceNode->SetName(L"Trace");
   host::SetEditedObject(ob);
   ASSERT_NE(ob->rollouts[kMapInterior], nullptr);
@@ -241,6 +241,52 @@ TEST_F(TraceCreateShape, TheButtonOfTheInteriorRolloutMakesTheShapeAndTheSceneKe
   ASSERT_EQ(back->shape.SplineCount(), 1);
   EXPECT_EQ(back->shape.splines[0].KnotCount(), 8);
   EXPECT_EQ(back->shape.splines[0].GetKnot(0).Ktype(), KTYPE_CORNER);
+}
+
+TEST_F(TraceCreateShape, AfterABuildTheShapeFollowsTheInteriorAsTheStagesLeftIt) {
+  const struct {
+    const char* what;
+    bool relax, optimize;
+    int knots;
+  } cases[] = {
+      {"relax and optimisation off", false, false, 8},
+      {"optimised: the collinear border vertices go", false, true, 4},
+      {"relaxed", true, false, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::ResetScene();
+    qvTrace_obj* ob = Traced(kMiddleSquare, "square", 4.0f, 4.0f);
+    traceNode = GetCOREInterface()->CreateObjectNode(ob);
+    ob->pblock2->SetValue(kRelax, 0, c.relax ? 1 : 0);
+    ob->pblock2->SetValue(kOptimizeInterior, 0, c.optimize ? 1 : 0);
+    ob->pblock2->SetValue(kOptimizeExterior, 0, c.optimize ? 1 : 0);
+    ob->CreateShape();
+    EXPECT_TRUE(NewNodes().empty());  // not built yet
+    Evaluate(ob);
+    ob->CreateShape();
+    const std::vector<INode*> made = NewNodes();
+    ASSERT_EQ(made.size(), 1u);
+    const BezierShape& shape = ShapeOf(made[0])->shape;
+    ASSERT_EQ(shape.SplineCount(), 1);
+    const Spline3D& s = shape.splines[0];
+    ASSERT_EQ(s.KnotCount(), c.knots);
+    for (int i = 0; i < s.KnotCount(); ++i) {
+      const Point3 p = s.GetKnot(i).p;
+      const float ring = std::max(std::fabs(p.x), std::fabs(p.y));
+      // Relaxing pulls the corners in; nothing leaves the square.
+      if (c.relax)
+        EXPECT_LE(ring, 1.0f + 1e-5f) << i;
+      else
+        EXPECT_NEAR(ring, 1.0f, 1e-5f) << i;
+    }
+    if (c.relax) {
+      bool cornerMoved = false;
+      for (int i = 0; i < s.KnotCount(); ++i)
+        cornerMoved = cornerMoved || std::fabs(s.GetKnot(i).p.x) + std::fabs(s.GetKnot(i).p.y) < 2.0f - 1e-3f;
+      EXPECT_TRUE(cornerMoved);
+    }
+  }
 }
 
 }  // namespace

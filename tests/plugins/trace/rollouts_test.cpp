@@ -1,9 +1,8 @@
 // The trace object's rollouts while it is edited: the procedures on their
 // maps, the aspect ratio buttons as one undo step each, Show Current's image
-// windows and file browser.
-#include <cstdio>
-#include <fstream>
+// windows and file browser, Reload / Update.
 #include <string>
+#include <vector>
 
 #include "host/checker_map.h"
 #include "host/controls.h"
@@ -17,14 +16,14 @@
 #include "host/win.h"
 #include "object/trace_classdesc.h"
 #include "object/trace_param_ids.h"
-#include "trace_fixture.h"
+#include "build_fixture.h"
 
 namespace {
 
-class TraceRollouts : public TraceScene {
+class TraceRollouts : public TraceBuild {
  protected:
   void SetUp() override {
-    TraceScene::SetUp();
+    TraceBuild::SetUp();
     host::ClearRequests();
     host::ClearBitmapDisplays();
     ob = NewTrace();
@@ -32,28 +31,21 @@ class TraceRollouts : public TraceScene {
   }
   void TearDown() override {
     host::SetEditedObject(nullptr);
-    for (const std::string& f : files) std::remove(f.c_str());
     host::ClearRequests();
     host::ClearBitmapDisplays();
-    TraceScene::TearDown();
+    TraceBuild::TearDown();
   }
 
-  // A white w x h image file, set as the bitmap.
+  // A white w x h image, set as the bitmap; gives its path.
   std::wstring SetImage(int w, int h) {
-    const std::string path = ::testing::TempDir() + "trace_rollouts_" + std::to_string(w) + "x" + std::to_string(h) + ".ppm";
-    std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n" << std::string(static_cast<std::size_t>(w * h * 3), '\xff');
-    f.close();
-    files.push_back(path);
-    const std::wstring wide(path.begin(), path.end());
-    ob->pblock2->SetValue(kBitmap, 0, wide.c_str());
-    return wide;
+    const std::wstring path = WriteMaskImage(std::vector<std::string>(h, std::string(w, '.')), "white");
+    ob->pblock2->SetValue(kBitmap, 0, path.c_str());
+    return path;
   }
   bool Press(MapID map, int id) { return host::ClickButton(GetDlgItem(ob->rollouts[map], id)); }
   float Get(ParamID id) { return ob->pblock2->GetFloat(id, 0); }
 
   qvTrace_obj* ob = nullptr;
-  std::vector<std::string> files;
 };
 
 TEST_F(TraceRollouts, EditingInstallsTheProceduresAndTheAspectTooltips) {
@@ -86,9 +78,9 @@ TEST_F(TraceRollouts, EditingInstallsTheProceduresAndTheAspectTooltips) {
 
 TEST_F(TraceRollouts, TheAspectButtonsSetWidthOrLengthFromTheSourceAsOneUndoStep) {
   SetImage(200, 100);
-  ASSERT_TRUE(ob->LoadSourceBitmap(ob->pblock2->GetBitmap(kBitmap, 0), false));
   ob->pblock2->SetValue(kWidth, 0, 7.0f);
   ob->pblock2->SetValue(kLength, 0, 50.0f);
+  Evaluate(ob);
   host::SetEditedObject(ob);
 
   ASSERT_TRUE(Press(kMapParameters, IDC_WIDTH_ASPECT));
@@ -137,7 +129,7 @@ TEST_F(TraceRollouts, ShowCurrentShowsTheBitmapOrWithShiftOpensTheFileBrowser) {
   // Not read yet: no window.
   ASSERT_TRUE(Press(kMapSource, IDC_SHOW_CURRENT));
   EXPECT_TRUE(host::BitmapDisplays().empty());
-  ASSERT_TRUE(ob->LoadSourceBitmap(ob->pblock2->GetBitmap(kBitmap, 0), false));
+  Evaluate(ob);
   ASSERT_TRUE(Press(kMapSource, IDC_SHOW_CURRENT));
   ASSERT_EQ(host::BitmapDisplays().size(), 1u);
   const host::BitmapDisplay& shown = host::BitmapDisplays()[0];
@@ -194,6 +186,27 @@ TEST_F(TraceRollouts, ShowCurrentRendersTheTextureMapAtItsSizeAndNothingWithoutA
   ASSERT_EQ(ob->shownTexmap->GetPixels(32, 128, 1, &c), 1);
   EXPECT_EQ(c.r, 65535);
   EXPECT_TRUE(host::Requests().empty());
+}
+
+TEST_F(TraceRollouts, ReloadUpdateRebuildsEveryStageAlsoWithoutAutoUpdate) {
+  SetImage(4, 3);
+  ob->pblock2->SetValue(kWidth, 0, 4.0f);
+  ob->pblock2->SetValue(kLength, 0, 3.0f);
+  Evaluate(ob);
+  ob->pblock2->SetValue(kAutoUpdate, 0, 0);
+  // White is the interior colour now: every pixel is interior.
+  ob->pblock2->SetValue(kColor, 0, Point3(1, 1, 1));
+  const std::array<int, 12> runs = ob->stageRuns;
+  Evaluate(ob);
+  EXPECT_EQ(RanSince(ob, runs), 0);
+  EXPECT_EQ(CountMaterial(ob->mesh, 0), 0);
+  host::SetEditedObject(ob);
+  ASSERT_TRUE(Press(kMapAdvanced, IDC_RELOAD));
+  // Every stage's bit but the two that name none.
+  EXPECT_EQ(RanSince(ob, runs), 0xFFF & ~0x802);
+  EXPECT_EQ(ob->dirtyMask, 0);
+  EXPECT_GT(CountMaterial(ob->mesh, 0), 0);
+  EXPECT_EQ(theHold.UndoCount(), 0);
 }
 
 }  // namespace
