@@ -27,6 +27,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "host/obj_io.h"
 
@@ -322,14 +323,16 @@ using LateIndex = std::pair<std::uint64_t, std::size_t>;
 
 class ObjParser {
  public:
-  // Bytes of whole lines read per slice on one core; 0 reads line by line.
+  // By default a block is cut into a few slices per core, of kMinSliceBytes
+  // to kSliceBytes each.
+  ObjParser() : sliceBytes_(kSliceBytes), slicedFrom_(2 * kMinSliceBytes), perCore_(true) {}
   // Bytes of whole lines read per slice on one core, and the least a block
   // of whole lines must hold to be read in slices; a slice size of 0 reads
   // line by line.
-  explicit ObjParser(std::size_t sliceBytes = kSliceBytes, std::size_t slicedFrom = 2 * kSliceBytes)
-      : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
+  ObjParser(std::size_t sliceBytes, std::size_t slicedFrom) : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
 
   static constexpr std::size_t kSliceBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kMinSliceBytes = std::size_t{1} << 16;
   // The most the text is fed at once: line offsets within it fit 32 bits.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 24;
 
@@ -395,10 +398,14 @@ class ObjParser {
       }
       return;
     }
-    // Slices of about sliceBytes_, each ending at a line break.
+    // Slices of about sliceBytes, each ending at a line break.
+    const std::size_t sliceBytes =
+        perCore_ ? std::clamp(text.size() / (4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())),
+                              kMinSliceBytes, sliceBytes_)
+                 : sliceBytes_;
     std::vector<std::size_t> cuts{0};
     while (cuts.back() < text.size()) {
-      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes_);
+      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes);
       const auto end = want == text.size() ? text.size() - 1 : text.find('\n', want - 1);
       cuts.push_back(end + 1);
     }
@@ -976,6 +983,7 @@ class ObjParser {
   }
 
   const std::size_t sliceBytes_, slicedFrom_;
+  const bool perCore_ = false;
   std::vector<PreSlice> slices_;
   std::size_t lineNo_ = 0;
   std::string pending_;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <string>
@@ -379,6 +380,16 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
                   a.smGroup != b.smGroup || back.groupNames[back.faceGroups[f]] != names[groups[f]];
   }
   EXPECT_EQ(wrongFaces, 0);
+
+  // The file, written slice by slice while later slices are formatted,
+  // holds the same text.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_obj_large_" + std::to_string(::getpid()) + ".obj")).string();
+  host::WriteObj(m, path, opt);
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  EXPECT_TRUE(file == text);
 }
 
 // Reading in slices on all cores gives what reading line by line gives, the
