@@ -1,7 +1,6 @@
 // The trace object's rollouts while it is edited: the dialog procedures of
 // maps 0, 1, 2, 4 and 6 and the commands behind their buttons (the aspect
 // ratio buttons, Show Current, Create Shape, Reload / Update).
-#include <cmath>
 #include <string>
 
 #include "host/bitmap.h"
@@ -136,13 +135,12 @@ void qvTrace_obj::SetSizeByAspect(bool lengthButton) {
   const float length = pblock2->GetFloat(kLength, t);
   const int mode = pblock2->GetInt(kMode, t);
   float ratio = 0.0f;
-  if (mode == 1) {
+  if (mode == 1)
     ratio = static_cast<float>(pblock2->GetInt(kTexmapWidth, t)) / static_cast<float>(pblock2->GetInt(kTexmapHeight, t));
-  } else if (mode == 0 && pblock2->GetBitmap(kBitmap, t) && grid.sourceInfo) {
+  else if (mode == 0 && pblock2->GetBitmap(kBitmap, t) && grid.sourceInfo)
     ratio = static_cast<float>(grid.sourceInfo->Width()) / static_cast<float>(grid.sourceInfo->Height());
-  }
-  // No usable ratio (no source read yet, or an empty size): nothing to set.
-  if (!(ratio > 0.0f) || !std::isfinite(ratio)) return;
+  else
+    return;  // no bitmap, or not read yet
   theHold.Begin();
   if (lengthButton)
     pblock2->SetValue(kLength, t, width / ratio);
