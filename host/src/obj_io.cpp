@@ -251,28 +251,29 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
   const ObjFormat format(mesh, options);
-  const std::string tmp = path + ".tmp";
-  std::FILE* file = std::fopen(tmp.c_str(), "wb");
-  if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
-  // The slices are big already; the stream's own buffer would only copy them.
-  std::setvbuf(file, nullptr, _IONBF, 0);
   // Each slice goes to the file as soon as it and those before it are
   // formatted, and is freed then: writing overlaps formatting.
   const std::size_t n = format.Slices();
   std::vector<LineBuffer> parts(n);
   std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
   for (std::size_t s = 0; s < n; ++s) ready[s] = false;
+  const std::string tmp = path + ".tmp";
+  std::FILE* file = std::fopen(tmp.c_str(), "wb");
+  if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
+  // The slices are big already; the stream's own buffer would only copy them.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   std::atomic<bool> ok{true}, stop{false};
-  std::thread writer([&] {
-    for (std::size_t s = 0; s < n; ++s) {
-      ready[s].wait(false);
-      if (stop) return;
-      const std::string_view v = parts[s].View();
-      if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
-      parts[s] = LineBuffer();
-    }
-  });
+  std::thread writer;
   try {
+    writer = std::thread([&] {
+      for (std::size_t s = 0; s < n; ++s) {
+        ready[s].wait(false);
+        if (stop) return;
+        const std::string_view v = parts[s].View();
+        if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
+        parts[s] = LineBuffer();
+      }
+    });
     tbb::parallel_for(std::size_t{0}, n, [&](std::size_t s) {
       format.Format(s, parts[s]);
       ready[s] = true;
@@ -284,7 +285,7 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
       ready[s] = true;
       ready[s].notify_one();
     }
-    writer.join();
+    if (writer.joinable()) writer.join();
     std::fclose(file);
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
