@@ -13,6 +13,7 @@
 #   clusters the wall in 60 pieces grouped around 8 seeds and exploded to nodes (samples/clusters_demo.py)
 #   cracks   the wall shattered, then cracked about its base (samples/cracks_demo.py)
 #   utils    three boxes in one mesh exploded to a node each, two transforms blended (samples/script_utils_demo.py)
+#   trace    a logo traced, fractured, extended and shelled, with a shape of its borders (samples/trace_demo.py)
 # Each sample's whole output goes to out/logs/NAME.log; the terminal gets what
 # it made, its own check, where its files are and the time, or, when it fails,
 # its last lines. The demo exits 1 when any sample fails.
@@ -25,11 +26,11 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 out=${QV_DEMO_OUT:-out}
 logs=$out/logs
-names=(shatter rigid cache voronoi tetra connect bomb qvbp clusters cracks utils)
+names=(shatter rigid cache voronoi tetra connect bomb qvbp clusters cracks utils trace)
 declare -A mesh=([shatter]=samples/torus.obj [rigid]=samples/wall.obj [voronoi]=samples/torus.obj
                  [tetra]=samples/torus.obj [connect]=samples/wall.obj [bomb]=samples/wall.obj
                  [qvbp]=samples/qvbp_boxes.obj [clusters]=samples/wall.obj [cracks]=samples/wall.obj
-                 [utils]=samples/three_boxes.obj)
+                 [utils]=samples/three_boxes.obj [trace]=samples/trace_logo.png)
 for arg in "$@"; do
   name=${arg%%=*}
   if [ "$name" = "$arg" ] || [ -z "${mesh[$name]+set}" ]; then
@@ -108,6 +109,8 @@ run cracks '^(shattered |cracked |closed: |volume: |fewer )' "$out/cracks/wall_c
   "$bin/qvhost" samples/cracks_demo.py "${mesh[cracks]}" "$out/cracks/wall_cracks.obj" 40
 run utils '^(exploded |halfway )' "$out/script_utils/boxes_exploded.obj" \
   "$bin/qvhost" samples/script_utils_demo.py "${mesh[utils]}" "$out/script_utils"
+run trace '^(traced |check: )' "$out/trace/trace_logo.obj" \
+  "$bin/qvhost" samples/trace_demo.py "${mesh[trace]}" "$out/trace"
 
 status=0
 [ ${#failed[@]} = 0 ] || status=1

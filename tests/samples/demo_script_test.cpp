@@ -15,7 +15,7 @@ namespace {
 
 #ifdef QV_DEMO_BUILD_DIR
 const char* const kSamples[] = {"shatter", "rigid", "cache", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters",
-                                "cracks", "utils"};
+                                "cracks", "utils", "trace"};
 
 class DemoScript : public ::testing::Test {
  protected:
@@ -49,7 +49,7 @@ class DemoScript : public ::testing::Test {
 TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   const qvtest::ProgramRun r = demo("");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_LT(lines(r.output).size(), 68u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 72u) << r.output;
   for (const char* name : kSamples) {
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
@@ -63,7 +63,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
                             "  fewer elements than pieces: ok",
                             "3 groups: faces 36 of 36, volume kept ok (1384.000000 of 1384.000000)",
                             "  played back 101 frames of wall.qvc", "  reduced keys of 30 exploded pieces ",
-                            "\ndemo: 11 samples, 11 ok, 0 failed, "})
+                            "material ids 1 2 3 4 5 6 7 8 9 (ok)",
+                            "\ndemo: 12 samples, 12 ok, 0 failed, "})
     EXPECT_NE(r.output.find(check), std::string::npos) << check << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 0\n")) << r.output;
   // The listener and the prompts go to the log, whole.
@@ -76,7 +77,7 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
                            "cache/cache_frame_100.obj", "torus_tetra.obj", "connect/wall_connect.qvs",
                            "bomb/wall_bomb_030.obj", "bomb/wall_bomb.qvs", "qvbp/boxes_frame_100.obj",
                            "clusters/wall_clusters.obj", "cracks/wall_cracks.obj",
-                           "script_utils/boxes_exploded.obj"})
+                           "script_utils/boxes_exploded.obj", "trace/trace_logo.obj"})
     EXPECT_TRUE(std::filesystem::exists(out_ / file)) << file;
 }
 
@@ -95,19 +96,19 @@ TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
   const qvtest::ProgramRun r =
       demo("shatter" + open_mesh + " rigid" + open_mesh + " connect" + open_mesh + " bomb" + open_mesh);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_LT(lines(r.output).size(), 68u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 72u) << r.output;
   for (const std::string& shown : std::vector<std::string>{
            "shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
            "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
            "  | rigid_bomb_demo: the Shatter pass failed: PreShatter: Input mesh invalid\n",
            "  | cache_demo: no scene ",
-           "\ndemo: 11 samples, 6 ok, 5 failed (shatter rigid cache connect bomb), "})
+           "\ndemo: 12 samples, 7 ok, 5 failed (shatter rigid cache connect bomb), "})
     EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
   for (const char* name : {"rigid", "cache", "connect", "bomb"})
     EXPECT_TRUE(shows(r.output, name, "FAILED"))
         << name << "\n" << r.output;
-  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks", "utils"})
+  for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks", "utils", "trace"})
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
 }
@@ -118,7 +119,7 @@ TEST_F(DemoScript, ArgumentsOtherThanASampleAndAMeshAreRefusedBeforeAnyRun) {
     const qvtest::ProgramRun r = demo(args);
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("demo: arguments are NAME=IN.obj with NAME one of shatter rigid voronoi tetra connect "
-                            "bomb qvbp clusters cracks utils, not '" + std::string(args) + "'\n"),
+                            "bomb qvbp clusters cracks utils trace, not '" + std::string(args) + "'\n"),
               std::string::npos)
         << r.output;
     EXPECT_FALSE(std::filesystem::exists(out_ / "logs"));
