@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,16 @@ bool PlainIndex(std::string_view word, long long& out) {
 }
 
 bool IsText(std::string_view line) {
-  for (const char c : line) {
+  // Eight bytes at a time first: most lines hold no byte below 0x20 at all.
+  std::size_t at = 0;
+  bool low = false;
+  for (; at + 8 <= line.size() && !low; at += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, line.data() + at, 8);
+    low = ((x - 0x2020202020202020ull) & ~x & 0x8080808080808080ull) != 0;
+  }
+  if (low) at -= 8;
+  for (const char c : line.substr(at)) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
   }

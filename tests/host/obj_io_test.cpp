@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -255,6 +256,25 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
     const std::string error = ObjErrorOf([&] { host::ReadObjText(c.text); });
     EXPECT_NE(error.find(c.message), std::string::npos) << "[" << error << "] for " << c.text;
   }
+
+  // A control byte anywhere in a line, a comment's too, is refused; tabs,
+  // carriage returns, form feeds and vertical tabs are blanks. Line by line
+  // and in slices.
+  for (std::size_t at = 0; at < 20; ++at)
+    for (const char c : {'\x01', '\x1f', '\t', '\r', '\f', '\v'}) {
+      std::string comment = "# " + std::string(20, 'x');
+      comment[2 + at] = c;
+      const std::string text = tri + comment + "\nf 1 2 3\n";
+      const bool control = c == '\x01' || c == '\x1f';
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      const std::string want = control ? std::string("line 4: byte ") + hex + " is not text" : "";
+      EXPECT_EQ(ObjErrorOf([&] { host::ReadObjText(text); }).substr(0, want.size()), want) << at;
+      EXPECT_EQ(ObjErrorOf([&] { host::ReadObjTextInSlices(text, 8); }).substr(0, want.size()), want) << at;
+      if (!control) {
+        EXPECT_EQ(ObjErrorOf([&] { host::ReadObjTextInSlices(text, 8); }), "") << at;
+      }
+    }
 
   // A file names itself in front of the line; a folder is no file.
   const std::filesystem::path path = TempPath("damaged.obj");
