@@ -28,24 +28,33 @@ namespace {
 constexpr int kSliceLines = 16384;
 
 // A buffer that grows by whole lines; a line never takes more than kLineRoom bytes.
+// Its room is not cleared first: only what is written is ever touched.
 class LineBuffer {
  public:
   static constexpr std::size_t kLineRoom = 256;
   char* Room(std::size_t extra = kLineRoom) {
-    if (data_.size() - used_ < extra) data_.resize(std::max(2 * data_.size(), used_ + extra));
-    return data_.data() + used_;
+    if (size_ - used_ < extra) {
+      const std::size_t size = std::max({2 * size_, used_ + extra, kFirstRoom});
+      std::unique_ptr<char[]> grown(new char[size]);
+      if (used_ > 0) std::memcpy(grown.get(), data_.get(), used_);
+      data_ = std::move(grown);
+      size_ = size;
+    }
+    return data_.get() + used_;
   }
-  void Done(char* end) { used_ = static_cast<std::size_t>(end - data_.data()); }
+  void Done(char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
   void Append(std::string_view s) {
     char* at = Room(s.size());
     std::memcpy(at, s.data(), s.size());
     Done(at + s.size());
   }
-  std::string_view View() const { return {data_.data(), used_}; }
+  std::string_view View() const { return {data_.get(), used_}; }
 
  private:
-  std::string data_;
-  std::size_t used_ = 0;
+  // About what a slice of short lines takes.
+  static constexpr std::size_t kFirstRoom = std::size_t{1} << 19;
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, used_ = 0;
 };
 
 char* PutFloat(char* at, float f) {
@@ -251,28 +260,29 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
   const ObjFormat format(mesh, options);
-  const std::string tmp = path + ".tmp";
-  std::FILE* file = std::fopen(tmp.c_str(), "wb");
-  if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
-  // The slices are big already; the stream's own buffer would only copy them.
-  std::setvbuf(file, nullptr, _IONBF, 0);
   // Each slice goes to the file as soon as it and those before it are
   // formatted, and is freed then: writing overlaps formatting.
   const std::size_t n = format.Slices();
   std::vector<LineBuffer> parts(n);
   std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
   for (std::size_t s = 0; s < n; ++s) ready[s] = false;
+  const std::string tmp = path + ".tmp";
+  std::FILE* file = std::fopen(tmp.c_str(), "wb");
+  if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
+  // The slices are big already; the stream's own buffer would only copy them.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   std::atomic<bool> ok{true}, stop{false};
-  std::thread writer([&] {
-    for (std::size_t s = 0; s < n; ++s) {
-      ready[s].wait(false);
-      if (stop) return;
-      const std::string_view v = parts[s].View();
-      if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
-      parts[s] = LineBuffer();
-    }
-  });
+  std::thread writer;
   try {
+    writer = std::thread([&] {
+      for (std::size_t s = 0; s < n; ++s) {
+        ready[s].wait(false);
+        if (stop) return;
+        const std::string_view v = parts[s].View();
+        if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
+        parts[s] = LineBuffer();
+      }
+    });
     tbb::parallel_for(std::size_t{0}, n, [&](std::size_t s) {
       format.Format(s, parts[s]);
       ready[s] = true;
@@ -284,7 +294,7 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
       ready[s] = true;
       ready[s].notify_one();
     }
-    writer.join();
+    if (writer.joinable()) writer.join();
     std::fclose(file);
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
