@@ -13,6 +13,7 @@
 #include "host/control.h"
 #include "host/helper.h"
 #include "host/interface.h"
+#include "host/keyframe_classes.h"
 #include "host/modifier.h"
 #include "host/node.h"
 #include "host/prs_control.h"
@@ -33,7 +34,8 @@ namespace {
 // A parametric box under a mesh node with a textured triangle, one modifier
 // instance on both, parameter block values of several types, and on the
 // mesh a modifier whose block is an old one, converted when it loads; a
-// point helper placed by a PRS controller with TCB keys.
+// point helper placed by a PRS controller with TCB keys; a visibility track
+// on linear float keys.
 void BuildScene() {
   FreshHost();
   Interface* ip = GetCOREInterface();
@@ -90,6 +92,15 @@ void BuildScene() {
     GetKeyControlInterface(prs->GetRotationController())->AppendKey(&r);
     GetKeyControlInterface(prs->GetScaleController())->AppendKey(&k);
   }
+  auto* vis = static_cast<Control*>(
+      static_cast<Animatable*>(ip->CreateInstance(CTRL_FLOAT_CLASS_ID, LININTERP_FLOAT_CLASS_ID)));
+  for (int i = 0; i < 2; ++i) {
+    ILinFloatKey v;
+    v.time = i * 320;
+    v.val = 1.0f - 0.5f * static_cast<float>(i);
+    GetKeyControlInterface(vis)->AppendKey(&v);
+  }
+  mesh->SetVisController(vis);
   box->EvalWorldState(0);
   mesh->EvalWorldState(0);
 }

@@ -585,6 +585,17 @@ void bind_objects(py::module_& m) {
           frames.push_back(static_cast<double>(c->GetKeyTime(i)) / GetTicksPerFrame());
         return frames;
       }, "A controller's key times in frames, in order.")
+      .def("sub_controllers", [](const ScriptAnim& a) {
+        py::list out;
+        Animatable* an = a.Get();
+        for (int i = 0; i < an->NumSubs(); ++i) {
+          Animatable* sub = an->SubAnim(i);
+          auto* c = sub ? static_cast<Control*>(sub->GetInterface(I_CONTROL)) : nullptr;
+          out.append(c ? anim_object(c) : py::none());
+        }
+        return out;
+      }, "The sub-animations that are controllers, in order (None for the others); a PRS controller's are "
+         "its position, rotation and scale controllers.")
       .def("__getattr__", &mixin)
       .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
         return py::isinstance<ScriptAnim>(b) && b.cast<const ScriptAnim&>().Watch()->Target() == a.Watch()->Target();

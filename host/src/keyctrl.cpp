@@ -16,7 +16,7 @@ const wchar_t* BezierFloatTraits::Name() { return L"Bezier Float"; }
 
 template <>
 float BezierFloatTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
-  return keyframe_detail::BezierSegment<float>(keys, k0, u);
+  return keyframe_detail::BezierSegment<float>(keys, k0, u, [](const Key& k) { return k.val; });
 }
 
 template <>

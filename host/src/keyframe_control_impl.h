@@ -14,6 +14,7 @@
 #include "host/hold.h"
 #include "host/keyctrl.h"
 #include "host/main_thread.h"
+#include "host/prs_control.h"
 #include "host/scene_io.h"
 
 namespace host {
@@ -48,12 +49,13 @@ inline float SegmentU(TimeValue t, TimeValue t0, TimeValue t1) {
   return span > 0.0 ? static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) / span) : 1.0f;
 }
 
-// The slope (value per tick) of key i's tangent on one side (keyctrl.h).
-template <class V, class Key>
-V BezierSlope(const std::vector<Key>& keys, std::size_t i, bool out) {
+// The slope (value per tick) of key i's tangent on one side (keyctrl.h), of
+// the values get gives.
+template <class V, class Key, class Get>
+V BezierSlope(const std::vector<Key>& keys, std::size_t i, bool out, Get get) {
   const auto chord = [&](std::size_t a, std::size_t b) {
     const double dt = static_cast<double>(keys[b].time) - static_cast<double>(keys[a].time);
-    return (keys[b].val - keys[a].val) * (dt > 0.0 ? static_cast<float>(1.0 / dt) : 0.0f);
+    return (get(keys[b]) - get(keys[a])) * (dt > 0.0 ? static_cast<float>(1.0 / dt) : 0.0f);
   };
   const auto stepped = [&](std::size_t a) {
     return GetOutTanType(keys[a].flags) == BEZKEY_STEP || GetInTanType(keys[a + 1].flags) == BEZKEY_STEP;
@@ -66,23 +68,55 @@ V BezierSlope(const std::vector<Key>& keys, std::size_t i, bool out) {
   if (before && after) return chord(i - 1, i + 1);
   if (after) return chord(i, i + 1);
   if (before) return chord(i - 1, i);
-  return keys[i].val * 0.0f;
+  return get(keys[i]) * 0.0f;
 }
 
-// The Bezier segment from key k0 to k0 + 1 at u (keyctrl.h).
-template <class V, class Key>
-V BezierSegment(const std::vector<Key>& keys, std::size_t k0, float u) {
+// The Bezier segment from key k0 to k0 + 1 at u (keyctrl.h), of the values
+// get gives.
+template <class V, class Key, class Get>
+V BezierSegment(const std::vector<Key>& keys, std::size_t k0, float u, Get get) {
   const Key& a = keys[k0];
   const Key& b = keys[k0 + 1];
-  if (GetOutTanType(a.flags) == BEZKEY_STEP || GetInTanType(b.flags) == BEZKEY_STEP) return a.val;
+  if (GetOutTanType(a.flags) == BEZKEY_STEP || GetInTanType(b.flags) == BEZKEY_STEP) return get(a);
   const float dt = static_cast<float>(static_cast<double>(b.time) - static_cast<double>(a.time));
-  const V ma = BezierSlope<V>(keys, k0, true) * dt, mb = BezierSlope<V>(keys, k0 + 1, false) * dt;
+  const V ma = BezierSlope<V>(keys, k0, true, get) * dt, mb = BezierSlope<V>(keys, k0 + 1, false, get) * dt;
   const float u2 = u * u, u3 = u2 * u;
   // From a's value, so that a flat segment stays exactly flat.
-  return a.val + (b.val - a.val) * (3 * u2 - 2 * u3) + ma * (u3 - 2 * u2 + u) + mb * (u3 - u2);
+  return get(a) + (get(b) - get(a)) * (3 * u2 - 2 * u3) + ma * (u3 - 2 * u2 + u) + mb * (u3 - u2);
 }
 
 }  // namespace keyframe_detail
+
+template <class V, class Key, class Get>
+V KochanekBartels(const std::vector<Key>& keys, std::size_t k0, float u, Get get) {
+  const std::size_t k1 = k0 + 1, n = keys.size();
+  const V p0 = get(keys[k0]), p1 = get(keys[k1]);
+  const double dt = static_cast<double>(keys[k1].time) - static_cast<double>(keys[k0].time);
+  const auto shape = [](const Key& k, bool outgoing, const V& d0, const V& d1) {
+    const float T = k.tens, C = k.cont, B = k.bias;
+    const float c0 = outgoing ? (1 - T) * (1 + C) * (1 + B) / 2 : (1 - T) * (1 - C) * (1 + B) / 2;
+    const float c1 = outgoing ? (1 - T) * (1 - C) * (1 - B) / 2 : (1 - T) * (1 + C) * (1 - B) / 2;
+    return d0 * c0 + d1 * c1;
+  };
+  V m0, m1;
+  if (k0 == 0) {
+    m0 = (p1 - p0) * (1 - keys[k0].tens);
+  } else {
+    const double before = static_cast<double>(keys[k0].time) - static_cast<double>(keys[k0 - 1].time);
+    const float adjust = before + dt > 0.0 ? static_cast<float>(2.0 * dt / (before + dt)) : 1.0f;
+    m0 = shape(keys[k0], true, p0 - get(keys[k0 - 1]), p1 - p0) * adjust;
+  }
+  if (k1 + 1 >= n) {
+    m1 = (p1 - p0) * (1 - keys[k1].tens);
+  } else {
+    const double after = static_cast<double>(keys[k1 + 1].time) - static_cast<double>(keys[k1].time);
+    const float adjust = after + dt > 0.0 ? static_cast<float>(2.0 * dt / (after + dt)) : 1.0f;
+    m1 = shape(keys[k1], false, p1 - p0, get(keys[k1 + 1]) - p1) * adjust;
+  }
+  const float u2 = u * u, u3 = u2 * u;
+  return p0 * (2 * u3 - 3 * u2 + 1) + m0 * (u3 - 2 * u2 + u) + p1 * (-2 * u3 + 3 * u2) + m1 * (u3 - u2);
+}
+
 
 using keyframe_detail::kKeysChunk;
 using keyframe_detail::kValueChunk;

@@ -142,36 +142,6 @@ float EaseParameter(float u, float easeOut, float easeIn) {
   return 1.0f - v * d * d / (2.0f * b);
 }
 
-template <class V, class Key, class Get>
-V KochanekBartels(const std::vector<Key>& keys, std::size_t k0, float u, Get get) {
-  const std::size_t k1 = k0 + 1, n = keys.size();
-  const V p0 = get(keys[k0]), p1 = get(keys[k1]);
-  const double dt = static_cast<double>(keys[k1].time) - static_cast<double>(keys[k0].time);
-  const auto shape = [](const Key& k, bool outgoing, const V& d0, const V& d1) {
-    const float T = k.tens, C = k.cont, B = k.bias;
-    const float c0 = outgoing ? (1 - T) * (1 + C) * (1 + B) / 2 : (1 - T) * (1 - C) * (1 + B) / 2;
-    const float c1 = outgoing ? (1 - T) * (1 - C) * (1 - B) / 2 : (1 - T) * (1 + C) * (1 - B) / 2;
-    return d0 * c0 + d1 * c1;
-  };
-  V m0, m1;
-  if (k0 == 0) {
-    m0 = (p1 - p0) * (1 - keys[k0].tens);
-  } else {
-    const double before = static_cast<double>(keys[k0].time) - static_cast<double>(keys[k0 - 1].time);
-    const float adjust = before + dt > 0.0 ? static_cast<float>(2.0 * dt / (before + dt)) : 1.0f;
-    m0 = shape(keys[k0], true, p0 - get(keys[k0 - 1]), p1 - p0) * adjust;
-  }
-  if (k1 + 1 >= n) {
-    m1 = (p1 - p0) * (1 - keys[k1].tens);
-  } else {
-    const double after = static_cast<double>(keys[k1 + 1].time) - static_cast<double>(keys[k1].time);
-    const float adjust = after + dt > 0.0 ? static_cast<float>(2.0 * dt / (after + dt)) : 1.0f;
-    m1 = shape(keys[k1], false, p1 - p0, get(keys[k1 + 1]) - p1) * adjust;
-  }
-  const float u2 = u * u, u3 = u2 * u;
-  return p0 * (2 * u3 - 3 * u2 + 1) + m0 * (u3 - 2 * u2 + u) + p1 * (-2 * u3 + 3 * u2) + m1 * (u3 - u2);
-}
-
 // ------------------------------------------------------------------ position
 
 static_assert(TCBPositionTraits::kKeyBytes == kKeyHeadBytes + 12 &&

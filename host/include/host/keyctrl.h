@@ -83,6 +83,7 @@ class KeyframeControl : public Control, public IKeyControl {
  public:
   using Value = typename Traits::Value;
   using Key = typename Traits::Key;
+  using KeyTraits = Traits;
 
   KeyframeControl();
   ~KeyframeControl() override;

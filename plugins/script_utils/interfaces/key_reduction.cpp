@@ -9,6 +9,7 @@
 #include "host/hold.h"
 #include "host/ids.h"
 #include "host/interface.h"
+#include "host/keyframe_classes.h"
 #include "host/mxs_error.h"
 #include "host/node.h"
 #include "host/position_control.h"
@@ -136,10 +137,25 @@ std::unique_ptr<IKey> keyRecordFor(SClass_ID sc, Class_ID id) {
     return sc == s && std::find(ids.begin(), ids.end(), id) != ids.end();
   };
   if (is(CTRL_FLOAT_CLASS_ID, {HYBRIDINTERP_FLOAT_CLASS_ID})) return std::make_unique<IBezFloatKey>();
+  if (is(CTRL_FLOAT_CLASS_ID, {LININTERP_FLOAT_CLASS_ID})) return std::make_unique<ILinFloatKey>();
+  if (is(CTRL_FLOAT_CLASS_ID, {TCBINTERP_FLOAT_CLASS_ID})) return std::make_unique<ITCBFloatKey>();
+  // The float list keys class keeps linear float keys.
+  if (is(CTRL_FLOAT_CLASS_ID, {FLOAT_LIST_KEYS_CLASS_ID})) return std::make_unique<ILinFloatKey>();
+  if (is(CTRL_POINT3_CLASS_ID, {HYBRIDINTERP_POINT3_CLASS_ID, HYBRIDINTERP_COLOR_CLASS_ID}))
+    return std::make_unique<IBezPoint3Key>();
+  if (is(CTRL_POINT3_CLASS_ID, {TCBINTERP_POINT3_CLASS_ID})) return std::make_unique<ITCBPoint3Key>();
+  if (is(CTRL_POSITION_CLASS_ID, {LININTERP_POSITION_CLASS_ID})) return std::make_unique<ILinPoint3Key>();
   if (is(CTRL_POSITION_CLASS_ID, {IPOS_CONTROL_CLASS_ID})) return std::make_unique<IBezPoint3Key>();
   if (is(CTRL_POSITION_CLASS_ID, {TCBINTERP_POSITION_CLASS_ID})) return std::make_unique<ITCBPoint3Key>();
+  if (is(CTRL_ROTATION_CLASS_ID, {HYBRIDINTERP_ROTATION_CLASS_ID})) return std::make_unique<IBezQuatKey>();
+  if (is(CTRL_ROTATION_CLASS_ID, {LININTERP_ROTATION_CLASS_ID})) return std::make_unique<ILinRotKey>();
   if (is(CTRL_ROTATION_CLASS_ID, {TCBINTERP_ROTATION_CLASS_ID})) return std::make_unique<ITCBRotKey>();
+  if (is(CTRL_SCALE_CLASS_ID, {LININTERP_SCALE_CLASS_ID})) return std::make_unique<ILinScaleKey>();
+  if (is(CTRL_SCALE_CLASS_ID, {HYBRIDINTERP_SCALE_CLASS_ID})) return std::make_unique<IBezScaleKey>();
   if (is(CTRL_SCALE_CLASS_ID, {TCBINTERP_SCALE_CLASS_ID})) return std::make_unique<ITCBScaleKey>();
+  if (is(CTRL_POINT4_CLASS_ID, {HYBRIDINTERP_POINT4_CLASS_ID, HYBRIDINTERP_FRGBA_CLASS_ID}))
+    return std::make_unique<IBezPoint4Key>();
+  if (is(CTRL_POINT4_CLASS_ID, {TCBINTERP_POINT4_CLASS_ID})) return std::make_unique<ITCBPoint4Key>();
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/keyctrl.h"
+#include "host/keyframe_classes.h"
 #include "host/mxs_error.h"
 #include "host/position_control.h"
 #include "host/prs_control.h"
@@ -79,14 +80,27 @@ TEST_F(ReduceKeys, EachKeyframeClassHasItsKeyRecord) {
     Class_ID id;
     bool (*is)(IKey*);
   };
+  const auto of = []<class K>(K*) { return [](IKey* k) { return dynamic_cast<K*>(k) != nullptr; }; };
   const Row rows[] = {
-      {CTRL_FLOAT_CLASS_ID, Class_ID(0x2007, 0), [](IKey* k) { return dynamic_cast<IBezFloatKey*>(k) != nullptr; }},
-      {CTRL_POSITION_CLASS_ID, Class_ID(0x2008, 0),
-       [](IKey* k) { return dynamic_cast<IBezPoint3Key*>(k) != nullptr; }},
-      {CTRL_POSITION_CLASS_ID, Class_ID(0x442312, 0),
-       [](IKey* k) { return dynamic_cast<ITCBPoint3Key*>(k) != nullptr; }},
-      {CTRL_ROTATION_CLASS_ID, Class_ID(0x442313, 0), [](IKey* k) { return dynamic_cast<ITCBRotKey*>(k) != nullptr; }},
-      {CTRL_SCALE_CLASS_ID, Class_ID(0x442315, 0), [](IKey* k) { return dynamic_cast<ITCBScaleKey*>(k) != nullptr; }},
+      {CTRL_FLOAT_CLASS_ID, Class_ID(0x2007, 0), of(static_cast<IBezFloatKey*>(nullptr))},
+      {CTRL_FLOAT_CLASS_ID, Class_ID(0x2001, 0), of(static_cast<ILinFloatKey*>(nullptr))},
+      {CTRL_FLOAT_CLASS_ID, Class_ID(0x442311, 0), of(static_cast<ITCBFloatKey*>(nullptr))},
+      {CTRL_FLOAT_CLASS_ID, Class_ID(0x5ED56FC5, 0x6AF0E521), of(static_cast<ILinFloatKey*>(nullptr))},
+      {CTRL_POINT3_CLASS_ID, Class_ID(0x200A, 0), of(static_cast<IBezPoint3Key*>(nullptr))},
+      {CTRL_POINT3_CLASS_ID, Class_ID(0x2011, 0), of(static_cast<IBezPoint3Key*>(nullptr))},
+      {CTRL_POINT3_CLASS_ID, Class_ID(0x442314, 0), of(static_cast<ITCBPoint3Key*>(nullptr))},
+      {CTRL_POSITION_CLASS_ID, Class_ID(0x2002, 0), of(static_cast<ILinPoint3Key*>(nullptr))},
+      {CTRL_POSITION_CLASS_ID, Class_ID(0x2008, 0), of(static_cast<IBezPoint3Key*>(nullptr))},
+      {CTRL_POSITION_CLASS_ID, Class_ID(0x442312, 0), of(static_cast<ITCBPoint3Key*>(nullptr))},
+      {CTRL_ROTATION_CLASS_ID, Class_ID(0x2009, 0), of(static_cast<IBezQuatKey*>(nullptr))},
+      {CTRL_ROTATION_CLASS_ID, Class_ID(0x2003, 0), of(static_cast<ILinRotKey*>(nullptr))},
+      {CTRL_ROTATION_CLASS_ID, Class_ID(0x442313, 0), of(static_cast<ITCBRotKey*>(nullptr))},
+      {CTRL_SCALE_CLASS_ID, Class_ID(0x2004, 0), of(static_cast<ILinScaleKey*>(nullptr))},
+      {CTRL_SCALE_CLASS_ID, Class_ID(0x2010, 0), of(static_cast<IBezScaleKey*>(nullptr))},
+      {CTRL_SCALE_CLASS_ID, Class_ID(0x442315, 0), of(static_cast<ITCBScaleKey*>(nullptr))},
+      {CTRL_POINT4_CLASS_ID, Class_ID(0x2012, 0), of(static_cast<IBezPoint4Key*>(nullptr))},
+      {CTRL_POINT4_CLASS_ID, Class_ID(0x2013, 0), of(static_cast<IBezPoint4Key*>(nullptr))},
+      {CTRL_POINT4_CLASS_ID, Class_ID(0x442316, 0), of(static_cast<ITCBPoint4Key*>(nullptr))},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id.PartA());
@@ -104,6 +118,7 @@ TEST_F(ReduceKeys, EachKeyframeClassHasItsKeyRecord) {
   }
   // A class id under another super class, and the transform controllers.
   for (const auto& [sc, id] : {std::pair{CTRL_FLOAT_CLASS_ID, Class_ID(0x2008, 0)},
+                                std::pair{CTRL_POINT2_CLASS_ID, Class_ID(0x200B, 0)},
                                 std::pair{CTRL_POINT2_CLASS_ID, Class_ID(0x2007, 0)},
                                 std::pair{CTRL_MATRIX3_CLASS_ID, Class_ID(0x2005, 0)}})
     EXPECT_EQ(keyRecordFor(sc, id), nullptr);
@@ -185,6 +200,25 @@ TEST_F(ReduceKeys, EachValueTypeJudgesByItsOwnDistance) {
     }
     return Keyed(CTRL_SCALE_CLASS_ID, TCBINTERP_SCALE_CLASS_ID, keys);
   };
+  const auto point2 = [&] {
+    std::vector<std::pair<int, IBezPoint2Key>> keys;
+    for (int f : {0, 10, 20}) {
+      IBezPoint2Key key;
+      key.val = Point2(static_cast<float>(f), 0.0f);
+      keys.push_back({f, key});
+    }
+    return Keyed(CTRL_POINT2_CLASS_ID, HYBRIDINTERP_POINT2_CLASS_ID, keys);
+  };
+  const auto linearTurn = [&](float off) {
+    std::vector<std::pair<int, ILinRotKey>> keys;
+    for (int f : {0, 10, 20}) {
+      ILinRotKey key;
+      key.val = QFromAngAxis(0.05f * static_cast<float>(f), Point3(0, 0, 1));
+      if (f == 10) key.val = QFromAngAxis(off, Point3(1, 0, 0)) * key.val;
+      keys.push_back({f, key});
+    }
+    return Keyed(CTRL_ROTATION_CLASS_ID, LININTERP_ROTATION_CLASS_ID, keys);
+  };
   struct Case {
     const char* what;
     Control* c;
@@ -200,6 +234,11 @@ TEST_F(ReduceKeys, EachValueTypeJudgesByItsOwnDistance) {
       {"a turn 0.025 off its axis", turns(0.025f), 3},
       {"scale factors on a line, the axis turning", scales(2.0f), 2},
       {"scale factors off the line", scales(2.5f), 3},
+      // A Point2 controller has no key record: its keys all stay, even on a
+      // line.
+      {"a Point2 controller", point2(), 3},
+      {"linear rotation off its axis", linearTurn(0.025f), 3},
+      {"linear rotation on its axis", linearTurn(0.0f), 2},
   };
   auto* all = new Array;
   for (const Case& c : cases) all->append(MAXControl::intern(c.c));
