@@ -16,6 +16,7 @@
 #include "host/mxs_error.h"
 #include "host/object.h"
 #include "host/parammap.h"
+#include "host/requests.h"
 #include "host/viewexp.h"
 #include "host/win.h"
 #include "scene_bindings.h"
@@ -177,9 +178,22 @@ IPoint2 screen_point_of(INode* node) {
 }  // namespace
 
 void BindRollouts(py::module_& m) {
-  m.def("press", [](const std::wstring& rollout, int id) { return host::ClickButton(control_window(rollout, id)); },
-        py::arg("rollout"), py::arg("control"),
-        "Clicks a button of an open rollout (a check button toggles); False when the control takes no input.");
+  m.def("press", [](const std::wstring& rollout, int id, bool shift) {
+    HWND c = control_window(rollout, id);
+    // Held for this click only, as a user holds it while clicking.
+    host::SetKeyDown(VK_SHIFT, shift);
+    bool pressed = false;
+    try {
+      pressed = host::ClickButton(c);
+    } catch (...) {
+      host::SetKeyDown(VK_SHIFT, false);
+      throw;
+    }
+    host::SetKeyDown(VK_SHIFT, false);
+    return pressed;
+  }, py::arg("rollout"), py::arg("control"), py::arg("shift") = false,
+        "Clicks a button of an open rollout (a check button toggles), with SHIFT held when shift; False when the "
+        "control takes no input.");
   m.def("check", [](const std::wstring& rollout, int id, bool on) { return set_checked(control_window(rollout, id), on); },
         py::arg("rollout"), py::arg("control"), py::arg("on") = true,
         "Clicks a check button or check box when its state differs from on.");
@@ -219,6 +233,28 @@ void BindRollouts(py::module_& m) {
         "A click under the current pick mode at a node's pivot or at a screen point; False when nothing was picked.");
   m.def("right_click", [] { host::RightClickPickMode(); }, "A right click in the viewport: ends a pick mode that allows it.");
   m.def("picking", [] { return GetCOREInterface()->GetCurPickMode() != nullptr; }, "Whether a pick mode is on.");
+  m.def("answer_message_box", [](const py::object& answer) {
+    static const std::pair<const char*, int> names[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT},
+                                                        {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                        {"no", IDNO}};
+    const char* wanted = "one of 'ok', 'cancel', 'abort', 'retry', 'ignore', 'yes', 'no'";
+    if (!py::isinstance<py::str>(answer)) ThrowWrongType("argument 'answer' of answer_message_box", wanted, answer);
+    const std::string a = answer.cast<std::string>();
+    for (const auto& [name, id] : names)
+      if (a == name) return host::ScriptMessageBoxAnswer(id);
+    ThrowWrongType("argument 'answer' of answer_message_box", wanted, answer);
+  }, py::arg("answer"), "The button the next message box is answered with.");
+  m.def("answer_file_dialog", [](const py::object& path) {
+    if (!path.is_none() && !py::isinstance<py::str>(path))
+      ThrowWrongType("argument 'path' of answer_file_dialog", "a path or None", path);
+    host::ScriptFileDialogAnswer(path.is_none() ? std::wstring() : path.cast<std::wstring>());
+  }, py::arg("path"), "The file the next open or save dialog confirms; None cancels it.");
+  m.def("message_boxes", [] {
+    py::list out;
+    for (const host::Request& r : host::Requests())
+      if (r.kind == host::Request::kMessageBox) out.append(py::make_tuple(r.caption, r.text));
+    return out;
+  }, "The message boxes shown so far: (caption, text) in order.");
   m.def("answer_select_by_name", [](const py::object& nodes, bool ok) {
     host::ScriptSelectByName(NodesArgument(nodes, "argument 'nodes' of answer_select_by_name", true), ok);
   }, py::arg("nodes"), py::arg("ok") = true,

@@ -21,6 +21,7 @@
 #include "host/hold.h"
 #include "host/interface.h"
 #include "host/modifier.h"
+#include "host/mtl.h"
 #include "host/mxs_error.h"
 #include "host/node.h"
 #include "host/object.h"
@@ -549,6 +550,13 @@ void bind_nodes(py::module_& m) {
                                Object* o = s.Get()->GetObjectRef();
                                return anim_object(o ? o->FindBaseObject() : nullptr);
                              })
+      .def_property_readonly("material",
+                             [](const ScriptNode& s) -> py::object {
+                               Mtl* m = s.Get()->GetMtl();
+                               if (!m) return py::none();
+                               return py::cast(std::wstring(m->GetName().data()));
+                             },
+                             "The name of the node's material, or None.")
       .def_property_readonly("controller", [](const ScriptNode& s) { return anim_object(s.Get()->GetTMController()); },
                              "The transform controller.")
       .def_property_readonly("modifiers", [](const ScriptNode& s) { return modifiers_of(s.Get()); },

@@ -56,3 +56,9 @@ Control* IParamBlock2::GetController(ParamID id, int tabIndex) {
   if (!c) c = std::make_unique<BlockKeyControl>(this, id, tabIndex, base == TYPE_INT ? TYPE_INT : TYPE_FLOAT);
   return c.get();
 }
+
+BOOL IParamBlock2::KeyFrameAtTime(ParamID id, TimeValue t, int tabIndex) {
+  int pi = -1;
+  if (!Find(id, tabIndex, pi, false)) return FALSE;
+  return Entries(pi)[static_cast<std::size_t>(tabIndex)].keys.count(t) > 0 ? TRUE : FALSE;
+}

@@ -6,6 +6,7 @@
 
 #include "host/controls.h"
 #include "host/dialog.h"
+#include "host/gdi.h"
 #include "host/main_thread.h"
 
 namespace {
@@ -70,7 +71,11 @@ void notify_hook(FileDialogState& d, HWND dlg, UINT code) {
 }
 
 void confirm(FileDialogState& d, HWND dlg, const std::wstring& path) {
+  // The hook refuses the name with a nonzero message result: the dialog
+  // stays open.
+  if (d.hook) SetWindowLongPtr(d.hook, DWLP_MSGRESULT, 0);
   notify_hook(d, dlg, CDN_FILEOK);
+  if (d.hook && GetWindowLongPtr(d.hook, DWLP_MSGRESULT) != 0) return;
   d.done = true;
   d.ok = true;
   d.chosen = path;
@@ -106,6 +111,11 @@ INT_PTR file_dialog_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
     d->done = true;
     d->ok = false;
+    return TRUE;
+  }
+  // The child dialog of the hook is resized with the dialog.
+  if (msg == WM_SIZE && d->hook) {
+    SendMessage(d->hook, WM_SIZE, wParam, lParam);
     return TRUE;
   }
   if (msg == CDM_GETFOLDERPATH) {

@@ -305,6 +305,9 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case DWLP_USER:
       w->dlg_user = value;
       break;
+    case DWLP_MSGRESULT:
+      w->msg_result = value;
+      break;
     case GWL_STYLE:
       w->style = static_cast<DWORD>(value);
       break;
@@ -331,6 +334,8 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
       return w->user_data;
     case DWLP_USER:
       return w->dlg_user;
+    case DWLP_MSGRESULT:
+      return w->msg_result;
     case GWL_STYLE:
       return static_cast<LONG_PTR>(w->style);
     case GWLP_ID:
@@ -442,8 +447,27 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, 0);
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return IsWindow(hwnd); }
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+  std::lock_guard<std::recursive_mutex> g(windows().lock);
+  HWND__* w = find(hwnd);
+  if (!w) return FALSE;
+  w->invalid = true;
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  bool paint = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(windows().lock);
+    HWND__* w = find(hwnd);
+    if (!w) return FALSE;
+    paint = w->invalid;
+    w->invalid = false;
+  }
+  // An invalidated window paints at once, as its WM_PAINT would arrive.
+  if (paint) SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
 
 BOOL DestroyWindow(HWND hwnd) {
   QV_HOST_UI_CALL();

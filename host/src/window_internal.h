@@ -43,10 +43,13 @@ struct HWND__ {
   RECT rect;
   bool enabled = true;
   bool visible = true;
+  // Invalidated since its last paint: UpdateWindow paints it.
+  bool invalid = false;
   DLGPROC proc = nullptr;
   WNDPROC subclass = nullptr;
   LONG_PTR user_data = 0;
   LONG_PTR dlg_user = 0;
+  LONG_PTR msg_result = 0;
   DWORD process_id = 0;
   std::vector<HWND> children;
   std::vector<std::pair<std::wstring, void*>> props;

@@ -362,8 +362,10 @@ TEST(ListViews, ItemsDataSelectionAndImages) {
 namespace {
 WNDPROC g_list_proc = nullptr;
 int g_seen = 0;
+int g_paints = 0;
 LRESULT counting_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == LB_GETCOUNT) ++g_seen;
+  if (msg == WM_PAINT) ++g_paints;
   return CallWindowProc(g_list_proc, h, msg, w, l);
 }
 }  // namespace
@@ -380,6 +382,16 @@ TEST_F(DialogTest, SubclassingSeesMessagesFirstAndPropertiesRoundTrip) {
   SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_list_proc));
   SendMessage(list, LB_GETCOUNT, 0, 0);
   EXPECT_EQ(g_seen, 1);
+
+  // An invalidated window paints once at the next update, not before.
+  SetWindowLongPtr(list, GWLP_WNDPROC, sub);
+  g_paints = 0;
+  EXPECT_TRUE(InvalidateRect(list, nullptr, TRUE));
+  EXPECT_EQ(g_paints, 0);
+  EXPECT_TRUE(UpdateWindow(list));
+  EXPECT_TRUE(UpdateWindow(list));
+  EXPECT_EQ(g_paints, 1);
+  SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_list_proc));
 
   int owner = 0;
   EXPECT_TRUE(SetProp(list, L"qvCache_obj", &owner));

@@ -218,6 +218,12 @@ TEST(ParamBlock, AnimatableParametersKeyWhileAnimating) {
     EXPECT_FLOAT_EQ(v, c.scale) << c.t;
     EXPECT_EQ(iv, c.valid) << c.t;
   }
+  // Key brackets: only the keyed ticks, and nothing for an entry without keys.
+  EXPECT_TRUE(pb->KeyFrameAtTime(kScale, 0));
+  EXPECT_TRUE(pb->KeyFrameAtTime(kScale, 100));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kScale, 50));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kOffset, 100));
+  EXPECT_FALSE(pb->KeyFrameAtTime(kScale, 0, 1));
   Interval iv = FOREVER;
   int off = 0;
   pb->GetValue(kOffset, 30, off, iv);

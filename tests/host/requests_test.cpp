@@ -2,6 +2,9 @@
 // answered as scripted; colours come from the host's tables.
 #include <gtest/gtest.h>
 
+#include "host/dialog.h"
+#include "host/gdi.h"
+#include "host/plugin.h"
 #include "host/requests.h"
 #include "host/ui_color.h"
 
@@ -53,6 +56,77 @@ TEST_F(RequestsTest, FileDialogsCopyTheAnswerCutNeverAndCancelWithout) {
   EXPECT_EQ(host::Requests()[1].kind, host::Request::kSaveFile);
   EXPECT_EQ(host::Requests()[1].text, L"Save Cache");
   EXPECT_EQ(host::Requests()[2].kind, host::Request::kOpenFile);
+}
+
+namespace {
+
+// A hook that refuses the first `vetoes` files and counts what it hears.
+struct HookLog {
+  int vetoes = 0;
+  int fileOks = 0;
+  int sizes = 0;
+  LPARAM size = 0;
+};
+HookLog g_hook;
+
+UINT_PTR CountingHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_FILEOK) {
+    ++g_hook.fileOks;
+    if (g_hook.vetoes > 0) {
+      --g_hook.vetoes;
+      SetWindowLongPtr(hook, DWLP_MSGRESULT, 1);
+      return 1;
+    }
+  }
+  if (msg == WM_SIZE) {
+    ++g_hook.sizes;
+    g_hook.size = lParam;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(RequestsTest, TheHookRefusesFilesAndHearsOfResizing) {
+  host::DialogTemplate child;
+  child.id = 4321;
+  child.width = 300;
+  child.height = 40;
+  host::RegisterDialogTemplate(host::ProcessModule(), child);
+  wchar_t file[260] = L"";
+  OPENFILENAMEW ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 260;
+  ofn.hInstance = host::ProcessModule();
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpfnHook = &CountingHook;
+  ofn.lpTemplateName = MAKEINTRESOURCE(4321);
+  g_hook = HookLog{};
+
+  // A refused scripted path is never confirmed: the dialog is cancelled.
+  g_hook.vetoes = 1;
+  host::ScriptFileDialogAnswer(L"/tmp/refused.qvc");
+  EXPECT_FALSE(GetSaveFileNameW(&ofn));
+  EXPECT_STREQ(file, L"");
+  EXPECT_EQ(g_hook.fileOks, 1);
+
+  // OK refused once stays open; the second OK confirms. A resize reaches
+  // the hook with the new client size.
+  g_hook.vetoes = 1;
+  RECT client;
+  host::ScriptFileDialogAction([&client](HWND dlg) {
+    host::ResizeWindow(dlg, 640, 480);
+    GetClientRect(dlg, &client);
+    SetDlgItemText(dlg, edt1, L"/tmp/take.qvc");
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_STREQ(file, L"/tmp/take.qvc");
+  EXPECT_EQ(g_hook.fileOks, 3);
+  EXPECT_EQ(g_hook.sizes, 1);
+  EXPECT_EQ(LOWORD(static_cast<UINT_PTR>(g_hook.size)), client.right);
+  EXPECT_EQ(HIWORD(static_cast<UINT_PTR>(g_hook.size)), client.bottom);
 }
 
 TEST_F(RequestsTest, ShellCallsAndTheWaitCursor) {

@@ -41,6 +41,14 @@ class FPValue {
   void Load(ParamType2 kind, const Tab<Point3>& v);
   void Load(ParamType2 kind, const Tab<INode*>& v);
 
+  // A value of the given kind holding v (a keyword's default, say).
+  template <class T>
+  static FPValue Of(ParamType2 kind, const T& v) {
+    FPValue out;
+    out.Load(kind, v);
+    return out;
+  }
+
   bool IsNull() const { return std::holds_alternative<std::monostate>(data_); }
 
   // Readers. Reading a kind the value does not hold throws std::logic_error:

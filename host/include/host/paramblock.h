@@ -375,6 +375,8 @@ class IParamBlock2 : public ReferenceTarget {
   // the block's own keys, so the block and the controller never disagree.
   // Null for an entry without keys, or of another type. The block owns it.
   Control* GetController(ParamID id, int tabIndex = 0);
+  // Whether the entry has a key exactly at t (spinners show key brackets then).
+  BOOL KeyFrameAtTime(ParamID id, TimeValue t, int tabIndex = 0);
   // The live parameter map of map id (null while its rollout is closed).
   IParamMap2* GetMap(MapID map = 0);
   // Parameter maps bind and unbind themselves here.

@@ -64,7 +64,10 @@ using OPENFILENAME = OPENFILENAMEW;
 // absolute lpstrFile, else the current folder. With a hook and a child
 // template, the child dialog is made from the template as a child of the
 // common dialog (the hook gets WM_INITDIALOG with the structure), then gets
-// CDN_INITDONE, CDN_FILEOK before a file is confirmed, and is closed after.
+// CDN_INITDONE, CDN_FILEOK before a file is confirmed (a nonzero
+// DWLP_MSGRESULT of the hook refuses the file and keeps the dialog open),
+// WM_SIZE whenever the dialog is resized (host::ResizeWindow), and is
+// closed after.
 // A scripted path is confirmed as it stands: it is copied into lpstrFile
 // (FALSE when it does not fit, as the platform's buffer-too-small error) and
 // TRUE returned. A scripted action acts on the open dialog instead; OK there

@@ -140,6 +140,7 @@ inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_ID = -12;
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWLP_USERDATA = -21;
+inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_USER = 16;
 
 // Window styles.
@@ -208,6 +209,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* p);
 BOOL ClientToScreen(HWND hwnd, POINT* p);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// An invalidated window gets WM_PAINT from the next UpdateWindow.
 BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);

@@ -7,7 +7,7 @@ namespace QuarvexTools {
 namespace {
 // Entries are owned through the map; at unload the map's nodes go, and no
 // entry is left in normal operation.
-std::map<WStr, std::unique_ptr<qvCacheRegistryEntry>>& entries() {
+std::map<WStr, std::unique_ptr<qvCacheRegistryEntry>>& entryMap() {
   static std::map<WStr, std::unique_ptr<qvCacheRegistryEntry>> map;
   return map;
 }
@@ -20,7 +20,7 @@ qvCacheReader* qvCacheRegistryEntry::reader() {
 
 qvCacheReader* qvCacheRegistry::acquire(qvCachePlayback* user, const WStr& fileName, bool& added) {
   added = false;
-  auto& map = entries();
+  auto& map = entryMap();
   if (map.find(fileName) == map.end()) {
     release(user);
     auto entry = std::make_unique<qvCacheRegistryEntry>();
@@ -40,7 +40,7 @@ qvCacheReader* qvCacheRegistry::acquire(qvCachePlayback* user, const WStr& fileN
 }
 
 void qvCacheRegistry::release(qvCachePlayback* user) {
-  auto& map = entries();
+  auto& map = entryMap();
   for (auto it = map.begin(); it != map.end();) {
     auto& users = it->second->users;
     if (auto u = std::find(users.begin(), users.end(), user); u != users.end()) users.erase(u);
@@ -52,7 +52,7 @@ void qvCacheRegistry::release(qvCachePlayback* user) {
 }
 
 std::vector<qvCachePlayback*> qvCacheRegistry::detachFile(const WStr& fileName) {
-  auto& map = entries();
+  auto& map = entryMap();
   const auto it = map.find(fileName);
   if (it == map.end()) return {};
   std::vector<qvCachePlayback*> users = it->second->users;
@@ -60,10 +60,10 @@ std::vector<qvCachePlayback*> qvCacheRegistry::detachFile(const WStr& fileName) 
   return users;
 }
 
-bool qvCacheRegistry::contains(const WStr& fileName) { return entries().count(fileName) != 0; }
+bool qvCacheRegistry::contains(const WStr& fileName) { return entryMap().count(fileName) != 0; }
 
 qvCacheRegistryEntry* qvCacheRegistry::findEntryOf(const qvCachePlayback* user) {
-  for (auto& [name, entry] : entries())
+  for (auto& [name, entry] : entryMap())
     if (std::find(entry->users.begin(), entry->users.end(), user) != entry->users.end()) return entry.get();
   return nullptr;
 }
@@ -73,6 +73,12 @@ qvCacheReader* qvCacheRegistry::readerOf(const qvCachePlayback* user) {
   return entry ? entry->reader() : nullptr;
 }
 
-int qvCacheRegistry::entryCount() { return static_cast<int>(entries().size()); }
+int qvCacheRegistry::entryCount() { return static_cast<int>(entryMap().size()); }
+
+std::vector<qvCacheRegistryEntry*> qvCacheRegistry::entries() {
+  std::vector<qvCacheRegistryEntry*> out;
+  for (auto& [name, entry] : entryMap()) out.push_back(entry.get());
+  return out;
+}
 
 }  // namespace QuarvexTools

@@ -36,6 +36,8 @@ class qvCacheRegistry {
   static qvCacheRegistryEntry* findEntryOf(const qvCachePlayback* user);
   static qvCacheReader* readerOf(const qvCachePlayback* user);
   static int entryCount();
+  // Every entry, in the registry's order (by file name).
+  static std::vector<qvCacheRegistryEntry*> entries();
 };
 
 }  // namespace QuarvexTools

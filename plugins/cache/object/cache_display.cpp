@@ -64,6 +64,7 @@ DWORD PickLimits(DWORD limits, bool wireframePick) {
 
 BaseInterface* qvCache_obj::GetInterface(Interface_ID id) {
   if (id == MaxSDK::Graphics::IOBJECT_DISPLAY2_INTERFACE_ID) return static_cast<MaxSDK::Graphics::IObjectDisplay2*>(this);
+  if (id == QV_CACHE_FNS_INTERFACE_ID) return static_cast<qvCache_mxs*>(this);
   return SimpleObject2::GetInterface(id);
 }
 

@@ -9,6 +9,8 @@
 #include "host/interface.h"
 #include "host/requests.h"
 #include "object/cache_group_dialogs.h"
+#include "object/cache_groups_rollout.h"
+#include "object/cache_rollouts.h"
 #include "object/cache_strings.h"
 #include "object/cache_text.h"
 
@@ -111,6 +113,8 @@ void RegisterCacheDialogs(HINSTANCE module) {
                 {IDC_NEXT_TAKE, WC_BUTTON, L"+", {470, 6, 494, 26}}};
   host::RegisterDialogTemplate(module, t);
   registerGroupDialogTemplates(module);
+  registerGroupsRolloutTemplate(module);
+  registerCacheRolloutTemplates(module);
 }
 
 void initFileHistoryList(bmmHistoryList& history, bool forSave) {

@@ -10,6 +10,7 @@
 #include "object/cache_classdesc.h"
 #include "object/cache_create.h"
 #include "object/cache_params.h"
+#include "object/cache_rollouts.h"
 #include "object/cache_strings.h"
 
 namespace QuarvexTools {
@@ -358,6 +359,11 @@ bool qvCache_obj::progressCallback(void* object, int done, int total) {
 bool qvCache_obj::setProgress(int done, int total) {
   progressDone = done;
   progressTotal = total;
+  // The bar shows this step before the operation goes on.
+  if (HWND status = rolloutWindows[kMapCacheFile] ? GetDlgItem(rolloutWindows[kMapCacheFile], IDC_STATUS) : nullptr) {
+    InvalidateRect(status, nullptr, FALSE);
+    UpdateWindow(status);
+  }
   // No total yet: 0 %, never a division by it.
   const int percent =
       total > 0 ? static_cast<int>(std::floor(static_cast<double>(done) / static_cast<double>(total) * 100.0 + 0.5)) : 0;
@@ -523,28 +529,6 @@ void qvCache_obj::onSceneNotification(void* param, NotifyInfo* info) {
 }
 
 void qvCache_obj::InvalidateUI() { GetQVCacheParamBlockDesc()->InvalidateUI(); }
-
-// The rollouts are not built yet: no panel is ever open, and every refresh
-// returns at once.
-bool qvCache_obj::panelOpen() const { return rolloutWindows[kMapCacheFile] != nullptr; }
-void qvCache_obj::updateStatusText(const MCHAR*) {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::updateControls() {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::refreshNodeList() {
-  if (!panelOpen() || nodeListFrozen) return;
-}
-void qvCache_obj::refreshFileInfo() {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::refreshGroupList() {
-  if (!panelOpen()) return;
-}
-void qvCache_obj::refreshGroupControls(TimeValue) {
-  if (!panelOpen()) return;
-}
 
 // ------------------------------------------------------------------ undo
 

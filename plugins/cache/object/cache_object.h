@@ -19,6 +19,7 @@
 #include "host/object_display.h"
 #include "host/simpobj.h"
 #include "host/win.h"
+#include "object/cache_fns.h"
 #include "object/escape_check.h"
 #include "object/cache_undo.h"
 #include "object/node_checks.h"
@@ -52,7 +53,7 @@ struct qvCacheTriggerVolume {
   float radius = 0.0f;
 };
 
-class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2 {
+class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDisplay2, public qvCache_mxs {
  public:
   explicit qvCache_obj(bool loading = false);
   ~qvCache_obj() override;
@@ -120,7 +121,8 @@ class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDispla
   int NumSubObjTypes() override;
   // 0 Elements, 1 Gizmo; -1 the type of the active level (none at object level).
   ISubObjType* GetSubObjType(int i) override;
-  // The display part for the retained display's id, else the host's answer.
+  // The display part for the retained display's id, the script interface
+  // for its id, else the host's answer.
   BaseInterface* GetInterface(Interface_ID id) override;
   using SimpleObject2::GetInterface;
 
@@ -233,6 +235,16 @@ class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDispla
   // The element dialog over the loaded cache: the element selection picked
   // by name, as one undo step "Group Nodes".
   bool selectElementsByName();
+  // The Record rollout's "Add Selected": the selected scene nodes the
+  // object can record and does not list yet join the record list, as one
+  // undo step "Select Multiple". False with nothing selected or nothing new.
+  bool addSelectedNodesUndoable();
+  // The Record rollout's "Add Node From List": the nodes chosen in the
+  // select-by-name dialog join the record list ("Select Multiple"). False
+  // when the dialog is cancelled or the list would stay empty.
+  bool addNodesByName();
+  // The record list becomes exactly table, as one undo step "Select Multiple".
+  void replaceNodeList(const INodeTab& table);
   // After a change of the groups: playback recomputed, the mesh rebuilt.
   void groupRefresh();
   // After a change of the element selection.
@@ -268,14 +280,30 @@ class qvCache_obj : public SimpleObject2, public MaxSDK::Graphics::IObjectDispla
   static void onSceneNotification(void* param, NotifyInfo* info);
   void InvalidateUI() override;
 
+  // The command panel: the rollouts open and close with the edit.
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+  // The Record rollout's pick mode on or off (the Pick button's state).
+  void togglePickMode(bool on);
+  // "Reload Material": the library beside the cache read again and handed
+  // to this object's nodes (replacing theirs), with allObjects to every
+  // node of the objects that play the file, else to selected nodes only.
+  // Returns how many nodes changed.
+  int reloadCacheMaterial(bool allObjects);
+
   // Rollout refreshes; each returns at once while no panel is open.
   // A null text shows what the cache holds.
   void updateStatusText(const MCHAR* text = nullptr);
-  void updateControls();
+  // The enabling rules; first also gives the buttons their images, check
+  // behaviour and tooltips.
+  void updateControls(bool first = false);
   void refreshNodeList();
   void refreshFileInfo();
   void refreshGroupList();
   void refreshGroupControls(TimeValue t);
+  // Shows the controls of the selected group's action (none without a
+  // group) and enables the group controls exactly when a group is selected.
+  void layoutGroupActionControls();
 
   // The reader of the object's file (null when it has none or it failed).
   qvCacheReader* reader() const;

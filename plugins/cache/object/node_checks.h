@@ -60,6 +60,9 @@ class qvCachePick : public PickModeCallback, public PickNodeCallback {
   BOOL Pick(IObjParam* ip, ViewExp* vpt) override;
   PickNodeCallback* GetFilter() override { return this; }
   BOOL Filter(INode* node) override;
+  // The Pick button shows checked and the prompt asks for nodes while on.
+  void EnterMode(IObjParam* ip) override;
+  void ExitMode(IObjParam* ip) override;
   qvCache_obj* object = nullptr;
 };
 

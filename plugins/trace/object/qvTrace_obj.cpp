@@ -115,21 +115,6 @@ int qvTrace_obj::IntersectRay(TimeValue, Ray&, float&, Point3&) { return 0; }
 
 void qvTrace_obj::InvalidateUI() { GetQVTraceParamBlockDesc()->InvalidateUI(); }
 
-// Until the build pipeline exists the mesh is the plane a cancelled build leaves.
-void qvTrace_obj::BuildMesh(TimeValue t) {
-  ivalid = FOREVER;
-  AccumulateParamValidity(kWidth, t, ParamKind::Float, ivalid);
-  AccumulateParamValidity(kLength, t, ParamKind::Float, ivalid);
-  BuildPlaceholderPlane(t);
-}
-
-int qvTrace_obj::Changed(ULONG) {
-  dirtyMask = kDirtyAll;
-  ivalid.SetEmpty();
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  return 1;
-}
-
 void qvTrace_obj::ResetStageData() { ResetGridData(grid); }
 
 void qvTrace_obj::ResetStageMeshes() {

@@ -5,12 +5,16 @@
 // stage is rebuilt after loading or cloning.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/paramblock.h"
 #include "host/simpobj.h"
+#include "stages/border_chains.h"
+#include "stages/border_loops.h"
 #include "stages/build_progress.h"
 #include "stages/pixel_grid.h"
+#include "stages/shell.h"
 
 class IObjParam;
 class ParamBlock2PLCB;
@@ -29,6 +33,9 @@ inline constexpr int kDirtyThickness = 0x008;
 inline constexpr int kDirtyOutput = 0x004;
 inline constexpr int kDirtySelection = 0x001;
 inline constexpr int kDirtyAll = 0xFFF;
+
+// The cached stage meshes, in the order of the chain.
+enum class TraceStageMesh { Relax = 0, Fracture = 1, Optimize = 2, Extension = 3, Shell = 4 };
 
 // What the current parameter values switch on, condensed.
 struct FeatureSummaries {
@@ -81,6 +88,9 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   void InitNodeName(MSTR& s) override;
   int IntersectRay(TimeValue t, Ray& r, float& at, Point3& norm) override;
   void BuildMesh(TimeValue t) override;
+  // Forever unless a parameter the build reads is animated; marks the stages
+  // of animated parameters dirty.
+  Interval ObjectValidity(TimeValue t) override;
   void InvalidateUI() override;
   // A watched bitmap file changed.
   int Changed(ULONG flags) override;
@@ -99,6 +109,19 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   void ResetStageMeshes();
   void BuildPlaceholderPlane(TimeValue t);
 
+  // Build pipeline.
+  // Rebuilds every stage at the current time, also with autoUpdate off.
+  void ReloadAndUpdate();
+  // Marks stages to rebuild at the next evaluation (dirty mask bits).
+  void MarkDirty(int bits) { dirtyMask |= bits; }
+  // A cached stage mesh; null before its stage first ran.
+  const Mesh* StageMesh(TraceStageMesh s) const { return stageMeshes[static_cast<std::size_t>(s)].get(); }
+  // The interior's borders in the optimize mesh (relaxed, fractured and
+  // optimized, before extension and shells), in unit-square coordinates;
+  // each chain closed and listing its first vertex again at its end. Fills
+  // chains (emptied first) and gives their number; 0 before a build.
+  int InteriorBorderChains(std::vector<BorderChain>& chains) const;
+
   // The rollout windows of maps 0 to 7, null while closed.
   std::array<HWND, 8> rollouts{};
   int dirtyMask = kDirtyAll;
@@ -110,8 +133,17 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   // Stage meshes: after relax, fracture, remove and optimize, extension, shell.
   std::array<std::unique_ptr<Mesh>, 5> stageMeshes;
   // Frame corner vertices, -1 while unset.
-  std::array<int, 8> frameCorners{-1, -1, -1, -1, -1, -1, -1, -1};
+  FrameCorners frameCorners{-1, -1, -1, -1, -1, -1, -1, -1};
   BitArray extensionFrameVerts;
+  // The relax stage's chains of the interior's borders in the grid.
+  std::vector<BorderChain> borderChains;
+  // Filled by the shell stage, read by the offsets and the placement.
+  std::vector<BorderLoop> interiorLoops;
+  std::vector<BorderLoop> exteriorLoops;
+  std::vector<SideMapRecord> sideMaps;
+  std::vector<CornerSideRecord> cornerSides;
+  // Test hook: how often each stage ran, by the bit of its dirty mask entry.
+  std::array<int, 12> stageRuns{};
 
  private:
   // Converts an older block once a load has ended; the object's, so a load

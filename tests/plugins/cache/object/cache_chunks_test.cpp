@@ -65,6 +65,43 @@ TEST_F(CacheChunks, TheBytesOfSelectionGroupsAndFlags) {
   EXPECT_FLOAT_EQ(groups.at(0).getDelay(), 2.5f);
 }
 
+TEST_F(CacheChunks, TheFlagsOfSeveralGroupsInListOrder) {
+  qvCacheGroupList groups;
+  for (const wchar_t* name : {L"Rocks", L"Dust", L"Ash", L"Plain"}) groups.addGroup(name);
+  groups.at(0).setDeleteByAge(true);
+  groups.at(1).setDeleteByDistance(true);
+  groups.at(2).setDeleteByAge(true);
+  groups.at(2).setDeleteByDistance(true);
+  host::MemorySave save;
+  save.BeginChunk(kGroupFlagsChunk);
+  ASSERT_EQ(groups.saveFlags(&save), IO_OK);
+  save.EndChunk();
+  // Four groups, then per group by distance and by age.
+  const std::vector<std::uint8_t> golden{0x01, 0x02, 0x12, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+                                         0x00, 0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00};
+  EXPECT_EQ(save.Bytes(), golden);
+
+  // Onto the same groups without their flags: each gets its own back.
+  qvCacheGroupList loaded;
+  for (const wchar_t* name : {L"Rocks", L"Dust", L"Ash", L"Plain"}) loaded.addGroup(name);
+  {
+    host::MemoryLoad load(golden);
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    ASSERT_EQ(loaded.loadFlags(&load), IO_OK);
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(loaded.at(i).getDeleteByAge(), groups.at(i).getDeleteByAge()) << i;
+    EXPECT_EQ(loaded.at(i).getDeleteByDistance(), groups.at(i).getDeleteByDistance()) << i;
+  }
+  // A list of another length refuses them and keeps its own.
+  qvCacheGroupList three;
+  for (const wchar_t* name : {L"Rocks", L"Dust", L"Ash"}) three.addGroup(name);
+  host::MemoryLoad load(golden);
+  ASSERT_EQ(load.OpenChunk(), IO_OK);
+  EXPECT_EQ(three.loadFlags(&load), IO_ERROR);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(three.at(i).getDeleteByAge() || three.at(i).getDeleteByDistance()) << i;
+}
+
 TEST_F(CacheChunks, WithoutAReadableCacheTheSelectionGoesAsItStands) {
   std::set<int> selection;
   qvCacheGroupList groups;

@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "cache_fixtures.h"
 #include "cache_object_fixture.h"
 #include "host/classdesc.h"
+#include "host/mtl.h"
 #include "host/plugin.h"
 #include "object/cache_classdesc.h"
+#include "object/record_files.h"
 #include "support/program_run.h"
 
 namespace cachetest {
@@ -111,6 +114,68 @@ TEST(CacheInQvhost, SettingsKeepTheirRangesAndARenderBuildsWhatTheViewportHides)
             "viewport off 0\n"
             "render 24\n"
             "viewport after the render 0\n");
+}
+
+TEST(CacheInQvhost, TheScriptInterfaceRecordsPlaysAndEditsGroups) {
+  const std::string dir = ScratchDir() + "/fns_script";
+  std::filesystem::remove_all(dir);
+  const qvtest::ProgramRun run = qvtest::RunProgram(
+      Host(std::string(QV_CACHE_SCRIPTS) + "/cache_fns.py '" + dir + "' samples/qvbp_boxes.obj"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line :
+       {"interfaces ['QV_Cache_Fns'] <Interface:QV_Cache_Fns>\n", "no file 0 False 1.02 3\n", "record True boxes.qvc\n",
+        "elements 11 samples 11 end 10f\n", "select [1, 3] [1, 3]\n", "group True Debris [1, 3] #holdin\n",
+        "mode True #delay\n", "error: Runtime error: Material ID out of range (1-99) < 1 or > 99: 150\n",
+        "error: Runtime error: No group with that name exists\n",
+        "error: Runtime error: Invalid mode, expected one of : #delete, #holdin, #holdout, #delay, #setframe, #setmatid\n",
+        "error: Runtime error: controller parameter must be (an array of) nodes/controllers, got: 42\n",
+        "type error: Unable to convert: 42 to type: BitArray", "undo True #holdin True none\n", "deleteGroup False\n"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/boxes.qvc"));
+}
+
+TEST(CacheInQvhost, ThePanelDrivenByClicks) {
+  const std::string dir = ScratchDir() + "/panel_script";
+  std::filesystem::remove_all(dir);
+  // A cache whose library holds one material, "Stone".
+  const std::wstring library = RecordBoxesAt("panel_library.qvc", {Point3(0, 0, 0), Point3(5, 0, 0)});
+  {
+    MtlBaseLib lib;
+    StdMat* stone = NewDefaultStdMat();
+    stone->SetName(L"Stone");
+    lib.Add(stone);
+    ASSERT_TRUE(SaveMaterialLibrary(QuarvexTools::materialLibraryName(library.c_str()).data(), lib));
+  }
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host(std::string(QV_CACHE_SCRIPTS) + "/cache_panel.py '" + dir +
+                                                         "' samples/qvbp_boxes.obj '" + Narrow(library) + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  // The writing's progress prompts aside.
+  std::string shown;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("temporary prompt:", 0) != 0) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "rollouts ['Cache File', 'File Info', 'Record', 'Playback', 'Viewport / Render', 'Per-Element Control', "
+            "'Explode to Objects', 'About']\n"
+            "status No cache file. file <None>\n"
+            "list ['ground', 'box01', 'box02', 'box03', 'box04', 'box05', 'box06', 'box07', 'box08', 'box09', 'box10']\n"
+            "removed ['box02', 'box03', 'box04', 'box05', 'box06', 'box07', 'box08', 'box09', 'box10'] 9\n"
+            "emptied [] 0\n"
+            "back 11\n"
+            "range 0 100\n"
+            "feet to inches 0.0833333\n"
+            "inches to miles 63360.0\n"
+            "recorded panel.qvc True 132\n"
+            "status True nodes 11\n"
+            "boxes [('Write Error!', 'File not found.')]\n"
+            "loaded junk.qvc 0 Read past EOF.\n"
+            "info ['', '', '']\n"
+            "unloaded '' <None> No cache file.\n"
+            "material Stone None\n"
+            "material Stone None\n"
+            "material with shift Stone Stone\n"
+            "closed []\n");
+  EXPECT_NE(run.output.find("temporary prompt: Writing Cache (100 %) ..."), std::string::npos);
 }
 #endif
 

@@ -4,9 +4,6 @@
 // library byte for byte, no temporary behind, and the old cache playing.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <functional>
 
 #include "host/interface.h"
@@ -14,6 +11,7 @@
 #include "host/requests.h"
 #include "object/cache_params.h"
 #include "recorder_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/host_fixtures.h"
 
 namespace cachetest {
@@ -21,26 +19,7 @@ namespace {
 
 using namespace QuarvexTools;
 
-// Files written by this process stop at limit bytes while it lives: a
-// write past it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit l = saved_;
-    l.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
+using qvtest::FileSizeLimit;
 
 float Rise(float frame) { return 0.05f * frame; }
 
