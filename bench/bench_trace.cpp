@@ -309,3 +309,86 @@ BENCHMARK(BM_BuildPixelGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemoryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
+
+// The whole build of a trace object over the 1000 x 1000 disc image, read
+// from its file: fracture at fragment size 1 or 50, extension on all four
+// sides and both shells; then, in the same run, the rebuild after a change
+// of width, which only rescales the output and redoes its selection. The
+// target: the incremental rebuild at most 5 % of the full build.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/interface.h"
+#include "host/paramblock.h"
+#include "object/qvTrace_obj.h"
+#include "object/trace_param_ids.h"
+
+namespace {
+
+// The disc image as a binary PPM file, removed when the program ends.
+struct DiscFile {
+  DiscFile() : path("/tmp/qv_bench_trace_disc_" + std::to_string(::getpid()) + ".ppm") {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << kTwoSide << " " << kTwoSide << "\n255\n";
+    for (int y = 0; y < kTwoSide; ++y)
+      for (int x = 0; x < kTwoSide; ++x) {
+        const double dx = x - 500.0, dy = y - 500.0;
+        const char v = dx * dx + dy * dy < 400.0 * 400.0 ? 0 : static_cast<char>(255);
+        f << v << v << v;
+      }
+  }
+  ~DiscFile() { std::remove(path.c_str()); }
+  std::wstring Wide() const { return std::wstring(path.begin(), path.end()); }
+  std::string path;
+};
+
+void BM_TraceBuild(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  auto* ob = new qvTrace_obj();
+  IParamBlock2* pb = ob->pblock2;
+  pb->SetValue(kWidth, 0, 100.0f);
+  pb->SetValue(kLength, 0, 100.0f);
+  static const DiscFile disc;
+  pb->SetValue(kBitmap, 0, disc.Wide().c_str());
+  pb->SetValue(kFractureInterior, 0, 1);
+  pb->SetValue(kFractureCount, 0, size);
+  pb->SetValue(kExtend, 0, 1);
+  for (ParamID side : {kExtendTop, kExtendLeft, kExtendBottom, kExtendRight}) pb->SetValue(side, 0, 5.0f);
+  pb->SetValue(kShellExterior, 0, 1);
+  pb->SetValue(kShellInterior, 0, 1);
+  pb->SetValue(kShellExteriorAmount, 0, 2.0f);
+  using Clock = std::chrono::steady_clock;
+  double full = 0.0, incremental = 0.0, peak = 0.0;
+  float width = 100.0f;
+  for (auto _ : state) {
+    qvbench::resetPeakMemory();
+    const auto t0 = Clock::now();
+    ob->ReloadAndUpdate();
+    const auto t1 = Clock::now();
+    width = width == 100.0f ? 120.0f : 100.0f;
+    pb->SetValue(kWidth, 0, width);
+    ob->UpdateMesh(GetCOREInterface()->GetTime());
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(ob->mesh.getNumFaces());
+    peak = qvbench::peakMemoryMB();
+    full += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    incremental += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["full_ms"] = full / n;
+  state.counters["incremental_ms"] = incremental / n;
+  state.counters["incremental_share"] = full > 0.0 ? incremental / full : 0.0;
+  state.counters["full_time_per_pixel_ns"] = full / n * 1e6 / kTwoPixels;
+  state.counters["faces"] = ob->mesh.getNumFaces();
+  state.counters["peak_MB"] = peak;
+  ob->DeleteThis();
+}
+
+}  // namespace
+
+BENCHMARK(BM_TraceBuild)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -56,8 +56,8 @@ print("wrote", out)
 
 
 def key_counts(node):
-    pos, rot, scale = node.controller.sub_controllers()
-    return len(pos.key_times()), len(rot.key_times()), len(scale.key_times())
+    c = node.controller
+    return tuple(len(k.key_times()) for k in (c.position_controller, c.rotation_controller, c.scale_controller))
 
 
 def positions(node, frames):

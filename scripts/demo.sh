@@ -3,6 +3,8 @@
 # fracture_demo, and runs the samples one after the other:
 #   shatter  the torus through the Shatter modifier (samples/shatter_demo.py)
 #   rigid    the wall in pieces falling onto the ground, saved and played back (samples/rigid_demo.py)
+#   cache    the rigid sample's wall recorded into a cache and played back in a fresh host; its pieces
+#            baked, recorded, exploded into keyed objects and key-reduced (samples/cache_demo.py)
 #   voronoi  the torus through fracture_demo, 50 Voronoi cells
 #   tetra    the torus through fracture_demo, a 4 x 4 x 4 tetrahedral lattice
 #   connect  the wall held by a connectivity object, broken by a ball (samples/rigid_connect_demo.py)
@@ -24,7 +26,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 out=${QV_DEMO_OUT:-out}
 logs=$out/logs
-names=(shatter rigid voronoi tetra connect bomb qvbp clusters cracks utils)
+names=(shatter rigid cache voronoi tetra connect bomb qvbp clusters cracks utils)
 declare -A mesh=([shatter]=samples/torus.obj [rigid]=samples/wall.obj [voronoi]=samples/torus.obj
                  [tetra]=samples/torus.obj [connect]=samples/wall.obj [bomb]=samples/wall.obj
                  [qvbp]=samples/qvbp_boxes.obj [clusters]=samples/wall.obj [cracks]=samples/wall.obj
@@ -32,7 +34,9 @@ declare -A mesh=([shatter]=samples/torus.obj [rigid]=samples/wall.obj [voronoi]=
 for arg in "$@"; do
   name=${arg%%=*}
   if [ "$name" = "$arg" ] || [ -z "${mesh[$name]+set}" ]; then
-    echo "demo: arguments are NAME=IN.obj with NAME one of ${names[*]}, not '$arg'" >&2
+    takes=()
+    for n in "${names[@]}"; do [ -n "${mesh[$n]+set}" ] && takes+=("$n"); done
+    echo "demo: arguments are NAME=IN.obj with NAME one of ${takes[*]}, not '$arg'" >&2
     exit 2
   fi
   mesh[$name]=${arg#*=}
@@ -84,6 +88,10 @@ run shatter '^(fragments |closed: |volume: |exploded into )' "$out/torus_shatter
 run rigid '^(shattered |simulated |frame 100 |scene loaded |deepest point |rest|ground|on the ground)' \
   "$out/rigid/wall_frame_NNN.obj, wall_loaded_frame_NNN.obj, wall_sim.qvs" \
   "$bin/qvhost" samples/rigid_demo.py "${mesh[rigid]}" "$out/rigid" 30 100
+# The cache sample plays in a second host what the first one recorded.
+run cache '^(reduced |played back )' "$out/cache/wall.qvc, pieces.qvc, cache_frame_NNN.obj" \
+  bash -c '"$0" samples/cache_demo.py "$1" "$2" && "$0" samples/cache_demo.py --play "$1" "$2"' \
+  "$bin/qvhost" "$out/rigid/wall_sim.qvs" "$out/cache"
 run voronoi '^(fragments|closed|volume):' "$out/torus_voronoi.obj" \
   "$bin/fracture_demo" "${mesh[voronoi]}" "$out/torus_voronoi.obj" --lattice voronoi --count 50 --seed 1
 run tetra '^(fragments|closed|volume):' "$out/torus_tetra.obj" \

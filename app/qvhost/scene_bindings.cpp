@@ -430,6 +430,12 @@ void set_param(const ScriptAnim& a, const py::object& name, const py::object& va
   for (size_t i = 0; i < items.size(); ++i) write_one(a, p.block, *p.def, t, static_cast<int>(i), items[i]);
 }
 
+Control* controller_of(const ScriptAnim& a) {
+  auto* c = dynamic_cast<Control*>(a.Get());
+  if (!c) throw RuntimeError((L"A " + a.ClassName() + L" is not a controller").c_str());
+  return c;
+}
+
 // ---- mixin interfaces on objects ------------------------------------------
 
 py::object mixin(const ScriptAnim& a, const std::wstring& name) {
@@ -586,24 +592,21 @@ void bind_objects(py::module_& m) {
       .def("__setitem__", [](const ScriptAnim& a, const py::object& n, const py::object& v) { set_param(a, n, v, py::none()); })
       .def_property_readonly("interfaces", &mixin_names)
       .def("key_times", [](const ScriptAnim& a) {
-        auto* c = dynamic_cast<Control*>(a.Get());
-        if (!c) throw RuntimeError((L"A " + a.ClassName() + L" is not a controller").c_str());
+        Control* c = controller_of(a);
         std::vector<double> frames;
         for (int i = 0; i < c->NumKeys(); ++i)
           frames.push_back(static_cast<double>(c->GetKeyTime(i)) / GetTicksPerFrame());
         return frames;
       }, "A controller's key times in frames, in order.")
-      .def("sub_controllers", [](const ScriptAnim& a) {
-        py::list out;
-        Animatable* an = a.Get();
-        for (int i = 0; i < an->NumSubs(); ++i) {
-          Animatable* sub = an->SubAnim(i);
-          auto* c = sub ? static_cast<Control*>(sub->GetInterface(I_CONTROL)) : nullptr;
-          out.append(c ? anim_object(c) : py::none());
-        }
-        return out;
-      }, "The sub-animations that are controllers, in order (None for the others); a PRS controller's are "
-         "its position, rotation and scale controllers.")
+      .def_property_readonly("position_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetPositionController());
+      }, "A transform controller's position controller (None without one).")
+      .def_property_readonly("rotation_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetRotationController());
+      }, "A transform controller's rotation controller (None without one).")
+      .def_property_readonly("scale_controller", [](const ScriptAnim& a) {
+        return anim_object(controller_of(a)->GetScaleController());
+      }, "A transform controller's scale controller (None without one).")
       .def("__getattr__", &mixin)
       .def("__eq__", [](const ScriptAnim& a, const py::object& b) {
         return py::isinstance<ScriptAnim>(b) && b.cast<const ScriptAnim&>().Watch()->Target() == a.Watch()->Target();

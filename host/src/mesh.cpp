@@ -470,6 +470,23 @@ void Mesh::setMapSupport(int mp, bool support) {
     m.tf[f] = TVFace(faces[f].v[0], faces[f].v[1], faces[f].v[2]);
 }
 
+void Mesh::ApplyUVWMap(int type, float utile, float vtile, float, int uflip, int vflip, int, int,
+                       const Matrix3& tm, int mp) {
+  if (type != MAP_PLANAR) return;
+  setMapSupport(mp, true);
+  MeshMap& m = Map(mp);
+  m.tv.resize(verts.size());
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    const Point3 p = verts[i] * tm;
+    float u = (p.x + 1.0f) * 0.5f * utile, v = (p.y + 1.0f) * 0.5f * vtile;
+    if (uflip) u = utile - u;
+    if (vflip) v = vtile - v;
+    m.tv[i] = UVVert(u, v, 0.0f);
+  }
+  m.tf.resize(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) m.tf[f] = TVFace(faces[f].v[0], faces[f].v[1], faces[f].v[2]);
+}
+
 MeshMap& Mesh::Map(int mp) {
   if (mp < -NUM_HIDDENMAPS || mp >= getNumMaps())
     throw std::out_of_range("map channel " + std::to_string(mp) + " does not exist (the mesh has " +

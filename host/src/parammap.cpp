@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "host/controls.h"
 #include "host/custcont.h"
@@ -33,18 +34,23 @@ float spinner_units(const ParamDef& d) { return d.BaseType() == TYPE_ANGLE ? 180
 class ParamMap;
 
 // Picks a node for a pick-node button's parameter.
+// The parameter's prompt shows while the mode is on.
 class NodePicker : public PickModeCallback {
  public:
-  NodePicker(ParamMap* map, ParamID id) : map_(map), id_(id) {}
+  NodePicker(ParamMap* map, ParamID id, std::wstring prompt) : map_(map), id_(id), prompt_(std::move(prompt)) {}
   BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp*, IPoint2 m, int) override {
     return ip->PickNode(hWnd, m, nullptr) ? TRUE : FALSE;
   }
   BOOL Pick(IObjParam* ip, ViewExp* vpt) override;
-  void ExitMode(IObjParam*) override;
+  void EnterMode(IObjParam* ip) override {
+    if (ip && !prompt_.empty()) ip->PushPrompt(prompt_.c_str());
+  }
+  void ExitMode(IObjParam* ip) override;
 
  private:
   ParamMap* map_;
   ParamID id_;
+  std::wstring prompt_;
 };
 
 class ParamMap : public IParamMap2 {
@@ -378,7 +384,7 @@ class ParamMap : public IParamMap2 {
           const bool on = b && b->IsChecked();
           if (b) ReleaseICustButton(b);
           if (on) {
-            picker_ = std::make_unique<NodePicker>(this, p.ID);
+            picker_ = std::make_unique<NodePicker>(this, p.ID, module_string(module_, p.prompt));
             GetCOREInterface()->SetPickMode(picker_.get());
           } else if (GetCOREInterface()->GetCurPickMode() == picker_.get()) {
             GetCOREInterface()->ClearPickMode();
@@ -417,7 +423,10 @@ BOOL NodePicker::Pick(IObjParam*, ViewExp* vpt) {
   return TRUE;
 }
 
-void NodePicker::ExitMode(IObjParam*) { map_->PickEnded(id_); }
+void NodePicker::ExitMode(IObjParam* ip) {
+  map_->PickEnded(id_);
+  if (ip && !prompt_.empty()) ip->PopPrompt();
+}
 
 }  // namespace
 

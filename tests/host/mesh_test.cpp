@@ -267,3 +267,32 @@ TEST(Mesh, VertexDataChannels) {
   EXPECT_FALSE(m.vDataSupport(0));
   EXPECT_EQ(m.vertexFloat(0), nullptr);
 }
+
+TEST(Mesh, PlanarMappingThroughItsTransform) {
+  Mesh m;
+  m.setNumVerts(4);
+  m.setNumFaces(2);
+  m.setVert(0, -1, -1, 3);
+  m.setVert(1, 1, -1, 0);
+  m.setVert(2, 1, 1, 0);
+  m.setVert(3, 0, 0.5f, -2);
+  m.faces[0].setVerts(0, 1, 2);
+  m.faces[1].setVerts(2, 3, 0);
+  // Channel 2 is made; the square [-1, 1]^2 of the mapping's space is [0, 1]^2.
+  m.ApplyUVWMap(MAP_PLANAR, 1, 1, 1, 0, 0, 0, 0, Matrix3(), 2);
+  ASSERT_TRUE(m.mapSupport(2));
+  ASSERT_EQ(m.getNumMapVerts(2), 4);
+  EXPECT_EQ(m.Map(2).tv[0], UVVert(0, 0, 0));
+  EXPECT_EQ(m.Map(2).tv[2], UVVert(1, 1, 0));
+  EXPECT_EQ(m.Map(2).tv[3], UVVert(0.5f, 0.75f, 0.0f));
+  ASSERT_EQ(m.getNumMapFaces(2), 2);
+  EXPECT_EQ(m.Map(2).tf[1], TVFace(2, 3, 0));
+  // Scaled by 2, tiled twice in u and flipped in v.
+  m.ApplyUVWMap(MAP_PLANAR, 2, 1, 1, 0, 1, 0, 0, ScaleMatrix(Point3(0.5f, 0.5f, 0.5f)), 2);
+  EXPECT_EQ(m.Map(2).tv[0], UVVert(0.5f, 0.75f, 0.0f));
+  EXPECT_EQ(m.Map(2).tv[3], UVVert(1.0f, 1 - 0.625f, 0.0f));
+  // Other mapping types are not the stand-in's: the channel is left alone.
+  const MeshMap before = m.Map(2);
+  m.ApplyUVWMap(MAP_PLANAR + 4, 1, 1, 1, 0, 0, 0, 0, Matrix3(), 2);
+  EXPECT_EQ(m.Map(2), before);
+}

@@ -14,7 +14,7 @@
 namespace {
 
 #ifdef QV_DEMO_BUILD_DIR
-const char* const kSamples[] = {"shatter", "rigid", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters",
+const char* const kSamples[] = {"shatter", "rigid", "cache", "voronoi", "tetra", "connect", "bomb", "qvbp", "clusters",
                                 "cracks", "utils"};
 
 class DemoScript : public ::testing::Test {
@@ -49,7 +49,7 @@ class DemoScript : public ::testing::Test {
 TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   const qvtest::ProgramRun r = demo("");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_LT(lines(r.output).size(), 64u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 68u) << r.output;
   for (const char* name : kSamples) {
     EXPECT_TRUE(shows(r.output, name, "ok"))
         << name << "\n" << r.output;
@@ -62,7 +62,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
                             "  moved: ", "  on the ground: 10 of 10 boxes", "  faces 1846 of 1846", "  closed True",
                             "  fewer elements than pieces: ok",
                             "3 groups: faces 36 of 36, volume kept ok (1384.000000 of 1384.000000)",
-                            "\ndemo: 10 samples, 10 ok, 0 failed, "})
+                            "  played back 101 frames of wall.qvc", "  reduced keys of 30 exploded pieces ",
+                            "\ndemo: 11 samples, 11 ok, 0 failed, "})
     EXPECT_NE(r.output.find(check), std::string::npos) << check << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 0\n")) << r.output;
   // The listener and the prompts go to the log, whole.
@@ -71,7 +72,8 @@ TEST_F(DemoScript, EverySampleShowsItsCheckOnOneScreenAndKeepsItsWholeOutput) {
   EXPECT_NE(whole.find("ModifyObject begin\n"), std::string::npos) << whole;
   EXPECT_NE(whole.find("prompt: "), std::string::npos) << whole;
   EXPECT_EQ(r.output.find("ModifyObject begin"), std::string::npos) << r.output;
-  for (const char* file : {"torus_shatter.obj", "rigid/wall_sim.qvs", "torus_tetra.obj", "connect/wall_connect.qvs",
+  for (const char* file : {"torus_shatter.obj", "rigid/wall_sim.qvs", "cache/wall.qvc", "cache/pieces.qvc",
+                           "cache/cache_frame_100.obj", "torus_tetra.obj", "connect/wall_connect.qvs",
                            "bomb/wall_bomb_030.obj", "bomb/wall_bomb.qvs", "qvbp/boxes_frame_100.obj",
                            "clusters/wall_clusters.obj", "cracks/wall_cracks.obj",
                            "script_utils/boxes_exploded.obj"})
@@ -93,15 +95,16 @@ TEST_F(DemoScript, AFailedSampleIsNamedWithItsLastLinesAndFailsTheDemo) {
   const qvtest::ProgramRun r =
       demo("shatter" + open_mesh + " rigid" + open_mesh + " connect" + open_mesh + " bomb" + open_mesh);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_LT(lines(r.output).size(), 64u) << r.output;
+  EXPECT_LT(lines(r.output).size(), 68u) << r.output;
   for (const std::string& shown : std::vector<std::string>{
            "shatter  FAILED", "exit 1; the last lines of " + log("shatter") + ":\n",
            "  | shatter_demo: the first pass failed: PreShatter: Input mesh invalid\n",
            "  | rigid_bomb_demo: the Shatter pass failed: PreShatter: Input mesh invalid\n",
-           "\ndemo: 10 samples, 6 ok, 4 failed (shatter rigid connect bomb), "})
+           "  | cache_demo: no scene ",
+           "\ndemo: 11 samples, 6 ok, 5 failed (shatter rigid cache connect bomb), "})
     EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
   EXPECT_TRUE(r.output.ends_with("; exit 1\n")) << r.output;
-  for (const char* name : {"rigid", "connect", "bomb"})
+  for (const char* name : {"rigid", "cache", "connect", "bomb"})
     EXPECT_TRUE(shows(r.output, name, "FAILED"))
         << name << "\n" << r.output;
   for (const char* name : {"voronoi", "tetra", "qvbp", "clusters", "cracks", "utils"})

@@ -50,6 +50,9 @@ inline constexpr DWORD MESHMAP_VERTCOLOR = 0x4;
 // Left to the channel's users; writers of a fresh channel clear it.
 inline constexpr DWORD MESHMAP_USER_BIT = 0x100;
 
+// Mapping types of Mesh::ApplyUVWMap.
+inline constexpr int MAP_PLANAR = 0;
+
 // Selection levels of a mesh.
 inline constexpr DWORD MESH_OBJECT = 1;
 inline constexpr DWORD MESH_VERTEX = 2;
@@ -326,6 +329,15 @@ class Mesh {
   int getNumVertCol() const { return getNumMapVerts(0); }
   void setNumVertCol(int n, bool keep = false) { setNumMapVerts(0, n, keep); }
   void setNumVCFaces(int n, bool keep = false, int oldCt = 0) { setNumMapFaces(0, n, keep, oldCt); }
+
+  // Gives channel mp (made when missing) one map vertex per vertex and the
+  // mesh's faces as its map faces. Planar: each vertex p, taken through tm,
+  // maps the square [-1, 1]^2 onto [0, 1]^2: u = (p.x + 1) / 2 * utile,
+  // v = (p.y + 1) / 2 * vtile, w = 0; a flip mirrors its coordinate within
+  // the tile (u becomes utile - u). Other types and cap are not the stand-in's:
+  // the channel is left as it is.
+  void ApplyUVWMap(int type, float utile, float vtile, float wtile, int uflip, int vflip, int wflip, int cap,
+                   const Matrix3& tm, int mp = 1);
 
   // Per-vertex float channels (soft selection, weights, ...).
   static constexpr int kMaxVData = 100;

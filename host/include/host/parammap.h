@@ -13,7 +13,8 @@
 // index of its checked button; an int combo box's value is the index of the
 // selected item; an edit box sets its string on Enter and when it loses the
 // focus (a custom edit field only: a plain one is left to the user
-// procedure); a pick-node button starts a pick mode that sets the picked node.
+// procedure); a pick-node button starts a pick mode that sets the picked node,
+// with the parameter's prompt on the prompt line while it is on.
 #include <string>
 #include <vector>
 

@@ -147,6 +147,7 @@ void qvCache_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
   }
   // The record list's pick mode ends with the panel, its button still there.
   if (ip && ip->GetCurPickMode() == &g_pick) ip->ClearPickMode();
+  g_pick.object = nullptr;
   SimpleObject2::EndEditParams(ip, flags, next);
   GetQVCacheDesc()->EndEditParams(ip, this, flags, next);
   CacheCommandModes().End(ip);

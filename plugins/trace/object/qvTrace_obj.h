@@ -4,6 +4,7 @@
 // in a cached chain of stages. The block (reference 0) is all it saves; every
 // stage is rebuilt after loading or cloning.
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,10 +12,9 @@
 #include "host/paramblock.h"
 #include "host/simpobj.h"
 #include "stages/border_chains.h"
-#include "stages/border_loops.h"
 #include "stages/build_progress.h"
 #include "stages/pixel_grid.h"
-#include "stages/shell.h"
+#include "stages/shell_output.h"
 
 class IObjParam;
 class ParamBlock2PLCB;
@@ -138,12 +138,11 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   // The relax stage's chains of the interior's borders in the grid.
   std::vector<BorderChain> borderChains;
   // Filled by the shell stage, read by the offsets and the placement.
-  std::vector<BorderLoop> interiorLoops;
-  std::vector<BorderLoop> exteriorLoops;
-  std::vector<SideMapRecord> sideMaps;
-  std::vector<CornerSideRecord> cornerSides;
+  ShellRecords shellRecords;
   // Test hook: how often each stage ran, by the bit of its dirty mask entry.
   std::array<int, 12> stageRuns{};
+  // Test hook: called with a stage's dirty bit as the stage starts.
+  std::function<void(int)> beforeStage;
 
  private:
   // Converts an older block once a load has ended; the object's, so a load

@@ -19,35 +19,6 @@ bool AnyExtension(IParamBlock2* pb, TimeValue t) {
 
 }  // namespace
 
-RefResult qvTrace_obj::NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
-                                        RefMessage message, BOOL propagate) {
-  if (message != REFMSG_CHANGE || hTarget != pblock2 || !pblock2)
-    return SimpleObject2::NotifyRefChanged(changeInt, hTarget, partID, message, propagate);
-  const ParamID id = pblock2->LastNotifyParamID();
-  const TimeValue t = GetCOREInterface()->GetTime();
-  UpdateFeatureSummaries(t);
-  InvalidateForParameter(id, dirtyMask, t);
-  switch (id) {
-    case kEnabled:
-    case kExtend:
-    case kFractureInterior:
-    case kMode:
-    case kRelax:
-    case kRemoveExterior:
-    case kRemoveInterior:
-    case kShellExterior:
-    case kShellInterior:
-    case kShellLock:
-    case kUseColorThresholdH:
-    case kUseColorThresholdS:
-      UpdateRolloutEnabling(false);
-      break;
-    default:
-      break;
-  }
-  return SimpleObject2::NotifyRefChanged(changeInt, hTarget, partID, message, propagate);
-}
-
 void qvTrace_obj::UpdateFeatureSummaries(TimeValue t) {
   IParamBlock2* pb = pblock2;
   if (!pb) return;

@@ -162,30 +162,34 @@ bool BuildShell(Mesh& mesh, BitArray& faceSet, std::vector<BorderLoop>& loops, s
   }
   faceSet.SetSize(mesh.getNumFaces(), 1);
 
-  // One record per element: its front and back vertices.
+  // One record per element: its front and back vertices. The elements are
+  // found once for all loops; a side face is never part of a record.
   const AdjEdgeList ael(mesh);
   const AdjFaceList afl(mesh, ael);
-  BitArray handled(mesh.getNumFaces());
+  const FaceElementList elements(mesh, afl);
+  std::vector<int> firstFace(static_cast<std::size_t>(elements.count) + 1, 0);
+  for (int f = 0; f < sideStart; ++f) ++firstFace[elements[f] + 1];
+  for (std::size_t e = 0; e < elements.count; ++e) firstFace[e + 1] += firstFace[e];
+  std::vector<int> facesOf(static_cast<std::size_t>(firstFace.back()));
+  {
+    std::vector<int> fill(firstFace.begin(), firstFace.end() - 1);
+    for (int f = 0; f < sideStart; ++f) facesOf[static_cast<std::size_t>(fill[elements[f]]++)] = f;
+  }
+  std::vector<char> handled(elements.count, 0);
   std::vector<char> given(static_cast<std::size_t>(mesh.getNumVerts()), 0);
   std::vector<int> empty;
   for (std::size_t l = 0; l < loops.size(); ++l) {
     BorderLoop& loop = loops[l];
     const int F = loop.edges.empty() ? -1 : loop.edges.front().face;
-    if (F >= 0 && !handled[F]) {
-      BitArray element(mesh.getNumFaces());
-      mesh.ElementFromFace(F, element, &afl);
-      for (int f = sideStart; f < mesh.getNumFaces(); ++f) element.Clear(f);
-      element &= ~handled;
-      if (!element.IsEmpty()) {
-        handled |= element;
-        for (int f = 0; f < mesh.getNumFaces(); ++f) {
-          if (!element[f]) continue;
-          const Face& fc = mesh.faces[static_cast<std::size_t>(f)];
-          for (DWORD v : fc.v) {
-            if (given[v]) continue;
-            given[v] = 1;
-            (fc.getMatID() > 5 ? loop.backVerts : loop.frontVerts).insert(static_cast<int>(v));
-          }
+    if (F >= 0 && F < sideStart && !handled[elements[F]]) {
+      const DWORD e = elements[F];
+      handled[e] = 1;
+      for (int k = firstFace[e]; k < firstFace[e + 1]; ++k) {
+        const Face& fc = mesh.faces[static_cast<std::size_t>(facesOf[static_cast<std::size_t>(k)])];
+        for (DWORD v : fc.v) {
+          if (given[v]) continue;
+          given[v] = 1;
+          (fc.getMatID() > 5 ? loop.backVerts : loop.frontVerts).insert(static_cast<int>(v));
         }
       }
     }

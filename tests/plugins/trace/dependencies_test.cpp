@@ -83,8 +83,9 @@ TEST_F(TraceDependencies, AChangeDirtiesExactlyTheStagesItAffects) {
        kShellInteriorAmount, Sets({{kShellInteriorAmount, 3}}), 0xF},
       {"shell lock, shell unchanged", Sets({{kShellExterior, 1}, {kShellExteriorAmount, 1}}), kShellLock,
        Sets({{kShellLock, 0}}), 0xF},
+      // The lock copied the exterior amount; the interior's own is set back to 0 after it.
       {"shell lock switches the interior shell", Sets({{kShellInterior, 1}, {kShellExterior, 1},
-                                                        {kShellExteriorAmount, 1}}),
+                                                        {kShellExteriorAmount, 1}, {kShellInteriorAmount, 0}}),
        kShellLock, Sets({{kShellLock, 0}}), 0x1F},
       {"shell exterior switch, exterior removed", Sets({{kRemoveExterior, 1}}), kShellExterior,
        Sets({{kShellExterior, 1}}), 0},

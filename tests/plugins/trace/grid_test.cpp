@@ -259,10 +259,13 @@ TEST_F(TraceGrid, AWatchedBitmapTellsTheObjectWhenItsFileChanges) {
   ASSERT_TRUE(ob->LoadSourceBitmap(ob->pblock2->GetBitmap(kBitmap, 0), true));
   ob->dirtyMask = 0;
   host::PumpMessages(10);
-  EXPECT_EQ(ob->dirtyMask, 0);
+  EXPECT_EQ(ob->stageRuns[10], 0);
+  // A change reloads and rebuilds every stage.
   write("longer");
   host::PumpMessages(10);
-  EXPECT_EQ(ob->dirtyMask, 0xFFF);
+  EXPECT_EQ(ob->stageRuns[10], 1);
+  EXPECT_EQ(ob->stageRuns[0], 1);
+  EXPECT_EQ(ob->dirtyMask, 0);
   ob->DeleteThis();
   std::remove(path.c_str());
 }
@@ -313,11 +316,15 @@ TEST_F(TraceGrid, PlaceholderPlane) {
   ASSERT_TRUE(m.mapSupport(1));
   EXPECT_EQ(m.getNumMapFaces(1), 2);
   EXPECT_EQ(m.getNumMapVerts(1), 4);
-  // The object's mesh until the pipeline exists, valid as long as its size.
+  // Without a source the build gives one exterior rectangle of the size,
+  // its mesh valid at the time it was built for.
   ob->pblock2->SetValue(kWidth, 0, 4.0f);
   ob->UpdateMesh(0);
-  EXPECT_EQ(ob->mesh.verts[0], Point3(2, -5, 0));
-  EXPECT_TRUE(ob->ivalid == FOREVER);
+  EXPECT_EQ(ob->mesh.getNumFaces(), 2);
+  const Box3 box = ob->mesh.getBoundingBox();
+  EXPECT_EQ(box.pmin, Point3(-2, -5, 0));
+  EXPECT_EQ(box.pmax, Point3(2, 5, 0));
+  EXPECT_TRUE(ob->ivalid == Interval(0, 0));
   ob->DeleteThis();
 }
 

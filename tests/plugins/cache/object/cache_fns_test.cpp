@@ -9,6 +9,8 @@
 #include "cache_fixtures.h"
 #include "cache_object_fixture.h"
 #include "file/reader_registry.h"
+#include "host/controls.h"
+#include "host/dialog.h"
 #include "host/fp_call.h"
 #include "host/hold.h"
 #include "host/interface.h"
@@ -17,6 +19,7 @@
 #include "host/mxs_value.h"
 #include "object/cache_classdesc.h"
 #include "object/cache_fns.h"
+#include "object/cache_group_dialogs.h"
 #include "object/cache_params.h"
 #include "object/cache_text.h"
 
@@ -275,6 +278,43 @@ TEST_F(CacheFns, GroupsAreAddedNamedAndFilled) {
   EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Remove All Groups");
   ASSERT_TRUE(host::Undo());
   EXPECT_EQ(Groups().count(), 2);
+}
+
+TEST_F(CacheFns, AnEmptyNameAsksForOneUntilItIsFreeAndCancelChangesNothing) {
+  ASSERT_EQ(Call(L"addGroup", {}, {{L"groupName", Str(L"Group001")}}), L"true");
+  // The rollout's "New Group..": the dialog offers the next free name; a
+  // taken one asks again, OK on a free one adds it.
+  std::vector<std::wstring> offered;
+  const auto answer = [&offered](const wchar_t* typed, bool ok) {
+    host::ScriptModalDialog([&offered, typed, ok](HWND dlg) {
+      wchar_t text[64] = {};
+      GetDlgItemText(dlg, IDC_GROUP_NAME, text, 64);
+      offered.push_back(text);
+      host::TypeText(GetDlgItem(dlg, IDC_GROUP_NAME), typed);
+      host::ClickButton(GetDlgItem(dlg, ok ? IDOK : IDCANCEL));
+    });
+  };
+  answer(L"Group001", true);
+  answer(L"Rubble", true);
+  ASSERT_TRUE(obj->addGroupUndoable(MSTR(), false, true));
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"Group002", L"Group001"}));
+  ASSERT_EQ(Groups().count(), 2);
+  EXPECT_EQ(std::wstring(Groups().at(1).getName().data()), L"Rubble");
+  const int steps = theHold.UndoCount();
+  answer(L"Dust", false);
+  EXPECT_FALSE(obj->addGroupUndoable(MSTR(), false, true));
+  EXPECT_EQ(Groups().count(), 2);
+
+  // renameGroup with an empty new name starts from the old one.
+  offered.clear();
+  answer(L"Gravel", true);
+  EXPECT_EQ(Call(L"renameGroup", {Str(L"Rubble"), Str(L"")}), L"true");
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"Rubble"}));
+  EXPECT_EQ(std::wstring(Groups().at(1).getName().data()), L"Gravel");
+  answer(L"Sand", false);
+  EXPECT_EQ(Call(L"renameGroup", {Str(L"Gravel"), Str(L"")}), L"false");
+  EXPECT_EQ(theHold.UndoCount(), steps + 1);
+  EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Rename Group");
 }
 
 TEST_F(CacheFns, GroupSettingsAndTheirErrors) {

@@ -9,6 +9,7 @@
 #include "cache_fixtures.h"
 #include "cache_object_fixture.h"
 #include "host/controls.h"
+#include "host/gdi.h"
 #include "host/history_list.h"
 #include "host/requests.h"
 #include "object/cache_file_dialogs.h"
@@ -92,6 +93,36 @@ TEST_F(CacheFileDialogs, PlusConfirmsTheNextTake) {
   });
   AssetUser asset;
   EXPECT_FALSE(openCacheFileDialog(asset, nullptr));
+}
+
+TEST_F(CacheFileDialogs, ResizingKeepsPlusBesideOkAndTheHistoryAsWideAsTheButtons) {
+  host::ScriptFileDialogAction([](HWND dlg) {
+    HWND hook = host::FileDialogHook(dlg);
+    // The dialog lays its buttons out anew when resized.
+    SetWindowPos(GetDlgItem(dlg, IDOK), nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(dlg, IDCANCEL), nullptr, 585, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    host::ResizeWindow(dlg, 700, 480);
+    const auto inHook = [hook](int id, HWND from) {
+      RECT r;
+      GetWindowRect(GetDlgItem(from, id), &r);
+      POINT a{r.left, r.top}, b{r.right, r.bottom};
+      ScreenToClient(hook, &a);
+      ScreenToClient(hook, &b);
+      return RECT{a.x, a.y, b.x, b.y};
+    };
+    const RECT ok = inHook(IDOK, dlg);
+    const RECT cancel = inHook(IDCANCEL, dlg);
+    const RECT plus = inHook(IDC_NEXT_TAKE, hook);
+    const RECT history = inHook(IDC_HISTORY, hook);
+    EXPECT_EQ(plus.left, ok.left - 28);
+    EXPECT_EQ(plus.right - plus.left, 24);
+    EXPECT_EQ(plus.top, ok.top);
+    EXPECT_EQ(plus.bottom - plus.top, ok.bottom - ok.top);
+    EXPECT_EQ(history.right, cancel.right);
+  });
+  AssetUser asset;
+  WStr name(L"");
+  EXPECT_FALSE(getSaveCacheFileName(asset, nullptr, name, false));
 }
 
 TEST_F(CacheFileDialogs, AnExistingFileIsReplacedOnlyOnYesAndNothingIsDeleted) {

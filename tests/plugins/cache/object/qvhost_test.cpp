@@ -167,6 +167,10 @@ TEST(CacheInQvhost, ThePanelDrivenByClicks) {
             "inches to miles 63360.0\n"
             "recorded panel.qvc True 132\n"
             "status True nodes 11\n"
+            "new after no '' Save Cache\n"
+            "new after yes panel.qvc\n"
+            "type error: argument 'answer' of answer_message_box wants one of 'ok', 'cancel', 'abort', 'retry', "
+            "'ignore', 'yes', 'no', got str 'maybe'\n"
             "boxes [('Write Error!', 'File not found.')]\n"
             "loaded junk.qvc 0 Read past EOF.\n"
             "info ['', '', '']\n"
@@ -177,6 +181,54 @@ TEST(CacheInQvhost, ThePanelDrivenByClicks) {
             "closed []\n");
   EXPECT_NE(run.output.find("temporary prompt: Writing Cache (100 %) ..."), std::string::npos);
 }
+
+#ifdef QV_RIGID_SAMPLES
+// The cache sample over a Rigid run of ten pieces (the shortest run of the
+// Rigid sample whose pieces come to rest is about 100 frames): the wall recorded
+// and played back in a fresh host, its baked pieces recorded, exploded and
+// key-reduced, each step checked by the sample itself.
+TEST(CacheInQvhost, ARigidSimulationRecordsPlaysExplodesAndReduces) {
+  const std::string dir = ScratchDir() + "/rigid_cache";
+  std::filesystem::remove_all(dir);
+  const qvtest::ProgramRun sim = qvtest::RunProgram(Host("samples/rigid_demo.py samples/wall.obj '" + dir + "' 10 100"));
+  ASSERT_EQ(sim.status, 0) << sim.output;
+  const std::string args = " '" + dir + "/wall_sim.qvs' '" + dir + "/cache'";
+  const qvtest::ProgramRun record = qvtest::RunProgram(Host("samples/cache_demo.py" + args));
+  EXPECT_EQ(record.status, 0) << record.output;
+  for (const char* line : {"recorded wall into wall.qvc: 1 element, frames 0 to 100, 101 samples\n",
+                           "exploded 10 pieces at 101 frames into keyed objects", "reduced keys ",
+                           "undo brought back all "})
+    EXPECT_NE(record.output.find(line), std::string::npos) << line << "\n" << record.output;
+  const qvtest::ProgramRun play = qvtest::RunProgram(Host("samples/cache_demo.py --play" + args));
+  EXPECT_EQ(play.status, 0) << play.output;
+  EXPECT_NE(play.output.find("played back 101 frames of wall.qvc: every vertex within 1.0e-04"), std::string::npos)
+      << play.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/cache/cache_frame_100.obj"));
+
+  // A frame moved out of place, and a missing scene: each says why and fails.
+  const std::string frame = dir + "/wall_frame_017.obj";
+  std::string text;
+  {
+    std::ifstream in(frame);
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("v ")) {
+        std::istringstream v(line.substr(2));
+        float x = 0, y = 0, z = 0;
+        v >> x >> y >> z;
+        line = "v " + std::to_string(x + 0.5f) + " " + std::to_string(y) + " " + std::to_string(z);
+      }
+      text += line + "\n";
+    }
+  }
+  std::ofstream(frame) << text;
+  const qvtest::ProgramRun off = qvtest::RunProgram(Host("samples/cache_demo.py --play" + args));
+  EXPECT_EQ(off.status, 1) << off.output;
+  EXPECT_NE(off.output.find("cache_demo: frame 17 is not where the wall was"), std::string::npos) << off.output;
+  const qvtest::ProgramRun missing = qvtest::RunProgram(Host("samples/cache_demo.py '" + dir + "/none.qvs'"));
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_NE(missing.output.find("cache_demo: no scene "), std::string::npos) << missing.output;
+}
+#endif
 #endif
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/custcont.h"
 #include "host/gdi.h"
 #include "host/interface.h"
+#include "host/light.h"
 #include "host/object_display.h"
 #include "host/parammap.h"
 #include "host/ui_color.h"
@@ -99,6 +100,70 @@ TEST_F(CacheRollouts, OpeningInstallsAndClosingRemovesEverything) {
   EXPECT_EQ(PanelTitles(), expected);
   EXPECT_EQ(GetWindowLongPtr(Ctrl(kMapCacheFile, IDC_STATUS), GWLP_WNDPROC),
             reinterpret_cast<LONG_PTR>(&progressStatusWndProc));
+}
+
+TEST_F(CacheRollouts, PickButtonsAskForTheirNodeAndTheValidatorsChoose) {
+  Open();
+  obj->pblock2->SetValue(kTriggerMode, 0, kTriggerOmniLight);
+  ASSERT_TRUE(Press(kMapPlayback, IDC_PICK_OMNI));
+  EXPECT_NE(GetCOREInterface()->GetCurPickMode(), nullptr);
+  EXPECT_EQ(host::CurrentPrompt(), L"Pick an Omni light");
+  INode* box = AddBoxes({L"Box"})[0];
+  auto* omni = static_cast<Object*>(
+      static_cast<Animatable*>(GetCOREInterface()->CreateInstance(LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID)));
+  INode* lamp = GetCOREInterface()->CreateObjectNode(omni);
+  // What a pick would set: a box is refused, the omni light taken.
+  obj->pblock2->SetValue(kTriggerOmni, 0, box);
+  EXPECT_EQ(obj->pblock2->GetINode(kTriggerOmni), nullptr);
+  obj->pblock2->SetValue(kTriggerOmni, 0, lamp);
+  EXPECT_EQ(obj->pblock2->GetINode(kTriggerOmni), lamp);
+  GetCOREInterface()->ClearPickMode();
+  EXPECT_EQ(host::CurrentPrompt(), L"");
+
+  obj->pblock2->SetValue(kExplodeTo, 0, 3);
+  ASSERT_TRUE(Press(kMapExplode, IDC_EXPLODE_PICK));
+  EXPECT_EQ(host::CurrentPrompt(), L"Pick an object to use as source");
+  obj->pblock2->SetValue(kExplodeToNode, 0, node);  // the object's own node
+  EXPECT_EQ(obj->pblock2->GetINode(kExplodeToNode), nullptr);
+  obj->pblock2->SetValue(kExplodeToNode, 0, box);
+  EXPECT_EQ(obj->pblock2->GetINode(kExplodeToNode), box);
+  // The record list's Pick replaces the mode; pressed again, it ends.
+  ASSERT_TRUE(Press(kMapRecord, IDC_PICK));
+  EXPECT_EQ(host::CurrentPrompt(), L"Select objects to add");
+  ASSERT_TRUE(Press(kMapRecord, IDC_PICK));
+  EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+  EXPECT_EQ(host::CurrentPrompt(), L"");
+  ICustButton* pick = GetICustButton(Ctrl(kMapRecord, IDC_PICK));
+  ASSERT_NE(pick, nullptr);
+  EXPECT_FALSE(pick->IsChecked());
+  ReleaseICustButton(pick);
+}
+
+TEST_F(CacheRollouts, TheFrameSpinnerFollowsTheTimeWhileThePanelIsOpen) {
+  Open();
+  ASSERT_TRUE(obj->addGroupUndoable(L"Frames", false, false));
+  ASSERT_TRUE(obj->setGroupModeUndoable(L"Frames", 4, true));
+  ASSERT_EQ(obj->playback->groups.selected(), 0);
+  const int tpf = GetTicksPerFrame();
+  AnimateOn();
+  obj->pblock2->SetValue(kElementFrames, 10 * tpf, 5.0f, 0);
+  obj->pblock2->SetValue(kElementFrames, 20 * tpf, 8.0f, 0);
+  AnimateOff();
+  struct Case {
+    int frame;
+    bool key;
+  };
+  for (const Case c : {Case{20, true}, Case{15, false}, Case{10, true}}) {
+    GetCOREInterface()->SetTime(c.frame * tpf);
+    ISpinnerControl* s = GetISpinner(Ctrl(kMapPerElement, 1075));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->GetFVal(), obj->pblock2->GetFloat(kElementFrames, c.frame * tpf, 0)) << c.frame;
+    EXPECT_EQ(s->GetKeyBrackets() != FALSE, c.key) << c.frame;
+    ReleaseISpinner(s);
+  }
+  // Closed, the time moves without the object hearing of it.
+  host::SetEditedObject(nullptr);
+  GetCOREInterface()->SetTime(12 * tpf);
 }
 
 TEST_F(CacheRollouts, ButtonsGetTheirImagesHighlightsAndTooltips) {

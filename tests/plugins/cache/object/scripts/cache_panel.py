@@ -48,13 +48,30 @@ q.press("Record", 1011)
 print("recorded", os.path.basename(cache["fileName"]), os.path.isfile(target), node.evaluate(0)["faces"])
 print("status", q.control("Cache File", 1025)["text"].startswith("F:"), "nodes", q.control("File Info", 1105)["text"])
 
+# New.. on a file that exists asks first: No shows the dialog again (here
+# cancelled), Yes takes the file.
+cache["fileName"] = ""
+q.answer_file_dialog(target)
+q.answer_message_box("no")
+q.answer_file_dialog(None)
+q.press("Cache File", 1026)
+print("new after no", repr(cache["fileName"]), q.message_boxes()[-1][0])
+q.answer_file_dialog(target)
+q.answer_message_box("yes")
+q.press("Cache File", 1026)
+print("new after yes", os.path.basename(cache["fileName"]))
+try:
+    q.answer_message_box("maybe")
+except q.ScriptTypeError as e:
+    print("type error:", e)
+
 # A file in the way of the temporaries' folder makes the write fail.
 blocked = os.path.join(out, "blocked")
 os.makedirs(blocked, exist_ok=True)
 open(os.path.join(blocked, ".shot.qvc.%d-0.tmp" % os.getpid()), "w").close()
 cache["fileName"] = os.path.join(blocked, "shot.qvc")
 q.press("Record", 1011)
-print("boxes", q.message_boxes())
+print("boxes", q.message_boxes()[-1:])
 
 junk = os.path.join(out, "junk.qvc")
 with open(junk, "wb") as f:
