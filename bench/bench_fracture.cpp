@@ -397,7 +397,9 @@ BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Uni
 // The whole pipeline on the 20,224-triangle sphere at 1000 cells: fragments,
 // damage and every clustering method (texture map, radial, halves, point
 // cloud, debris layers, crumbs), once on one thread and once on all cores,
-// and whether both gave the same final mesh. Then passes over cached
+// and whether both gave the same final mesh, beside the fragmenting pass
+// alone on the same points (the targets: the whole pass within 3x of it, a
+// speed-up of at least 6x over one thread). Then passes over cached
 // fragments and damage, with gluing and without: the first with clustering
 // on, which builds every method's set and glues every cluster, and one in
 // which only the crumb sizes changed, which rebuilds the crumb set and glues
@@ -412,7 +414,8 @@ public:
   float EvalMono(ShadeContext& sc) override { return std::fmod(sc.UVW(1).x * 5.0f, 1.0f) < 0.6f ? 1.0f : 0.0f; }
 };
 
-Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
+// The fragmenting pass alone on the pipeline's sphere and points.
+Api::Handle fractureOnlyEngine() {
   Mesh m = qvtest::MakeHostSphere(80, 128, 50.0f);
   Api::Handle h = Api::New(m, 0, true);
   Interval v = FOREVER;
@@ -420,6 +423,12 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
   Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
   Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 1000, v, 0);
   Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+  return h;
+}
+
+Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
+  Api::Handle h = fractureOnlyEngine();
+  Interval v = FOREVER;
   setDamageMethods(h);
   Api::IQVParams::setParam<int>(h, Id::damage_all_inner, 0, 0, v, 0);
   Api::IQVParams::setParam<float>(h, Id::damage_scr_length, 0, 30.0f, v, 0);
@@ -442,7 +451,7 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
 
 void BM_FullPipeline(benchmark::State& state) {
   BandedMap map;
-  double serial = 0.0, parallel = 0.0;
+  double serial = 0.0, parallel = 0.0, fracture = 0.0;
   struct CrumbRun {
     double full = 0.0, crumbs = 0.0;
   } glued, unglued;
@@ -454,6 +463,8 @@ void BM_FullPipeline(benchmark::State& state) {
     parallel = runPass(hp, false);
     identical = hs->passState().chainBits == hp->passState().chainBits &&
                 sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
+    Api::Handle hf = fractureOnlyEngine();
+    fracture = runPass(hf, false);
 
     // Over cached fragments and damage: a full clustering pass, then one in
     // which only the crumb sizes changed, with gluing on and off.
@@ -478,6 +489,8 @@ void BM_FullPipeline(benchmark::State& state) {
   state.counters["parallel_s"] = parallel;
   state.counters["speedup"] = serial / parallel;
   state.counters["identical"] = identical ? 1 : 0;
+  state.counters["fracture_only_s"] = fracture;
+  state.counters["pass_per_fracture"] = parallel / fracture;
   state.counters["cluster_full_s"] = glued.full;
   state.counters["cluster_crumbs_only_s"] = glued.crumbs;
   state.counters["crumbs_over_full"] = glued.crumbs / glued.full;

@@ -10,7 +10,8 @@
 # 1e-4 relative; a result that fails is kept as OUT.failed-check.obj and the
 # script exits 1. An element is closed when its edges pair up by vertex: a
 # crack kept between two pieces that the weld joined elsewhere leaves them
-# touching there, each side with its own vertices.
+# touching there, each side with its own vertices (where the crack reaches
+# the surface along an edge, both sides' faces meet on that edge).
 #
 #   qvhost samples/cracks_demo.py [IN.obj] [OUT.obj] [R]
 import os

@@ -32,14 +32,17 @@ class Piece:
         return all(n == 1 and edges.get((b, a)) == 1 for (a, b), n in edges.items())
 
     def closed_by_vertices(self):
-        """Every edge used once in each direction, by the file's vertex
-        numbers: what a weld joined, where pieces that only touch (along a
-        crack kept between two of them) keep vertices of their own."""
+        """Every edge used as often in one direction as in the other, by the
+        file's vertex numbers: what a weld joined, where pieces that only
+        touch (along a crack kept between two of them) keep vertices of their
+        own. Where such a crack reaches the element's surface along an edge,
+        the faces of both its sides meet there: that edge is used twice each
+        way."""
         edges = Counter()
         for face in self.faces:
             for a, b in ((0, 1), (1, 2), (2, 0)):
                 edges[(face[a], face[b])] += 1
-        return all(n == 1 and edges.get((b, a)) == 1 for (a, b), n in edges.items())
+        return all(edges.get((b, a)) == n for (a, b), n in edges.items())
 
 
 def read(path):

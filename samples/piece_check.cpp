@@ -20,28 +20,52 @@ double FaceVolume(const Mesh& m, int f) {
          6.0;
 }
 
-int FindRoot(std::vector<int>& p, int i) {
-  while (p[i] != i) i = p[i] = p[p[i]];
-  return i;
+// A union-find that many threads join at once: every link points from a
+// root to a smaller index, so the sets, though not the order of linking,
+// are those of joining one face after another.
+int FindRoot(std::vector<int>& parent, int i) {
+  for (;;) {
+    int p = std::atomic_ref<int>(parent[i]).load(std::memory_order_relaxed);
+    if (p == i) return i;
+    const int g = std::atomic_ref<int>(parent[p]).load(std::memory_order_relaxed);
+    if (g != p) std::atomic_ref<int>(parent[i]).compare_exchange_weak(p, g, std::memory_order_relaxed);
+    i = g;
+  }
 }
 
-// Closed: every directed side appears once, and so does its reverse. The
-// sides sorted both ways round must then be the same list, without repeats.
-bool IsClosed(const Mesh& m, const int* faces, std::size_t count, std::vector<std::uint64_t>& fwd,
-              std::vector<std::uint64_t>& back) {
-  fwd.clear();
-  back.clear();
+void Join(std::vector<int>& parent, int a, int b) {
+  for (;;) {
+    a = FindRoot(parent, a);
+    b = FindRoot(parent, b);
+    if (a == b) return;
+    if (a < b) std::swap(a, b);
+    int expected = a;
+    if (std::atomic_ref<int>(parent[a]).compare_exchange_weak(expected, b, std::memory_order_relaxed)) return;
+  }
+}
+
+// Closed: every side meets exactly one side running the other way. Each
+// side is filed under its ends, lower first, with a bit for its direction;
+// sorted, the sides must come in pairs, one each way, with no third. A side
+// from a vertex to itself runs both ways.
+bool IsClosed(const Mesh& m, const int* faces, std::size_t count, std::vector<std::uint64_t>& sides) {
+  sides.clear();
   for (std::size_t i = 0; i < count; ++i) {
     const Face& f = m.faces[faces[i]];
     for (int k = 0; k < 3; ++k) {
       const std::uint64_t a = f.v[k], b = f.v[(k + 1) % 3];
-      fwd.push_back(a << 32 | b);
-      back.push_back(b << 32 | a);
+      const std::uint64_t key = std::min(a, b) << 33 | std::max(a, b) << 1;
+      sides.push_back(key | (a > b));
+      if (a == b) sides.push_back(key | 1);
     }
   }
-  std::sort(fwd.begin(), fwd.end());
-  std::sort(back.begin(), back.end());
-  return std::adjacent_find(fwd.begin(), fwd.end()) == fwd.end() && fwd == back;
+  std::sort(sides.begin(), sides.end());
+  if (sides.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < sides.size(); i += 2) {
+    if (sides[i] + 1 != sides[i + 1] || (sides[i] & 1) != 0) return false;
+    if (i + 2 < sides.size() && sides[i + 2] >> 1 == sides[i] >> 1) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,28 +78,43 @@ double SignedVolume(const Mesh& m) {
 
 PieceCheck CheckPieces(const Mesh& m) {
   const int nf = m.getNumFaces();
-  std::vector<int> parent(static_cast<std::size_t>(m.getNumVerts()));
-  std::iota(parent.begin(), parent.end(), 0);
-  for (const Face& f : m.faces)
-    for (int k = 1; k < 3; ++k) {
-      const int a = FindRoot(parent, static_cast<int>(f.v[0]));
-      const int b = FindRoot(parent, static_cast<int>(f.v[k]));
-      if (a != b) parent[b] = a;
+  const int nv = m.getNumVerts();
+  constexpr int kGrain = 4096;
+  std::vector<int> parent(static_cast<std::size_t>(nv));
+  tbb::parallel_for(tbb::blocked_range<int>(0, nv, kGrain), [&](const tbb::blocked_range<int>& r) {
+    std::iota(parent.begin() + r.begin(), parent.begin() + r.end(), r.begin());
+  });
+  tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
+    for (int f = r.begin(); f < r.end(); ++f)
+      for (int k = 1; k < 3; ++k) Join(parent, static_cast<int>(m.faces[f].v[0]), static_cast<int>(m.faces[f].v[k]));
+  });
+  // Each face's root, and each root's first face.
+  std::vector<int> rootOf(static_cast<std::size_t>(nf));
+  std::vector<int> firstFace(static_cast<std::size_t>(nv), nf);
+  tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const int root = FindRoot(parent, static_cast<int>(m.faces[f].v[0]));
+      rootOf[f] = root;
+      std::atomic_ref<int> first(firstFace[root]);
+      int seen = first.load(std::memory_order_relaxed);
+      while (f < seen && !first.compare_exchange_weak(seen, f, std::memory_order_relaxed)) {
+      }
     }
+  });
+  // Pieces numbered in order of their first faces.
   PieceCheck out;
+  std::vector<int> pieceOfRoot(static_cast<std::size_t>(nv), -1);
+  for (int f = 0; f < nf; ++f)
+    if (firstFace[rootOf[f]] == f) pieceOfRoot[rootOf[f]] = out.pieces++;
   out.faceGroups.resize(static_cast<std::size_t>(nf));
-  std::vector<int> pieceOfRoot(parent.size(), -1);
-  std::vector<int> sizes;
-  for (int f = 0; f < nf; ++f) {
-    int& piece = pieceOfRoot[FindRoot(parent, static_cast<int>(m.faces[f].v[0]))];
-    if (piece < 0) {
-      piece = static_cast<int>(sizes.size());
-      sizes.push_back(0);
+  std::vector<int> sizes(static_cast<std::size_t>(out.pieces), 0);
+  tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const int piece = pieceOfRoot[rootOf[f]];
+      out.faceGroups[f] = piece;
+      std::atomic_ref<int>(sizes[piece]).fetch_add(1, std::memory_order_relaxed);
     }
-    out.faceGroups[f] = piece;
-    ++sizes[piece];
-  }
-  out.pieces = static_cast<int>(sizes.size());
+  });
   // Faces by piece, each piece's in face order.
   std::vector<int> start(sizes.size() + 1, 0);
   std::partial_sum(sizes.begin(), sizes.end(), start.begin() + 1);
@@ -87,7 +126,7 @@ PieceCheck CheckPieces(const Mesh& m) {
   std::vector<double> volumes(sizes.size(), 0.0);
   std::atomic<int> open{0};
   tbb::parallel_for(tbb::blocked_range<int>(0, out.pieces, 16), [&](const tbb::blocked_range<int>& r) {
-    std::vector<std::uint64_t> fwd, back;
+    std::vector<std::uint64_t> sides;
     int openHere = 0;
     for (int p = r.begin(); p < r.end(); ++p) {
       const int* faces = byPiece.data() + start[p];
@@ -95,7 +134,7 @@ PieceCheck CheckPieces(const Mesh& m) {
       double v = 0.0;
       for (std::size_t i = 0; i < count; ++i) v += FaceVolume(m, faces[i]);
       volumes[p] = v;
-      openHere += !IsClosed(m, faces, count, fwd, back);
+      openHere += !IsClosed(m, faces, count, sides);
     }
     open += openHere;
   });

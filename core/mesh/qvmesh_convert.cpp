@@ -147,6 +147,22 @@ private:
   std::vector<int> targets_;
 };
 
+// Sets the bits i of [0, n) that pass, in ascending order as one loop
+// would (the set keeps the same form), looking for them on all cores.
+template <class Pass>
+void setInOrder(BitArray& bits, int n, const Pass& pass) {
+  constexpr int kChunk = 1 << 14;
+  const int chunks = (n + kChunk - 1) / kChunk;
+  std::vector<std::vector<int>> found(static_cast<std::size_t>(chunks));
+  parallelFor(0, chunks, 1, [&](const QVRange& r) {
+    for (int c = r.begin(); c < r.end(); ++c)
+      for (int i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i)
+        if (pass(i)) found[static_cast<std::size_t>(c)].push_back(i);
+  });
+  for (const std::vector<int>& chunk : found)
+    for (const int i : chunk) bits.Set(i);
+}
+
 }  // namespace
 
 QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
@@ -361,10 +377,8 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
       h.smGroup = f.smGroup < 0 ? 0 : DWORD(f.smGroup);
     }
   });
-  for (int i = 0; i < hv; ++i)
-    if (verts[table.vertSource(i)].flags & kVertSelected) mesh.VertSel().Set(i);
-  for (int j = 0; j < hf; ++j)
-    if (faces[table.faceSource(j)].flags & kFaceSelected) mesh.FaceSel().Set(j);
+  setInOrder(mesh.VertSel(), hv, [&](int i) { return (verts[table.vertSource(i)].flags & kVertSelected) != 0; });
+  setInOrder(mesh.FaceSel(), hf, [&](int j) { return (faces[table.faceSource(j)].flags & kFaceSelected) != 0; });
 
   const bool fromEdges = useEdges && (flags & kMeshEdges);
   const int ne = static_cast<int>(edges.size());
@@ -378,14 +392,11 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
       sel = (f.flags & (kFaceEdgeSel << s)) != 0;
     }
   };
-  for (int j = 0; j < hf; ++j) {
-    const QVFace& f = faces[table.faceSource(j)];
-    for (int s = 0; s < 3; ++s) {
-      bool vis, sel;
-      sideFlags(f, s, vis, sel);
-      if (sel) mesh.EdgeSel().Set(3 * j + s);
-    }
-  }
+  setInOrder(mesh.EdgeSel(), 3 * hf, [&](int j) {
+    bool vis, sel;
+    sideFlags(faces[table.faceSource(j / 3)], j % 3, vis, sel);
+    return sel;
+  });
   parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
     for (int j = r.begin(); j < r.end(); ++j) {
       const QVFace& f = faces[table.faceSource(j)];

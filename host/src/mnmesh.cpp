@@ -383,118 +383,59 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   vfac_built_ = false;
   if (!(thresh >= 0.0f) || !std::isfinite(thresh)) return false;
   if (!edges_built_) BuildEdges();
-  const std::size_t nv = v_.size();
-  // The edges at each vertex as it was; a welded vertex stands for a group
-  // of them, chained through next. Edge ends always name group heads.
-  std::vector<int> first(nv + 1, 0);
-  for (const MNEdge& e : e_) {
-    if (e.GetFlag(MN_DEAD)) continue;
-    ++first[static_cast<std::size_t>(e.v1) + 1];
-    ++first[static_cast<std::size_t>(e.v2) + 1];
+  const int nv = static_cast<int>(v_.size());
+  auto vert = [&](int v) -> MNVert& { return v_[static_cast<std::size_t>(v)]; };
+  auto edge = [&](int e) -> MNEdge& { return e_[static_cast<std::size_t>(e)]; };
+  auto weldable = [&](int v) { return v >= 0 && v < nv && !vert(v).GetFlag(MN_DEAD) && vert(v).GetFlag(flag); };
+  std::vector<int> open;
+  for (int i = 0; i < static_cast<int>(e_.size()); ++i) {
+    const MNEdge& e = edge(i);
+    if (e.GetFlag(MN_DEAD) || e.f2 >= 0 || e.f1 < 0 || e.v1 == e.v2 || !weldable(e.v1) || !weldable(e.v2)) continue;
+    open.push_back(i);
   }
-  for (std::size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
-  std::vector<int> edges(static_cast<std::size_t>(first[nv]));
-  {
+  if (open.size() < 2) return false;
+
+  // Vertex -> edges tables (compressed rows): open edges by start and by
+  // end, and all live edges by either end.
+  auto rows = [&](const std::vector<int>& list, auto&& ends, std::vector<int>& first, std::vector<int>& items) {
+    first.assign(static_cast<std::size_t>(nv) + 1, 0);
+    for (int e : list) ends(e, [&](int v) { ++first[static_cast<std::size_t>(v) + 1]; });
+    for (int i = 0; i < nv; ++i) first[static_cast<std::size_t>(i) + 1] += first[static_cast<std::size_t>(i)];
+    items.resize(static_cast<std::size_t>(first[static_cast<std::size_t>(nv)]));
     std::vector<int> fill(first.begin(), first.end() - 1);
-    for (std::size_t i = 0; i < e_.size(); ++i) {
-      const MNEdge& e = e_[i];
-      if (e.GetFlag(MN_DEAD)) continue;
-      edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(e.v1)]++)] = static_cast<int>(i);
-      edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(e.v2)]++)] = static_cast<int>(i);
-    }
+    for (int e : list) ends(e, [&](int v) { items[static_cast<std::size_t>(fill[static_cast<std::size_t>(v)]++)] = e; });
+  };
+  std::vector<int> outFirst, outEdges, inFirst, inEdges, atFirst, atEdges;
+  rows(open, [&](int e, auto&& add) { add(edge(e).v1); }, outFirst, outEdges);
+  rows(open, [&](int e, auto&& add) { add(edge(e).v2); }, inFirst, inEdges);
+  {
+    std::vector<int> live;
+    live.reserve(e_.size());
+    for (int i = 0; i < static_cast<int>(e_.size()); ++i)
+      if (!edge(i).GetFlag(MN_DEAD) && edge(i).v1 >= 0 && edge(i).v2 >= 0) live.push_back(i);
+    rows(live, [&](int e, auto&& add) { add(edge(e).v1); add(edge(e).v2); }, atFirst, atEdges);
   }
-  std::vector<int> next(nv, -1), tail(nv);
-  for (std::size_t i = 0; i < nv; ++i) tail[i] = static_cast<int>(i);
-  // Calls fn(edge) for every live edge at group v until it returns true.
-  auto each_edge = [&](int v, auto&& fn) {
-    for (int m = v; m >= 0; m = next[static_cast<std::size_t>(m)])
-      for (int h = first[static_cast<std::size_t>(m)]; h < first[static_cast<std::size_t>(m) + 1]; ++h) {
-        const int e = edges[static_cast<std::size_t>(h)];
-        if (!e_[static_cast<std::size_t>(e)].GetFlag(MN_DEAD) && fn(e)) return true;
-      }
-    return false;
-  };
-  auto on_border = [&](int v) { return each_edge(v, [&](int e) { return e_[static_cast<std::size_t>(e)].f2 < 0; }); };
-  auto edge_to = [&](int v, int x) {
-    int found = -1;
-    each_edge(v, [&](int e) {
-      if (e_[static_cast<std::size_t>(e)].OtherVert(v) != x) return false;
-      found = e;
-      return true;
-    });
-    return found;
+  auto each = [](const std::vector<int>& first, const std::vector<int>& items, int v, auto&& fn) {
+    for (int h = first[static_cast<std::size_t>(v)]; h < first[static_cast<std::size_t>(v) + 1]; ++h)
+      fn(items[static_cast<std::size_t>(h)]);
   };
 
-  // Welds keep every edge to at most two faces: a and b may not share an
-  // edge, and every neighbour they share must be reached by two open edges
-  // running against each other, which become one.
-  std::vector<std::pair<int, int>> joins;
-  auto weld = [&](int a, int b) {
-    if (edge_to(a, b) >= 0) return false;
-    joins.clear();
-    const bool refused = each_edge(b, [&](int eb) {
-      const MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
-      const int x = E2.OtherVert(b);
-      const int ea = edge_to(a, x);
-      if (ea < 0) return false;
-      const MNEdge& E1 = e_[static_cast<std::size_t>(ea)];
-      const bool against = (E1.v1 == a) == (E2.v1 == x);
-      if (E1.f2 >= 0 || E2.f2 >= 0 || !against) return true;
-      joins.push_back({ea, eb});
-      return false;
-    });
-    if (refused) return false;
-    each_edge(b, [&](int eb) {
-      const MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
-      for (int fi : {E2.f1, E2.f2}) {
-        if (fi < 0) continue;
-        for (int& c : f_[static_cast<std::size_t>(fi)].vtx)
-          if (c == b) c = a;
-      }
-      return false;
-    });
-    for (auto [ea, eb] : joins) {
-      MNEdge& E1 = e_[static_cast<std::size_t>(ea)];
-      MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
-      E1.f2 = E2.f1;
-      for (int& e : f_[static_cast<std::size_t>(E2.f1)].edg)
-        if (e == eb) e = ea;
-      E1.flags |= E2.flags & ~MN_DEAD;
-      E2.SetFlag(MN_DEAD);
-    }
-    each_edge(b, [&](int eb) {
-      MNEdge& E2 = e_[static_cast<std::size_t>(eb)];
-      if (E2.v1 == b) E2.v1 = a;
-      if (E2.v2 == b) E2.v2 = a;
-      return false;
-    });
-    next[static_cast<std::size_t>(tail[static_cast<std::size_t>(a)])] = b;
-    tail[static_cast<std::size_t>(a)] = tail[static_cast<std::size_t>(b)];
-    MNVert& va = v_[static_cast<std::size_t>(a)];
-    MNVert& vb = v_[static_cast<std::size_t>(b)];
-    va.p = (va.p + vb.p) * 0.5f;
-    va.flags |= vb.flags & ~MN_DEAD;
-    vb.SetFlag(MN_DEAD);
-    return true;
-  };
-
-  // Candidates sorted by grid cell; a cell's members are one run.
+  const float threshSq = thresh * thresh;
+  auto near = [&](int p, int q) { return LengthSquared(vert(p).p - vert(q).p) <= threshSq; };
+  // Open edges sorted by the grid cell of their start; a cell is one run.
   const float size = thresh > 0.0f ? thresh : 1.0f;
   struct Cell {
     std::uint64_t key;
-    int v;
+    int e;
+  };
+  auto key_of = [&](const Point3& p, int dx, int dy, int dz) {
+    return cell_key(cell_of(p.x, size) + dx, cell_of(p.y, size) + dy, cell_of(p.z, size) + dz);
   };
   std::vector<Cell> cells;
-  std::vector<int> candidates;
-  for (std::size_t i = 0; i < nv; ++i) {
-    const MNVert& v = v_[i];
-    if (v.GetFlag(MN_DEAD) || !v.GetFlag(flag) || !on_border(static_cast<int>(i))) continue;
-    candidates.push_back(static_cast<int>(i));
-    cells.push_back({cell_key(cell_of(v.p.x, size), cell_of(v.p.y, size), cell_of(v.p.z, size)), static_cast<int>(i)});
-  }
+  cells.reserve(open.size());
+  for (int e : open) cells.push_back({key_of(vert(edge(e).v1).p, 0, 0, 0), e});
   std::sort(cells.begin(), cells.end(),
-            [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.v < r.v; });
-  // Where each cell's run starts, by open addressing on the key.
+            [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.e < r.e; });
   std::size_t slots = 16;
   while (slots < 2 * cells.size()) slots *= 2;
   std::vector<int> runAt(slots, -1);
@@ -505,33 +446,180 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   };
   for (std::size_t i = 0; i < cells.size(); ++i)
     if (i == 0 || cells[i].key != cells[i - 1].key) runAt[slot_of(cells[i].key)] = static_cast<int>(i);
-  const float threshSq = thresh * thresh;
-  bool any = false;
-  for (int a : candidates) {
-    if (v_[static_cast<std::size_t>(a)].GetFlag(MN_DEAD) || !on_border(a)) continue;
-    const Point3 p = v_[static_cast<std::size_t>(a)].p;
-    const std::int64_t cx = cell_of(p.x, size), cy = cell_of(p.y, size), cz = cell_of(p.z, size);
-    bool open = true;
-    for (std::int64_t dx = -1; dx <= 1 && open; ++dx)
-      for (std::int64_t dy = -1; dy <= 1 && open; ++dy)
-        for (std::int64_t dz = -1; dz <= 1 && open; ++dz) {
-          const std::uint64_t key = cell_key(cx + dx, cy + dy, cz + dz);
+
+  // Whether the border goes on alike from x and from y: an open edge
+  // leaving x and one arriving at y whose far ends meet.
+  auto continues = [&](int x, int y) {
+    bool found = false;
+    each(outFirst, outEdges, x, [&](int n) {
+      if (found) return;
+      each(inFirst, inEdges, y, [&](int p) { found = found || near(edge(n).v2, edge(p).v1); });
+    });
+    return found;
+  };
+  // Pairs of open edges running against each other with both ends within
+  // the threshold, each scored by how many of its two neighbouring border
+  // edges pair up as well: where several pieces meet along one edge, the
+  // partner of an edge is the one from the same opening.
+  struct Pair {
+    int score, e, f;
+  };
+  std::vector<Pair> pairs;
+  for (int e : open) {
+    const int a = edge(e).v1, b = edge(e).v2;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const std::uint64_t key = key_of(vert(b).p, dx, dy, dz);
           const int run = runAt[slot_of(key)];
           if (run < 0) continue;
           for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
-            const int b = cells[i].v;
-            if (b == a || v_[static_cast<std::size_t>(b)].GetFlag(MN_DEAD)) continue;
-            if (LengthSquared(v_[static_cast<std::size_t>(b)].p - p) > threshSq || !on_border(b)) continue;
-            if (!weld(a, b)) continue;
-            any = true;
-            // A vertex whose edges all closed has nothing left to weld.
-            if (!on_border(a)) open = false;
-            if (!open) break;
+            const int f = cells[i].e;
+            const MNEdge& F = edge(f);
+            if (f <= e || F.f1 == edge(e).f1 || !near(F.v1, b) || !near(F.v2, a)) continue;
+            pairs.push_back({(continues(b, F.v1) ? 1 : 0) + (continues(F.v2, a) ? 1 : 0), e, f});
           }
         }
   }
+  if (pairs.empty()) return false;
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
+    if (l.score != r.score) return l.score > r.score;
+    return l.e != r.e ? l.e < r.e : l.f < r.f;
+  });
+
+  // Vertices that weld form groups (union-find; the lowest index heads a
+  // group, its members chained through next). No group holds both ends of
+  // an edge, so nothing collapses. A first round also keeps two groups
+  // joined by at most one edge of two faces or two open ones running
+  // against each other, so that a crack kept between pieces that weld
+  // elsewhere keeps its own vertices on either side; a second round zips
+  // what is left, where such a crack reaches the surface along an edge and
+  // that edge gets the faces of both sides.
+  std::vector<int> head(static_cast<std::size_t>(nv)), next(static_cast<std::size_t>(nv), -1),
+      tail(static_cast<std::size_t>(nv));
+  for (int i = 0; i < nv; ++i) head[static_cast<std::size_t>(i)] = tail[static_cast<std::size_t>(i)] = i;
+  auto find = [&](int v) {
+    while (head[static_cast<std::size_t>(v)] != v) {
+      head[static_cast<std::size_t>(v)] = head[static_cast<std::size_t>(head[static_cast<std::size_t>(v)])];
+      v = head[static_cast<std::size_t>(v)];
+    }
+    return v;
+  };
+  std::vector<int> partner(e_.size(), -1);
+  auto unzipped = [&](int e) { return edge(e).f2 < 0 && partner[static_cast<std::size_t>(e)] < 0; };
+  // Whether groups g and h may become one, group from counted as to.
+  std::vector<std::pair<int, int>> around;
+  bool strict = true;
+  auto may_unite = [&](int g, int h, int from, int to) {
+    if (g == h) return true;
+    auto grp = [&](int v) {
+      const int r = find(v);
+      return r == from ? to : r;
+    };
+    around.clear();
+    for (int m = g; m >= 0; m = next[static_cast<std::size_t>(m)])
+      each(atFirst, atEdges, m, [&](int x) { around.push_back({grp(edge(x).OtherVert(m)), x}); });
+    for (const auto& [X, x] : around)
+      if (X == h) return false;
+    bool ok = true;
+    if (!strict) {
+      for (int m = h; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
+        each(atFirst, atEdges, m, [&](int y) { ok = ok && grp(edge(y).OtherVert(m)) != g; });
+      return ok;
+    }
+    for (int m = h; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
+      each(atFirst, atEdges, m, [&](int y) {
+        const int Y = grp(edge(y).OtherVert(m));
+        if (Y == g) ok = false;
+        for (const auto& [X, x] : around) {
+          if (!ok || X != Y) continue;
+          const bool against = (grp(edge(x).v1) == g) != (grp(edge(y).v1) == h);
+          if (!unzipped(x) || !unzipped(y) || !against) ok = false;
+        }
+      });
+    return ok;
+  };
+  auto unite = [&](int g, int h) {
+    if (g == h) return;
+    if (h < g) std::swap(g, h);
+    head[static_cast<std::size_t>(h)] = g;
+    next[static_cast<std::size_t>(tail[static_cast<std::size_t>(g)])] = h;
+    tail[static_cast<std::size_t>(g)] = tail[static_cast<std::size_t>(h)];
+  };
+  auto zip = [&](int e, int f) {
+    partner[static_cast<std::size_t>(e)] = f;
+    partner[static_cast<std::size_t>(f)] = e;
+  };
+  bool any = false;
+  for (int round = 0; round < 2; ++round, strict = false) {
+    for (const Pair& pr : pairs) {
+      if (!unzipped(pr.e) || !unzipped(pr.f)) continue;
+      const int ga = find(edge(pr.e).v1), gb = find(edge(pr.e).v2);
+      const int ga2 = find(edge(pr.f).v2), gb2 = find(edge(pr.f).v1);
+      if (ga == gb || ga == gb2 || ga2 == gb || ga2 == gb2) continue;
+      if (!may_unite(ga, ga2, -1, -1) || !may_unite(gb, gb2, std::max(ga, ga2), std::min(ga, ga2))) continue;
+      unite(ga, ga2);
+      unite(gb, gb2);
+      zip(pr.e, pr.f);
+      any = true;
+    }
+  }
+  if (!any) return false;
+  // Open edges that the welds left running against each other between the
+  // same two vertices close too.
+  {
+    std::vector<std::pair<std::uint64_t, int>> ends;
+    for (int e : open)
+      if (unzipped(e))
+        ends.push_back({(static_cast<std::uint64_t>(find(edge(e).v1)) << 32) | static_cast<std::uint32_t>(find(edge(e).v2)), e});
+    std::sort(ends.begin(), ends.end());
+    for (const auto& [key, e] : ends) {
+      if (!unzipped(e)) continue;
+      const std::uint64_t back = (key << 32) | (key >> 32);
+      auto at = std::lower_bound(ends.begin(), ends.end(), std::make_pair(back, -1));
+      for (; at != ends.end() && at->first == back; ++at)
+        if (at->second != e && unzipped(at->second) && edge(at->second).f1 != edge(e).f1) {
+          zip(e, at->second);
+          break;
+        }
+    }
+  }
+
+  // Each group becomes its head, at the members' mean, with their flags.
+  for (int v = 0; v < nv; ++v) {
+    if (find(v) != v || next[static_cast<std::size_t>(v)] < 0) continue;
+    Point3 sum(0, 0, 0);
+    int members = 0;
+    for (int m = v; m >= 0; m = next[static_cast<std::size_t>(m)], ++members) {
+      sum += vert(m).p;
+      if (m == v) continue;
+      vert(v).flags |= vert(m).flags & ~MN_DEAD;
+      vert(m).SetFlag(MN_DEAD);
+    }
+    vert(v).p = sum / static_cast<float>(members);
+  }
+  for (MNFace& f : f_) {
+    if (f.GetFlag(MN_DEAD)) continue;
+    for (int& c : f.vtx)
+      if (c >= 0 && c < nv) c = find(c);
+  }
+  for (int i = 0; i < static_cast<int>(e_.size()); ++i) {
+    MNEdge& E = edge(i);
+    if (E.GetFlag(MN_DEAD)) continue;
+    if (E.v1 >= 0) E.v1 = find(E.v1);
+    if (E.v2 >= 0) E.v2 = find(E.v2);
+    const int f = partner[static_cast<std::size_t>(i)];
+    if (f < i) continue;
+    // The lower edge of a pair stays and takes the other's face.
+    MNEdge& F = edge(f);
+    E.f2 = F.f1;
+    for (int& k : f_[static_cast<std::size_t>(F.f1)].edg)
+      if (k == f) k = i;
+    E.flags |= F.flags & ~MN_DEAD;
+    F.SetFlag(MN_DEAD);
+  }
   Counts();
-  return any;
+  return true;
 }
 
 void MNMesh::InvalidateTopoCache(bool) {

@@ -1,12 +1,13 @@
 // The OBJ writer. Numbers are written in their shortest form that reads back
 // to the same float, and the file is formatted in slices on all cores into
-// buffers that go to the file in one pass.
+// buffers that go to the file in order while later ones are formatted.
 #include "host/obj_io.h"
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace host {
 namespace {
@@ -132,95 +136,111 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
   }
 }
 
-// The whole text in slices, in file order.
-std::vector<LineBuffer> FormatObj(const Mesh& mesh, const ObjWriteOptions& options) {
-  const int nf = mesh.getNumFaces();
-  const int nv = mesh.getNumVerts();
-  if (!options.faceGroups.empty() && static_cast<int>(options.faceGroups.size()) != nf)
-    throw ObjError("face group list has " + std::to_string(options.faceGroups.size()) + " entries for " +
-                   std::to_string(nf) + " faces");
+// The text in slices, in file order: checked and cut when made, each slice
+// formatted on its own.
+class ObjFormat {
+ public:
+  ObjFormat(const Mesh& mesh, const ObjWriteOptions& options) : mesh_(mesh), options_(options) {
+    const int nf = mesh.getNumFaces();
+    const int nv = mesh.getNumVerts();
+    if (!options.faceGroups.empty() && static_cast<int>(options.faceGroups.size()) != nf)
+      throw ObjError("face group list has " + std::to_string(options.faceGroups.size()) + " entries for " +
+                     std::to_string(nf) + " faces");
 
-  const MeshMap* uv = nullptr;
-  if (mesh.mapSupport(1) && mesh.Map(1).getNumFaces() == nf) uv = &mesh.Map(1);
-  const MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
-  if (spec && (spec->GetNumFaces() != nf || spec->GetNumNormals() == 0)) spec = nullptr;
-  const int nt = uv ? static_cast<int>(uv->tv.size()) : 0;
-  const int nn = spec ? spec->GetNumNormals() : 0;
+    if (mesh.mapSupport(1) && mesh.Map(1).getNumFaces() == nf) uv_ = &mesh.Map(1);
+    spec_ = mesh.GetSpecifiedNormals();
+    if (spec_ && (spec_->GetNumFaces() != nf || spec_->GetNumNormals() == 0)) spec_ = nullptr;
+    nt_ = uv_ ? static_cast<int>(uv_->tv.size()) : 0;
+    const int nn = spec_ ? spec_->GetNumNormals() : 0;
 
-  // What the reader refuses is not written either. Each check finds the
-  // first offender, as a serial scan would.
-  auto firstOf = [](int n, const auto& bad) {
-    return tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, n, 4096), n,
-        [&](const tbb::blocked_range<int>& r, int found) {
-          for (int i = r.begin(); i < r.end() && i < found; ++i)
-            if (bad(i)) return i;
-          return found;
-        },
-        [](int a, int b) { return std::min(a, b); });
-  };
-  if (const int g = firstOf(static_cast<int>(options.faceGroups.size()), [&](int i) { return options.faceGroups[i] < 0; });
-      g < static_cast<int>(options.faceGroups.size()))
-    throw ObjError("face group ids must not be negative");
-  auto badCorner = [&](int i) {
-    const Face& f = mesh.faces[i];
-    return f.v[0] >= static_cast<DWORD>(nv) || f.v[1] >= static_cast<DWORD>(nv) || f.v[2] >= static_cast<DWORD>(nv);
-  };
-  if (const int i = firstOf(nf, badCorner); i < nf)
-    for (DWORD v : mesh.faces[i].v)
-      if (v >= static_cast<DWORD>(nv))
-        throw ObjError("face " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
-                       std::to_string(nv));
-  auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-  if (const int i = firstOf(nv, [&](int i) { return !finite(mesh.verts[i]); }); i < nv)
-    throw ObjError("vertex " + std::to_string(i + 1) + " is not a finite point");
-  if (uv)
-    if (const int i = firstOf(nt, [&](int i) { return !finite(uv->tv[i]); }); i < nt)
-      throw ObjError("texture vertex " + std::to_string(i + 1) + " is not a finite point");
-  if (spec)
-    if (const int i = firstOf(nn, [&](int i) { return !finite(spec->Normal(i)); }); i < nn)
-      throw ObjError("normal " + std::to_string(i + 1) + " is not a finite vector");
+    // What the reader refuses is not written either. Each check finds the
+    // first offender, as a serial scan would.
+    auto firstOf = [](int n, const auto& bad) {
+      return tbb::parallel_reduce(
+          tbb::blocked_range<int>(0, n, 4096), n,
+          [&](const tbb::blocked_range<int>& r, int found) {
+            for (int i = r.begin(); i < r.end() && i < found; ++i)
+              if (bad(i)) return i;
+            return found;
+          },
+          [](int a, int b) { return std::min(a, b); });
+    };
+    if (const int g = firstOf(static_cast<int>(options.faceGroups.size()), [&](int i) { return options.faceGroups[i] < 0; });
+        g < static_cast<int>(options.faceGroups.size()))
+      throw ObjError("face group ids must not be negative");
+    auto badCorner = [&](int i) {
+      const Face& f = mesh.faces[i];
+      return f.v[0] >= static_cast<DWORD>(nv) || f.v[1] >= static_cast<DWORD>(nv) || f.v[2] >= static_cast<DWORD>(nv);
+    };
+    if (const int i = firstOf(nf, badCorner); i < nf)
+      for (DWORD v : mesh.faces[i].v)
+        if (v >= static_cast<DWORD>(nv))
+          throw ObjError("face " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
+                         std::to_string(nv));
+    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    if (const int i = firstOf(nv, [&](int i) { return !finite(mesh.verts[i]); }); i < nv)
+      throw ObjError("vertex " + std::to_string(i + 1) + " is not a finite point");
+    if (uv_)
+      if (const int i = firstOf(nt_, [&](int i) { return !finite(uv_->tv[i]); }); i < nt_)
+        throw ObjError("texture vertex " + std::to_string(i + 1) + " is not a finite point");
+    if (spec_)
+      if (const int i = firstOf(nn, [&](int i) { return !finite(spec_->Normal(i)); }); i < nn)
+        throw ObjError("normal " + std::to_string(i + 1) + " is not a finite vector");
 
-  // Slices: vertices, texture vertices, normals, faces, each cut into runs of lines.
-  struct Slice {
-    int part, begin, end;
-  };
-  std::vector<Slice> slices;
-  const int counts[4] = {nv, nt, nn, nf};
-  for (int part = 0; part < 4; ++part)
-    for (int b = 0; b < counts[part]; b += kSliceLines) slices.push_back({part, b, std::min(counts[part], b + kSliceLines)});
+    // Slices: the header, then vertices, texture vertices, normals, faces,
+    // each cut into runs of lines.
+    slices_.push_back({-1, 0, 0});
+    const int counts[4] = {nv, nt_, nn, nf};
+    for (int part = 0; part < 4; ++part)
+      for (int b = 0; b < counts[part]; b += kSliceLines) slices_.push_back({part, b, std::min(counts[part], b + kSliceLines)});
+  }
 
-  std::vector<LineBuffer> out(slices.size() + 1);
-  out[0].Append("# host mesh: " + std::to_string(nv) + " vertices, " + std::to_string(nf) + " faces\n");
-  const FaceContext faces{mesh, options, uv, spec, nt};
-  tbb::parallel_for(std::size_t{0}, slices.size(), [&](std::size_t s) {
-    const Slice& sl = slices[s];
-    LineBuffer& buf = out[s + 1];
-    if (sl.part == 3) return FormatFaces(faces, sl.begin, sl.end, buf);
+  std::size_t Slices() const { return slices_.size(); }
+
+  void Format(std::size_t s, LineBuffer& buf) const {
+    const Slice& sl = slices_[s];
+    if (sl.part < 0) {
+      buf.Append("# host mesh: " + std::to_string(mesh_.getNumVerts()) + " vertices, " +
+                 std::to_string(mesh_.getNumFaces()) + " faces\n");
+      return;
+    }
+    if (sl.part == 3) return FormatFaces(FaceContext{mesh_, options_, uv_, spec_, nt_}, sl.begin, sl.end, buf);
     for (int i = sl.begin; i < sl.end; ++i) {
       char* at = buf.Room();
       if (sl.part == 0) {
-        const Point3& p = mesh.verts[i];
+        const Point3& p = mesh_.verts[i];
         at = PutFloat(PutFloat(PutFloat(PutKey(at, "v"), p.x), p.y), p.z);
       } else if (sl.part == 1) {
-        const UVVert& t = uv->tv[i];
+        const UVVert& t = uv_->tv[i];
         at = PutFloat(PutFloat(PutKey(at, "vt"), t.x), t.y);
         if (t.z != 0.0f) at = PutFloat(at, t.z);
       } else {
-        const Point3& n = spec->Normal(i);
+        const Point3& n = spec_->Normal(i);
         at = PutFloat(PutFloat(PutFloat(PutKey(at, "vn"), n.x), n.y), n.z);
       }
       *at++ = '\n';
       buf.Done(at);
     }
-  });
-  return out;
-}
+  }
+
+ private:
+  struct Slice {
+    int part, begin, end;
+  };
+  const Mesh& mesh_;
+  const ObjWriteOptions& options_;
+  const MeshMap* uv_ = nullptr;
+  const MeshNormalSpec* spec_ = nullptr;
+  int nt_ = 0;
+  std::vector<Slice> slices_;
+};
 
 }  // namespace
 
 std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
-  const std::vector<LineBuffer> parts = FormatObj(mesh, options);
+  const ObjFormat format(mesh, options);
+  std::vector<LineBuffer> parts(format.Slices());
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t s) { format.Format(s, parts[s]); });
   std::size_t size = 0;
   for (const LineBuffer& p : parts) size += p.View().size();
   std::string text;
@@ -230,19 +250,49 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 }
 
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
-  const std::vector<LineBuffer> parts = FormatObj(mesh, options);
+  const ObjFormat format(mesh, options);
+  // Each slice goes to the file as soon as it and those before it are
+  // formatted, and is freed then: writing overlaps formatting.
+  const std::size_t n = format.Slices();
+  std::vector<LineBuffer> parts(n);
+  std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
+  for (std::size_t s = 0; s < n; ++s) ready[s] = false;
   const std::string tmp = path + ".tmp";
   std::FILE* file = std::fopen(tmp.c_str(), "wb");
   if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
   // The slices are big already; the stream's own buffer would only copy them.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  bool ok = true;
-  for (const LineBuffer& p : parts) {
-    const std::string_view v = p.View();
-    ok = ok && std::fwrite(v.data(), 1, v.size(), file) == v.size();
+  std::atomic<bool> ok{true}, stop{false};
+  std::thread writer;
+  try {
+    writer = std::thread([&] {
+      for (std::size_t s = 0; s < n; ++s) {
+        ready[s].wait(false);
+        if (stop) return;
+        const std::string_view v = parts[s].View();
+        if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
+        parts[s] = LineBuffer();
+      }
+    });
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t s) {
+      format.Format(s, parts[s]);
+      ready[s] = true;
+      ready[s].notify_one();
+    });
+  } catch (...) {
+    stop = true;
+    for (std::size_t s = 0; s < n; ++s) {
+      ready[s] = true;
+      ready[s].notify_one();
+    }
+    if (writer.joinable()) writer.join();
+    std::fclose(file);
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    throw;
   }
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
+  writer.join();
+  if (!(std::fclose(file) == 0 && ok)) {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     throw ObjError("cannot write OBJ file \"" + path + "\"");

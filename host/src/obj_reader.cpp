@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "host/obj_io.h"
 
@@ -158,7 +160,16 @@ bool PlainIndex(std::string_view word, long long& out) {
 }
 
 bool IsText(std::string_view line) {
-  for (const char c : line) {
+  // Eight bytes at a time first: most lines hold no byte below 0x20 at all.
+  std::size_t at = 0;
+  bool low = false;
+  for (; at + 8 <= line.size() && !low; at += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, line.data() + at, 8);
+    low = ((x - 0x2020202020202020ull) & ~x & 0x8080808080808080ull) != 0;
+  }
+  if (low) at -= 8;
+  for (const char c : line.substr(at)) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
   }
@@ -322,14 +333,16 @@ using LateIndex = std::pair<std::uint64_t, std::size_t>;
 
 class ObjParser {
  public:
-  // Bytes of whole lines read per slice on one core; 0 reads line by line.
+  // By default a block is cut into a few slices per core, of kMinSliceBytes
+  // to kSliceBytes each.
+  ObjParser() : sliceBytes_(kSliceBytes), slicedFrom_(2 * kMinSliceBytes), perCore_(true) {}
   // Bytes of whole lines read per slice on one core, and the least a block
   // of whole lines must hold to be read in slices; a slice size of 0 reads
   // line by line.
-  explicit ObjParser(std::size_t sliceBytes = kSliceBytes, std::size_t slicedFrom = 2 * kSliceBytes)
-      : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
+  ObjParser(std::size_t sliceBytes, std::size_t slicedFrom) : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
 
   static constexpr std::size_t kSliceBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kMinSliceBytes = std::size_t{1} << 16;
   // The most the text is fed at once: line offsets within it fit 32 bits.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 24;
 
@@ -395,10 +408,14 @@ class ObjParser {
       }
       return;
     }
-    // Slices of about sliceBytes_, each ending at a line break.
+    // Slices of about sliceBytes, each ending at a line break.
+    const std::size_t sliceBytes =
+        perCore_ ? std::clamp(text.size() / (4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())),
+                              kMinSliceBytes, sliceBytes_)
+                 : sliceBytes_;
     std::vector<std::size_t> cuts{0};
     while (cuts.back() < text.size()) {
-      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes_);
+      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes);
       const auto end = want == text.size() ? text.size() - 1 : text.find('\n', want - 1);
       cuts.push_back(end + 1);
     }
@@ -976,6 +993,7 @@ class ObjParser {
   }
 
   const std::size_t sliceBytes_, slicedFrom_;
+  const bool perCore_ = false;
   std::vector<PreSlice> slices_;
   std::size_t lineNo_ = 0;
   std::string pending_;

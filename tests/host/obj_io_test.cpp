@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <string>
@@ -255,6 +257,25 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << "[" << error << "] for " << c.text;
   }
 
+  // A control byte anywhere in a line, a comment's too, is refused; tabs,
+  // carriage returns, form feeds and vertical tabs are blanks. Line by line
+  // and in slices.
+  for (std::size_t at = 0; at < 20; ++at)
+    for (const char c : {'\x01', '\x1f', '\t', '\r', '\f', '\v'}) {
+      std::string comment = "# " + std::string(20, 'x');
+      comment[2 + at] = c;
+      const std::string text = tri + comment + "\nf 1 2 3\n";
+      const bool control = c == '\x01' || c == '\x1f';
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      const std::string want = control ? std::string("line 4: byte ") + hex + " is not text" : "";
+      EXPECT_EQ(ObjErrorOf([&] { host::ReadObjText(text); }).substr(0, want.size()), want) << at;
+      EXPECT_EQ(ObjErrorOf([&] { host::ReadObjTextInSlices(text, 8); }).substr(0, want.size()), want) << at;
+      if (!control) {
+        EXPECT_EQ(ObjErrorOf([&] { host::ReadObjTextInSlices(text, 8); }), "") << at;
+      }
+    }
+
   // A file names itself in front of the line; a folder is no file.
   const std::filesystem::path path = TempPath("damaged.obj");
   std::ofstream(path) << tri << "v 0 0 1e39\nf 1 2 3\n";
@@ -379,6 +400,16 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
                   a.smGroup != b.smGroup || back.groupNames[back.faceGroups[f]] != names[groups[f]];
   }
   EXPECT_EQ(wrongFaces, 0);
+
+  // The file, written slice by slice while later slices are formatted,
+  // holds the same text.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_obj_large_" + std::to_string(::getpid()) + ".obj")).string();
+  host::WriteObj(m, path, opt);
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  EXPECT_TRUE(file == text);
 }
 
 // Reading in slices on all cores gives what reading line by line gives, the

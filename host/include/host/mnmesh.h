@@ -138,12 +138,15 @@ class MNMesh {
   bool DeleteFlaggedFaces(DWORD deathflags, DWORD nvCopyFlags = 0);
   // Removes dead vertices, edges and faces, renumbering what stays.
   void CollapseDeadStructs();
-  // Welds vertices that lie on open edges, carry flag and lie within
-  // thresh of each other, two at a time at their midpoint, in index order.
-  // A weld that would give an edge more than two faces, or join the two ends
-  // of an edge, is not made; open edges whose ends are welded become one
-  // edge of two faces. Flags of welded vertices and edges are combined. True
-  // when anything was welded.
+  // Zips open borders: two open edges whose ends carry flag and lie within
+  // thresh of the other's opposite ends (running against each other) become
+  // one edge of two faces, and their ends weld, each group of welded
+  // vertices at its mean. Where several open edges could pair, those whose
+  // neighbouring border edges pair too go first (the same opening, where
+  // several pieces meet along one edge); a pair that would join the two ends
+  // of an edge is not made. Vertices are never welded without an edge pair.
+  // Flags of welded vertices and edges are combined. True when anything was
+  // welded.
   bool WeldBorderVerts(float thresh, DWORD flag = MN_SEL);
 
   // Fills brd with the loops of open edges, found in edge order; at a

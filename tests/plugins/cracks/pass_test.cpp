@@ -42,6 +42,62 @@ Mesh TwoCubesMeeting() {
   return m;
 }
 
+// m mirrored in the plane through the origin across axis, wound outward
+// again, so a mirrored box splits its sides along the same diagonals.
+Mesh Mirrored(const Mesh& m, int axis) {
+  Mesh r = m;
+  for (Point3& p : r.verts) p[axis] = -p[axis];
+  for (Face& f : r.faces) {
+    const Face src = f;
+    f.setVerts(src.v[0], src.v[2], src.v[1]);
+    f.setEdgeVisFlags(src.getEdgeVis(2), src.getEdgeVis(1), src.getEdgeVis(0));
+  }
+  return r;
+}
+
+// The pieces as one mesh, in the order given.
+Mesh Joined(const std::vector<Mesh>& pieces) {
+  Mesh m;
+  int nv = 0, nf = 0;
+  for (const Mesh& p : pieces) {
+    nv += p.getNumVerts();
+    nf += p.getNumFaces();
+  }
+  m.setNumVerts(nv);
+  m.setNumFaces(nf);
+  nv = nf = 0;
+  for (const Mesh& p : pieces) {
+    for (int i = 0; i < p.getNumVerts(); ++i) m.verts[static_cast<std::size_t>(nv + i)] = p.verts[static_cast<std::size_t>(i)];
+    for (int f = 0; f < p.getNumFaces(); ++f) {
+      Face face = p.faces[static_cast<std::size_t>(f)];
+      for (DWORD& v : face.v) v += static_cast<DWORD>(nv);
+      m.faces[static_cast<std::size_t>(nf + f)] = face;
+    }
+    nv += p.getNumVerts();
+    nf += p.getNumFaces();
+  }
+  return m;
+}
+
+// Four unit boxes round the z axis, one per quadrant, each with its own
+// vertices, joined in the given order of quadrants (0: +x+y, 1: -x+y,
+// 2: -x-y, 3: +x-y). The sides in the plane x = 0 are selected: two
+// coincident pairs, on either side of the edge all four boxes share.
+Mesh FourBoxesRoundAnEdge(const std::vector<int>& order) {
+  const Mesh q0 = qvtest::MakeHostUnitCube();
+  const Mesh quadrant[4] = {q0, Mirrored(q0, 0), Mirrored(Mirrored(q0, 0), 1), Mirrored(q0, 1)};
+  std::vector<Mesh> pieces;
+  for (int q : order) pieces.push_back(quadrant[q]);
+  Mesh m = Joined(pieces);
+  m.faceSel.SetSize(m.getNumFaces());
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    bool inPlane = true;
+    for (DWORD v : m.faces[static_cast<std::size_t>(f)].v) inPlane = inPlane && m.verts[v].x == 0.0f;
+    if (inPlane) m.faceSel.Set(f);
+  }
+  return m;
+}
+
 // Loose triangles, each with its own corners, all selected.
 Mesh Triangles(const std::vector<std::vector<Point3>>& tris) {
   Mesh m;
@@ -150,6 +206,30 @@ TEST(CrackPass, CoincidentOppositePairsGoAndTheWeldClosesTheSurface) {
   EXPECT_TRUE(qvtest::HostMeshIsClosed(welded.out, &why)) << why;
   EXPECT_EQ(welded.out.getNumVerts(), 12);
   EXPECT_NEAR(qvtest::HostSignedVolume(welded.out), 2.0, 1e-5);
+}
+
+// Where four pieces meet along one edge and the pairs of one plane through
+// it go, each opening is zipped to its own partner: the two halves close
+// whatever order the pieces come in, and the vertices on the shared edge
+// stay apart between the halves.
+TEST(CrackPass, TheWeldPairsEachOpeningWithItsPartnerWhereFourPiecesMeet) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2}, {2, 0, 3, 1}, {3, 2, 1, 0}};
+  for (const std::vector<int>& order : orders) {
+    SCOPED_TRACE(testing::Message() << "quadrants " << order[0] << order[1] << order[2] << order[3]);
+    const Mesh in = FourBoxesRoundAnEdge(order);
+    ASSERT_EQ(in.faceSel.NumberSet(), 8);
+    CrackSettings s;
+    s.weld = true;
+    const Cracked r = Crack(in, s);
+    EXPECT_EQ(r.result.removed, 4);
+    EXPECT_TRUE(r.result.welded);
+    std::string why;
+    EXPECT_TRUE(qvtest::HostMeshIsClosed(r.out, &why)) << why;
+    EXPECT_EQ(r.out.getNumFaces(), 40);
+    // Two boxes of 2 x 1 x 1 with 12 corners each.
+    EXPECT_EQ(r.out.getNumVerts(), 24);
+    EXPECT_NEAR(qvtest::HostSignedVolume(r.out), 4.0, 1e-5);
+  }
 }
 
 TEST(CrackPass, NothingGoesWithoutTwoCandidatesOrAThreshold) {

@@ -30,15 +30,22 @@ TEST(CracksQvhost, AScriptDrivesTheRolloutAndThePass) {
   EXPECT_NE(r.output.find("rollout ok"), std::string::npos) << r.output;
 }
 
+// The demo's radius and two more: at 25 and 100 pieces meet four to an
+// edge where only one plane's faces go, and every element still closes.
 TEST(CracksQvhost, TheDemoWeldsThePiecesOutsideTheRadius) {
-  const std::string out = std::string(QV_CRACKS_OUTPUT) + "/demo/wall_cracks.obj";
-  std::filesystem::remove_all(std::string(QV_CRACKS_OUTPUT) + "/demo");
-  const qvtest::ProgramRun r = Qvhost("samples/cracks_demo.py samples/wall.obj " + out + " 40");
-  ASSERT_EQ(r.status, 0) << r.output;
-  for (const char* line : {"closed: ", "relative difference", "(ok)", "fewer elements than pieces: ok"})
-    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-  EXPECT_EQ(r.output.find("MISMATCH"), std::string::npos) << r.output;
-  EXPECT_TRUE(std::filesystem::exists(out));
+  for (const char* radius : {"40", "25", "100"}) {
+    SCOPED_TRACE(std::string("radius ") + radius);
+    const std::string dir = std::string(QV_CRACKS_OUTPUT) + "/demo" + radius;
+    const std::string out = dir + "/wall_cracks.obj";
+    std::filesystem::remove_all(dir);
+    const qvtest::ProgramRun r = Qvhost("samples/cracks_demo.py samples/wall.obj " + out + " " + radius);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {"closed: ", "relative difference", "(ok)", "fewer elements than pieces: ok"})
+      EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(r.output.find("OPEN"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("MISMATCH"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(out));
+  }
 }
 #endif
 
