@@ -18,6 +18,7 @@
 #include "host/node.h"
 #include "host/prs_control.h"
 #include "host/scene_file.h"
+#include "host/shape.h"
 #include "host/strings.h"
 #include "host/triobj.h"
 #include "test_classes.h"
@@ -34,8 +35,9 @@ namespace {
 // A parametric box under a mesh node with a textured triangle, one modifier
 // instance on both, parameter block values of several types, and on the
 // mesh a modifier whose block is an old one, converted when it loads; a
-// point helper placed by a PRS controller with TCB keys; a visibility track
-// on linear float keys.
+// point helper placed by a PRS controller with TCB keys; a spline shape of
+// a closed corner spline and an open Bezier one; a visibility track on
+// linear float keys.
 void BuildScene() {
   FreshHost();
   Interface* ip = GetCOREInterface();
@@ -92,6 +94,16 @@ void BuildScene() {
     GetKeyControlInterface(prs->GetRotationController())->AppendKey(&r);
     GetKeyControlInterface(prs->GetScaleController())->AppendKey(&k);
   }
+  auto* shape = new SplineShape;
+  Spline3D* square = shape->shape.NewSpline(KTYPE_CORNER, KTYPE_BEZIER, PARM_UNIFORM);
+  for (const Point3& p : {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0)})
+    square->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, p, p));
+  square->SetClosed(true);
+  Spline3D* curve = shape->shape.NewSpline();
+  curve->AddKnot(SplineKnot(Point3(-1, 0, 0), Point3(0, 0, 0), Point3(1, 0, 0)));
+  curve->AddKnot(SplineKnot(Point3(2, 1, 0), Point3(3, 1, 0), Point3(4, 1, 0)));
+  shape->shape.UpdateSels();
+  ip->CreateObjectNode(shape, L"Outline");
   auto* vis = static_cast<Control*>(
       static_cast<Animatable*>(ip->CreateInstance(CTRL_FLOAT_CLASS_ID, LININTERP_FLOAT_CLASS_ID)));
   for (int i = 0; i < 2; ++i) {

@@ -768,6 +768,7 @@ void BindScene(py::module_& m) {
   BindMeshes(m);
   BindRollouts(m);
   BindDisplay(m);
+  BindDesktop(m);
 }
 
 Value* SceneObjectToValue(py::handle o) {

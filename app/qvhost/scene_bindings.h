@@ -19,6 +19,8 @@ void BindScene(pybind11::module_& m);
 void BindRollouts(pybind11::module_& m);
 // What a node draws in the active viewport (display_bindings.cpp).
 void BindDisplay(pybind11::module_& m);
+// Held keys, shell calls and image windows, shapes' splines (desktop_bindings.cpp).
+void BindDesktop(pybind11::module_& m);
 
 // Wraps the module's functions so that an argument of the wrong kind raises
 // ScriptTypeError naming the argument and the kind wanted (script_arguments.cpp).

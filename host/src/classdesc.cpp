@@ -19,6 +19,7 @@
 #include "host/polyobj.h"
 #include "host/position_control.h"
 #include "host/prs_control.h"
+#include "host/shape.h"
 #include "host/triobj.h"
 #include "host/wsm.h"
 
@@ -176,9 +177,10 @@ void ensure_builtins() {
   static BuiltinDesc<host::TCBScaleControl> tcbscl(L"TCB Scale", CTRL_SCALE_CLASS_ID, TCBINTERP_SCALE_CLASS_ID);
   static BuiltinDesc<host::PRSControl> prs(L"Position/Rotation/Scale", CTRL_MATRIX3_CLASS_ID, PRS_CONTROL_CLASS_ID);
   static BuiltinDesc<host::PointHelperObject> point(L"Point", HELPER_CLASS_ID, POINTHELP_CLASS_ID);
+  static BuiltinDesc<SplineShape> spline(L"Editable Spline", SHAPE_CLASS_ID, splineShapeClassID);
   for (ClassDesc* cd : std::initializer_list<ClassDesc*>{&m3, &bezf, &pb, &pb1, &pos, &dob, &tri, &poly, &patch,
                                                          &gravity, &stdmat, &multimtl, &omni, &checker, &tcbpos,
-                                                         &tcbrot, &tcbscl, &prs, &point})
+                                                         &tcbrot, &tcbscl, &prs, &point, &spline})
     d.entries.push_back(Entry{cd, nullptr});
   static std::vector<ClassDesc*>* keyframed = [] {
     auto* v = new std::vector<ClassDesc*>;

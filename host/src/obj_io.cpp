@@ -28,24 +28,33 @@ namespace {
 constexpr int kSliceLines = 16384;
 
 // A buffer that grows by whole lines; a line never takes more than kLineRoom bytes.
+// Its room is not cleared first: only what is written is ever touched.
 class LineBuffer {
  public:
   static constexpr std::size_t kLineRoom = 256;
   char* Room(std::size_t extra = kLineRoom) {
-    if (data_.size() - used_ < extra) data_.resize(std::max(2 * data_.size(), used_ + extra));
-    return data_.data() + used_;
+    if (size_ - used_ < extra) {
+      const std::size_t size = std::max({2 * size_, used_ + extra, kFirstRoom});
+      std::unique_ptr<char[]> grown(new char[size]);
+      if (used_ > 0) std::memcpy(grown.get(), data_.get(), used_);
+      data_ = std::move(grown);
+      size_ = size;
+    }
+    return data_.get() + used_;
   }
-  void Done(char* end) { used_ = static_cast<std::size_t>(end - data_.data()); }
+  void Done(char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
   void Append(std::string_view s) {
     char* at = Room(s.size());
     std::memcpy(at, s.data(), s.size());
     Done(at + s.size());
   }
-  std::string_view View() const { return {data_.data(), used_}; }
+  std::string_view View() const { return {data_.get(), used_}; }
 
  private:
-  std::string data_;
-  std::size_t used_ = 0;
+  // About what a slice of short lines takes.
+  static constexpr std::size_t kFirstRoom = std::size_t{1} << 19;
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, used_ = 0;
 };
 
 char* PutFloat(char* at, float f) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "host/scene_io.h"
 
 namespace {
 
@@ -16,6 +19,26 @@ Point3 bezier(const Point3& a, const Point3& b, const Point3& c, const Point3& d
 
 void Spline3D::AddKnot(const SplineKnot& k) {
   knots_.push_back(k);
+  measured_ = false;
+}
+
+void Spline3D::ComputeBezPoints() {
+  const int n = KnotCount();
+  for (int i = 0; i < n; ++i) {
+    SplineKnot& k = knots_[static_cast<std::size_t>(i)];
+    if (k.ktype == KTYPE_CORNER) {
+      k.in = k.out = k.p;
+    } else if (k.ktype == KTYPE_AUTO) {
+      // Handles along the chord of the neighbours, a third of the way to
+      // each; an open end aims at its one neighbour.
+      const bool hasPrev = closed_ || i > 0, hasNext = closed_ || i + 1 < n;
+      const Point3 prev = hasPrev ? knots_[static_cast<std::size_t>((i + n - 1) % n)].p : k.p;
+      const Point3 next = hasNext ? knots_[static_cast<std::size_t>((i + 1) % n)].p : k.p;
+      const Point3 d = Normalize(next - prev);
+      k.in = k.p - d * ((k.p - prev).Length() / 3.0f);
+      k.out = k.p + d * ((next - k.p).Length() / 3.0f);
+    }
+  }
   measured_ = false;
 }
 
@@ -94,9 +117,30 @@ Point3 Spline3D::InterpCurve3D(float u, int ptype) const {
   return InterpBezier3D(segs - 1, 1.0f);
 }
 
-Spline3D* BezierShape::NewSpline() {
-  splines.emplace_back();
+Spline3D* BezierShape::NewSpline(int itype, int dtype, int ptype) {
+  splines.emplace_back(itype, dtype, ptype);
   return &splines.back();
+}
+
+void BezierShape::NewShape() {
+  splines.clear();
+  UpdateSels();
+}
+
+void BezierShape::UpdateSels() {
+  const int n = SplineCount();
+  polySel.SetSize(n, 1);
+  vertSel.resize(static_cast<std::size_t>(n));
+  segSel.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const Spline3D& s = splines[static_cast<std::size_t>(i)];
+    vertSel[static_cast<std::size_t>(i)].SetSize(3 * s.KnotCount(), 1);
+    segSel[static_cast<std::size_t>(i)].SetSize(s.Segments(), 1);
+  }
+}
+
+void BezierShape::InvalidateGeomCache() {
+  for (Spline3D& s : splines) s.InvalidateGeomCache();
 }
 
 BOOL BezierShape::CurveClosed(int curve) const {
@@ -138,6 +182,89 @@ RefTargetHandle SplineShape::Clone(RemapDir& remap) {
   copy->shape = shape;
   BaseClone(this, copy, remap);
   return copy;
+}
+
+namespace {
+
+constexpr USHORT kSplineCountChunk = 0x3000;
+constexpr USHORT kSplineChunk = 0x3010;
+// A spline's header: closed, interpolation, display and parameter types, knot count.
+constexpr std::uint64_t kSplineHeaderBytes = 5 * 4;
+// A knot: its two types and three points.
+constexpr std::uint64_t kKnotBytes = 2 * 4 + 9 * 4;
+// The least a spline chunk takes in the file: its chunk header and its own header.
+constexpr std::uint64_t kSplineChunkBytes = 6 + kSplineHeaderBytes;
+
+IOResult LoadSpline(ILoad* iload, BezierShape& shape) {
+  ULONG nb = 0;
+  std::int32_t head[5];
+  if (iload->Read(head, sizeof(head), &nb) != IO_OK) return IO_ERROR;
+  const std::uint32_t knots = static_cast<std::uint32_t>(head[4]);
+  if (head[0] < 0 || head[0] > 1 || static_cast<std::uint64_t>(knots) * kKnotBytes != iload->BytesLeftInChunk())
+    return IO_ERROR;
+  Spline3D* s = shape.NewSpline(head[1], head[2], head[3]);
+  for (std::uint32_t i = 0; i < knots; ++i) {
+    std::int32_t types[2];
+    float f[9];
+    if (iload->Read(types, sizeof(types), &nb) != IO_OK || iload->Read(f, sizeof(f), &nb) != IO_OK) return IO_ERROR;
+    if (types[0] < KTYPE_AUTO || types[0] > KTYPE_BEZIER || types[1] < LTYPE_CURVE || types[1] > LTYPE_LINE)
+      return IO_ERROR;
+    s->AddKnot(SplineKnot(types[0], types[1], Point3(f[3], f[4], f[5]), Point3(f[0], f[1], f[2]),
+                          Point3(f[6], f[7], f[8])));
+  }
+  s->SetClosed(head[0] != 0);
+  return IO_OK;
+}
+
+}  // namespace
+
+IOResult SplineShape::Save(ISave* isave) {
+  ULONG nb = 0;
+  isave->BeginChunk(kSplineCountChunk);
+  isave->WriteValue(static_cast<std::uint32_t>(shape.SplineCount()));
+  isave->EndChunk();
+  for (const Spline3D& s : shape.splines) {
+    isave->BeginChunk(kSplineChunk);
+    const std::int32_t head[5] = {s.Closed(), s.InterpType(), s.DisplayType(), s.ParamType(), s.KnotCount()};
+    isave->Write(head, sizeof(head), &nb);
+    for (int i = 0; i < s.KnotCount(); ++i) {
+      const SplineKnot& k = s.GetKnot(i);
+      const std::int32_t types[2] = {k.ktype, k.ltype};
+      const float f[9] = {k.in.x, k.in.y, k.in.z, k.p.x, k.p.y, k.p.z, k.out.x, k.out.y, k.out.z};
+      isave->Write(types, sizeof(types), &nb);
+      isave->Write(f, sizeof(f), &nb);
+    }
+    isave->EndChunk();
+  }
+  return IO_OK;
+}
+
+IOResult SplineShape::Load(ILoad* iload) {
+  BezierShape loaded;
+  std::int64_t expected = -1;
+  IOResult res;
+  while ((res = iload->OpenChunk()) == IO_OK) {
+    switch (iload->CurChunkID()) {
+      case kSplineCountChunk: {
+        std::uint32_t n = 0;
+        // Every spline comes in a chunk of its own after this one.
+        if (expected >= 0 || iload->ReadValue(n) != IO_OK ||
+            static_cast<std::uint64_t>(n) * kSplineChunkBytes > iload->FileLength())
+          return IO_ERROR;
+        expected = n;
+        break;
+      }
+      case kSplineChunk:
+        if (expected < 0 || loaded.SplineCount() >= expected || LoadSpline(iload, loaded) != IO_OK) return IO_ERROR;
+        break;
+      default: break;
+    }
+    iload->CloseChunk();
+  }
+  if (res != IO_END || loaded.SplineCount() != std::max<std::int64_t>(expected, 0)) return IO_ERROR;
+  shape = std::move(loaded);
+  shape.UpdateSels();
+  return IO_OK;
 }
 
 PolyLine* PolyShape::NewLine() {

@@ -4,24 +4,60 @@
 // so points at equal parameter steps lie at equal distances along a curve.
 #include <vector>
 
+#include "host/bitarray.h"
 #include "host/geom.h"
 #include "host/object.h"
 
 inline constexpr int PARAM_SIMPLE = 0;      // parameter per segment
 inline constexpr int PARAM_NORMALIZED = 1;  // parameter by arc length over the whole curve
 
+// Knot types: how ComputeBezPoints treats a knot's handles. An automatic
+// knot gets smooth handles from its neighbours, a corner knot handles on its
+// point; the handles of a Bezier knot are its own. The values are saved
+// with scenes.
+inline constexpr int KTYPE_AUTO = 0;
+inline constexpr int KTYPE_CORNER = 1;
+inline constexpr int KTYPE_BEZIER = 2;
+// Line types, of the segment that leaves a knot.
+inline constexpr int LTYPE_CURVE = 0;
+inline constexpr int LTYPE_LINE = 1;
+// Parametrisation of a spline's knots.
+inline constexpr int PARM_UNIFORM = 0;
+
 // A knot: the point and its incoming and outgoing handles (absolute positions).
 struct SplineKnot {
+  SplineKnot() = default;
+  // A Bezier knot on a curve.
+  SplineKnot(const Point3& inVec, const Point3& point, const Point3& outVec) : in(inVec), p(point), out(outVec) {}
+  SplineKnot(int knotType, int lineType, const Point3& point, const Point3& inVec, const Point3& outVec)
+      : in(inVec), p(point), out(outVec), ktype(knotType), ltype(lineType) {}
+  int Ktype() const { return ktype; }
+  int Ltype() const { return ltype; }
+
   Point3 in;
   Point3 p;
   Point3 out;
+  int ktype = KTYPE_BEZIER;
+  int ltype = LTYPE_CURVE;
 };
 
 class Spline3D {
  public:
+  // itype: the knot type of interpolated knots; dtype: the type knots show
+  // as; ptype: the parametrisation. Kept and saved, not interpreted.
+  explicit Spline3D(int itype = KTYPE_AUTO, int dtype = KTYPE_AUTO, int ptype = PARM_UNIFORM)
+      : itype_(itype), dtype_(dtype), ptype_(ptype) {}
   void AddKnot(const SplineKnot& k);
   int KnotCount() const { return static_cast<int>(knots_.size()); }
   const SplineKnot& GetKnot(int i) const { return knots_[static_cast<std::size_t>(i)]; }
+  int InterpType() const { return itype_; }
+  int DisplayType() const { return dtype_; }
+  int ParamType() const { return ptype_; }
+  // Makes the handles of the automatic and corner knots from their points;
+  // Bezier knots keep theirs.
+  void ComputeBezPoints();
+  // Drops the measured lengths.
+  void InvalidateGeomCache() { measured_ = false; }
   void SetClosed(bool closed);
   int Closed() const { return closed_ ? 1 : 0; }
   int Segments() const;
@@ -36,6 +72,9 @@ class Spline3D {
 
   std::vector<SplineKnot> knots_;
   bool closed_ = false;
+  int itype_ = KTYPE_AUTO;
+  int dtype_ = KTYPE_AUTO;
+  int ptype_ = PARM_UNIFORM;
   // Arc length at the end of each sample, per segment.
   mutable std::vector<std::vector<float>> lengths_;
   mutable bool measured_ = false;
@@ -44,14 +83,23 @@ class Spline3D {
 class BezierShape {
  public:
   std::vector<Spline3D> splines;
+  // Sub-object selections: one bit per spline; per spline three bits per
+  // knot (in handle, knot, out handle) and one per segment.
+  BitArray polySel;
+  std::vector<BitArray> vertSel;
+  std::vector<BitArray> segSel;
 
   int SplineCount() const { return static_cast<int>(splines.size()); }
-  Spline3D* NewSpline();
+  // A new empty spline at the end; the pointer holds until the next is added.
+  Spline3D* NewSpline(int itype = KTYPE_AUTO, int dtype = KTYPE_AUTO, int ptype = PARM_UNIFORM);
   Spline3D* GetSpline(int i) { return &splines[static_cast<std::size_t>(i)]; }
   BOOL CurveClosed(int curve) const;
   float LengthOfCurve(int curve) const;
   Point3 InterpCurve3D(int curve, float param, int ptype = PARAM_NORMALIZED) const;
-  void NewShape() { splines.clear(); }
+  void NewShape();
+  // Sizes the selections to the splines and knots, keeping what is selected.
+  void UpdateSels();
+  void InvalidateGeomCache();
 };
 
 // Polylines: the straight-segment form every shape can give.
@@ -98,6 +146,10 @@ class SplineShape : public ShapeObject {
   int NumPoints() override;
   Point3 GetPoint(int i) override;
   RefTargetHandle Clone(RemapDir& remap) override;
+  IOResult Save(ISave* isave) override;
+  // Refuses a chunk whose spline or knot counts do not fit it, and knot or
+  // line types it does not know.
+  IOResult Load(ILoad* iload) override;
 };
 
 inline const Class_ID SPLINESHAPE_CLASS_ID(0x0000000a, 0);

@@ -64,21 +64,6 @@ void qvTrace_obj::GetClassName(MSTR& s, bool) const {
   s = name ? name : L"";
 }
 
-void qvTrace_obj::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
-  GetQVTraceObjDesc()->BeginEditParams(ip, this, flags, prev);
-  for (int m = 0; m < kTraceMapCount; ++m) {
-    IParamMap2* map = pblock2 ? pblock2->GetMap(static_cast<MapID>(m)) : nullptr;
-    rollouts[static_cast<std::size_t>(m)] = map ? map->GetHWnd() : nullptr;
-  }
-  UpdateRolloutEnabling(true);
-}
-
-void qvTrace_obj::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
-  GetQVTraceObjDesc()->EndEditParams(ip, this, flags, next);
-  rollouts.fill(nullptr);
-  ClearAFlag(A_OBJ_CREATING);
-}
-
 IParamBlock2* qvTrace_obj::GetParamBlock(int) { return pblock2; }
 
 IParamBlock2* qvTrace_obj::GetParamBlockByID(short id) {

@@ -101,6 +101,24 @@ class qvTrace_obj : public SimpleObject2, public BitmapNotify {
   bool AccumulateParamValidity(ParamID id, TimeValue t, ParamKind kind, Interval& valid);
   void UpdateRolloutEnabling(bool setTooltip);
 
+  // Rollout commands.
+  // The "<" buttons: width from length by the source's aspect ratio, or
+  // length from width (lengthButton), as one undo step.
+  void SetSizeByAspect(bool lengthButton);
+  // Shows the source image in an image window; with Shift, in Bitmap mode,
+  // opens the file browser on the bitmap's file instead.
+  void ShowCurrent();
+  // A new spline shape node from the interior's borders, as one undo step.
+  void CreateShape();
+  // The host interface of the parameter editing under way, one for the
+  // plug-in; null while no rollouts are open.
+  static IObjParam* editInterface;
+  // The rendered texture map the last Show Current shows; its window keeps it.
+  struct BitmapDeleter {
+    void operator()(Bitmap* b) const { if (b) b->DeleteThis(); }
+  };
+  std::unique_ptr<Bitmap, BitmapDeleter> shownTexmap;
+
   // Source image and pixel grid.
   bool LoadSourceBitmap(PBBitmap* bitmap, bool watch);
   bool RenderSourceTexmap(Texmap* map, TimeValue t);

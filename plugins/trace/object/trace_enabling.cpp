@@ -37,8 +37,8 @@ void qvTrace_obj::UpdateRolloutEnabling(bool setTooltip) {
   IParamBlock2* pb = pblock2;
   bool open = false;
   for (HWND w : rollouts) open = open || w;
-  if (!pb || !open) return;
-  const TimeValue t = GetCOREInterface()->GetTime();
+  if (!pb || !open || !editInterface) return;
+  const TimeValue t = editInterface->GetTime();
   auto on = [&](ParamID id) { return pb->GetInt(id, t) != 0; };
   auto positive = [&](ParamID id) { return pb->GetFloat(id, t) > 0.0f; };
   const bool removeInterior = on(kRemoveInterior);

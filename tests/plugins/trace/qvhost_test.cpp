@@ -1,5 +1,6 @@
 // The trace object in the headless host: listed, made by a drag, its bitmap
-// set by file name and its rollouts switched as a user switches parameters.
+// set by file name, its rollouts switched as a user switches parameters and
+// their commands run as a user runs them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,29 @@ TEST(TraceInQvhost, AUserSwitchesTheRollouts) {
       "texture mode [False, False, True, True, True]\n"
       "lock [False, False]\n"
       "unlocked [True, True, True]\n";
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+}
+TEST(TraceInQvhost, AUserRunsTheRolloutCommands) {
+  const std::string out = ::testing::TempDir() + "trace_commands";
+  std::filesystem::create_directories(out);
+  const qvtest::ProgramRun run = qvtest::RunProgram(Host(std::string("'") + QV_TRACE_SCRIPTS +
+                                                         "/trace_commands.py' '" + QV_TRACE_DATA + "' '" + out + "'"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string square = "[(-1.0, -1.0), (-1.0, 0.0), (-1.0, 1.0), (0.0, -1.0), (0.0, 1.0), (1.0, -1.0), "
+                             "(1.0, 0.0), (1.0, 1.0)]";
+  const std::string expected =
+      "width 4.0\n"
+      "undone 20.0\n"
+      "windows [('Quarvex Trace - Bitmap', 4, 4)]\n"
+      "shell [('open', 'explorer.exe', True, 10)]\n"
+      "straight Editable Spline 2\n"
+      " spline True 8 [('corner', 'line')] " + square + "\n"
+      " spline True 8 [('bezier', 'curve')] " + square + "\n"
+      "handle [-0.2357, -0.2357, 0.0]\n"
+      "undo True 2\n"
+      "stale 32\n"
+      "reloaded 24\n"
+      "loaded ['Editable Spline', 'QV Trace']\n";
   EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
 }
 #endif

@@ -134,6 +134,26 @@ TEST(CacheInQvhost, TheScriptInterfaceRecordsPlaysAndEditsGroups) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/boxes.qvc"));
 }
 
+TEST(CacheInQvhost, TheGroupsRolloutDrivenByClicks) {
+  const std::wstring path = RecordNamedBoxes("groups_script.qvc", {L"BoxA", L"BoxB", L"BoxC", L"BoxD"});
+  const qvtest::ProgramRun run =
+      qvtest::RunProgram(Host(std::string(QV_CACHE_SCRIPTS) + "/cache_groups.py '" + Narrow(path) + "'"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "no group [1069, 1110, 1070]\n"
+            "rows ['Group001 (1 node)', 'Empty (0 nodes)', 'Three (3 nodes)'] [2]\n"
+            "delete shows [1151, 1149, 1152, 1146]\n"
+            "age dragged 12.5\n"
+            "age typed 30.0\n"
+            "undo True 12.5 True 0.0\n"
+            "material shows [1077] 1.0\n"
+            "material clamped 99\n"
+            "set with shift ['Group001 (0 nodes)', 'Empty (0 nodes)', 'Three (1 node)']\n"
+            "removed all [] [1069, 1110]\n"
+            "back ['Group001 (0 nodes)', 'Empty (0 nodes)', 'Three (1 node)']\n"
+            "closed []\n");
+}
+
 TEST(CacheInQvhost, ThePanelDrivenByClicks) {
   const std::string dir = ScratchDir() + "/panel_script";
   std::filesystem::remove_all(dir);
