@@ -13,6 +13,7 @@
 #include "host/control.h"
 #include "host/helper.h"
 #include "host/interface.h"
+#include "host/keyframe_classes.h"
 #include "host/modifier.h"
 #include "host/node.h"
 #include "host/prs_control.h"
@@ -35,7 +36,8 @@ namespace {
 // instance on both, parameter block values of several types, and on the
 // mesh a modifier whose block is an old one, converted when it loads; a
 // point helper placed by a PRS controller with TCB keys; a spline shape of
-// a closed corner spline and an open Bezier one.
+// a closed corner spline and an open Bezier one; a visibility track on
+// linear float keys.
 void BuildScene() {
   FreshHost();
   Interface* ip = GetCOREInterface();
@@ -102,6 +104,15 @@ void BuildScene() {
   curve->AddKnot(SplineKnot(Point3(2, 1, 0), Point3(3, 1, 0), Point3(4, 1, 0)));
   shape->shape.UpdateSels();
   ip->CreateObjectNode(shape, L"Outline");
+  auto* vis = static_cast<Control*>(
+      static_cast<Animatable*>(ip->CreateInstance(CTRL_FLOAT_CLASS_ID, LININTERP_FLOAT_CLASS_ID)));
+  for (int i = 0; i < 2; ++i) {
+    ILinFloatKey v;
+    v.time = i * 320;
+    v.val = 1.0f - 0.5f * static_cast<float>(i);
+    GetKeyControlInterface(vis)->AppendKey(&v);
+  }
+  mesh->SetVisController(vis);
   box->EvalWorldState(0);
   mesh->EvalWorldState(0);
 }

@@ -12,7 +12,8 @@
 #   qvbp     ten boxes dropped onto a ground slab through the qvbp interface (samples/qvbp_demo.py)
 #   clusters the wall in 60 pieces grouped around 8 seeds and exploded to nodes (samples/clusters_demo.py)
 #   cracks   the wall shattered, then cracked about its base (samples/cracks_demo.py)
-#   utils    three boxes in one mesh exploded to a node each, two transforms blended (samples/script_utils_demo.py)
+#   utils    three boxes in one mesh exploded to a node each, two transforms blended, one box baked to a
+#            moving helper and its keys thinned (samples/script_utils_demo.py)
 #   trace    a logo traced, fractured, extended and shelled, with a shape of its borders (samples/trace_demo.py)
 # Each sample's whole output goes to out/logs/NAME.log; the terminal gets what
 # it made, its own check, where its files are and the time, or, when it fails,
@@ -107,7 +108,7 @@ run clusters '^(exploded into |pieces in the nodes |faces |closed |volume kept )
   "$bin/qvhost" samples/clusters_demo.py "${mesh[clusters]}" "$out/clusters"
 run cracks '^(shattered |cracked |closed: |volume: |fewer )' "$out/cracks/wall_cracks.obj" \
   "$bin/qvhost" samples/cracks_demo.py "${mesh[cracks]}" "$out/cracks/wall_cracks.obj" 40
-run utils '^(exploded |halfway )' "$out/script_utils/boxes_exploded.obj" \
+run utils '^(exploded |halfway |baked )' "$out/script_utils/boxes_exploded.obj" \
   "$bin/qvhost" samples/script_utils_demo.py "${mesh[utils]}" "$out/script_utils"
 run trace '^(traced |check: )' "$out/trace/trace_logo.obj" \
   "$bin/qvhost" samples/trace_demo.py "${mesh[trace]}" "$out/trace"

@@ -11,6 +11,7 @@
 #include "host/helper.h"
 #include "host/iparamb.h"
 #include "host/keyctrl.h"
+#include "host/keyframe_classes.h"
 #include "host/light.h"
 #include "host/modifier.h"
 #include "host/mtl.h"
@@ -181,6 +182,12 @@ void ensure_builtins() {
                                                          &gravity, &stdmat, &multimtl, &omni, &checker, &tcbpos,
                                                          &tcbrot, &tcbscl, &prs, &point, &spline})
     d.entries.push_back(Entry{cd, nullptr});
+  static std::vector<ClassDesc*>* keyframed = [] {
+    auto* v = new std::vector<ClassDesc*>;
+    host::AddKeyframeClasses(*v);
+    return v;
+  }();
+  for (ClassDesc* cd : *keyframed) d.entries.push_back(Entry{cd, nullptr});
 }
 
 }  // namespace

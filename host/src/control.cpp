@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/hold.h"
+#include "host/keyctrl.h"
 #include "host/main_thread.h"
 #include "host/scene_io.h"
 
@@ -26,6 +27,14 @@ TimeValue Control::GetKeyTime(int) { return 0; }
 int Control::GetKeyIndex(TimeValue) { return -1; }
 BOOL Control::IsKeyAtTime(TimeValue, DWORD) { return FALSE; }
 void Control::DeleteKeyAtTime(TimeValue) {}
+void Control::DeleteKey(int index) {
+  if (index >= 0 && index < NumKeys()) DeleteKeyAtTime(GetKeyTime(index));
+}
+void* Control::GetInterface(ULONG id) {
+  if (id == I_CONTROL) return this;
+  if (id == I_KEYCONTROL) return GetKeyControlInterface(this);
+  return ReferenceTarget::GetInterface(id);
+}
 void Control::GetKeyTimes(Tab<TimeValue>&, Interval, DWORD) {}
 BOOL Control::IsLeaf() { return TRUE; }
 BOOL Control::IsKeyable() { return FALSE; }

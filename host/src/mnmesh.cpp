@@ -341,41 +341,41 @@ void MNMesh::CollapseDeadStructs() {
     return i >= 0 && i < static_cast<int>(m.size()) ? m[static_cast<std::size_t>(i)] : -1;
   };
 
-  std::vector<MNVert> nv;
-  nv.reserve(v_.size());
+  // In place: what stays moves down over what died.
+  std::size_t w = 0;
   for (std::size_t i = 0; i < v_.size(); ++i)
-    if (vmap[i] >= 0) nv.push_back(v_[i]);
-  std::vector<MNEdge> ne;
-  ne.reserve(e_.size());
+    if (vmap[i] >= 0) v_[w++] = v_[i];
+  v_.resize(w);
+  w = 0;
   for (std::size_t i = 0; i < e_.size(); ++i) {
     if (emap[i] < 0) continue;
-    MNEdge e = e_[i];
+    MNEdge& e = e_[w++];
+    e = e_[i];
     e.v1 = remap(vmap, e.v1);
     e.v2 = remap(vmap, e.v2);
     e.f1 = remap(fmap, e.f1);
     e.f2 = remap(fmap, e.f2);
-    ne.push_back(e);
   }
-  std::vector<MNFace> nf;
-  nf.reserve(f_.size());
+  e_.resize(w);
+  w = 0;
   for (std::size_t i = 0; i < f_.size(); ++i) {
     if (fmap[i] < 0) continue;
-    MNFace f = std::move(f_[i]);
+    MNFace& f = f_[w++];
+    if (&f != &f_[i]) f = std::move(f_[i]);
     for (int& c : f.vtx) c = remap(vmap, c);
     for (int& e : f.edg) e = remap(emap, e);
-    nf.push_back(std::move(f));
   }
+  f_.resize(w);
   for (MNMap& m : maps_) {
     if (!m.used) continue;
-    std::vector<MNMapFace> mf;
-    mf.reserve(nf.size());
-    for (std::size_t i = 0; i < f_.size() && i < m.f.size(); ++i)
-      if (fmap[i] >= 0) mf.push_back(std::move(m.f[i]));
-    m.f = std::move(mf);
+    w = 0;
+    for (std::size_t i = 0; i < fmap.size() && i < m.f.size(); ++i)
+      if (fmap[i] >= 0) {
+        if (w != i) m.f[w] = std::move(m.f[i]);
+        ++w;
+      }
+    m.f.resize(std::min(w, m.f.size()));
   }
-  v_ = std::move(nv);
-  e_ = std::move(ne);
-  f_ = std::move(nf);
   Counts();
 }
 
@@ -423,17 +423,17 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   const float threshSq = thresh * thresh;
   auto near = [&](int p, int q) { return LengthSquared(vert(p).p - vert(q).p) <= threshSq; };
   // Open edges sorted by the grid cell of their start; a cell is one run.
-  const float size = thresh > 0.0f ? thresh : 1.0f;
+  // Cells twice the threshold wide: a point's partners lie in its own cell
+  // or the next one on the nearer side, along each axis.
+  const float size = thresh > 0.0f ? 2.0f * thresh : 1.0f;
   struct Cell {
     std::uint64_t key;
     int e;
   };
-  auto key_of = [&](const Point3& p, int dx, int dy, int dz) {
-    return cell_key(cell_of(p.x, size) + dx, cell_of(p.y, size) + dy, cell_of(p.z, size) + dz);
-  };
+  auto key_of = [&](const Point3& p) { return cell_key(cell_of(p.x, size), cell_of(p.y, size), cell_of(p.z, size)); };
   std::vector<Cell> cells;
   cells.reserve(open.size());
-  for (int e : open) cells.push_back({key_of(vert(edge(e).v1).p, 0, 0, 0), e});
+  for (int e : open) cells.push_back({key_of(vert(edge(e).v1).p), e});
   std::sort(cells.begin(), cells.end(),
             [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.e < r.e; });
   std::size_t slots = 16;
@@ -467,19 +467,23 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   std::vector<Pair> pairs;
   for (int e : open) {
     const int a = edge(e).v1, b = edge(e).v2;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          const std::uint64_t key = key_of(vert(b).p, dx, dy, dz);
-          const int run = runAt[slot_of(key)];
-          if (run < 0) continue;
-          for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
-            const int f = cells[i].e;
-            const MNEdge& F = edge(f);
-            if (f <= e || F.f1 == edge(e).f1 || !near(F.v1, b) || !near(F.v2, a)) continue;
-            pairs.push_back({(continues(b, F.v1) ? 1 : 0) + (continues(F.v2, a) ? 1 : 0), e, f});
-          }
-        }
+    const Point3& pb = vert(b).p;
+    const std::int64_t c[3] = {cell_of(pb.x, size), cell_of(pb.y, size), cell_of(pb.z, size)};
+    int side[3];
+    for (int k = 0; k < 3; ++k)
+      side[k] = static_cast<double>(pb[k]) - static_cast<double>(c[k]) * size < 0.5 * size ? -1 : 1;
+    for (int corner = 0; corner < 8; ++corner) {
+      const std::uint64_t key = cell_key(c[0] + ((corner & 1) ? side[0] : 0), c[1] + ((corner & 2) ? side[1] : 0),
+                                         c[2] + ((corner & 4) ? side[2] : 0));
+      const int run = runAt[slot_of(key)];
+      if (run < 0) continue;
+      for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
+        const int f = cells[i].e;
+        const MNEdge& F = edge(f);
+        if (f <= e || F.f1 == edge(e).f1 || !near(F.v1, b) || !near(F.v2, a)) continue;
+        pairs.push_back({(continues(b, F.v1) ? 1 : 0) + (continues(F.v2, a) ? 1 : 0), e, f});
+      }
+    }
   }
   if (pairs.empty()) return false;
   std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
@@ -507,8 +511,11 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   };
   std::vector<int> partner(e_.size(), -1);
   auto unzipped = [&](int e) { return edge(e).f2 < 0 && partner[static_cast<std::size_t>(e)] < 0; };
-  // Whether groups g and h may become one, group from counted as to.
-  std::vector<std::pair<int, int>> around;
+  // Whether groups g and h may become one, group from counted as to. The
+  // groups next to g are stamped with the edge that reaches them (-2 for
+  // more than one).
+  std::vector<int> stampOf(static_cast<std::size_t>(nv), -1), edgeTo(static_cast<std::size_t>(nv), -1);
+  int stamp = 0;
   bool strict = true;
   auto may_unite = [&](int g, int h, int from, int to) {
     if (g == h) return true;
@@ -516,26 +523,23 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
       const int r = find(v);
       return r == from ? to : r;
     };
-    around.clear();
-    for (int m = g; m >= 0; m = next[static_cast<std::size_t>(m)])
-      each(atFirst, atEdges, m, [&](int x) { around.push_back({grp(edge(x).OtherVert(m)), x}); });
-    for (const auto& [X, x] : around)
-      if (X == h) return false;
+    ++stamp;
     bool ok = true;
-    if (!strict) {
-      for (int m = h; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
-        each(atFirst, atEdges, m, [&](int y) { ok = ok && grp(edge(y).OtherVert(m)) != g; });
-      return ok;
-    }
+    for (int m = g; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
+      each(atFirst, atEdges, m, [&](int x) {
+        const auto X = static_cast<std::size_t>(grp(edge(x).OtherVert(m)));
+        if (static_cast<int>(X) == h) ok = false;
+        edgeTo[X] = stampOf[X] == stamp ? -2 : x;
+        stampOf[X] = stamp;
+      });
     for (int m = h; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
       each(atFirst, atEdges, m, [&](int y) {
-        const int Y = grp(edge(y).OtherVert(m));
-        if (Y == g) ok = false;
-        for (const auto& [X, x] : around) {
-          if (!ok || X != Y) continue;
-          const bool against = (grp(edge(x).v1) == g) != (grp(edge(y).v1) == h);
-          if (!unzipped(x) || !unzipped(y) || !against) ok = false;
-        }
+        const auto Y = static_cast<std::size_t>(grp(edge(y).OtherVert(m)));
+        if (static_cast<int>(Y) == g) ok = false;
+        if (!ok || !strict || stampOf[Y] != stamp) return;
+        const int x = edgeTo[Y];
+        const bool against = x >= 0 && (grp(edge(x).v1) == g) != (grp(edge(y).v1) == h);
+        if (x < 0 || !unzipped(x) || !unzipped(y) || !against) ok = false;
       });
     return ok;
   };

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "control_restore.h"
-#include "key_clip.h"
+#include "keyframe_control_impl.h"
 #include "host/decomp.h"
 #include "host/hold.h"
 #include "host/ids.h"
@@ -25,36 +24,8 @@ Control* CreatePRSControl() {
 namespace host {
 namespace {
 
-constexpr USHORT kValueChunk = 0x0100;
-constexpr USHORT kKeysChunk = 0x0110;
 // time, flags and the five shape parameters, before the value
 constexpr ULONG kKeyHeadBytes = 28;
-
-// The undo record of one key set by index: the key count stays as it was.
-template <class Controller>
-class KeySetRestore : public RestoreObj {
- public:
-  using Key = typename Controller::Key;
-  KeySetRestore(Controller* c, std::size_t i, Key before, Key after)
-      : c_(c), i_(i), before_(std::move(before)), after_(std::move(after)) {
-    c_->KeepAlive();
-  }
-  ~KeySetRestore() override { c_->ReleaseKeepAlive(); }
-  void Restore(int) override { c_->SetKeyState(i_, before_); }
-  void Redo() override { c_->SetKeyState(i_, after_); }
-  MSTR Description() override { return MSTR(L"Key Change"); }
-
- private:
-  Controller* c_;
-  std::size_t i_;
-  Key before_, after_;
-};
-
-// Key times stay within 32 bits; differences are taken in 64.
-float SegmentU(TimeValue t, TimeValue t0, TimeValue t1) {
-  const double span = static_cast<double>(t1) - static_cast<double>(t0);
-  return span > 0.0 ? static_cast<float>((static_cast<double>(t) - static_cast<double>(t0)) / span) : 1.0f;
-}
 
 template <class Key>
 void CopyShape(const Key& from, ITCBKey& to) {
@@ -122,6 +93,38 @@ bool ReadQuat(ILoad* l, Quat& q) {
   return true;
 }
 
+template <class Key>
+bool WriteTCBKey(ISave* s, const Key& k, bool (*value)(ISave*, const decltype(k.val)&)) {
+  const float shape[5] = {k.tens, k.cont, k.bias, k.easeIn, k.easeOut};
+  return s->WriteValue(static_cast<std::int32_t>(k.time)) == IO_OK &&
+         s->WriteValue(static_cast<std::uint32_t>(k.flags)) == IO_OK && s->WriteValue(shape) == IO_OK &&
+         value(s, k.val);
+}
+
+template <class Key>
+bool ReadTCBKey(ILoad* l, Key& k, bool (*value)(ILoad*, decltype(k.val)&)) {
+  std::int32_t time = 0;
+  std::uint32_t flags = 0;
+  float shape[5] = {};
+  if (l->ReadValue(time) != IO_OK || l->ReadValue(flags) != IO_OK || l->ReadValue(shape) != IO_OK ||
+      !value(l, k.val))
+    return false;
+  k.time = time;
+  k.flags = flags;
+  k.tens = shape[0];
+  k.cont = shape[1];
+  k.bias = shape[2];
+  k.easeIn = shape[3];
+  k.easeOut = shape[4];
+  return true;
+}
+
+// The segment parameter eased by the ends' ease out and ease in.
+template <class Key>
+float Eased(const std::vector<Key>& keys, std::size_t k0, float u) {
+  return EaseParameter(u, keys[k0].easeOut, keys[k0 + 1].easeIn);
+}
+
 }  // namespace
 
 float EaseParameter(float u, float easeOut, float easeIn) {
@@ -139,40 +142,12 @@ float EaseParameter(float u, float easeOut, float easeIn) {
   return 1.0f - v * d * d / (2.0f * b);
 }
 
-template <class V, class Key, class Get>
-V KochanekBartels(const std::vector<Key>& keys, std::size_t k0, float u, Get get) {
-  const std::size_t k1 = k0 + 1, n = keys.size();
-  const V p0 = get(keys[k0]), p1 = get(keys[k1]);
-  const double dt = static_cast<double>(keys[k1].time) - static_cast<double>(keys[k0].time);
-  const auto shape = [](const Key& k, bool outgoing, const V& d0, const V& d1) {
-    const float T = k.tens, C = k.cont, B = k.bias;
-    const float c0 = outgoing ? (1 - T) * (1 + C) * (1 + B) / 2 : (1 - T) * (1 - C) * (1 + B) / 2;
-    const float c1 = outgoing ? (1 - T) * (1 - C) * (1 - B) / 2 : (1 - T) * (1 + C) * (1 - B) / 2;
-    return d0 * c0 + d1 * c1;
-  };
-  V m0, m1;
-  if (k0 == 0) {
-    m0 = (p1 - p0) * (1 - keys[k0].tens);
-  } else {
-    const double before = static_cast<double>(keys[k0].time) - static_cast<double>(keys[k0 - 1].time);
-    const float adjust = before + dt > 0.0 ? static_cast<float>(2.0 * dt / (before + dt)) : 1.0f;
-    m0 = shape(keys[k0], true, p0 - get(keys[k0 - 1]), p1 - p0) * adjust;
-  }
-  if (k1 + 1 >= n) {
-    m1 = (p1 - p0) * (1 - keys[k1].tens);
-  } else {
-    const double after = static_cast<double>(keys[k1 + 1].time) - static_cast<double>(keys[k1].time);
-    const float adjust = after + dt > 0.0 ? static_cast<float>(2.0 * dt / (after + dt)) : 1.0f;
-    m1 = shape(keys[k1], false, p1 - p0, get(keys[k1 + 1]) - p1) * adjust;
-  }
-  const float u2 = u * u, u3 = u2 * u;
-  return p0 * (2 * u3 - 3 * u2 + 1) + m0 * (u3 - 2 * u2 + u) + p1 * (-2 * u3 + 3 * u2) + m1 * (u3 - u2);
-}
-
 // ------------------------------------------------------------------ position
 
-static_assert(TCBPositionTraits::kValueBytes == 12 && TCBRotationTraits::kValueBytes == 16 &&
-              TCBScaleTraits::kValueBytes == 28, "the saved values are packed floats");
+static_assert(TCBPositionTraits::kKeyBytes == kKeyHeadBytes + 12 &&
+                  TCBRotationTraits::kKeyBytes == kKeyHeadBytes + 16 &&
+                  TCBScaleTraits::kKeyBytes == kKeyHeadBytes + 28,
+              "the saved values are packed floats");
 
 template <>
 Class_ID TCBPositionTraits::ClassID() {
@@ -201,7 +176,7 @@ const wchar_t* TCBScaleTraits::Name() {
 
 template <>
 Point3 TCBPositionTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
-  return KochanekBartels<Point3>(keys, k0, u, [](const Key& k) { return k.val; });
+  return KochanekBartels<Point3>(keys, k0, Eased(keys, k0, u), [](const Key& k) { return k.val; });
 }
 template <>
 bool TCBPositionTraits::ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
@@ -227,12 +202,16 @@ template <>
 bool TCBPositionTraits::Write(ISave* s, const Value& v) { return WritePoint(s, v); }
 template <>
 bool TCBPositionTraits::Read(ILoad* l, Value& v) { return ReadPoint(l, v); }
+template <>
+bool TCBPositionTraits::WriteKey(ISave* s, const Key& k) { return WriteTCBKey(s, k, Write); }
+template <>
+bool TCBPositionTraits::ReadKey(ILoad* l, Key& k) { return ReadTCBKey(l, k, Read); }
 
 // ------------------------------------------------------------------ rotation
 
 template <>
 Quat TCBRotationTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
-  return SlerpShort(keys[k0].val, keys[k0 + 1].val, u);
+  return SlerpShort(keys[k0].val, keys[k0 + 1].val, Eased(keys, k0, u));
 }
 template <>
 bool TCBRotationTraits::ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out) {
@@ -274,11 +253,16 @@ bool TCBRotationTraits::Read(ILoad* l, Value& v) {
   v = Unit(v);
   return true;
 }
+template <>
+bool TCBRotationTraits::WriteKey(ISave* s, const Key& k) { return WriteTCBKey(s, k, Write); }
+template <>
+bool TCBRotationTraits::ReadKey(ILoad* l, Key& k) { return ReadTCBKey(l, k, Read); }
 
 // ------------------------------------------------------------------ scale
 
 template <>
 ScaleValue TCBScaleTraits::Segment(const std::vector<Key>& keys, std::size_t k0, float u) {
+  u = Eased(keys, k0, u);
   const Point3 s = KochanekBartels<Point3>(keys, k0, u, [](const Key& k) { return k.val.s; });
   return ScaleValue(s, SlerpShort(keys[k0].val.q, keys[k0 + 1].val.q, u));
 }
@@ -320,257 +304,10 @@ bool TCBScaleTraits::Read(ILoad* l, Value& v) {
   v.q = Unit(v.q);
   return true;
 }
-
-// ------------------------------------------------------------------ key table
-
-template <class Traits>
-KeyframeControl<Traits>::KeyframeControl() = default;
-template <class Traits>
-KeyframeControl<Traits>::~KeyframeControl() = default;
-template <class Traits>
-Class_ID KeyframeControl<Traits>::ClassID() {
-  return Traits::ClassID();
-}
-template <class Traits>
-SClass_ID KeyframeControl<Traits>::SuperClassID() {
-  return Traits::kSuperClass;
-}
-template <class Traits>
-void KeyframeControl<Traits>::GetClassName(MSTR& s, bool) const {
-  s = Traits::Name();
-}
-
-template <class Traits>
-typename Traits::Value KeyframeControl<Traits>::ValueAt(TimeValue t, Interval* valid) const {
-  if (keys_.empty()) return value_;
-  if (valid) *valid &= Interval(t, t);
-  // The first key after t; keys of one time: the last of them counts from t on.
-  const auto hi = std::upper_bound(keys_.begin(), keys_.end(), t, [](TimeValue v, const Key& k) { return v < k.time; });
-  if (hi == keys_.begin()) return hi->val;
-  const auto lo = std::prev(hi);
-  if (hi == keys_.end() || lo->time == t) return lo->val;
-  const float u = EaseParameter(SegmentU(t, lo->time, hi->time), lo->easeOut, hi->easeIn);
-  return Traits::Segment(keys_, static_cast<std::size_t>(lo - keys_.begin()), u);
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method) {
-  ::host::detail::CheckUIThread("Control::GetValue");
-  if (!val) return;
-  Traits::Apply(ValueAt(t, &valid), val, method);
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::SetValue(TimeValue t, void* val, int, GetSetMethod method) {
-  ::host::detail::CheckUIThread("Control::SetValue");
-  if (!val) return;
-  const State before = GetState();
-  const Value current = ValueAt(t);
-  const Value v = Traits::Combine(current, val, method);
-  const auto at = std::find_if(keys_.begin(), keys_.end(), [t](const Key& k) { return k.time == t; });
-  if (at != keys_.end()) {
-    at->val = v;
-  } else if (Animating()) {
-    if (keys_.empty() && t != 0) {
-      Key rest;
-      rest.val = value_;
-      keys_.push_back(rest);
-    }
-    Key key;
-    key.time = t;
-    key.val = v;
-    keys_.push_back(key);
-    SortKeys();
-  } else if (keys_.empty()) {
-    value_ = v;
-  } else {
-    for (Key& k : keys_) Traits::MoveBy(k.val, current, v);
-  }
-  Changed(before);
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::Changed(const State& before) {
-  if (theHold.Holding()) theHold.Put(new ControlStateRestore<KeyframeControl>(this, before, L"Key Change"));
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::SetState(const State& s) {
-  value_ = s.value;
-  keys_ = s.keys;
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::SetKeyState(std::size_t i, const Key& k) {
-  if (i < keys_.size()) keys_[i] = k;
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-}
-
-template <class Traits>
-int KeyframeControl<Traits>::NumKeys() {
-  return static_cast<int>(keys_.size());
-}
-template <class Traits>
-TimeValue KeyframeControl<Traits>::GetKeyTime(int index) {
-  return index >= 0 && index < NumKeys() ? keys_[static_cast<std::size_t>(index)].time : 0;
-}
-template <class Traits>
-int KeyframeControl<Traits>::GetKeyIndex(TimeValue t) {
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i].time == t) return static_cast<int>(i);
-  return -1;
-}
-template <class Traits>
-BOOL KeyframeControl<Traits>::IsKeyAtTime(TimeValue t, DWORD) {
-  return GetKeyIndex(t) >= 0 ? TRUE : FALSE;
-}
-template <class Traits>
-void KeyframeControl<Traits>::DeleteKeyAtTime(TimeValue t) {
-  const int i = GetKeyIndex(t);
-  if (i < 0) return;
-  const State before = GetState();
-  if (keys_.size() == 1) value_ = keys_.front().val;
-  keys_.erase(keys_.begin() + i);
-  Changed(before);
-}
-template <class Traits>
-void KeyframeControl<Traits>::GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD) {
-  for (Key& k : keys_)
-    if (range.InInterval(k.time)) times.Append(1, &k.time);
-}
-template <class Traits>
-BOOL KeyframeControl<Traits>::IsKeyable() {
-  return TRUE;
-}
-template <class Traits>
-void KeyframeControl<Traits>::Copy(Control* from) {
-  auto* c = dynamic_cast<KeyframeControl*>(from);
-  if (!c || c == this) return;
-  const State before = GetState();
-  value_ = c->value_;
-  keys_ = c->keys_;
-  Changed(before);
-}
-
-template <class Traits>
-TrackClipObject* KeyframeControl<Traits>::CopyTrack(Interval iv, DWORD flags) {
-  return CopyKeys(keys_, iv, flags, ClassID());
-}
-
-template <class Traits>
-void KeyframeControl<Traits>::PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) {
-  const State before = GetState();
-  if (PasteKeys(keys_, clip, iv, flags, ClassID())) Changed(before);
-}
-
-template <class Traits>
-int KeyframeControl<Traits>::GetNumKeys() {
-  return NumKeys();
-}
-template <class Traits>
-void KeyframeControl<Traits>::SetNumKeys(int n) {
-  const State before = GetState();
-  keys_.resize(static_cast<std::size_t>(std::max(0, n)));
-  Changed(before);
-}
-template <class Traits>
-void KeyframeControl<Traits>::GetKey(int i, IKey* key) {
-  if (!key || i < 0 || i >= NumKeys()) return;
-  Traits::ToIKey(keys_, static_cast<std::size_t>(i), key);
-}
-template <class Traits>
-void KeyframeControl<Traits>::SetKey(int i, IKey* key) {
-  if (!key || i < 0 || i >= NumKeys()) return;
-  const std::size_t at = static_cast<std::size_t>(i);
-  Key k;
-  if (!Traits::FromIKey(keys_, at, key, k)) return;
-  // A dense bake sets many keys one by one: each records only its own key.
-  if (theHold.Holding()) theHold.Put(new KeySetRestore<KeyframeControl>(this, at, keys_[at], k));
-  keys_[at] = k;
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-}
-template <class Traits>
-int KeyframeControl<Traits>::AppendKey(IKey* key) {
-  Key k;
-  if (!key || !Traits::FromIKey(keys_, keys_.size(), key, k)) return -1;
-  const State before = GetState();
-  keys_.push_back(k);
-  Changed(before);
-  return NumKeys() - 1;
-}
-template <class Traits>
-void KeyframeControl<Traits>::SortKeys() {
-  std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
-}
-
-template <class Traits>
-RefTargetHandle KeyframeControl<Traits>::Clone(RemapDir& remap) {
-  auto* c = new KeyframeControl;
-  c->value_ = value_;
-  c->keys_ = keys_;
-  BaseClone(this, c, remap);
-  return c;
-}
-
-template <class Traits>
-IOResult KeyframeControl<Traits>::Save(ISave* isave) {
-  isave->BeginChunk(kValueChunk);
-  const bool value = Traits::Write(isave, value_);
-  isave->EndChunk();
-  if (!value) return IO_ERROR;
-  isave->BeginChunk(kKeysChunk);
-  bool ok = isave->WriteValue(static_cast<std::uint32_t>(keys_.size())) == IO_OK;
-  for (const Key& k : keys_) {
-    if (!ok) break;
-    const float shape[5] = {k.tens, k.cont, k.bias, k.easeIn, k.easeOut};
-    ok = isave->WriteValue(static_cast<std::int32_t>(k.time)) == IO_OK &&
-         isave->WriteValue(static_cast<std::uint32_t>(k.flags)) == IO_OK && isave->WriteValue(shape) == IO_OK &&
-         Traits::Write(isave, k.val);
-  }
-  isave->EndChunk();
-  return ok ? IO_OK : IO_ERROR;
-}
-
-template <class Traits>
-IOResult KeyframeControl<Traits>::Load(ILoad* iload) {
-  State loaded;
-  IOResult res;
-  while ((res = iload->OpenChunk()) == IO_OK) {
-    if (iload->CurChunkID() == kValueChunk && !Traits::Read(iload, loaded.value)) return IO_ERROR;
-    if (iload->CurChunkID() == kKeysChunk) {
-      std::uint32_t n = 0;
-      // The count must be what the chunk holds, no more and no less.
-      if (iload->ReadValue(n) != IO_OK ||
-          static_cast<std::uint64_t>(n) * (kKeyHeadBytes + Traits::kValueBytes) != iload->BytesLeftInChunk())
-        return IO_ERROR;
-      loaded.keys.resize(n);
-      for (Key& k : loaded.keys) {
-        std::int32_t time = 0;
-        std::uint32_t flags = 0;
-        float shape[5] = {};
-        if (iload->ReadValue(time) != IO_OK || iload->ReadValue(flags) != IO_OK || iload->ReadValue(shape) != IO_OK ||
-            !Traits::Read(iload, k.val))
-          return IO_ERROR;
-        k.time = time;
-        k.flags = flags;
-        k.tens = shape[0];
-        k.cont = shape[1];
-        k.bias = shape[2];
-        k.easeIn = shape[3];
-        k.easeOut = shape[4];
-      }
-    }
-    iload->CloseChunk();
-  }
-  if (res != IO_END) return IO_ERROR;
-  value_ = loaded.value;
-  keys_ = std::move(loaded.keys);
-  // Appended keys may have been saved before they were sorted.
-  SortKeys();
-  return IO_OK;
-}
+template <>
+bool TCBScaleTraits::WriteKey(ISave* s, const Key& k) { return WriteTCBKey(s, k, Write); }
+template <>
+bool TCBScaleTraits::ReadKey(ILoad* l, Key& k) { return ReadTCBKey(l, k, Read); }
 
 template class KeyframeControl<TCBPositionTraits>;
 template class KeyframeControl<TCBRotationTraits>;

@@ -77,6 +77,37 @@ TEST(BezierFloatController, StepKeysAppendedOutOfOrderHoldTheirValuesAfterSortin
   c->DeleteThis();
 }
 
+TEST(BezierFloatController, SmoothTangentsBendAsBezierCurvesAndLinearOnesFollowTheirSegment) {
+  FreshHost();
+  constexpr DWORD kLinearIn = BEZKEY_LINEAR << TANGS_IN_SHIFT;
+  constexpr DWORD kStepOut = BEZKEY_STEP << TANGS_OUT_SHIFT;
+  struct Case {
+    const char* what;
+    float values[3];
+    DWORD middle;
+    float at50;  // halfway from the first key to the middle one
+  };
+  const Case cases[] = {
+      // The end key takes its segment's slope, the middle key the slope from
+      // the first key to the last, here flat.
+      {"smooth peak", {0, 10, 0}, 0, 6.25f},
+      {"keys on a line stay on it", {0, 10, 20}, 0, 5.0f},
+      {"a linear in tangent follows its segment", {0, 10, 0}, kLinearIn, 5.0f},
+      {"a step out leaves the in tangent its own segment", {0, 10, 0}, kStepOut, 5.0f},
+  };
+  for (const Case& k : cases) {
+    Control* c = NewBezierFloat();
+    IKeyControl* keys = GetKeyControlInterface(c);
+    for (int i = 0; i < 3; ++i) AppendKey(keys, i * 100, k.values[i], i == 1 ? k.middle : 0);
+    EXPECT_NEAR(ValueAt(c, 50), k.at50, 1e-4f) << k.what;
+    EXPECT_FLOAT_EQ(ValueAt(c, 100), k.values[1]) << k.what;
+    if (k.middle == kStepOut) {
+      EXPECT_FLOAT_EQ(ValueAt(c, 150), 10.0f) << k.what;
+    }
+    c->DeleteThis();
+  }
+}
+
 TEST(BezierFloatController, SetValueKeysWhileAnimatingAndUndoes) {
   FreshHost();
   Control* c = NewBezierFloat();

@@ -41,6 +41,10 @@ class SetXFormPacket {
 };
 
 inline constexpr int NOT_KEYFRAMEABLE = -1;
+// GetInterface(ULONG) ids: a controller answers I_CONTROL with itself, a
+// keyframe controller I_KEYCONTROL with its IKeyControl.
+inline constexpr ULONG I_CONTROL = 0x00001010;
+inline constexpr ULONG I_KEYCONTROL = 0x00001100;
 
 // Interval ends that track copies, pastes and key queries include.
 inline constexpr DWORD TIME_INCLEFT = 1 << 10;
@@ -72,6 +76,8 @@ class Control : public ReferenceTarget {
   virtual int GetKeyIndex(TimeValue t);
   virtual BOOL IsKeyAtTime(TimeValue t, DWORD flags);
   virtual void DeleteKeyAtTime(TimeValue t);
+  // An index outside the keys deletes nothing.
+  virtual void DeleteKey(int index);
   virtual void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags);
   virtual BOOL IsLeaf();
   virtual BOOL IsKeyable();
@@ -90,6 +96,9 @@ class Control : public ReferenceTarget {
   virtual BOOL SetPositionController(Control* c);
   virtual BOOL SetRotationController(Control* c);
   virtual BOOL SetScaleController(Control* c);
+
+  void* GetInterface(ULONG id) override;
+  using ReferenceTarget::GetInterface;
 };
 
 // The host's animate (auto key) mode.

@@ -109,95 +109,10 @@ struct StoredTCBKey {
   V val{};
 };
 
-// What a keyframe controller class adds to the shared key table: its ids,
-// its value type and how values combine. The key table (KeyframeControl)
-// does the rest: key records, search, interpolation of the segment
-// parameter, undo, clone, save and load, track clips. A class names:
-//   using Value; using Key (stored, with time and flags);
-//   static constexpr SClass_ID kSuperClass; static Class_ID ClassID();
-//   static const wchar_t* Name();
-//   static Value Segment(const std::vector<Key>&, std::size_t k0, float u);
-//   static void ToIKey(const std::vector<Key>&, std::size_t i, IKey*) -> bool;
-//   static bool FromIKey(const std::vector<Key>&, std::size_t i, IKey*, Key&);
-//   static void Apply(const Value&, void* val, GetSetMethod);
-//   static Value Combine(const Value& current, const void* given, GetSetMethod);
-//   static void MoveBy(Value& v, const Value& from, const Value& to);
-//   static bool Write(ISave*, const Value&); static bool Read(ILoad*, Value&);
-//   static constexpr unsigned kValueBytes;
-// and is instantiated once beside the others in prs_control.cpp.
-template <class Traits>
-class KeyframeControl : public Control, public IKeyControl {
- public:
-  using Value = typename Traits::Value;
-  using Key = typename Traits::Key;
-
-  KeyframeControl();
-  ~KeyframeControl() override;
-
-  Class_ID ClassID() override;
-  SClass_ID SuperClassID() override;
-  void GetClassName(MSTR& s, bool localized = true) const override;
-
-  void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod method = CTRL_ABSOLUTE) override;
-  void SetValue(TimeValue t, void* val, int commit = 1, GetSetMethod method = CTRL_ABSOLUTE) override;
-
-  int NumKeys() override;
-  TimeValue GetKeyTime(int index) override;
-  int GetKeyIndex(TimeValue t) override;
-  BOOL IsKeyAtTime(TimeValue t, DWORD flags) override;
-  void DeleteKeyAtTime(TimeValue t) override;
-  void GetKeyTimes(Tab<TimeValue>& times, Interval range, DWORD flags) override;
-  BOOL IsKeyable() override;
-  void Copy(Control* from) override;
-  TrackClipObject* CopyTrack(Interval iv, DWORD flags) override;
-  void PasteTrack(TrackClipObject* clip, Interval iv, DWORD flags) override;
-
-  int GetNumKeys() override;
-  void SetNumKeys(int n) override;
-  void GetKey(int i, IKey* key) override;
-  void SetKey(int i, IKey* key) override;
-  int AppendKey(IKey* key) override;
-  void SortKeys() override;
-
-  RefTargetHandle Clone(RemapDir& remap) override;
-  IOResult Save(ISave* isave) override;
-  IOResult Load(ILoad* iload) override;
-
-  Value ValueAt(TimeValue t, Interval* valid = nullptr) const;
-
-  struct State {
-    Value value{};
-    std::vector<Key> keys;
-  };
-  State GetState() const { return State{value_, keys_}; }
-  void SetState(const State& s);
-  // One key put back by undo (the key count is as it was then).
-  void SetKeyState(std::size_t i, const Key& k);
-
- private:
-  void Changed(const State& before);
-  Value value_{};
-  std::vector<Key> keys_;
-};
-
-// The TCB classes: one traits template, its members given per class.
+// The TCB classes. Saved keys: time, flags, the five shape parameters and
+// the value's floats.
 template <class V, SClass_ID SC>
-struct TCBTraits {
-  using Value = V;
-  using Key = StoredTCBKey<V>;
-  static constexpr SClass_ID kSuperClass = SC;
-  static constexpr unsigned kValueBytes = sizeof(V);
-  static Class_ID ClassID();
-  static const wchar_t* Name();
-  static Value Segment(const std::vector<Key>& keys, std::size_t k0, float u);
-  static bool ToIKey(const std::vector<Key>& keys, std::size_t i, IKey* out);
-  static bool FromIKey(const std::vector<Key>& keys, std::size_t i, IKey* in, Key& out);
-  static void Apply(const Value& v, void* val, GetSetMethod method);
-  static Value Combine(const Value& current, const void* given, GetSetMethod method);
-  static void MoveBy(Value& v, const Value& from, const Value& to);
-  static bool Write(ISave* s, const Value& v);
-  static bool Read(ILoad* l, Value& v);
-};
+using TCBTraits = KeyframeTraits<V, StoredTCBKey<V>, SC, 28 + sizeof(V), KeyframeKind::kTCB>;
 
 using TCBPositionTraits = TCBTraits<Point3, CTRL_POSITION_CLASS_ID>;
 using TCBRotationTraits = TCBTraits<Quat, CTRL_ROTATION_CLASS_ID>;

@@ -40,9 +40,10 @@ constexpr float kRandScale = 3.0518509e-05f;
 
 // Whether X's corners cover U's: each corner of U in order takes the
 // nearest free corner of X strictly within the threshold (earlier on ties).
-bool MatchCorners(const MNMesh& mesh, const MNFace& u, const MNFace& x, float thresholdSq, std::vector<int>& match) {
+bool MatchCorners(const MNMesh& mesh, const MNFace& u, const MNFace& x, float thresholdSq, std::vector<int>& match,
+                  std::vector<char>& taken) {
   match.assign(static_cast<std::size_t>(u.deg), -1);
-  std::vector<char> taken(static_cast<std::size_t>(x.deg), 0);
+  taken.assign(static_cast<std::size_t>(x.deg), 0);
   for (int k = 0; k < u.deg; ++k) {
     const Point3& p = mesh.V(u.vtx[static_cast<std::size_t>(k)])->p;
     int best = -1;
@@ -107,6 +108,7 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
 
   std::vector<std::pair<std::size_t, float>> found;
   std::vector<int> match;
+  std::vector<char> taken;
   nanoflann::SearchParams params;
   params.sorted = true;
   for (const Candidate& uc : candidates) {
@@ -126,7 +128,7 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
       partner[static_cast<std::size_t>(x)] = u;
       const MNFace& uf = *mesh.F(u);
       const MNFace& xf = *mesh.F(x);
-      if (!MatchCorners(mesh, uf, xf, l.thresholdSq, match)) continue;
+      if (!MatchCorners(mesh, uf, xf, l.thresholdSq, match, taken)) continue;
       if (s.opposite && !RunsOpposite(match.data(), uf.deg, xf.deg)) continue;
       removePair(u, x);
     }

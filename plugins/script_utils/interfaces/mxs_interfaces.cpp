@@ -49,13 +49,21 @@ FPStatus IQVMxs_Utils::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, 
       result.Load(TYPE_VALUE, blendMatrices(*m1, *m2, p->GetFloat(2)));
       return FPS_OK;
     }
+    case utils_reduceKeys:
+      if (!Enough(p, *this, fid)) return FPS_FAIL;
+      reduceKeys(p->GetValue(0), p->GetInterval(1), p->GetTime(2), p->GetFloat(3));
+      return FPS_OK;
+    case utils_linkAndBake:
+      if (!Enough(p, *this, fid)) return FPS_FAIL;
+      linkAndBake(p->GetNode(0), p->GetNodeTab(1), p->GetTimePtr(2), p->GetTimePtr(3), p->GetTimePtr(4),
+                  p->GetTimePtr(5), p->GetInt(6) != 0);
+      return FPS_OK;
     case utils_getVectorArray:
       if (!Enough(p, *this, fid)) return FPS_FAIL;
       result.Load(TYPE_VALUE,
                   getVectorArray(p->GetValue(0), p->GetValue(1), p->GetValue(2), p->GetFloat(3), p->GetFloat(4)));
       return FPS_OK;
     default:
-      // reduceKeys and linkAndBake are published and not built yet.
       return FPS_NO_SUCH_FUNCTION;
   }
 }

@@ -5,6 +5,7 @@
 // call by function id to its operations, and one concrete instance built
 // from its descriptor when the module loads.
 #include "host/fp_interface.h"
+#include "host/interval.h"
 #include "host/matrix3.h"
 #include "host/mxs_value.h"
 #include "host/node.h"
@@ -37,6 +38,15 @@ class IQVMxs_Utils : public FPStaticInterface {
   using FPStaticInterface::FPStaticInterface;
   // m1 and m2 blended part by part at blend (0: m1, 1: m2), as a matrix value.
   virtual Value* blendMatrices(Matrix3& m1, Matrix3& m2, float blend) = 0;
+  // Thins the keys of the controllers below controller (a controller, a
+  // node or an array of them) within thresh over interval sampled at
+  // stepSize, in one undo entry.
+  virtual void reduceKeys(Value* controller, Interval interval, TimeValue stepSize, float thresh) = 0;
+  // Bakes the targets' motion, linked to the source at refFrame, into keys
+  // of a new transform controller each, in one undo entry. The times are
+  // null when not given.
+  virtual void linkAndBake(INode* sourceNode, Tab<INode*>* targetNodes, TimeValue* rangeStart, TimeValue* rangeEnd,
+                           TimeValue* stepSize, TimeValue* refFrame, bool createScaleKeys) = 0;
   // One vector per node position from the velocities of the particles
   // within dist of it, as an array of Point3 values.
   virtual Value* getVectorArray(Value* partPositions, Value* partVelocities, Value* nodePositions, float dist,
@@ -54,6 +64,9 @@ class QVMxs_Utils : public IQVMxs_Utils {
  public:
   using IQVMxs_Utils::IQVMxs_Utils;
   Value* blendMatrices(Matrix3& m1, Matrix3& m2, float blend) override;
+  void reduceKeys(Value* controller, Interval interval, TimeValue stepSize, float thresh) override;
+  void linkAndBake(INode* sourceNode, Tab<INode*>* targetNodes, TimeValue* rangeStart, TimeValue* rangeEnd,
+                   TimeValue* stepSize, TimeValue* refFrame, bool createScaleKeys) override;
   Value* getVectorArray(Value* partPositions, Value* partVelocities, Value* nodePositions, float dist,
                         float mult) override;
 };

@@ -17,26 +17,42 @@ void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int g
   const int nf = mesh.getNumFaces(), nv = mesh.getNumVerts();
   if (groups <= 0 || nf == 0) return;
   auto groupOf = [&](int f) { return static_cast<std::size_t>(f) < faceGroup.size() ? faceGroup[static_cast<std::size_t>(f)] : -1; };
-  // The faces at each vertex, and which group keeps the vertex itself: the
-  // last group using it, or none when a face outside every group uses it.
+  // Which group keeps each vertex itself: the last group using it, or none
+  // when a face outside every group uses it.
   constexpr int kOutside = std::numeric_limits<int>::max();
   std::vector<int> keeper(static_cast<std::size_t>(nv), -1);
-  std::vector<int> first(static_cast<std::size_t>(nv) + 1, 0);
   for (int f = 0; f < nf; ++f) {
     const int g = groupOf(f);
-    for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v) {
-      if (v >= static_cast<DWORD>(nv)) continue;
-      keeper[v] = std::max(keeper[v], g < 0 ? kOutside : g);
-      ++first[v + 1];
-    }
+    for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v)
+      if (v < static_cast<DWORD>(nv)) keeper[v] = std::max(keeper[v], g < 0 ? kOutside : g);
   }
-  for (int v = 0; v < nv; ++v) first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
-  std::vector<int> faceAt(static_cast<std::size_t>(first[static_cast<std::size_t>(nv)]));
+  // Only vertices that a group other than their keeper uses are cloned; the
+  // faces at each of them (compressed rows, by rank among those vertices).
+  std::vector<int> rank(static_cast<std::size_t>(nv), -1);
+  for (int f = 0; f < nf; ++f) {
+    const int g = groupOf(f);
+    if (g < 0) continue;
+    for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v)
+      if (v < static_cast<DWORD>(nv) && g != keeper[v]) rank[v] = 0;
+  }
+  std::vector<int> shared;
+  for (int v = 0; v < nv; ++v)
+    if (rank[static_cast<std::size_t>(v)] == 0) {
+      rank[static_cast<std::size_t>(v)] = static_cast<int>(shared.size());
+      shared.push_back(v);
+    }
+  if (shared.empty()) return;
+  std::vector<int> first(shared.size() + 1, 0);
+  for (int f = 0; f < nf; ++f)
+    for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v)
+      if (v < static_cast<DWORD>(nv) && rank[v] >= 0) ++first[static_cast<std::size_t>(rank[v]) + 1];
+  for (std::size_t r = 0; r < shared.size(); ++r) first[r + 1] += first[r];
+  std::vector<int> faceAt(static_cast<std::size_t>(first.back()));
   {
     std::vector<int> fill(first.begin(), first.end() - 1);
     for (int f = 0; f < nf; ++f)
       for (DWORD v : mesh.faces[static_cast<std::size_t>(f)].v)
-        if (v < static_cast<DWORD>(nv)) faceAt[static_cast<std::size_t>(fill[v]++)] = f;
+        if (v < static_cast<DWORD>(nv) && rank[v] >= 0) faceAt[static_cast<std::size_t>(fill[static_cast<std::size_t>(rank[v])]++)] = f;
   }
   // Each group clones, in vertex order, the vertices it shares with a group
   // after it or with the faces outside: clones numbered group after group.
@@ -46,7 +62,8 @@ void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int g
   std::vector<Clone> at;
   auto groupsAt = [&](int v) {
     at.clear();
-    for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+    const auto r = static_cast<std::size_t>(rank[static_cast<std::size_t>(v)]);
+    for (int i = first[r]; i < first[r + 1]; ++i) {
       const int g = groupOf(faceAt[static_cast<std::size_t>(i)]);
       if (g < 0 || g == keeper[static_cast<std::size_t>(v)]) continue;
       bool seen = false;
@@ -55,7 +72,7 @@ void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int g
     }
   };
   std::vector<int> next(static_cast<std::size_t>(groups), 0);
-  for (int v = 0; v < nv; ++v) {
+  for (int v : shared) {
     groupsAt(v);
     for (const Clone& c : at) ++next[static_cast<std::size_t>(c.group)];
   }
@@ -67,16 +84,19 @@ void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int g
   }
   if (total == nv) return;
   mesh.setNumVerts(total, true);
-  for (int v = 0; v < nv; ++v) {
+  std::vector<float*> vdata;
+  for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
+    if (float* d = mesh.vDataSupport(ch) ? mesh.vertexFloat(ch) : nullptr) vdata.push_back(d);
+  for (int v : shared) {
     groupsAt(v);
     for (Clone& c : at) {
       c.vertex = next[static_cast<std::size_t>(c.group)]++;
       mesh.verts[static_cast<std::size_t>(c.vertex)] = mesh.verts[static_cast<std::size_t>(v)];
       if (mesh.vertSel[v]) mesh.vertSel.Set(c.vertex);
-      for (int ch = 0; ch < Mesh::kMaxVData; ++ch)
-        if (float* d = mesh.vDataSupport(ch) ? mesh.vertexFloat(ch) : nullptr) d[c.vertex] = d[v];
+      for (float* d : vdata) d[c.vertex] = d[v];
     }
-    for (int i = first[static_cast<std::size_t>(v)]; i < first[static_cast<std::size_t>(v) + 1]; ++i) {
+    const auto r = static_cast<std::size_t>(rank[static_cast<std::size_t>(v)]);
+    for (int i = first[r]; i < first[r + 1]; ++i) {
       const int f = faceAt[static_cast<std::size_t>(i)];
       const int g = groupOf(f);
       for (const Clone& c : at)

@@ -144,10 +144,20 @@ TEST_F(MxsInterfaces, AnIdNeitherInterfaceAnswersIsNoSuchFunction) {
   }
 }
 
-TEST_F(MxsInterfaces, KeyReductionAndLinkAndBakeAreNotBuiltYet) {
-  EXPECT_THROW(mxstest::CallUtils(L"reduceKeys", {&undefined, new IntervalValue(Interval(0, 100)), new MSTime(1)}),
-               RuntimeError);
-  EXPECT_THROW(mxstest::CallUtils(L"linkAndBake", {&undefined, new Array}), RuntimeError);
+TEST_F(MxsInterfaces, KeyReductionAndLinkAndBakeTakeTheirKeywordDefaults) {
+  const FPFunctionDef* reduce = UtilsInterface().GetFunction(utils_reduceKeys);
+  ASSERT_NE(reduce, nullptr);
+  const FPParams r =
+      host::BuildParams(UtilsInterface(), *reduce, {new Array, new IntervalValue(Interval(0, 10)), new MSTime(1)}, {});
+  EXPECT_FLOAT_EQ(r.GetFloat(3), 0.02f);
+  const FPFunctionDef* bake = UtilsInterface().GetFunction(utils_linkAndBake);
+  ASSERT_NE(bake, nullptr);
+  FPParams b = host::BuildParams(UtilsInterface(), *bake, {&undefined, new Array}, {});
+  for (int i = 2; i < 6; ++i) EXPECT_EQ(b.GetTimePtr(i), nullptr) << i;
+  EXPECT_EQ(b.GetInt(6), 0);
+  // Nothing to reduce and no source to bake to: both calls change nothing.
+  EXPECT_NO_THROW(mxstest::CallUtils(L"reduceKeys", {new Array, new IntervalValue(Interval(0, 100)), new MSTime(1)}));
+  EXPECT_NO_THROW(mxstest::CallUtils(L"linkAndBake", {&undefined, new Array}));
 }
 
 #ifdef QV_MXS_MODULE

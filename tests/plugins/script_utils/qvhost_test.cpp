@@ -82,6 +82,14 @@ TEST(ScriptUtilsQvhost, TheSampleExplodesThreeBoxesIntoThreeGroupsThatKeepFacesA
   ASSERT_EQ(r.status, 0) << r.output;
   for (const char* line : {"exploded three_boxes into 3 nodes", "volume kept ok", "halfway between "})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  // The bake keys every frame of 0 to 100; the move is a line, so the
+  // reduction keeps only a few position keys.
+  const std::size_t baked = r.output.find("baked ");
+  ASSERT_NE(baked, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("keys position 101, rotation 101, scale 0", baked), std::string::npos) << r.output;
+  const std::size_t reduced = r.output.find("reduced to ", baked);
+  ASSERT_NE(reduced, std::string::npos) << r.output;
+  EXPECT_LT(std::stoi(r.output.substr(reduced + std::string("reduced to ").size())), 101) << r.output;
 
   const std::vector<Group> source = Groups("samples/three_boxes.obj");
   ASSERT_EQ(source.size(), 1u);
