@@ -99,55 +99,64 @@ void MNMesh::SetFromTri(const Mesh& from) {
 
 void MNMesh::BuildEdges() {
   e_.clear();
-  // Half-edges grouped by their start vertex, in face order.
+  // Half-edges grouped by their start vertex, in face order; each face side
+  // knows its half (at[base[f] + side]), and each half its edge once made.
   const std::size_t nv = v_.size();
-  std::vector<int> first(nv + 1, 0);
-  for (MNFace& f : f_) {
+  std::vector<int> first(nv + 1, 0), base(f_.size() + 1, 0);
+  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+    MNFace& f = f_[fi];
     f.edg.assign(static_cast<std::size_t>(f.deg), -1);
+    base[fi + 1] = base[fi];
     if (f.GetFlag(MN_DEAD)) continue;
+    base[fi + 1] += f.deg;
     for (int c : f.vtx) ++first[static_cast<std::size_t>(c) + 1];
   }
   for (std::size_t i = 0; i < nv; ++i) first[i + 1] += first[i];
-  struct Half {
-    int face, side, to;
-  };
-  std::vector<Half> halves(static_cast<std::size_t>(first[nv]));
-  std::vector<int> fill(first.begin(), first.end() - 1);
-  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
-    const MNFace& f = f_[fi];
-    if (f.GetFlag(MN_DEAD)) continue;
-    for (int k = 0; k < f.deg; ++k) {
-      const int a = f.vtx[static_cast<std::size_t>(k)];
-      halves[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] =
-          Half{static_cast<int>(fi), k, f.vtx[static_cast<std::size_t>((k + 1) % f.deg)]};
+  std::vector<int> to(static_cast<std::size_t>(first[nv])), at(static_cast<std::size_t>(base.back()));
+  std::vector<int> edgeOf(to.size(), -1);
+  {
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+      const MNFace& f = f_[fi];
+      if (f.GetFlag(MN_DEAD)) continue;
+      for (int k = 0; k < f.deg; ++k) {
+        const int h = fill[static_cast<std::size_t>(f.vtx[static_cast<std::size_t>(k)])]++;
+        to[static_cast<std::size_t>(h)] = f.vtx[static_cast<std::size_t>((k + 1) % f.deg)];
+        at[static_cast<std::size_t>(base[fi] + k)] = h;
+      }
     }
   }
-  e_.reserve(halves.size() / 2 + 1);
+  std::vector<int> faceOf(to.size());
+  for (std::size_t fi = 0; fi < f_.size(); ++fi)
+    for (int k = base[fi]; k < base[fi + 1]; ++k) faceOf[static_cast<std::size_t>(at[static_cast<std::size_t>(k)])] = static_cast<int>(fi);
+  e_.reserve(to.size() / 2 + 1);
   for (std::size_t fi = 0; fi < f_.size(); ++fi) {
-    MNFace& f = f_[fi];
-    if (f.GetFlag(MN_DEAD)) continue;
-    for (int k = 0; k < f.deg; ++k) {
-      if (f.edg[static_cast<std::size_t>(k)] >= 0) continue;
+    const MNFace& f = f_[fi];
+    for (int k = 0; k < base[fi + 1] - base[fi]; ++k) {
+      const int h = at[static_cast<std::size_t>(base[fi] + k)];
+      if (edgeOf[static_cast<std::size_t>(h)] >= 0) continue;
       const int a = f.vtx[static_cast<std::size_t>(k)];
-      const int b = f.vtx[static_cast<std::size_t>((k + 1) % f.deg)];
+      const int b = to[static_cast<std::size_t>(h)];
       MNEdge ne;
       ne.v1 = a;
       ne.v2 = b;
       ne.f1 = static_cast<int>(fi);
       const int id = static_cast<int>(e_.size());
-      f.edg[static_cast<std::size_t>(k)] = id;
+      edgeOf[static_cast<std::size_t>(h)] = id;
       // The first later face running back along it shares it.
-      for (int h = first[static_cast<std::size_t>(b)]; h < first[static_cast<std::size_t>(b) + 1]; ++h) {
-        const Half& back = halves[static_cast<std::size_t>(h)];
-        if (back.to != a) continue;
-        int& slot = f_[static_cast<std::size_t>(back.face)].edg[static_cast<std::size_t>(back.side)];
-        if (slot >= 0) continue;
-        slot = id;
-        ne.f2 = back.face;
+      for (int back = first[static_cast<std::size_t>(b)]; back < first[static_cast<std::size_t>(b) + 1]; ++back) {
+        if (to[static_cast<std::size_t>(back)] != a || edgeOf[static_cast<std::size_t>(back)] >= 0) continue;
+        edgeOf[static_cast<std::size_t>(back)] = id;
+        ne.f2 = faceOf[static_cast<std::size_t>(back)];
         break;
       }
       e_.push_back(ne);
     }
+  }
+  for (std::size_t fi = 0; fi < f_.size(); ++fi) {
+    MNFace& f = f_[fi];
+    for (int k = 0; k < base[fi + 1] - base[fi]; ++k)
+      f.edg[static_cast<std::size_t>(k)] = edgeOf[static_cast<std::size_t>(at[static_cast<std::size_t>(base[fi] + k)])];
   }
   edges_built_ = true;
   vfac_built_ = false;

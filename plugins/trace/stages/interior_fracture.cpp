@@ -23,8 +23,9 @@ constexpr int kDr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 // from both of its regions. One list of distinct ids per region.
 class RegionNeighbours {
  public:
-  // Region r's pixels are members[start[r]] .. members[start[r + 1] - 1].
-  RegionNeighbours(const std::vector<std::vector<PixelRecord>>& pixels, int W, int H, const std::vector<int>& members,
+  // Region r's pixels are members[start[r]] .. members[start[r + 1] - 1];
+  // regionOf holds each pixel's region, negative for none.
+  RegionNeighbours(const std::vector<int>& regionOf, int W, int H, const std::vector<int>& members,
                    const std::vector<std::size_t>& start) {
     const std::size_t regions = start.size() - 1;
     start_.assign(regions + 1, 0);
@@ -36,7 +37,7 @@ class RegionNeighbours {
         for (int n = 0; n < 8; ++n) {
           const int nc = c + kDc[n], nr = row + kDr[n];
           if (nc < 0 || nr < 0 || nc >= W || nr >= H) continue;
-          const int b = pixels[static_cast<std::size_t>(nr)][static_cast<std::size_t>(nc)].region;
+          const int b = regionOf[static_cast<std::size_t>(nr) * static_cast<std::size_t>(W) + static_cast<std::size_t>(nc)];
           if (b < 0 || b == static_cast<int>(r) || seenBy[static_cast<std::size_t>(b)] == static_cast<int>(r)) continue;
           seenBy[static_cast<std::size_t>(b)] = static_cast<int>(r);
           ids_.push_back(b);
@@ -63,7 +64,11 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
                      int H, int size, int variation, std::uint32_t seed, BuildProgress& progress) {
   const int faces = mesh.getNumFaces();
   if (W < 1 || H < 1 || static_cast<int>(pixels.size()) < H || 2 * W * H > faces) return 0;
-  BitArray free(faces);
+  // Each pixel's region in one flat array beside the records, which the
+  // growth and the neighbour search read: kFree while the pixel is interior
+  // and in no region yet (the free set), kOutside when it is not interior.
+  constexpr int kFree = -1, kOutside = -2;
+  std::vector<int> regionOf(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), kOutside);
   std::vector<int> seeds;
   for (int i = 0; i < H; ++i)
     for (int j = 0; j < W; ++j) {
@@ -71,7 +76,7 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
       px.region = -1;
       const int f = 2 * (i * W + j);
       if (f < interior.GetSize() && interior[f]) {
-        free.Set(f);
+        regionOf[static_cast<std::size_t>(i * W + j)] = kFree;
         seeds.push_back(i * W + j);
       }
     }
@@ -90,13 +95,12 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
   int remaining = static_cast<int>(seeds.size());
   auto join = [&](int p, int id) {
     record(p).region = id;
-    free.Clear(2 * p);
-    free.Clear(2 * p + 1);
+    regionOf[static_cast<std::size_t>(p)] = id;
     members.push_back(p);
     --remaining;
   };
   for (int p : seeds) {
-    if (free[2 * p]) {
+    if (regionOf[static_cast<std::size_t>(p)] == kFree) {
       const int id = static_cast<int>(regionStart.size());
       regionStart.push_back(members.size());
       join(p, id);
@@ -115,7 +119,7 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
             const int nc = c + kDc[n], nr = r + kDr[n];
             if (nc < 0 || nr < 0 || nc >= W || nr >= H) continue;
             const int np = nr * W + nc;
-            if (free[2 * np]) join(np, id);
+            if (regionOf[static_cast<std::size_t>(np)] == kFree) join(np, id);
           }
         }
         if (members.size() == layerEnd) break;
@@ -130,7 +134,7 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
   if (progress.cancelled || regions == 0) return regions;
 
   regionStart.push_back(members.size());
-  const RegionNeighbours neighbours(pixels, W, H, members, regionStart);
+  const RegionNeighbours neighbours(regionOf, W, H, members, regionStart);
   // Greedy groups of regions that touch no other member of their group;
   // each group becomes one element.
   std::vector<int> group(static_cast<std::size_t>(regions), -1);
