@@ -1,5 +1,7 @@
 #include "mesh/face_gather.h"
 
+#include "base/parallel.h"
+
 namespace Quarvex {
 
 namespace {
@@ -33,20 +35,32 @@ void FaceGather::append(QVMesh& target, const QVMesh& source, std::span<const in
   };
 
   const std::size_t f0 = target.faces.size();
-  target.faces.reserve(f0 + faces.size());
+  const int nf = static_cast<int>(faces.size());
+  target.faces.resize(f0 + faces.size());
   {
+    // The numbering follows the faces' order, so it runs on one thread; the
+    // copies, which clone each face's data, run on all workers.
     auto vertex = renumber(source.verts.size(), target.getNumVerts(),
                            [&](int v) {
                              target.verts.push_back(source.verts[static_cast<std::size_t>(v)]);
                              target.verts.back().index = -1;
                            });
-    for (int f : faces) {
-      QVFace& nf = target.faces.emplace_back(source.faces[static_cast<std::size_t>(f)]);
-      for (int32_t& c : nf.v) c = vertex(c);
-      nf.e = {-1, -1, -1};
-      nf.poly = -1;
+    for (int i = 0; i < nf; ++i) {
+      QVTriple& c = target.faces[f0 + static_cast<std::size_t>(i)].v;
+      c = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])].v;
+      for (int32_t& k : c) k = vertex(k);
     }
     forget();
+    parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        QVFace& to = target.faces[f0 + static_cast<std::size_t>(i)];
+        const QVTriple corners = to.v;
+        to = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
+        to.v = corners;
+        to.e = {-1, -1, -1};
+        to.poly = -1;
+      }
+    });
   }
 
   const auto gatherFamily = [&](const auto& from, auto& to) {
