@@ -4,6 +4,7 @@
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 
@@ -35,16 +36,21 @@ void selectAwayFromSurface(QVMesh& mesh, bool markInner) {
 template <class Weight>
 void smoothTwice(QVMesh& mesh, const VertexNeighbours& table, const Weight& weight) {
   for (int pass = 0; pass < 2; ++pass) {
+    const int nv = mesh.getNumVerts();
     std::vector<Point3> pos(mesh.verts.size());
-    for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = mesh.verts[i].pos;
-    for (int v = 0; v < mesh.getNumVerts(); ++v) {
-      if (!table.selected.test(static_cast<std::size_t>(v)) || !table.isInterior(v)) continue;
-      const float w = weight(v, pass);
-      Point3 avg;
-      if (w == 0.0f || !table.visibleAverage(v, pos, avg)) continue;
-      const Point3& p = pos[static_cast<std::size_t>(v)];
-      mesh.verts[static_cast<std::size_t>(v)].pos = p * (1.0f - w) + avg * w;
-    }
+    parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) pos[static_cast<std::size_t>(v)] = mesh.verts[static_cast<std::size_t>(v)].pos;
+    });
+    parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) {
+        if (!table.selected.test(static_cast<std::size_t>(v)) || !table.isInterior(v)) continue;
+        const float w = weight(v, pass);
+        Point3 avg;
+        if (w == 0.0f || !table.visibleAverage(v, pos, avg)) continue;
+        const Point3& p = pos[static_cast<std::size_t>(v)];
+        mesh.verts[static_cast<std::size_t>(v)].pos = p * (1.0f - w) + avg * w;
+      }
+    });
   }
 }
 

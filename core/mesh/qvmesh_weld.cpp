@@ -201,45 +201,60 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
     flags &= ~kMeshVertIndex;
   }
 
-  faces.reserve(faces.size() + 4 * sel.count());
-  for (int fi = 0; fi < nf0; ++fi) {
-    if (!faces[fi].isDeleted()) continue;
-    int m[3];
-    bool vis[3];
+  const auto midpointsOf = [&](const QVFace& f, int (&m)[3]) {
     for (int s = 0; s < 3; ++s) {
-      const int ei = faces[fi].e[s];
+      const int ei = f.e[s];
       m[s] = (ei >= 0 && ei < ne) ? midpoint[ei] : -1;
-      vis[s] = faces[fi].getEdgeVis(s);
     }
-    const int nsplit = int(m[0] >= 0) + int(m[1] >= 0) + int(m[2] >= 0);
-    if (nsplit == 0) continue;
-    const QVTriple v = faces[fi].v;
-    auto emit = [&](int a, int b, int c, bool v0, bool v1, bool v2) {
-      QVFace nf(faces[fi]);
-      nf.flags = (nf.flags | kFaceSplit) & ~kFaceDeleted;
-      nf.v = {a, b, c};
-      nf.setEdgesVis(v0, v1, v2);
-      faces.push_back(std::move(nf));
-    };
-    if (nsplit == 1) {
-      const int p = m[0] >= 0 ? 0 : (m[1] >= 0 ? 1 : 2);
-      const int p1 = (p + 1) % 3, p2 = (p + 2) % 3;
-      emit(m[p], v[p1], v[p2], vis[p], vis[p1], false);
-      emit(m[p], v[p2], v[p], false, vis[p2], vis[p]);
-    } else if (nsplit == 2) {
-      // Sides p and p + 1 are split, side p + 2 is whole.
-      const int p = m[0] < 0 ? 1 : (m[1] < 0 ? 2 : 0);
-      const int p1 = (p + 1) % 3, p2 = (p + 2) % 3;
-      emit(m[p], v[p1], m[p1], vis[p], vis[p1], false);
-      emit(m[p], m[p1], v[p], false, false, vis[p]);
-      emit(m[p1], v[p2], v[p], vis[p1], vis[p2], false);
-    } else {
-      emit(m[0], v[1], m[1], vis[0], vis[1], true);
-      emit(m[1], v[2], m[2], vis[1], vis[2], true);
-      emit(m[2], v[0], m[0], vis[2], vis[0], true);
-      emit(m[0], m[1], m[2], true, true, true);
-    }
+    return int(m[0] >= 0) + int(m[1] >= 0) + int(m[2] >= 0);
+  };
+  // A face split on n sides leaves n + 1 pieces. They go behind the old
+  // faces in face order: counted here, then cut on all workers, each face
+  // into the slots its count gave it.
+  std::vector<int> slot(std::size_t(nf0) + 1, nf0);
+  for (int fi = 0; fi < nf0; ++fi) {
+    int m[3];
+    const int nsplit = faces[fi].isDeleted() ? midpointsOf(faces[fi], m) : 0;
+    slot[fi + 1] = slot[fi] + (nsplit > 0 ? nsplit + 1 : 0);
   }
+  faces.resize(std::size_t(slot[nf0]));
+  parallelFor(0, nf0, kGrainModerate, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      if (!faces[fi].isDeleted()) continue;
+      int m[3];
+      bool vis[3];
+      const int nsplit = midpointsOf(faces[fi], m);
+      for (int s = 0; s < 3; ++s) vis[s] = faces[fi].getEdgeVis(s);
+      if (nsplit == 0) continue;
+      const QVTriple v = faces[fi].v;
+      int next = slot[fi];
+      auto emit = [&](int a, int b, int c, bool v0, bool v1, bool v2) {
+        QVFace& nf = faces[std::size_t(next++)];
+        nf = faces[fi];
+        nf.flags = (nf.flags | kFaceSplit) & ~kFaceDeleted;
+        nf.v = {a, b, c};
+        nf.setEdgesVis(v0, v1, v2);
+      };
+      if (nsplit == 1) {
+        const int p = m[0] >= 0 ? 0 : (m[1] >= 0 ? 1 : 2);
+        const int p1 = (p + 1) % 3, p2 = (p + 2) % 3;
+        emit(m[p], v[p1], v[p2], vis[p], vis[p1], false);
+        emit(m[p], v[p2], v[p], false, vis[p2], vis[p]);
+      } else if (nsplit == 2) {
+        // Sides p and p + 1 are split, side p + 2 is whole.
+        const int p = m[0] < 0 ? 1 : (m[1] < 0 ? 2 : 0);
+        const int p1 = (p + 1) % 3, p2 = (p + 2) % 3;
+        emit(m[p], v[p1], m[p1], vis[p], vis[p1], false);
+        emit(m[p], m[p1], v[p], false, false, vis[p]);
+        emit(m[p1], v[p2], v[p], vis[p1], vis[p2], false);
+      } else {
+        emit(m[0], v[1], m[1], vis[0], vis[1], true);
+        emit(m[1], v[2], m[2], vis[1], vis[2], true);
+        emit(m[2], v[0], m[0], vis[2], vis[0], true);
+        emit(m[0], m[1], m[2], true, true, true);
+      }
+    }
+  });
 
   if (getNumFaces() == nf0) return false;
   // The maps are not extended for the new faces.
