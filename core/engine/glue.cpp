@@ -13,6 +13,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "QVParamIds.h"
+#include "base/parallel.h"
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
 #include "engine/glue_seams.h"
@@ -118,10 +119,13 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
       at.push_back(nb->getId());
     }
   }
-  for (std::vector<int>& at : meets) {
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-  }
+  parallelFor(0, static_cast<int>(meets.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v) {
+      std::vector<int>& at = meets[static_cast<std::size_t>(v)];
+      std::sort(at.begin(), at.end());
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+    }
+  });
   mesh.setVertSel(seam);
   mesh.deleteFaces(faces, &freed, keep);
   mesh.flags &= ~(kMeshEdges | kMeshVertFaces);

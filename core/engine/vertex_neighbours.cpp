@@ -2,39 +2,59 @@
 
 #include <algorithm>
 
+#include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
 
 void VertexNeighbours::build(const QVMesh& mesh) {
   const std::size_t nv = mesh.verts.size();
+  const int nf = mesh.getNumFaces();
+  // Each vertex's corners in face order (face * 3 + corner), so that the
+  // lists built on all workers come out as one walk over the faces gives them.
+  std::vector<int> first(nv + 1, 0);
+  for (const QVFace& f : mesh.faces)
+    if (!f.isDeleted())
+      for (int k = 0; k < 3; ++k) ++first[static_cast<std::size_t>(f.v[k]) + 1];
+  for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
+  std::vector<int> corners(static_cast<std::size_t>(first[nv]));
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int fi = 0; fi < nf; ++fi) {
+    const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
+    if (f.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(fill[static_cast<std::size_t>(f.v[k])]++)] = fi * 3 + k;
+  }
   neighbours.assign(nv, {});
   visible.assign(nv, boost::dynamic_bitset<>());
   cornerCount.assign(nv, 0u);
-  for (const QVFace& f : mesh.faces) {
-    if (f.isDeleted()) continue;
-    for (int k = 0; k < 3; ++k) {
-      const std::size_t v = static_cast<std::size_t>(f.v[k]);
-      ++cornerCount[v];
+  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+    for (int vi = r.begin(); vi < r.end(); ++vi) {
+      const std::size_t v = static_cast<std::size_t>(vi);
+      cornerCount[v] = static_cast<std::uint32_t>(first[v + 1] - first[v]);
       std::vector<int>& list = neighbours[v];
       boost::dynamic_bitset<>& vis = visible[v];
-      // The edge to the next corner is side k, the one from the previous corner side k + 2.
-      const int joined[2][2] = {{f.v[(k + 1) % 3], k}, {f.v[(k + 2) % 3], (k + 2) % 3}};
-      for (const auto& [n, side] : joined) {
-        const auto it = std::find(list.begin(), list.end(), n);
-        const std::size_t i = static_cast<std::size_t>(it - list.begin());
-        const bool appended = it == list.end();
-        if (appended) {
-          list.push_back(n);
-          vis.push_back(true);
+      for (int c = first[v]; c < first[v + 1]; ++c) {
+        const int at = corners[static_cast<std::size_t>(c)];
+        const QVFace& f = mesh.faces[static_cast<std::size_t>(at / 3)];
+        const int k = at % 3;
+        // The edge to the next corner is side k, the one from the previous corner side k + 2.
+        const int joined[2][2] = {{f.v[(k + 1) % 3], k}, {f.v[(k + 2) % 3], (k + 2) % 3}};
+        for (const auto& [n, side] : joined) {
+          const auto it = std::find(list.begin(), list.end(), n);
+          const std::size_t i = static_cast<std::size_t>(it - list.begin());
+          const bool appended = it == list.end();
+          if (appended) {
+            list.push_back(n);
+            vis.push_back(true);
+          }
+          if (f.getEdgeVis(side))
+            vis.set(i);
+          else if (appended)
+            vis.reset(i);
         }
-        if (f.getEdgeVis(side))
-          vis.set(i);
-        else if (appended)
-          vis.reset(i);
       }
     }
-  }
+  });
   selected.resize(nv);
   selected.reset();
   for (std::size_t v = 0; v < nv; ++v)
