@@ -3,6 +3,7 @@
 // lies on, connected elements of one side become groups, and small or
 // undecided groups join a neighbouring group.
 #include <array>
+#include <vector>
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -59,12 +60,19 @@ std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, Cluste
 
   Sides sides{boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0))),
               boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0)))};
-  for (const ShatterElement* e : elements) {
-    const auto id = static_cast<std::size_t>(e->getId());
-    if (e->getId() < 0 || id >= sides.positive.size()) continue;
-    const int s = surface.side(e->getCenter());
-    if (s > 0) sides.positive.set(id);
-    if (s < 0) sides.negative.set(id);
+  // The sides are found on all workers (two ray casts per element), then noted.
+  std::vector<signed char> sideOf(elements.size(), 0);
+  parallelFor(0, static_cast<int>(elements.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const ShatterElement* e = elements[static_cast<std::size_t>(i)];
+      if (e->getId() >= 0 && static_cast<std::size_t>(e->getId()) < sides.positive.size())
+        sideOf[static_cast<std::size_t>(i)] = static_cast<signed char>(surface.side(e->getCenter()));
+    }
+  });
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const auto id = static_cast<std::size_t>(elements[i]->getId());
+    if (sideOf[i] > 0) sides.positive.set(id);
+    if (sideOf[i] < 0) sides.negative.set(id);
   }
   // Ids are unique, so the serial and the parallel sort agree.
   parallelSort(elements.begin(), elements.end(),
