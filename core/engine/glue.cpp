@@ -170,8 +170,11 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
   std::vector<int> live;
   const auto countLive = [&] {
     live.assign(mesh.verts.size(), 0);
-    for (std::size_t v = 0; v < live.size(); ++v)
-      for (const auto& fc : mesh.vertFaces[v]) live[v] += mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted() ? 0 : 1;
+    parallelFor(0, static_cast<int>(live.size()), kGrainCheap, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v)
+        for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
+          live[static_cast<std::size_t>(v)] += mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted() ? 0 : 1;
+    });
   };
   const auto kill = [&](int f) {
     QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
