@@ -19,6 +19,7 @@
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -349,4 +350,35 @@ TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
     EXPECT_GT(qvtest::signedVolume(p), 0.2);
   }
+}
+
+// Glue, subdivision and relaxing on one thread and on all cores give one
+// mesh: the same positions, corners, order and face flags.
+TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
+  Api::Handle h = fracturedCube(300);
+  const int mask = 1 | 4;
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
+  std::vector<Cluster*> parts;
+  for (int i = 0; i < 8; ++i) parts.push_back(set->addCluster(nullptr));
+  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
+    const Point3 c = e->getCenter();
+    parts[static_cast<std::size_t>((c.x < 0.5f ? 0 : 1) + (c.y < 0.5f ? 0 : 2) + (c.z < 0.5f ? 0 : 4))]->addElement(e);
+  }
+  const std::list<Cluster*> glued(parts.begin(), parts.end());
+  const auto run = [&] {
+    QVMesh m = h->fragmentState().fragmentMesh;
+    h->glueClusters(m, 0, {}, glued);
+    h->markInnerFaces(m);
+    EXPECT_TRUE(h->tessellateInnerFaces(0, m, 1.0f));
+    h->relaxMesh(0, m, mask, 0.5f);
+    return m;
+  };
+  QVMesh serial;
+  {
+    qvtest::SerialLoops one;
+    serial = run();
+  }
+  const QVMesh parallel = run();
+  ASSERT_GT(serial.getNumFaces(), 1000);
+  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
 }
