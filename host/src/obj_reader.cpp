@@ -30,6 +30,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #include "host/obj_io.h"
@@ -148,21 +149,29 @@ bool PlainNumber(std::string_view word, float& out) {
   return true;
 }
 
-bool IsText(std::string_view line) {
-  // Eight bytes at a time first: most lines hold no byte below 0x20 at all.
+// No byte below 0x20 but tab, line break, vertical tab, form feed and
+// carriage return: eight bytes at a time, each byte judged on its own.
+bool AllText(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7f7f7f7f7f7f7f7full;
+  const auto bad = [](std::uint64_t x) {
+    const std::uint64_t low = x & kLow7;
+    const std::uint64_t from20 = (low + 0x6060606060606060ull) | x;  // high bit: 0x20 or above
+    const std::uint64_t from9 = low + 0x7777777777777777ull, from14 = low + 0x7272727272727272ull;
+    return ~from20 & ~(from9 & ~from14) & kHigh;
+  };
   std::size_t at = 0;
-  bool low = false;
-  for (; at + 8 <= line.size() && !low; at += 8) {
+  std::uint64_t found = 0;
+  for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t x;
-    std::memcpy(&x, line.data() + at, 8);
-    low = ((x - 0x2020202020202020ull) & ~x & 0x8080808080808080ull) != 0;
+    std::memcpy(&x, text.data() + at, 8);
+    found |= bad(x);
   }
-  if (low) at -= 8;
-  for (const char c : line.substr(at)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
+  if (at < text.size()) {
+    std::uint64_t x = 0x2020202020202020ull;
+    std::memcpy(&x, text.data() + at, text.size() - at);
+    found |= bad(x);
   }
-  return true;
+  return found == 0;
 }
 
 const char* SkipBlanks(const char* p, const char* end) {
@@ -323,7 +332,7 @@ bool PreNumbers(const char* p, const char* end, std::size_t min, std::size_t max
 
 // A positive index of at most 18 digits at p, which is left after it;
 // false for anything the full reading must judge.
-bool PreIndex(const char*& p, const char* end, long long& out) {
+[[gnu::always_inline]] inline bool PreIndex(const char*& p, const char* end, long long& out) {
   const char* from = p;
   long long k = 0;
   while (p < end && static_cast<unsigned char>(*p - '0') < 10) k = 10 * k + (*p++ - '0');
@@ -341,27 +350,30 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   polygon.clear();
   bool anyT = false, anyN = false;
   for (p = SkipBlanks(p, end); p < end && *p != '#'; p = SkipBlanks(p, end)) {
-    long long k[3] = {0, 0, 0};
-    if (!PreIndex(p, end, k[0])) return false;
+    long long v = 0, t = 0, n = 0;
+    if (!PreIndex(p, end, v)) return false;
     if (p < end && *p == '/') {
       ++p;
-      if (p < end && *p != '/' && !IsBlank(*p) && !PreIndex(p, end, k[1])) return false;
+      if (p < end && *p != '/' && !IsBlank(*p) && !PreIndex(p, end, t)) return false;
       if (p < end && *p == '/') {
         ++p;
-        if (!PreIndex(p, end, k[2])) return false;
+        if (!PreIndex(p, end, n)) return false;
       }
     }
     if (p < end && !IsBlank(*p)) return false;
-    DWORD id[3] = {kNoIndex, kNoIndex, kNoIndex};
-    for (int kind = 0; kind < 3; ++kind) {
-      if (k[kind] == 0) continue;
-      if (k[kind] >= static_cast<long long>(kNoIndex)) return false;
-      ahead[kind] = std::max(ahead[kind], k[kind] - known[kind]);
-      id[kind] = static_cast<DWORD>(k[kind] - 1);
-    }
-    anyT = anyT || k[1] != 0;
-    anyN = anyN || k[2] != 0;
-    polygon.push_back({id[0], id[1], id[2]});
+    // 0-based, noting how far past what the slice holds it reaches.
+    bool fits = true;
+    const auto id = [&](long long k, int kind) {
+      if (k == 0) return kNoIndex;
+      fits = fits && k < static_cast<long long>(kNoIndex);
+      ahead[kind] = std::max(ahead[kind], k - known[kind]);
+      return static_cast<DWORD>(k - 1);
+    };
+    const Corner c{id(v, 0), id(t, 1), id(n, 2)};
+    if (!fits) return false;
+    anyT = anyT || t != 0;
+    anyN = anyN || n != 0;
+    polygon.push_back(c);
   }
   if (polygon.size() < 3) return false;
   for (int kind = 0; kind < 3; ++kind) slice.ahead[kind] = ahead[kind];
@@ -375,6 +387,10 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
 // byte `to` of the block; stops at the first line the slice cannot read
 // as plain.
 void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
+  if (!AllText(block.substr(from, to - from))) {
+    slice.plain = false;
+    return;
+  }
   Part& part = slice.part;
   std::vector<Corner> polygon;
   const char* const base = block.data();
@@ -383,10 +399,6 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
     const char* const end = static_cast<const char*>(std::memchr(begin, '\n', to - from));
     from = static_cast<std::size_t>(end - base) + 1;
     const std::size_t line = slice.lines++;
-    if (!IsText(std::string_view(begin, static_cast<std::size_t>(end - begin)))) {
-      slice.plain = false;
-      return;
-    }
     const char* const p = SkipBlanks(begin, end);
     if (p == end || *p == '#') continue;
     const char* const keyEnd = WordEnd(p, end);
@@ -889,12 +901,12 @@ class ObjParser {
     const int nf = static_cast<int>(faces_);
     const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
-    Sized(mesh.verts, positions_);
-    mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(0);
-    Sized(mesh.faces, faces_);
+    // Each array is cleared on one core while the others are.
+    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); }, [&] { Sized(mesh.faces, faces_); },
+                         [&] { Sized(scene.faceGroups, faces_); });
+    mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);
-    Sized(scene.faceGroups, faces_);
     MeshMap* map = nullptr;
     if (hasUV_) {
       mesh.setMapSupport(1);
@@ -1059,28 +1071,38 @@ ObjScene ReadObj(const std::string& path) {
   ObjParser parser;
   try {
     // The first block is small, so that a file that is no text is refused
-    // before much of it is held; later ones are large enough to slice, and
-    // the next is read while the last is taken in.
-    std::unique_ptr<char[]> block(new char[kFirstReadBytes]), next;
-    std::size_t size = kFirstReadBytes;
-    in.read(block.get(), static_cast<std::streamsize>(size));
-    for (;;) {
+    // before much of it is held; each later one is read while the one
+    // before it is taken in, and twice its size up to kReadBytes, so that
+    // the reading keeps ahead.
+    std::size_t want = kFirstReadBytes, blockRoom = want, nextRoom = 0;
+    std::unique_ptr<char[]> block(new char[want]), next;
+    const auto room = [&] {
+      if (nextRoom >= want) return;
+      next.reset();
+      next.reset(new char[want]);
+      nextRoom = want;
+    };
+    in.read(block.get(), static_cast<std::streamsize>(want));
+    for (bool first = true;; first = false) {
       if (in.bad()) throw ObjError("the file cannot be read");
       const auto got = static_cast<std::size_t>(in.gcount());
       const bool more = static_cast<bool>(in);
+      want = std::min(2 * want, kReadBytes);
       std::future<void> reading;
-      if (more) {
-        if (!next) next.reset(new char[kReadBytes]);
-        reading = std::async(std::launch::async, [&in, at = next.get()] { in.read(at, static_cast<std::streamsize>(kReadBytes)); });
+      if (more && !first) {
+        room();
+        reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
       }
       parser.Feed(std::string_view(block.get(), got));
       if (!more) break;
-      reading.get();
-      if (size < kReadBytes) {
-        block.reset(new char[kReadBytes]);
-        size = kReadBytes;
+      if (first) {
+        room();
+        in.read(next.get(), static_cast<std::streamsize>(want));
+      } else {
+        reading.get();
       }
       std::swap(block, next);
+      std::swap(blockRoom, nextRoom);
     }
     block.reset();
     next.reset();
