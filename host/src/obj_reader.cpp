@@ -334,10 +334,11 @@ bool PreNumbers(const char* p, const char* end, std::size_t min, std::size_t max
 // false for anything the full reading must judge.
 [[gnu::always_inline]] inline bool PreIndex(const char*& p, const char* end, long long& out) {
   const char* from = p;
-  long long k = 0;
-  while (p < end && static_cast<unsigned char>(*p - '0') < 10) k = 10 * k + (*p++ - '0');
+  // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+  std::uint64_t k = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) k = 10 * k + static_cast<unsigned char>(*p++ - '0');
   if (p == from || p - from > 18 || k == 0) return false;
-  out = k;
+  out = static_cast<long long>(k);
   return true;
 }
 
