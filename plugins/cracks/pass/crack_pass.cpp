@@ -10,6 +10,7 @@
 
 #include "common/parallel_loop.h"
 #include "host/crt.h"
+#include "pass/parallel_kdtree.h"
 
 namespace QVCracks {
 
@@ -96,8 +97,9 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
   if (candidates.size() < 2) return;
 
   CandidateCloud cloud{candidates};
-  CandidateTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-  tree.buildIndex();
+  CandidateTree tree(3, cloud,
+                     nanoflann::KDTreeSingleIndexAdaptorParams(10, nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex));
+  const auto treeNodes = BuildTreeInParallel(tree);
 
   // Each candidate's neighbours within the threshold, nearest first, with
   // the outcome of its corner and winding test as U, found on all workers in
