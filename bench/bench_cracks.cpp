@@ -5,7 +5,10 @@
 // the pass's time per face, the peak memory of one pass, the faces removed
 // and the ratio of the pass to the round trip (the target is at most 4),
 // both for a first pass, which builds the per-object tables of face centres
-// and normals, and for a later one, which finds them built.
+// and normals, and for a later one, which finds them built. The peak comes
+// from an untimed pass of its own, after the allocator has handed its free
+// pages back, so that the timed passes and the round trips run alike on a
+// heap in use.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,24 +62,29 @@ void BM_CrackPass(benchmark::State& state) {
     std::vector<double> trips, runs, warm;
     qvCracksData tables;
     tables.Rebuild(MNMesh(fractured), FOREVER);
+    QVCracks::CrackSettings s;
+    s.weld = true;
+    auto firstPass = [&](Mesh& out) {
+      MNMesh mesh(fractured);
+      qvCracksData cache;
+      cache.Rebuild(mesh, FOREVER);
+      removed = QVCracks::RunCrackPass(mesh, cache, s, Matrix3()).removed;
+      mesh.OutToTri(out);
+      QVCracks::ApplyStackSelection(out, s.stackSelection);
+    };
+    {
+      Mesh out;
+      qvbench::resetPeakMemory();
+      firstPass(out);
+      peak = qvbench::peakMemoryMB();
+    }
     for (int k = 0; k < passes; ++k) {
       Mesh out;
       trips.push_back(timed([&] {
         MNMesh mesh(fractured);
         mesh.OutToTri(out);
       }));
-      QVCracks::CrackSettings s;
-      s.weld = true;
-      qvbench::resetPeakMemory();
-      runs.push_back(timed([&] {
-        MNMesh mesh(fractured);
-        qvCracksData cache;
-        cache.Rebuild(mesh, FOREVER);
-        removed = QVCracks::RunCrackPass(mesh, cache, s, Matrix3()).removed;
-        mesh.OutToTri(out);
-        QVCracks::ApplyStackSelection(out, s.stackSelection);
-      }));
-      if (k == 0) peak = qvbench::peakMemoryMB();
+      runs.push_back(timed([&] { firstPass(out); }));
       warm.push_back(timed([&] {
         MNMesh mesh(fractured);
         if (!tables.Holds(0, mesh)) tables.Rebuild(mesh, FOREVER);

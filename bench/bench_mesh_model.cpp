@@ -1,9 +1,19 @@
 // Conversion from and to the host mesh, welding and the triangle-index build
 // on a 100k-face sphere (the index also on the 1,006,200-face sphere of the
-// whole command), each on the serial path (scheduler stopped) and on the
-// parallel one. Argument 0 runs serially, 1 in parallel.
+// whole command). Each case runs, in turn in the same run, the parallel path,
+// the serial one (every loop of the library on the calling thread) and the
+// bound: a memcpy into fresh memory of every array the operation reads and
+// writes (for the index, which writes only its tree, one pass reading every
+// face's corners). Reported: both paths' times, the speed-up, time per face
+// or vertex, the bytes copied and the ratio of the parallel time to the
+// bound's.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <boost/dynamic_bitset.hpp>
@@ -11,6 +21,7 @@
 #include "host/mesh.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
+#include "side_by_side.h"
 
 using namespace Quarvex;
 
@@ -78,80 +89,190 @@ QVMesh soup(const QVMesh& src) {
   return m;
 }
 
-// Runs the benchmark body on the path its argument names.
-class PathScope {
-public:
-  explicit PathScope(const benchmark::State& state) : serial_(state.range(0) == 0) {
-    if (serial_) schedulerInit().terminate();
-  }
-  ~PathScope() {
-    if (serial_) schedulerInit().initialize();
-  }
-
-private:
-  bool serial_;
+// The arrays an operation reads or writes, as bytes.
+struct Span {
+  const void* data;
+  std::size_t bytes;
 };
+
+template <class V>
+void addSpan(std::vector<Span>& out, const V& v) {
+  if (!v.empty()) out.push_back({v.data(), v.size() * sizeof(v[0])});
+}
+
+void addArrays(std::vector<Span>& out, Mesh& m) {
+  addSpan(out, m.verts);
+  addSpan(out, m.faces);
+  for (int mp = -NUM_HIDDENMAPS; mp < m.getNumMaps(); ++mp)
+    if (m.mapSupport(mp)) {
+      addSpan(out, m.Map(mp).tv);
+      addSpan(out, m.Map(mp).tf);
+    }
+  if (MeshNormalSpec* n = m.GetSpecifiedNormals()) {
+    if (n->GetNumFaces() > 0) out.push_back({n->GetFaceArray(), n->GetNumFaces() * sizeof(MeshNormalFace)});
+    if (n->GetNumNormals() > 0) out.push_back({n->GetNormalArray(), n->GetNumNormals() * sizeof(Point3)});
+  }
+}
+
+template <class Map>
+void addMaps(std::vector<Span>& out, const Map& maps) {
+  for (const auto& [channel, map] : maps) {
+    addSpan(out, map.verts);
+    addSpan(out, map.faces);
+  }
+}
+
+void addArrays(std::vector<Span>& out, const QVMesh& m) {
+  addSpan(out, m.verts);
+  addSpan(out, m.edges);
+  addSpan(out, m.faces);
+  addSpan(out, m.polygons);
+  addSpan(out, m.elements);
+  addMaps(out, m.uvwMaps);
+  addMaps(out, m.colorMaps);
+  addMaps(out, m.vnormalMaps);
+}
+
+std::size_t totalBytes(const std::vector<Span>& spans) {
+  std::size_t n = 0;
+  for (const Span& s : spans) n += s.bytes;
+  return n;
+}
+
+// The bound: every array copied into memory newly taken, as the operation's
+// results are; all copies live until the last is made.
+void copyArrays(const std::vector<Span>& spans) {
+  std::vector<std::unique_ptr<char[]>> copies;
+  copies.reserve(spans.size());
+  for (const Span& s : spans) {
+    copies.push_back(std::make_unique_for_overwrite<char[]>(s.bytes));
+    std::memcpy(copies.back().get(), s.data, s.bytes);
+  }
+  benchmark::DoNotOptimize(copies.data());
+  benchmark::ClobberMemory();
+}
+
+// Times run on both paths, each after an untimed reset, and then bound, in
+// turn, and reports them; items are the faces or vertices the time per item
+// counts, name the bound's.
+template <class Reset, class Run, class Bound>
+void besideBound(benchmark::State& state, Reset&& reset, Run&& run, Bound&& bound, double items,
+                 const char* perItem, const std::string& name) {
+  qvbench::Fastest parallel, serial, least;
+  for (auto _ : state) {
+    reset();
+    state.SetIterationTime(parallel.time(run));
+    reset();
+    parallelSectionActive.store(true);  // every loop of the library on this thread
+    serial.time(run);
+    parallelSectionActive.store(false);
+    least.time(bound);
+  }
+  state.counters["ms"] = parallel.ms();
+  state.counters[perItem] = 1e3 * parallel.us() / items;
+  state.counters["serial_ms"] = serial.ms();
+  state.counters["speed-up"] = qvbench::ratio(serial.seconds(), parallel.seconds());
+  state.counters[name + "_ms"] = least.ms();
+  state.counters["ratio_to_" + name] = qvbench::ratio(parallel.seconds(), least.seconds());
+}
+
+template <class Reset, class Run>
+void besideCopy(benchmark::State& state, Reset&& reset, Run&& run, const std::vector<Span>& spans, double items,
+                const char* perItem) {
+  besideBound(state, reset, run, [&] { copyArrays(spans); }, items, perItem, "copy");
+  state.counters["copy_MB"] = static_cast<double>(totalBytes(spans)) / 1e6;
+}
+
+template <class Run>
+void besideCopy(benchmark::State& state, Run&& run, const std::vector<Span>& spans, double items,
+                const char* perItem) {
+  besideCopy(state, [] {}, run, spans, items, perItem);
+}
 
 void BM_ConvertFromHost(benchmark::State& state) {
   Mesh host = hostSphere();
-  PathScope path(state);
-  for (auto _ : state) {
-    QVMesh m(host, 2022);
-    benchmark::DoNotOptimize(m.faces.data());
-  }
-  state.SetItemsProcessed(state.iterations() * host.getNumFaces());
+  std::vector<Span> spans;
+  addArrays(spans, host);
+  const QVMesh result(host, 2022);
+  addArrays(spans, result);
+  besideCopy(
+      state,
+      [&] {
+        QVMesh m(host, 2022);
+        benchmark::DoNotOptimize(m.faces.data());
+      },
+      spans, host.getNumFaces(), "ns_per_face");
 }
 
 void BM_ConvertToHost(benchmark::State& state) {
   Mesh host = hostSphere();
   QVMesh m(host, 230);
-  PathScope path(state);
-  for (auto _ : state) {
-    Mesh out;
-    m.toMesh(out, false, false, false);
-    benchmark::DoNotOptimize(out.faces.data());
-  }
-  state.SetItemsProcessed(state.iterations() * m.getNumFaces());
+  std::vector<Span> spans;
+  addArrays(spans, m);
+  Mesh result;
+  m.toMesh(result, false, false, false);
+  addArrays(spans, result);
+  besideCopy(
+      state,
+      [&] {
+        Mesh out;
+        m.toMesh(out, false, false, false);
+        benchmark::DoNotOptimize(out.faces.data());
+      },
+      spans, m.getNumFaces(), "ns_per_face");
 }
 
+// The soup is copied outside the timed weld, so the bound copies only what the
+// weld reads (the soup's arrays) and what it leaves (the welded mesh's).
 void BM_WeldSoup(benchmark::State& state) {
   Mesh host = hostSphere();
   const QVMesh source = soup(QVMesh(host, kMeshFaces));
   boost::dynamic_bitset<> all(source.verts.size());
   all.set();
-  PathScope path(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    QVMesh m = source;
-    state.ResumeTiming();
-    m.weldVerts(all, 1e-5f);
-    benchmark::DoNotOptimize(m.verts.data());
-  }
-  state.SetItemsProcessed(state.iterations() * source.getNumVerts());
+  std::vector<Span> spans;
+  addArrays(spans, source);
+  QVMesh welded = source;
+  welded.weldVerts(all, 1e-5f);
+  addArrays(spans, welded);
+  QVMesh m;
+  besideCopy(
+      state, [&] { m = source; },
+      [&] {
+        m.weldVerts(all, 1e-5f);
+        benchmark::DoNotOptimize(m.verts.data());
+      },
+      spans, source.getNumVerts(), "ns_per_vertex");
 }
 
+// The index's bound: one pass reading every face's corners (their centre
+// summed), the least any index over the triangles does.
 void BM_TriangleIndexBuild(benchmark::State& state) {
-  Mesh host = state.range(1) == 0 ? hostSphere() : makeHostSphere(900, 560);
+  Mesh host = state.range(0) == 0 ? hostSphere() : makeHostSphere(900, 560);
   QVMesh m(host, kMeshFaces | kMeshBox);
-  PathScope path(state);
-  for (auto _ : state) {
-    m.buildTriangleIndex(true);
-    benchmark::DoNotOptimize(m.triIndex.get());
-  }
-  state.SetItemsProcessed(state.iterations() * m.getNumFaces());
+  const auto readPass = [&] {
+    Point3 sum(0.0f, 0.0f, 0.0f);
+    for (const QVFace& f : m.faces)
+      sum += m.verts[static_cast<std::size_t>(f.v[0])].pos + m.verts[static_cast<std::size_t>(f.v[1])].pos +
+             m.verts[static_cast<std::size_t>(f.v[2])].pos;
+    benchmark::DoNotOptimize(sum);
+  };
+  besideBound(
+      state, [] {},
+      [&] {
+        m.buildTriangleIndex(true);
+        benchmark::DoNotOptimize(m.triIndex.get());
+      },
+      readPass, m.getNumFaces(), "ns_per_face", "read_pass");
 }
 
 }  // namespace
 
-BENCHMARK(BM_ConvertFromHost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConvertToHost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WeldSoup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TriangleIndexBuild)
-    ->ArgNames({"parallel", "million"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFromHost)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToHost)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeldSoup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleIndexBuild)->ArgName("million")->Arg(0)->Iterations(10)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleIndexBuild)->ArgName("million")->Arg(1)->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

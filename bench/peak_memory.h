@@ -15,13 +15,19 @@ inline void resetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The peak resident set since the last reset, in MB.
-inline double peakMemoryMB() {
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:"), in MB.
+inline double statusMB(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + line.find(':') + 1) / 1024.0;
   return 0.0;
 }
+
+// The peak resident set since the last reset, in MB.
+inline double peakMemoryMB() { return statusMB("VmHWM:"); }
+
+// The resident set now, in MB.
+inline double residentMemoryMB() { return statusMB("VmRSS:"); }
 
 }  // namespace qvbench

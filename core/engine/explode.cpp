@@ -16,6 +16,7 @@ namespace Id = IQVShatter::ParamId;
 
 bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   explodeMesh = QVMesh();
+  explodeSource = nullptr;
   elementGroups.clear();
   explodeValid = Interval();
   Interval s = FOREVER;
@@ -31,7 +32,12 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   if (!finalMesh || (chainBits & CLUSTER_SET_ROOT) == 0) return false;
   ClusterSet* set = rootClusters.find(static_cast<int>(chainBits), false);
   if (!set) return false;
-  explodeMesh = *finalMesh;
+  // Only the glue and the split by mesh elements change the mesh; else the
+  // groups index the final mesh itself.
+  if (effectiveGlue || byMeshElements)
+    explodeMesh = *finalMesh;
+  else
+    explodeSource = finalMesh;
   if (effectiveGlue) {
     // Damaged groups of the damage set go; the glue finds the faces by their
     // own records, so the final mesh's faces need not be where the
@@ -62,11 +68,12 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
     explodeValid = passValid;
     return true;
   }
-  const std::size_t nf = explodeMesh.faces.size();
+  const QVMesh& exploded = explodedMesh();
+  const std::size_t nf = exploded.faces.size();
   const int ne = lattice.getNumElements();
   std::vector<int> elementOf(nf, -1);
   parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
-    for (int f = r.begin(); f < r.end(); ++f) elementOf[std::size_t(f)] = faceElement(explodeMesh.faces[std::size_t(f)]);
+    for (int f = r.begin(); f < r.end(); ++f) elementOf[std::size_t(f)] = faceElement(exploded.faces[std::size_t(f)]);
   });
   const bool keepEmpty = type == LatticeType::Voronoi && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
   // Every candidate group names its elements; each element belongs to one

@@ -39,7 +39,7 @@ bool Explode(Handle& h, int t, bool glue, bool byElements, Mesh& mesh, std::vect
   // The export hands out a face set over the whole mesh for every group.
   // Set in ascending order, each holds its own faces only, not a bit for
   // every face of the mesh.
-  const int nf = result.explodeMesh.getNumFaces();
+  const int nf = result.explodedMesh().getNumFaces();
   const std::size_t first = groups.size();
   groups.resize(first + result.elementGroups.size());
   parallelFor(0, static_cast<int>(result.elementGroups.size()), kGrainModerate, [&](const QVRange& r) {

@@ -4,6 +4,7 @@
 // stitched (glue_seams.cpp). Removed clusters lose all their faces.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -35,6 +36,25 @@ void keepUsedVerts(const QVMesh& m, Bits& verts) {
   for (const QVFace& f : m.faces)
     if (!f.isDeleted())
       for (int k = 0; k < 3; ++k) verts.reset(static_cast<std::size_t>(f.v[k]));
+}
+
+// The vertices that only faces of sel use (faces flagged deleted use none),
+// marked on all workers.
+Bits onlyUsedBy(const QVMesh& mesh, const Bits& sel) {
+  std::vector<char> byDeleted(mesh.verts.size(), 0), byKept(mesh.verts.size(), 0);
+  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      const bool in = static_cast<std::size_t>(f) < sel.size() && sel.test(static_cast<std::size_t>(f));
+      if (!in && face.isDeleted()) continue;
+      std::vector<char>& mark = in ? byDeleted : byKept;
+      for (int v : face.v) std::atomic_ref<char>(mark[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+    }
+  });
+  Bits out(mesh.verts.size());
+  for (std::size_t v = 0; v < out.size(); ++v)
+    if (byDeleted[v] && !byKept[v]) out.set(v);
+  return out;
 }
 
 // Elements of a piece as a lookup over the lattice's ids.
@@ -97,26 +117,37 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
   Bits listed(mesh.faces.size());
   for (const Cluster* c : removed) c->markFaces(listed);
   meets.assign(mesh.verts.size(), {});
-  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-    const QVFace& face = mesh.faces[f];
-    const QVShatterFaceData* d = shatterData(face);
-    if (!d) {
-      if (listed.test(f)) faces.set(f);
-      continue;
+  // Per face on all workers: kept (-2), deleted (-1), or deleted between
+  // two fragments of a glued cluster (the one across); then noted in order.
+  const int nf = static_cast<int>(mesh.faces.size());
+  std::vector<int> across(mesh.faces.size(), -2);
+  parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      const QVShatterFaceData* d = shatterData(face);
+      int& to = across[static_cast<std::size_t>(f)];
+      if (!d) {
+        if (listed.test(static_cast<std::size_t>(f))) to = -1;
+      } else if (d->element >= 0 && d->element < static_cast<int>(m.removed.size()) &&
+                 m.removed[static_cast<std::size_t>(d->element)]) {
+        to = -1;
+      } else if (const ShatterElement* nb = gluedNeighbour(lattice, m, face)) {
+        to = nb->getId();
+      }
     }
-    if (d->element >= 0 && d->element < static_cast<int>(m.removed.size()) &&
-        m.removed[static_cast<std::size_t>(d->element)]) {
-      faces.set(f);
-      continue;
-    }
-    const ShatterElement* nb = gluedNeighbour(lattice, m, face);
-    if (!nb) continue;
-    faces.set(f);
+  });
+  for (int f = 0; f < nf; ++f) {
+    const int nb = across[static_cast<std::size_t>(f)];
+    if (nb == -2) continue;
+    faces.set(static_cast<std::size_t>(f));
+    if (nb == -1) continue;
+    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+    const int element = shatterData(face)->element;
     for (int v : face.v) {
       seam.set(static_cast<std::size_t>(v));
       std::vector<int>& at = meets[static_cast<std::size_t>(v)];
-      at.push_back(d->element);
-      at.push_back(nb->getId());
+      at.push_back(element);
+      at.push_back(nb);
     }
   }
   parallelFor(0, static_cast<int>(meets.size()), kGrainModerate, [&](const QVRange& r) {
@@ -127,7 +158,8 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
     }
   });
   mesh.setVertSel(seam);
-  mesh.deleteFaces(faces, &freed, keep);
+  freed = onlyUsedBy(mesh, faces);
+  mesh.deleteFaces(faces, nullptr, keep);
   mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
   return freed;
 }
@@ -147,16 +179,16 @@ void dropVerts(Meets& meets, const Bits& gone) {
 // duplicates of the face go, and so does the face itself when it is no
 // larger than g and nothing but duplicates shares that corner. Passes repeat
 // until one deletes nothing. Corners left without faces go to freed.
+//
+// Each pass walks the faces in order, and a face's verdict depends only on
+// the live faces at its corners. So every face is first judged on all
+// workers as the pass starts; the walk in order then re-judges only faces
+// with a corner where something already went in this pass, and takes the
+// first verdict elsewhere: the walk of one thread, done in less time.
 void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
   mesh.buildVertFaces(true);
   Bits gone(mesh.faces.size()), pass(mesh.faces.size());
   freed.resize(mesh.verts.size());
-  const auto liveAt = [&](int v) {
-    std::vector<int> l;
-    for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
-      if (!mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted()) l.push_back(fc.first);
-    return l;
-  };
   // Every corner of face a is a corner of face b.
   const auto within = [&](int a, int b) {
     const QVFace& fa = mesh.faces[static_cast<std::size_t>(a)];
@@ -176,56 +208,92 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
           live[static_cast<std::size_t>(v)] += mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted() ? 0 : 1;
     });
   };
+  // Vertices at which a face went in this pass.
+  std::vector<char> touched(mesh.verts.size(), 0);
   const auto kill = [&](int f) {
     QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
     if (face.isDeleted()) return;
     face.flags |= kFaceDeleted;
-    for (int v : face.v) --live[static_cast<std::size_t>(v)];
+    for (int v : face.v) {
+      --live[static_cast<std::size_t>(v)];
+      touched[static_cast<std::size_t>(v)] = 1;
+    }
     pass.set(static_cast<std::size_t>(f));
   };
-  countLive();
-  for (;;) {
-    for (int r = 0; r < mesh.getNumFaces(); ++r) {
-      const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
-      if (fr.isDeleted()) continue;
-      // The corner with the fewest live faces; ties keep the earlier corner.
-      int corner = 0;
-      for (int k = 1; k < 3; ++k)
-        if (live[static_cast<std::size_t>(fr.v[k])] < live[static_cast<std::size_t>(fr.v[corner])]) corner = k;
-      const std::vector<int> at = liveAt(fr.v[corner]);
-      const std::size_t vtx = static_cast<std::size_t>(fr.v[corner]);
-      const bool small = mesh.getFaceArea(fr) <= g;
-      if (at.size() == 1) {
-        if (small) {
-          kill(r);
-          freed.set(vtx);
-        }
-      } else if (at.size() == 2) {
-        if (within(at[0], at[1])) {
-          kill(at[0]);
-          if (small) {
-            kill(at[1]);
-            freed.set(vtx);
-          }
-        }
-      } else {
-        bool onlyDuplicates = true;
-        for (int o : at) {
-          if (o == r) continue;
-          if (within(o, r))
-            kill(o);
-          else
-            onlyDuplicates = false;
-        }
-        if (onlyDuplicates && small) {
-          kill(r);
+  // Judges live face r: with act false only whether it would delete
+  // anything, with act true it deletes.
+  const auto judge = [&](int r, bool act, std::vector<int>& at) {
+    const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
+    // The corner with the fewest live faces; ties keep the earlier corner.
+    int corner = 0;
+    for (int k = 1; k < 3; ++k)
+      if (live[static_cast<std::size_t>(fr.v[k])] < live[static_cast<std::size_t>(fr.v[corner])]) corner = k;
+    const std::size_t vtx = static_cast<std::size_t>(fr.v[corner]);
+    at.clear();
+    for (const auto& fc : mesh.vertFaces[vtx])
+      if (!mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted()) at.push_back(fc.first);
+    const auto small = [&] { return mesh.getFaceArea(fr) <= g; };
+    if (at.size() == 1) {
+      if (!small()) return false;
+      if (act) {
+        kill(r);
+        freed.set(vtx);
+      }
+      return true;
+    }
+    if (at.size() == 2) {
+      if (!within(at[0], at[1])) return false;
+      if (act) {
+        const bool tiny = small();
+        kill(at[0]);
+        if (tiny) {
+          kill(at[1]);
           freed.set(vtx);
         }
       }
+      return true;
+    }
+    bool onlyDuplicates = true, any = false;
+    for (int o : at) {
+      if (o == r) continue;
+      if (!within(o, r)) {
+        onlyDuplicates = false;
+        continue;
+      }
+      any = true;
+      if (act) kill(o);
+    }
+    if (onlyDuplicates && small()) {
+      any = true;
+      if (act) {
+        kill(r);
+        freed.set(vtx);
+      }
+    }
+    return any;
+  };
+  countLive();
+  std::vector<char> acts(mesh.faces.size(), 0);
+  std::vector<int> at;
+  for (;;) {
+    const int nf = mesh.getNumFaces();
+    parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+      std::vector<int> scratch;
+      for (int f = r.begin(); f < r.end(); ++f)
+        acts[static_cast<std::size_t>(f)] =
+            !mesh.faces[static_cast<std::size_t>(f)].isDeleted() && judge(f, false, scratch) ? 1 : 0;
+    });
+    for (int r = 0; r < nf; ++r) {
+      const QVFace& fr = mesh.faces[static_cast<std::size_t>(r)];
+      if (fr.isDeleted()) continue;
+      const bool near = touched[static_cast<std::size_t>(fr.v[0])] || touched[static_cast<std::size_t>(fr.v[1])] ||
+                        touched[static_cast<std::size_t>(fr.v[2])];
+      if (near || acts[static_cast<std::size_t>(r)]) judge(r, true, at);
     }
     if (pass.none()) break;
     gone |= pass;
     pass.reset();
+    std::fill(touched.begin(), touched.end(), 0);
     mesh.buildVertFaces(true);
     countLive();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -173,81 +174,126 @@ private:
   }
 
   // Faces on their survivors, half-edges, the open border, and at each
-  // border vertex its fragments, shortest edge and a map corner.
+  // border vertex its fragments, shortest edge and a map corner. The
+  // per-vertex and per-face steps run on all workers; each reads the faces
+  // at a vertex in face order, so the result is that of one walk in order.
   void survey() {
     const std::size_t nv = p_.verts.size();
-    for (Tri& tri : p_.tris) {
-      if (tri.dead) continue;
-      for (int& v : tri.v) v = find(v);
-      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) tri.dead = true;
-    }
+    const int nt = static_cast<int>(p_.tris.size());
+    const int nvi = static_cast<int>(nv);
+    // Every vertex straight on its survivor first, so the faces can read
+    // theirs on all workers.
+    for (int v = 0; v < nvi; ++v) p_.parent[static_cast<std::size_t>(v)] = find(v);
+    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        if (tri.dead) continue;
+        for (int& v : tri.v) v = p_.parent[static_cast<std::size_t>(v)];
+        if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) tri.dead = true;
+      }
+    });
     // Each vertex's outgoing half-edges in a block of its own, ascending:
     // the open border then takes a look at a few edges per vertex, not a
-    // search of all of them.
+    // search of all of them. The same blocks list each vertex's corners
+    // (3 * face + corner) ascending, that is in face order.
     outStart_.assign(nv + 1, 0);
-    for (const Tri& tri : p_.tris)
-      if (!tri.dead)
-        for (int v : tri.v) ++outStart_[static_cast<std::size_t>(v) + 1];
+    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        if (!tri.dead)
+          for (int v : tri.v) std::atomic_ref<int>(outStart_[static_cast<std::size_t>(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
     for (std::size_t v = 0; v < nv; ++v) outStart_[v + 1] += outStart_[v];
     outTo_.resize(static_cast<std::size_t>(outStart_[nv]));
+    cornersAt_.resize(outTo_.size());
     {
       std::vector<int> at(outStart_.begin(), outStart_.end() - 1);
-      for (const Tri& tri : p_.tris)
-        if (!tri.dead)
-          for (std::size_t k = 0; k < 3; ++k) outTo_[static_cast<std::size_t>(at[static_cast<std::size_t>(tri.v[k])]++)] = tri.v[(k + 1) % 3];
+      parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+        for (int t = r.begin(); t < r.end(); ++t) {
+          const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+          if (tri.dead) continue;
+          for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t slot = static_cast<std::size_t>(
+                std::atomic_ref<int>(at[static_cast<std::size_t>(tri.v[k])]).fetch_add(1, std::memory_order_relaxed));
+            outTo_[slot] = tri.v[(k + 1) % 3];
+            cornersAt_[slot] = 3 * t + static_cast<int>(k);
+          }
+        }
+      });
     }
-    for (std::size_t v = 0; v < nv; ++v) std::sort(outTo_.begin() + outStart_[v], outTo_.begin() + outStart_[v + 1]);
+    parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const int b = outStart_[static_cast<std::size_t>(v)], e = outStart_[static_cast<std::size_t>(v) + 1];
+        std::sort(outTo_.begin() + b, outTo_.begin() + e);
+        std::sort(cornersAt_.begin() + b, cornersAt_.begin() + e);
+      }
+    });
     added_.clear();
     shortest_.assign(nv, std::numeric_limits<double>::infinity());
     corner_.assign(nv, MapCorner{});
     onBorder_.assign(nv, 0);
     border_.clear();
-    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
-      const Tri& tri = p_.tris[t];
-      if (tri.dead) continue;
+    // The open sides of each face (bit k: side k), then listed in face order.
+    std::vector<unsigned char> open(static_cast<std::size_t>(nt), 0);
+    parallelFor(0, nt, kGrainModerate, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        if (tri.dead) continue;
+        unsigned char bits = 0;
+        for (int k = 0; k < 3; ++k) {
+          const int a = tri.v[static_cast<std::size_t>(k)], b = tri.v[static_cast<std::size_t>((k + 1) % 3)];
+          if (runs(a, b) == 1 && runs(b, a) == 0) bits |= static_cast<unsigned char>(1u << k);
+        }
+        open[static_cast<std::size_t>(t)] = bits;
+      }
+    });
+    for (int t = 0; t < nt; ++t) {
+      const unsigned char bits = open[static_cast<std::size_t>(t)];
+      if (!bits) continue;
+      const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
       for (int k = 0; k < 3; ++k) {
-        const int a = tri.v[k], b = tri.v[(k + 1) % 3];
-        if (runs(a, b) != 1 || runs(b, a) != 0) continue;
-        border_.push_back({a, b, static_cast<int>(t), k});
+        if (!(bits & (1u << k))) continue;
+        const int a = tri.v[static_cast<std::size_t>(k)], b = tri.v[static_cast<std::size_t>((k + 1) % 3)];
+        border_.push_back({a, b, t, k});
         onBorder_[static_cast<std::size_t>(a)] = 1;
         onBorder_[static_cast<std::size_t>(b)] = 1;
       }
     }
-    elements_.assign(nv, {});
-    for (const Tri& tri : p_.tris) {
-      if (tri.dead) continue;
-      for (int k = 0; k < 3; ++k) {
-        const int a = tri.v[k], b = tri.v[(k + 1) % 3];
-        const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-        if (!onBorder_[ua] && !onBorder_[ub]) continue;
-        const double len = std::sqrt(dist2(pos(a), pos(b)));
-        shortest_[ua] = std::min(shortest_[ua], len);
-        shortest_[ub] = std::min(shortest_[ub], len);
-        if (!onBorder_[ua]) continue;
-        elements_[ua].push_back(tri.element);
-        if (corner_[ua].face < 0) corner_[ua] = tri.from[static_cast<std::size_t>(k)];
-      }
-    }
-    for (std::vector<int>& e : elements_) {
-      std::sort(e.begin(), e.end());
-      e.erase(std::unique(e.begin(), e.end()), e.end());
-    }
     // The distinct planes of the faces at each border point, up to three:
-    // one inside a flat side, two on a crease, three at a corner.
-    planes_.assign(nv, {});
-    for (const Tri& tri : p_.tris) {
-      if (tri.dead || std::none_of(tri.v.begin(), tri.v.end(), [&](int v) { return onBorder_[static_cast<std::size_t>(v)] != 0; }))
-        continue;
-      Point3 n = CrossProd(pos(tri.v[1]) - pos(tri.v[0]), pos(tri.v[2]) - pos(tri.v[0]));
-      const float len = n.Length();
-      if (!(len > 0.0f)) continue;
-      n /= len;
-      for (int v : tri.v) {
-        std::vector<Point3>& at = planes_[static_cast<std::size_t>(v)];
-        if (!onBorder_[static_cast<std::size_t>(v)] || at.size() >= 3) continue;
-        if (std::none_of(at.begin(), at.end(), [&](const Point3& o) { return (o % n) > 0.9999f; })) at.push_back(n);
+    // one inside a flat side, two on a crease, three at a corner. Both
+    // tables are emptied in place, keeping their room.
+    elements_.resize(nv);
+    planes_.resize(nv);
+    parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
+      for (int u = r.begin(); u < r.end(); ++u) {
+        const std::size_t uu = static_cast<std::size_t>(u);
+        elements_[uu].clear();
+        planes_[uu].clear();
+        const bool border = onBorder_[uu] != 0;
+        double& shortest = shortest_[uu];
+        for (int i = outStart_[uu]; i < outStart_[uu + 1]; ++i) {
+          const int c = cornersAt_[static_cast<std::size_t>(i)];
+          const Tri& tri = p_.tris[static_cast<std::size_t>(c / 3)];
+          const std::size_t k = static_cast<std::size_t>(c % 3);
+          // Both sides at u: to the next corner and from the one before.
+          for (const int w : {tri.v[(k + 1) % 3], tri.v[(k + 2) % 3]})
+            if (border || onBorder_[static_cast<std::size_t>(w)]) shortest = std::min(shortest, std::sqrt(dist2(pos(u), pos(w))));
+          if (!border) continue;
+          elements_[uu].push_back(tri.element);
+          if (corner_[uu].face < 0) corner_[uu] = tri.from[k];
+          Point3 n = CrossProd(pos(tri.v[1]) - pos(tri.v[0]), pos(tri.v[2]) - pos(tri.v[0]));
+          const float len = n.Length();
+          std::vector<Point3>& at = planes_[uu];
+          if (!(len > 0.0f) || at.size() >= 3) continue;
+          n /= len;
+          if (std::none_of(at.begin(), at.end(), [&](const Point3& o) { return (o % n) > 0.9999f; })) at.push_back(n);
+        }
+        std::vector<int>& e = elements_[uu];
+        std::sort(e.begin(), e.end());
+        e.erase(std::unique(e.begin(), e.end()), e.end());
       }
-    }
+    });
     // How far apart two borders may lie and still be stitched: the distance,
     // but no more than twice the border's typical edge, since points farther
     // apart than that are no copies of each other.
@@ -285,21 +331,28 @@ private:
   bool mergeCopies() {
     const Grid g = vertexGrid();
     const double r2 = joinReach_ * joinReach_;
+    // Found on all workers; the sort fixes their order.
     std::vector<std::tuple<double, int, int>> pairs;
-    for (std::size_t vi = 0; vi < p_.verts.size(); ++vi) {
-      const int v = static_cast<int>(vi);
-      if (!stitchable(v)) continue;
-      g.around(g.cellOf(pos(v)), [&](int u) {
-        if (u <= v) return;
-        const double d2 = dist2(pos(v), pos(u));
-        if (d2 > r2 && d2 > 0.0) return;
-        const double limit = 0.25 * std::min(shortest_[vi], shortest_[static_cast<std::size_t>(u)]);
-        if (d2 > 0.0 && d2 >= limit * limit) return;
-        pairs.emplace_back(d2, v, u);
-      });
-    }
+    QVLoopLock lock;
+    parallelFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& r) {
+      std::vector<std::tuple<double, int, int>> found;
+      for (int v = r.begin(); v < r.end(); ++v) {
+        if (!stitchable(v)) continue;
+        const std::size_t vi = static_cast<std::size_t>(v);
+        g.around(g.cellOf(pos(v)), [&](int u) {
+          if (u <= v) return;
+          const double d2 = dist2(pos(v), pos(u));
+          if (d2 > r2 && d2 > 0.0) return;
+          const double limit = 0.25 * std::min(shortest_[vi], shortest_[static_cast<std::size_t>(u)]);
+          if (d2 > 0.0 && d2 >= limit * limit) return;
+          found.emplace_back(d2, v, u);
+        });
+      }
+      QVLoopLock::Scoped hold(lock, r);
+      pairs.insert(pairs.end(), found.begin(), found.end());
+    });
     if (pairs.empty()) return false;
-    std::sort(pairs.begin(), pairs.end());
+    parallelSort(pairs.begin(), pairs.end());
     std::unordered_map<int, std::vector<int>> groupElements;
     const auto elementsOf = [&](int r) -> std::vector<int>& {
       auto it = groupElements.find(r);
@@ -600,32 +653,40 @@ private:
   }
 
   // Faces on the same three corners that run opposite ways cancel: a layer
-  // the stitch folded back onto its neighbour.
+  // the stitch folded back onto its neighbour. Faces are grouped by their
+  // sorted corners; within a group they pair in face order.
   void cancelCoincident() {
-    std::unordered_map<std::uint64_t, std::vector<int>> byCorners;
-    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
-      Tri& tri = p_.tris[t];
-      if (tri.dead) continue;
-      for (int& v : tri.v) v = find(v);
-      std::array<int, 3> key = tri.v;
-      std::sort(key.begin(), key.end());
-      const std::uint64_t h = edgeKey(key[0], key[1]) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(key[2]);
-      byCorners[h].push_back(static_cast<int>(t));
-    }
-    for (auto& [h, list] : byCorners) {
-      if (list.size() < 2) continue;
-      for (std::size_t i = 0; i < list.size(); ++i)
-        for (std::size_t j = i + 1; j < list.size(); ++j) {
-          Tri& a = p_.tris[static_cast<std::size_t>(list[i])];
-          Tri& b = p_.tris[static_cast<std::size_t>(list[j])];
+    for (Tri& tri : p_.tris)
+      if (!tri.dead)
+        for (int& v : tri.v) v = find(v);
+    using Key = std::pair<std::array<int, 3>, int>;  // sorted corners, face
+    const int nt = static_cast<int>(p_.tris.size());
+    constexpr int kNone = std::numeric_limits<int>::max();
+    std::vector<Key> keys(p_.tris.size());
+    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        std::array<int, 3> key{kNone, kNone, kNone};
+        if (!tri.dead) {
+          key = tri.v;
+          std::sort(key.begin(), key.end());
+        }
+        keys[static_cast<std::size_t>(t)] = {key, t};
+      }
+    });
+    parallelSort(keys.begin(), keys.end());
+    for (std::size_t i = 0, j = 0; i < keys.size() && keys[i].first[0] != kNone; i = j) {
+      const std::array<int, 3>& k = keys[i].first;
+      for (j = i + 1; j < keys.size() && keys[j].first == k; ++j) {
+      }
+      for (std::size_t x = i; x < j; ++x)
+        for (std::size_t y = x + 1; y < j; ++y) {
+          Tri& a = p_.tris[static_cast<std::size_t>(keys[x].second)];
+          Tri& b = p_.tris[static_cast<std::size_t>(keys[y].second)];
           if (a.dead || b.dead) continue;
-          std::array<int, 3> ka = a.v, kb = b.v;
-          std::sort(ka.begin(), ka.end());
-          std::sort(kb.begin(), kb.end());
-          if (ka != kb) continue;
           const auto forward = [&](const Tri& t) {
-            const int at = t.v[0] == ka[0] ? 0 : t.v[1] == ka[0] ? 1 : 2;
-            return t.v[static_cast<std::size_t>((at + 1) % 3)] == ka[1];
+            const int at = t.v[0] == k[0] ? 0 : t.v[1] == k[0] ? 1 : 2;
+            return t.v[static_cast<std::size_t>((at + 1) % 3)] == k[1];
           };
           if (forward(a) != forward(b)) a.dead = b.dead = true;
         }
@@ -639,6 +700,7 @@ private:
   double joinReach_ = 0.0;
   double splitReach_ = 0.0;
   std::vector<int> outStart_, outTo_;  // per vertex, the ends of its half-edges
+  std::vector<int> cornersAt_;         // per vertex in the same blocks, its corners in face order
   std::vector<std::uint64_t> added_;  // half-edges the fill made, ascending
   std::vector<std::vector<int>> elements_;
   std::vector<double> shortest_;
@@ -747,21 +809,30 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     }
   }
   std::vector<Piece> done(static_cast<std::size_t>(n));
+  std::size_t total = 0;
+  for (const std::vector<int>& faces : facesOf) total += faces.size();
   const QVMesh& source = mesh;
   // The piece as the mesh holds it, on vertices of its own.
   const auto gather = [&](int pi) {
     Piece p;
     const std::vector<int>& faces = facesOf[static_cast<std::size_t>(pi)];
     p.tris.reserve(faces.size());
-    std::unordered_map<int, int> local;
-    local.reserve(faces.size());
+    // Local numbers by mesh vertex, over the span of vertices the piece uses.
+    int lo = std::numeric_limits<int>::max(), hi = -1;
+    for (int f : faces)
+      for (int g : source.faces[static_cast<std::size_t>(f)].v) {
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+      }
+    std::vector<int> local(hi >= lo ? static_cast<std::size_t>(hi - lo) + 1 : 0, -1);
     for (int f : faces) {
       const QVFace& face = source.faces[static_cast<std::size_t>(f)];
       Tri t;
       for (std::size_t k = 0; k < 3; ++k) {
         const int g = face.v[k];
-        const auto [it, added] = local.emplace(g, static_cast<int>(p.verts.size()));
-        if (added) {
+        int& l = local[static_cast<std::size_t>(g - lo)];
+        if (l < 0) {
+          l = static_cast<int>(p.verts.size());
           LocalVert v;
           v.pos = source.verts[static_cast<std::size_t>(g)].pos;
           v.global = g;
@@ -770,7 +841,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
           if (v.seam && static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
           p.verts.push_back(std::move(v));
         }
-        t.v[k] = it->second;
+        t.v[k] = l;
         t.from[k] = MapCorner{f, static_cast<int>(k)};
       }
       t.slot = f;
@@ -782,7 +853,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     for (std::size_t v = 0; v < p.parent.size(); ++v) p.parent[v] = static_cast<int>(v);
     return p;
   };
-  parallelForEach(0, n, [&](int pi) {
+  const auto stitch = [&](int pi) {
     Piece& p = done[static_cast<std::size_t>(pi)];
     p = gather(pi);
     // Where splitting at the points without a copy leaves the piece open
@@ -797,7 +868,18 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     Stitcher second(plain, distance, false);
     second.run();
     if (second.faults() < faults) p = std::move(plain);
-  });
+  };
+  // A piece with most of the faces (the whole undamaged region of a
+  // damaged mesh) would keep the other workers idle: it is stitched alone,
+  // its own loops on all workers, and the others side by side.
+  std::vector<int> rest;
+  for (int pi = 0; pi < n; ++pi) {
+    if (2 * facesOf[static_cast<std::size_t>(pi)].size() > total)
+      stitch(pi);
+    else
+      rest.push_back(pi);
+  }
+  parallelForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
   for (Piece& p : done) writeBack(mesh, p);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
   mesh.buildVertFaces(true);

@@ -20,7 +20,8 @@ namespace Quarvex::Shatter {
 using Meets = std::vector<std::vector<int>>;
 
 // Stitches the seams of every piece (element ids) of two or more fragments,
-// pieces in parallel: their vertices are their own. Borders still open
+// pieces in parallel: their vertices are their own. A piece holding most of
+// the faces is stitched alone, with its own loops in parallel. Borders still open
 // afterwards whose points are all selected (vertices of deleted inner
 // faces) are closed with a fan; open borders of the input stay open.
 // Vertices left without faces are removed.

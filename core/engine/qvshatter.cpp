@@ -90,7 +90,9 @@ bool QVShatter::finalMeshToHost(Mesh& mesh) {
   return finalMesh && finalMesh->toMesh(mesh, false, false, false);
 }
 
-bool QVShatter::explodeMeshToHost(Mesh& mesh) { return explodeMesh.toMesh(mesh, false, false, false); }
+bool QVShatter::explodeMeshToHost(Mesh& mesh) {
+  return (explodeSource ? *explodeSource : explodeMesh).toMesh(mesh, false, false, false);
+}
 
 QVMesh* QVShatter::stageMesh() {
   switch (stage) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <numeric>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -163,11 +166,49 @@ void setInOrder(BitArray& bits, int n, const Pass& pass) {
     for (const int i : chunk) bits.Set(i);
 }
 
+// The host mesh's normals specified and checked on a thread of their own.
+// wait() hands on what the check threw; the destructor waits too, so the
+// thread never outlives the mesh.
+class HostNormalCheck {
+public:
+  explicit HostNormalCheck(Mesh& mesh) {
+    mesh.SpecifyNormals();
+    MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
+    if (!spec) return;
+    spec->SetParent(&mesh);
+    thread_ = std::thread([this, spec] {
+      try {
+        spec->CheckNormals();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  HostNormalCheck(const HostNormalCheck&) = delete;
+  HostNormalCheck& operator=(const HostNormalCheck&) = delete;
+  ~HostNormalCheck() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+private:
+  std::thread thread_;
+  std::exception_ptr failure_;
+};
+
 }  // namespace
 
 QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   // Every part but the vertex index and the box is made from the faces.
   if (buildFlags & kNeedsFaces) buildFlags |= kMeshFaces;
+  // The host's normals are checked (made where the mesh has none) from the
+  // host mesh alone, on loops of the host's own: that runs beside the
+  // builds below, which only read the host mesh too.
+  std::optional<HostNormalCheck> hostNormals;
+  if (buildFlags & kMeshVNormalMaps) hostNormals.emplace(mesh);
   const int nv = mesh.getNumVerts();
   const int hostFaces = mesh.getNumFaces();
   const int faceCount = (buildFlags & kMeshFaces) ? hostFaces : 0;
@@ -231,7 +272,10 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   }
   if (buildFlags & kMeshTriIndex) buildTriangleIndex(true);
 
-  if (buildFlags & kMeshVNormalMaps) importNormals(mesh, shift.dropped() > 0 ? &dropped : nullptr);
+  if (hostNormals) {
+    hostNormals->wait();
+    importNormals(mesh, shift.dropped() > 0 ? &dropped : nullptr);
+  }
 
   if (buildFlags & kMeshUVWMaps) {
     for (int ch = -NUM_HIDDENMAPS; ch < mesh.getNumMaps(); ++ch) {
@@ -254,11 +298,8 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
 }
 
 void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
-  mesh.SpecifyNormals();
   MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
   if (!spec) return;
-  spec->SetParent(&mesh);
-  spec->CheckNormals();
   const int hostFaces = mesh.getNumFaces();
   const int nn = spec->GetNumNormals();
   if (spec->GetNumFaces() != hostFaces || nn == 0) return;

@@ -161,23 +161,66 @@ void QVMesh::buildEdgesSorted(bool repair) {
     int32_t lo, hi;  // the ends, lower first; lo -1 for a dead face's side
     uint32_t at;     // 3 * face + side
   };
-  std::vector<Side> sides = freshVector<Side>(sideCount);
+  // The sides sorted by (lower end, higher end, place): counted per lower
+  // end, scattered into one list and each end's slice sorted. A dead face's
+  // sides come first.
+  const int nv = static_cast<int>(verts.size());
+  const auto sideOf = [&](const QVFace& f, int i, int s) {
+    const int a = f.v[s], b = f.v[(s + 1) % 3];
+    const uint32_t at = 3 * static_cast<uint32_t>(i) + static_cast<uint32_t>(s);
+    return f.isDeleted() ? Side{-1, -1, at} : Side{std::min(a, b), std::max(a, b), at};
+  };
+  std::vector<int> bucket = freshVector<int>(static_cast<std::size_t>(nv) + 2, 0);
+  std::atomic<bool> outside{false};
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& f = faces[static_cast<std::size_t>(i)];
       for (int s = 0; s < 3; ++s) {
-        const int a = f.v[s], b = f.v[(s + 1) % 3];
-        const uint32_t at = 3 * static_cast<uint32_t>(i) + static_cast<uint32_t>(s);
-        sides[at] = f.isDeleted() ? Side{-1, -1, at} : Side{std::min(a, b), std::max(a, b), at};
+        const Side side = sideOf(f, i, s);
+        if (!f.isDeleted() && (side.lo < 0 || side.hi >= nv)) {
+          outside.store(true, std::memory_order_relaxed);
+          continue;
+        }
+        std::atomic_ref<int>(bucket[static_cast<std::size_t>(side.lo) + 2]).fetch_add(1, std::memory_order_relaxed);
       }
     }
   });
+  std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
+  std::vector<Side> sides = freshVector<Side>(sideCount);
+  if (outside) {
+    // A corner outside the vertex array has no count to go in: one sort.
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        for (int s = 0; s < 3; ++s) sides[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s)] =
+            sideOf(faces[static_cast<std::size_t>(i)], i, s);
+    });
+    parallelSort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+      if (x.lo != y.lo) return x.lo < y.lo;
+      if (x.hi != y.hi) return x.hi < y.hi;
+      return x.at < y.at;
+    });
+  } else {
+    std::vector<int> at(bucket.begin(), bucket.end() - 1);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const QVFace& f = faces[static_cast<std::size_t>(i)];
+        for (int s = 0; s < 3; ++s) {
+          const Side side = sideOf(f, i, s);
+          const int slot = std::atomic_ref<int>(at[static_cast<std::size_t>(side.lo) + 1])
+                               .fetch_add(1, std::memory_order_relaxed);
+          sides[static_cast<std::size_t>(slot)] = side;
+        }
+      }
+    });
+    parallelFor(0, nv + 1, kGrainModerate, [&](const QVRange& r) {
+      for (int b = r.begin(); b < r.end(); ++b)
+        std::sort(sides.begin() + bucket[static_cast<std::size_t>(b)],
+                  sides.begin() + bucket[static_cast<std::size_t>(b) + 1],
+                  [](const Side& x, const Side& y) { return x.hi != y.hi ? x.hi < y.hi : x.at < y.at; });
+    });
+  }
+  bucket = std::vector<int>();
   const auto sameEnds = [](const Side& x, const Side& y) { return x.lo == y.lo && x.hi == y.hi; };
-  parallelSort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
-    if (x.lo != y.lo) return x.lo < y.lo;
-    if (x.hi != y.hi) return x.hi < y.hi;
-    return x.at < y.at;
-  });
 
   // Per side in face order: 1 makes its edge, 2 joins it, 3 is left out;
   // first names the side that made the edge.
@@ -286,23 +329,39 @@ void QVMesh::buildEdgesSorted(bool repair) {
   first = std::vector<uint32_t>();
   number = std::vector<int>();
 
-  // Each vertex's edges by number.
-  std::vector<uint64_t> ends;
-  ends.reserve(2 * static_cast<std::size_t>(ne));
-  for (int e = 0; e < ne; ++e) {
-    const QVEdge& edge = edges[static_cast<std::size_t>(e)];
-    ends.push_back(uint64_t(static_cast<uint32_t>(edge.v0)) << 32 | static_cast<uint32_t>(e));
-    if (edge.v1 != edge.v0) ends.push_back(uint64_t(static_cast<uint32_t>(edge.v1)) << 32 | static_cast<uint32_t>(e));
+  // Each vertex's edges by number: counted per vertex, scattered into one
+  // list and each vertex's slice put in order as it is copied out.
+  std::vector<int> start = freshVector<int>(static_cast<std::size_t>(nv) + 1, 0);
+  parallelFor(0, ne, kGrainCheap, [&](const QVRange& r) {
+    for (int e = r.begin(); e < r.end(); ++e) {
+      const QVEdge& edge = edges[static_cast<std::size_t>(e)];
+      std::atomic_ref<int>(start[static_cast<std::size_t>(edge.v0) + 1]).fetch_add(1, std::memory_order_relaxed);
+      if (edge.v1 != edge.v0)
+        std::atomic_ref<int>(start[static_cast<std::size_t>(edge.v1) + 1]).fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<int> ends = freshVector<int>(static_cast<std::size_t>(start.back()));
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    parallelFor(0, ne, kGrainCheap, [&](const QVRange& r) {
+      for (int e = r.begin(); e < r.end(); ++e) {
+        const QVEdge& edge = edges[static_cast<std::size_t>(e)];
+        ends[static_cast<std::size_t>(
+            std::atomic_ref<int>(at[static_cast<std::size_t>(edge.v0)]).fetch_add(1, std::memory_order_relaxed))] = e;
+        if (edge.v1 != edge.v0)
+          ends[static_cast<std::size_t>(
+              std::atomic_ref<int>(at[static_cast<std::size_t>(edge.v1)]).fetch_add(1, std::memory_order_relaxed))] = e;
+      }
+    });
   }
-  parallelSort(ends.begin(), ends.end());
   vertEdges.resize(verts.size());
-  parallelFor(0, static_cast<int>(verts.size()), kGrainModerate, [&](const QVRange& r) {
-    auto at = std::lower_bound(ends.begin(), ends.end(), uint64_t(static_cast<uint32_t>(r.begin())) << 32);
+  parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
-      std::vector<int>& list = vertEdges[static_cast<std::size_t>(v)];
-      list.clear();
-      for (; at != ends.end() && (*at >> 32) == static_cast<uint64_t>(v); ++at)
-        list.push_back(static_cast<int>(*at & 0xFFFFFFFFu));
+      const auto first = ends.begin() + start[static_cast<std::size_t>(v)];
+      const auto last = ends.begin() + start[static_cast<std::size_t>(v) + 1];
+      std::sort(first, last);
+      vertEdges[static_cast<std::size_t>(v)].assign(first, last);
     }
   });
   finishEdges(toRepair);
@@ -459,15 +518,15 @@ void QVMesh::buildVertFaces(bool force) {
   if ((flags & kMeshVertFaces) && !force && vertFaces.size() == verts.size()) return;
   const int nv = getNumVerts();
   vertFaces.resize(std::size_t(nv));
-  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
-    for (int v = r.begin(); v < r.end(); ++v) {
-      // Emptied in place, keeping the room of an earlier build.
-      vertFaces[v].clear();
-      if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
-    }
-  });
   const int nf = getNumFaces();
   if (nf < kSortedEdgeBuildFaces || parallelSectionActive.load(std::memory_order_relaxed)) {
+    parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) {
+        // Emptied in place, keeping the room of an earlier build.
+        vertFaces[v].clear();
+        if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
+      }
+    });
     for (int i = 0; i < nf; ++i) {
       const QVFace& f = faces[i];
       if (f.isDeleted()) continue;
@@ -475,8 +534,9 @@ void QVMesh::buildVertFaces(bool force) {
     }
   } else {
     // On all cores: the corners counted per vertex, scattered into one list,
-    // and each vertex's slice put back in face order as it is copied out.
-    std::vector<int> start(std::size_t(nv) + 1, 0);
+    // and each vertex's slice put back in face order as it is copied out
+    // (into the room of an earlier build where it is enough).
+    std::vector<int> start = freshVector<int>(std::size_t(nv) + 1, 0);
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         if (faces[i].isDeleted()) continue;
@@ -485,7 +545,7 @@ void QVMesh::buildVertFaces(bool force) {
       }
     });
     std::partial_sum(start.begin(), start.end(), start.begin());
-    VertFaceList corners(std::size_t(start.back()));
+    VertFaceList corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
     {
       std::vector<int> at(start.begin(), start.end() - 1);
       parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {

@@ -208,28 +208,36 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
     }
     return int(m[0] >= 0) + int(m[1] >= 0) + int(m[2] >= 0);
   };
-  // A face split on n sides leaves n + 1 pieces. They go behind the old
-  // faces in face order: counted here, then cut on all workers, each face
-  // into the slots its count gave it.
-  std::vector<int> slot(std::size_t(nf0) + 1, nf0);
+  // A face split on n sides leaves n + 1 pieces. The new face array holds
+  // the faces that stay, in order, then the pieces in face order: places
+  // counted here, then filled on all workers, each face moved or cut into
+  // the slots its count gave it.
+  std::vector<int> slot(std::size_t(nf0) + 1, 0), stays(std::size_t(nf0) + 1, 0);
   for (int fi = 0; fi < nf0; ++fi) {
     int m[3];
-    const int nsplit = faces[fi].isDeleted() ? midpointsOf(faces[fi], m) : 0;
+    const bool deleted = faces[fi].isDeleted();
+    const int nsplit = deleted ? midpointsOf(faces[fi], m) : 0;
     slot[fi + 1] = slot[fi] + (nsplit > 0 ? nsplit + 1 : 0);
+    stays[fi + 1] = stays[fi] + (deleted ? 0 : 1);
   }
-  faces.resize(std::size_t(slot[nf0]));
+  if (slot[nf0] == 0) return false;
+  const int kept = stays[nf0];
+  std::vector<QVFace> out(std::size_t(kept + slot[nf0]));
   parallelFor(0, nf0, kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
-      if (!faces[fi].isDeleted()) continue;
+      if (!faces[fi].isDeleted()) {
+        out[std::size_t(stays[fi])] = std::move(faces[fi]);
+        continue;
+      }
       int m[3];
       bool vis[3];
       const int nsplit = midpointsOf(faces[fi], m);
       for (int s = 0; s < 3; ++s) vis[s] = faces[fi].getEdgeVis(s);
       if (nsplit == 0) continue;
       const QVTriple v = faces[fi].v;
-      int next = slot[fi];
+      int next = kept + slot[fi];
       auto emit = [&](int a, int b, int c, bool v0, bool v1, bool v2) {
-        QVFace& nf = faces[std::size_t(next++)];
+        QVFace& nf = out[std::size_t(next++)];
         nf = faces[fi];
         nf.flags = (nf.flags | kFaceSplit) & ~kFaceDeleted;
         nf.v = {a, b, c};
@@ -256,11 +264,14 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
     }
   });
 
-  if (getNumFaces() == nf0) return false;
   // The maps are not extended for the new faces.
   flags &= ~(kMeshFaces | kMeshEdges | kMeshPolygons | kMeshElements | kAllMapFamilies | kMeshVertFaces |
              kMeshTriIndex);
-  removeDeletedFaces();
+  faces.swap(out);
+  // The split faces' records go on all workers too.
+  parallelFor(0, nf0, kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) out[std::size_t(fi)].data.reset();
+  });
   flags |= kMeshFaces;
   return true;
 }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "polygon_triangulate.h"
 
 namespace {
@@ -13,6 +16,16 @@ namespace {
 std::int64_t cell_of(float x, float size) {
   const double c = std::floor(static_cast<double>(x) / size);
   return static_cast<std::int64_t>(std::clamp(c, -4.0e18, 4.0e18));
+}
+
+// body(i) for every i in [0, count) on all workers, in stretches of at
+// least grain; each body writes only what belongs to its own i.
+template <class Body>
+void each_index(int count, int grain, const Body& body) {
+  if (count <= 0) return;
+  tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), [&](const tbb::blocked_range<int>& r) {
+    for (int i = r.begin(); i < r.end(); ++i) body(i);
+  });
 }
 
 std::uint64_t cell_key(std::int64_t x, std::int64_t y, std::int64_t z) {
@@ -473,26 +486,42 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   struct Pair {
     int score, e, f;
   };
+  // Found on all workers, each over its own stretch of the open edges; the
+  // sort below puts them in one order whatever the order of the stretches.
   std::vector<Pair> pairs;
-  for (int e : open) {
-    const int a = edge(e).v1, b = edge(e).v2;
-    const Point3& pb = vert(b).p;
-    const std::int64_t c[3] = {cell_of(pb.x, size), cell_of(pb.y, size), cell_of(pb.z, size)};
-    int side[3];
-    for (int k = 0; k < 3; ++k)
-      side[k] = static_cast<double>(pb[k]) - static_cast<double>(c[k]) * size < 0.5 * size ? -1 : 1;
-    for (int corner = 0; corner < 8; ++corner) {
-      const std::uint64_t key = cell_key(c[0] + ((corner & 1) ? side[0] : 0), c[1] + ((corner & 2) ? side[1] : 0),
-                                         c[2] + ((corner & 4) ? side[2] : 0));
-      const int run = runAt[slot_of(key)];
-      if (run < 0) continue;
-      for (std::size_t i = static_cast<std::size_t>(run); i < cells.size() && cells[i].key == key; ++i) {
-        const int f = cells[i].e;
-        const MNEdge& F = edge(f);
-        if (f <= e || F.f1 == edge(e).f1 || !near(F.v1, b) || !near(F.v2, a)) continue;
-        pairs.push_back({(continues(b, F.v1) ? 1 : 0) + (continues(F.v2, a) ? 1 : 0), e, f});
+  {
+    constexpr int kStretch = 2048;
+    const int stretches = (static_cast<int>(open.size()) + kStretch - 1) / kStretch;
+    std::vector<std::vector<Pair>> found(static_cast<std::size_t>(stretches));
+    each_index(stretches, 1, [&](int s) {
+      const std::size_t last = std::min(open.size(), static_cast<std::size_t>(s + 1) * kStretch);
+      for (std::size_t i = static_cast<std::size_t>(s) * kStretch; i < last; ++i) {
+        const int e = open[i];
+        const int a = edge(e).v1, b = edge(e).v2;
+        const Point3& pb = vert(b).p;
+        const std::int64_t c[3] = {cell_of(pb.x, size), cell_of(pb.y, size), cell_of(pb.z, size)};
+        int side[3];
+        for (int k = 0; k < 3; ++k)
+          side[k] = static_cast<double>(pb[k]) - static_cast<double>(c[k]) * size < 0.5 * size ? -1 : 1;
+        for (int corner = 0; corner < 8; ++corner) {
+          const std::uint64_t key = cell_key(c[0] + ((corner & 1) ? side[0] : 0), c[1] + ((corner & 2) ? side[1] : 0),
+                                             c[2] + ((corner & 4) ? side[2] : 0));
+          const int run = runAt[slot_of(key)];
+          if (run < 0) continue;
+          for (std::size_t j = static_cast<std::size_t>(run); j < cells.size() && cells[j].key == key; ++j) {
+            const int f = cells[j].e;
+            const MNEdge& F = edge(f);
+            if (f <= e || F.f1 == edge(e).f1 || !near(F.v1, b) || !near(F.v2, a)) continue;
+            found[static_cast<std::size_t>(s)].push_back(
+                {(continues(b, F.v1) ? 1 : 0) + (continues(F.v2, a) ? 1 : 0), e, f});
+          }
+        }
       }
-    }
+    });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    pairs.reserve(total);
+    for (const auto& f : found) pairs.insert(pairs.end(), f.begin(), f.end());
   }
   if (pairs.empty()) return false;
   std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
@@ -599,8 +628,10 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
   }
 
   // Each group becomes its head, at the members' mean, with their flags.
-  for (int v = 0; v < nv; ++v) {
-    if (find(v) != v || next[static_cast<std::size_t>(v)] < 0) continue;
+  std::vector<int> root(static_cast<std::size_t>(nv));
+  for (int v = 0; v < nv; ++v) root[static_cast<std::size_t>(v)] = find(v);
+  each_index(nv, 4096, [&](int v) {
+    if (root[static_cast<std::size_t>(v)] != v || next[static_cast<std::size_t>(v)] < 0) return;
     Point3 sum(0, 0, 0);
     int members = 0;
     for (int m = v; m >= 0; m = next[static_cast<std::size_t>(m)], ++members) {
@@ -610,27 +641,39 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
       vert(m).SetFlag(MN_DEAD);
     }
     vert(v).p = sum / static_cast<float>(members);
-  }
-  for (MNFace& f : f_) {
-    if (f.GetFlag(MN_DEAD)) continue;
-    for (int& c : f.vtx)
-      if (c >= 0 && c < nv) c = find(c);
-  }
-  for (int i = 0; i < static_cast<int>(e_.size()); ++i) {
+  });
+  auto rooted = [&](int& c) {
+    if (c >= 0 && c < nv) c = root[static_cast<std::size_t>(c)];
+  };
+  each_index(static_cast<int>(f_.size()), 4096, [&](int i) {
+    MNFace& f = f_[static_cast<std::size_t>(i)];
+    if (f.GetFlag(MN_DEAD)) return;
+    for (int& c : f.vtx) rooted(c);
+  });
+  each_index(static_cast<int>(e_.size()), 4096, [&](int i) {
     MNEdge& E = edge(i);
-    if (E.GetFlag(MN_DEAD)) continue;
-    if (E.v1 >= 0) E.v1 = find(E.v1);
-    if (E.v2 >= 0) E.v2 = find(E.v2);
+    if (E.GetFlag(MN_DEAD)) return;
+    rooted(E.v1);
+    rooted(E.v2);
+  });
+  // The lower edge of a pair stays and takes the other's face.
+  const int ne = static_cast<int>(e_.size());
+  each_index(ne, 4096, [&](int i) {
     const int f = partner[static_cast<std::size_t>(i)];
-    if (f < i) continue;
-    // The lower edge of a pair stays and takes the other's face.
+    if (f <= i) return;
+    MNEdge& E = edge(i);
     MNEdge& F = edge(f);
     E.f2 = F.f1;
-    for (int& k : f_[static_cast<std::size_t>(F.f1)].edg)
-      if (k == f) k = i;
     E.flags |= F.flags & ~MN_DEAD;
     F.SetFlag(MN_DEAD);
-  }
+  });
+  each_index(static_cast<int>(f_.size()), 4096, [&](int fi) {
+    for (int& k : f_[static_cast<std::size_t>(fi)].edg) {
+      if (k < 0 || k >= ne) continue;
+      const int p = partner[static_cast<std::size_t>(k)];
+      if (p >= 0 && p < k && edge(k).f1 == fi) k = p;
+    }
+  });
   Counts();
   return true;
 }

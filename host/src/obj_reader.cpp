@@ -1,12 +1,13 @@
-// The OBJ reader: one pass over the text, line by line, straight into the
-// mesh's own arrays. Files come from anywhere, so every number and index is
-// checked and a refusal names the line; the text itself is never held whole.
-// A block of whole lines is first read on all cores, slice by slice, into
-// numbers and raw indices. Runs of slices that hold only vertices and
-// triangles are then taken in on all cores, each slice from what the ones
-// before it add; every other slice, and every line a slice did not read
-// cleanly, is taken in file order the way a lone line is read, so the
-// result and every refusal are those of reading line by line.
+// The OBJ reader: one pass over the text, block by block. Files come from
+// anywhere, so every number and index is checked and a refusal names the
+// line; the text itself is never held whole. A block of whole lines is cut
+// into slices, each read on its own core into a part of the mesh of its
+// own (positions, triangles, ...). The slices are then taken in file
+// order: a slice of plain lines whose indices all name what is known by
+// then is kept as it was read, every other one is read again line by line,
+// so the result and every refusal are those of reading line by line. At
+// the end the parts are copied into the mesh's arrays on all cores and
+// polygons are cut into triangles.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,9 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <span>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #include "host/obj_io.h"
@@ -135,13 +138,6 @@ struct Corner {
   DWORD v = kNoIndex, t = kNoIndex, n = kNoIndex;
 };
 
-// A polygon whose corners name vertices later in the file: its triangles
-// keep their place and are cut once every position is known.
-struct LatePolygon {
-  std::size_t firstTri;
-  std::vector<Corner> corners;
-};
-
 // A number in its plain form, straight to float, so a shortest round-trip
 // form reads back exactly; false for anything the full reading must judge.
 bool PlainNumber(std::string_view word, float& out) {
@@ -153,183 +149,310 @@ bool PlainNumber(std::string_view word, float& out) {
   return true;
 }
 
-// An index word as a whole number other than 0; false for anything else.
-bool PlainIndex(std::string_view word, long long& out) {
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  return !word.empty() && end == word.data() + word.size() && ec == std::errc() && out != 0;
-}
-
-bool IsText(std::string_view line) {
-  // Eight bytes at a time first: most lines hold no byte below 0x20 at all.
+// No byte below 0x20 but tab, line break, vertical tab, form feed and
+// carriage return: eight bytes at a time, each byte judged on its own.
+bool AllText(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7f7f7f7f7f7f7f7full;
+  const auto bad = [](std::uint64_t x) {
+    const std::uint64_t low = x & kLow7;
+    const std::uint64_t from20 = (low + 0x6060606060606060ull) | x;  // high bit: 0x20 or above
+    const std::uint64_t from9 = low + 0x7777777777777777ull, from14 = low + 0x7272727272727272ull;
+    return ~from20 & ~(from9 & ~from14) & kHigh;
+  };
   std::size_t at = 0;
-  bool low = false;
-  for (; at + 8 <= line.size() && !low; at += 8) {
+  std::uint64_t found = 0;
+  for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t x;
-    std::memcpy(&x, line.data() + at, 8);
-    low = ((x - 0x2020202020202020ull) & ~x & 0x8080808080808080ull) != 0;
+    std::memcpy(&x, text.data() + at, 8);
+    found |= bad(x);
   }
-  if (low) at -= 8;
-  for (const char c : line.substr(at)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') return false;
+  if (at < text.size()) {
+    std::uint64_t x = 0x2020202020202020ull;
+    std::memcpy(&x, text.data() + at, text.size() - at);
+    found |= bad(x);
   }
-  return true;
+  return found == 0;
 }
 
-// One corner of an `f` line as written; 0 where a part is absent.
-struct RawCorner {
-  long long v = 0, t = 0, n = 0;
-};
-
-// One line as a slice reads it: the numbers of a v, vt or vn line, the
-// corners of an f line, a line of any other statement (State: groups,
-// materials, smoothing, what a mesh does not keep), taken whole in file
-// order, or a v, vt, vn or f line taken whole in file order (Other).
-struct PreLine {
-  enum Kind : std::uint8_t { Blank, Position, TexVert, Normal, Polygon, State, Other };
-  Kind kind = Blank;
-  std::uint32_t begin = 0, size = 0;  // the line within the block
-  std::uint32_t first = 0, count = 0; // of the slice's corners, for Polygon
-  std::array<float, 3> x{};
-};
-
-struct PreSlice {
-  std::vector<PreLine> lines;
-  std::vector<RawCorner> corners;
-  // What the slice adds. A plain slice holds only v, vt, vn, triangles,
-  // blanks, comments and other statements, so it is taken in the same way
-  // wherever it starts, its statements in file order.
-  bool plain = true, anyT = false, anyN = false;
-  std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0;
-  // The State lines, and how many triangles come before each.
-  std::vector<std::uint32_t> states, facesBefore;
-
-  // Empty, keeping the room of the last block.
-  void Clear() {
-    lines.clear();
-    corners.clear();
-    plain = true;
-    anyT = anyN = false;
-    positions = texVerts = normals = faces = 0;
-    states.clear();
-    facesBefore.clear();
-  }
-};
-
-// Up to three numbers of a v, vt or vn line, between min and max of them.
-bool PreNumbers(std::string_view line, std::size_t keyEnd, std::size_t min, std::size_t max, PreLine& out) {
-  Words words(line.substr(keyEnd));
-  std::size_t count = 0;
-  while (const std::optional<std::string_view> w = words.Next()) {
-    if (w->starts_with('#')) break;
-    float f = 0.0f;
-    if (!PlainNumber(*w, f)) return false;
-    if (count < 3) out.x[count] = f;
-    ++count;
-  }
-  return count >= min && count <= max;
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  return p;
 }
 
-bool PreCorners(std::string_view line, std::size_t keyEnd, PreSlice& slice, PreLine& out) {
-  Words words(line.substr(keyEnd));
-  out.first = static_cast<std::uint32_t>(slice.corners.size());
-  while (const std::optional<std::string_view> w = words.Next()) {
-    if (w->starts_with('#')) break;
-    const std::string_view word = *w;
-    const auto s1 = word.find('/');
-    const auto s2 = s1 == std::string_view::npos ? s1 : word.find('/', s1 + 1);
-    if (s2 != std::string_view::npos && word.find('/', s2 + 1) != std::string_view::npos) return false;
-    RawCorner c;
-    if (!PlainIndex(word.substr(0, s1), c.v)) return false;
-    if (s1 != std::string_view::npos) {
-      const std::string_view t = word.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
-      if (!t.empty() && !PlainIndex(t, c.t)) return false;
-      if (s2 != std::string_view::npos && !PlainIndex(word.substr(s2 + 1), c.n)) return false;
-    }
-    slice.corners.push_back(c);
-  }
-  out.count = static_cast<std::uint32_t>(slice.corners.size()) - out.first;
-  if (out.count >= 3) return true;
-  slice.corners.resize(out.first);
-  return false;
+const char* WordEnd(const char* p, const char* end) {
+  while (p < end && !IsBlank(*p)) ++p;
+  return p;
 }
 
-// Reads the whole lines of `text` (each ending in a line break) from byte
-// `from` to byte `to` of the block.
-void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
-  while (from < to) {
-    const std::size_t end = block.find('\n', from);
-    PreLine out;
-    out.begin = static_cast<std::uint32_t>(from);
-    out.size = static_cast<std::uint32_t>(end - from);
-    const std::string_view line = block.substr(from, end - from);
-    from = end + 1;
-    if (!IsText(line)) {
-      out.kind = PreLine::State;
-    } else {
-      Words words(line);
-      const std::optional<std::string_view> key = words.Next();
-      if (!key || key->starts_with('#')) {
-        out.kind = PreLine::Blank;
-      } else {
-        const std::size_t keyEnd = static_cast<std::size_t>(key->data() + key->size() - line.data());
-        bool plain = false, data = true;
-        if (*key == "v") {
-          out.kind = PreLine::Position;
-          plain = PreNumbers(line, keyEnd, 3, 7, out);
-        } else if (*key == "vt") {
-          out.kind = PreLine::TexVert;
-          plain = PreNumbers(line, keyEnd, 1, 3, out);
-        } else if (*key == "vn") {
-          out.kind = PreLine::Normal;
-          plain = PreNumbers(line, keyEnd, 3, 3, out);
-        } else if (*key == "f") {
-          out.kind = PreLine::Polygon;
-          plain = PreCorners(line, keyEnd, slice, out);
-        } else {
-          data = false;
-        }
-        if (!plain) out.kind = data ? PreLine::Other : PreLine::State;
-      }
-    }
-    switch (out.kind) {
-      case PreLine::Position: ++slice.positions; break;
-      case PreLine::TexVert: ++slice.texVerts; break;
-      case PreLine::Normal: ++slice.normals; break;
-      case PreLine::Polygon:
-        ++slice.faces;
-        slice.plain = slice.plain && out.count == 3;
-        for (std::uint32_t k = out.first; k < out.first + out.count; ++k) {
-          slice.anyT = slice.anyT || slice.corners[k].t != 0;
-          slice.anyN = slice.anyN || slice.corners[k].n != 0;
-        }
-        break;
-      case PreLine::Other: slice.plain = false; break;
-      case PreLine::State:
-        slice.states.push_back(static_cast<std::uint32_t>(slice.lines.size()));
-        slice.facesBefore.push_back(static_cast<std::uint32_t>(slice.faces));
-        break;
-      case PreLine::Blank: break;
-    }
-    slice.lines.push_back(out);
-  }
-}
+// A face's three vertex, texture-vertex or normal ids; kNoIndex where absent.
+using Tri = std::array<DWORD, 3>;
+constexpr Tri kNoTri{kNoIndex, kNoIndex, kNoIndex};
 
-// Where a run of plain slices starts: what came before each of them.
-struct SliceBase {
-  std::size_t positions = 0, texVerts = 0, normals = 0, faces = 0, lines = 0;
-};
-
-// What the triangles of a plain slice take up to its `end`-th one.
-struct FaceState {
+// The state the faces of a part take, up to its `end`-th face.
+struct FaceRun {
   std::size_t end = 0;
   DWORD smoothing = 0;
   MtlID material = 0;
   int group = 0;
 };
 
+// A polygon of more than three corners: its n - 2 triangles, from face
+// `first` of its part on, are cut once every position is known.
+struct PartPolygon {
+  std::size_t first = 0, corner = 0, count = 0;
+};
+
+// What a run of lines adds, in file order, and where it starts among all
+// that the file adds. A part holds about a slice, so the mesh grows by
+// parts and never holds an old and a new copy of itself.
+struct Part {
+  // Taken line by line; lines go on adding to it.
+  bool serial = false;
+  std::size_t positions0 = 0, texVerts0 = 0, normals0 = 0, faces0 = 0;
+  std::vector<Point3> positions;
+  std::vector<UVVert> texVerts;
+  std::vector<Point3> normals;
+  std::vector<Tri> tris;
+  // One per face from the first face of the part that has them on.
+  bool hasUV = false, hasNormals = false;
+  std::vector<Tri> uv, nrm;
+  std::vector<FaceRun> runs;
+  std::vector<PartPolygon> polygons;
+  std::vector<Corner> corners;
+
+  void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
+    if (anyT && !hasUV) {
+      uv.assign(tris.size(), kNoTri);
+      hasUV = true;
+    }
+    if (anyN && !hasNormals) {
+      nrm.assign(tris.size(), kNoTri);
+      hasNormals = true;
+    }
+    tris.push_back(v);
+    if (hasUV) uv.push_back(t);
+    if (hasNormals) nrm.push_back(n);
+  }
+  // A polygon's corners, and n - 2 faces for its triangles.
+  void AddPolygon(const std::vector<Corner>& polygon, bool anyT, bool anyN) {
+    if (polygon.size() == 3) {
+      const Corner &a = polygon[0], &b = polygon[1], &c = polygon[2];
+      AddFace({a.v, b.v, c.v}, {a.t, b.t, c.t}, {a.n, b.n, c.n}, anyT, anyN);
+      return;
+    }
+    polygons.push_back({tris.size(), corners.size(), polygon.size()});
+    corners.insert(corners.end(), polygon.begin(), polygon.end());
+    for (std::size_t i = 0; i + 2 < polygon.size(); ++i) AddFace(kNoTri, kNoTri, kNoTri, anyT, anyN);
+  }
+  // The faces added since the last run take this state.
+  void Run(DWORD smoothing, MtlID material, int group) {
+    if (!runs.empty()) {
+      FaceRun& last = runs.back();
+      if (last.smoothing == smoothing && last.material == material && last.group == group) {
+        last.end = tris.size();
+        return;
+      }
+    }
+    runs.push_back({tris.size(), smoothing, material, group});
+  }
+  std::size_t Size() const { return std::max(tris.size(), positions.size() + texVerts.size() + normals.size()); }
+};
+
+// A g, o, usemtl or s line of a slice, taken in file order.
+struct StateLine {
+  std::uint32_t begin = 0, size = 0;  // within the block
+  std::uint32_t line = 0;             // within the slice, from 0
+  std::uint32_t facesBefore = 0;
+};
+
+// A slice of whole lines read on one core into a part of its own. A plain
+// slice holds only v, vt, vn and f lines of the plain forms, blanks,
+// comments and other statements, so it reads the same wherever it starts.
+struct PreSlice {
+  Part part;
+  bool plain = true, anyT = false, anyN = false;
+  std::size_t lines = 0;
+  std::vector<StateLine> states;
+  // How far an index runs past what the slice itself holds on its line
+  // (positions, texture vertices, normals): a slice is taken as read when
+  // what comes before it holds at least that many.
+  long long ahead[3] = {std::numeric_limits<long long>::min(), std::numeric_limits<long long>::min(),
+                        std::numeric_limits<long long>::min()};
+};
+
+// The number at p, up to the next blank; p is left after it. A number of
+// at most nine digits and no exponent, as writers mostly give them, is
+// read here: its digits and its power of ten, both exact in a double, make
+// one correctly rounded double, whose rounding to float is the float
+// nearest the number (nine digits never come close enough to a midpoint
+// between two floats to round twice wrong). Other forms go to
+// PlainNumber; false for anything the full reading must judge.
+bool PreNumber(const char*& p, const char* end, float& out) {
+  static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* const from = p;
+  const bool minus = *p == '-';
+  if (minus) ++p;
+  std::uint64_t digits = 0;
+  int count = 0, scale = 0;
+  bool point = false, any = false;
+  for (; p < end; ++p) {
+    const auto d = static_cast<unsigned char>(*p - '0');
+    if (d < 10) {
+      any = true;
+      digits = 10 * digits + d;
+      count += digits != 0;
+      scale += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if ((p == end || IsBlank(*p)) && any && count <= 9 && scale <= 22) {
+    const double value = static_cast<double>(digits) / kTen[scale];
+    out = static_cast<float>(minus ? -value : value);
+    return true;
+  }
+  p = WordEnd(p, end);
+  return PlainNumber(std::string_view(from, static_cast<std::size_t>(p - from)), out);
+}
+
+// Up to three numbers of a v, vt or vn line, between min and max of them.
+bool PreNumbers(const char* p, const char* end, std::size_t min, std::size_t max, std::array<float, 3>& x) {
+  std::size_t count = 0;
+  for (p = SkipBlanks(p, end); p < end && *p != '#'; p = SkipBlanks(p, end)) {
+    float f = 0.0f;
+    if (!PreNumber(p, end, f)) return false;
+    if (count < 3) x[count] = f;
+    ++count;
+  }
+  return count >= min && count <= max;
+}
+
+// A positive index of at most 18 digits at p, which is left after it;
+// false for anything the full reading must judge.
+[[gnu::always_inline]] inline bool PreIndex(const char*& p, const char* end, long long& out) {
+  const char* from = p;
+  // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+  std::uint64_t k = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) k = 10 * k + static_cast<unsigned char>(*p++ - '0');
+  if (p == from || p - from > 18 || k == 0) return false;
+  out = static_cast<long long>(k);
+  return true;
+}
+
+// The corners of an f line, into the slice's part.
+bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Corner>& polygon) {
+  Part& part = slice.part;
+  const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
+                              static_cast<long long>(part.normals.size())};
+  long long ahead[3] = {slice.ahead[0], slice.ahead[1], slice.ahead[2]};
+  polygon.clear();
+  bool anyT = false, anyN = false;
+  for (p = SkipBlanks(p, end); p < end && *p != '#'; p = SkipBlanks(p, end)) {
+    long long v = 0, t = 0, n = 0;
+    if (!PreIndex(p, end, v)) return false;
+    if (p < end && *p == '/') {
+      ++p;
+      if (p < end && *p != '/' && !IsBlank(*p) && !PreIndex(p, end, t)) return false;
+      if (p < end && *p == '/') {
+        ++p;
+        if (!PreIndex(p, end, n)) return false;
+      }
+    }
+    if (p < end && !IsBlank(*p)) return false;
+    // 0-based, noting how far past what the slice holds it reaches.
+    bool fits = true;
+    const auto id = [&](long long k, int kind) {
+      if (k == 0) return kNoIndex;
+      fits = fits && k < static_cast<long long>(kNoIndex);
+      ahead[kind] = std::max(ahead[kind], k - known[kind]);
+      return static_cast<DWORD>(k - 1);
+    };
+    const Corner c{id(v, 0), id(t, 1), id(n, 2)};
+    if (!fits) return false;
+    anyT = anyT || t != 0;
+    anyN = anyN || n != 0;
+    polygon.push_back(c);
+  }
+  if (polygon.size() < 3) return false;
+  for (int kind = 0; kind < 3; ++kind) slice.ahead[kind] = ahead[kind];
+  slice.anyT = slice.anyT || anyT;
+  slice.anyN = slice.anyN || anyN;
+  part.AddPolygon(polygon, anyT, anyN);
+  return true;
+}
+
+// Reads the whole lines (each ending in a line break) from byte `from` to
+// byte `to` of the block; stops at the first line the slice cannot read
+// as plain.
+void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
+  if (!AllText(block.substr(from, to - from))) {
+    slice.plain = false;
+    return;
+  }
+  Part& part = slice.part;
+  std::vector<Corner> polygon;
+  const char* const base = block.data();
+  while (from < to) {
+    const char* const begin = base + from;
+    const char* const end = static_cast<const char*>(std::memchr(begin, '\n', to - from));
+    from = static_cast<std::size_t>(end - base) + 1;
+    const std::size_t line = slice.lines++;
+    const char* const p = SkipBlanks(begin, end);
+    if (p == end || *p == '#') continue;
+    const char* const keyEnd = WordEnd(p, end);
+    const std::string_view key(p, static_cast<std::size_t>(keyEnd - p));
+    std::array<float, 3> x{};
+    bool plain = true;
+    if (key == "v") {
+      plain = PreNumbers(keyEnd, end, 3, 7, x);
+      if (plain) part.positions.emplace_back(x[0], x[1], x[2]);
+    } else if (key == "vt") {
+      plain = PreNumbers(keyEnd, end, 1, 3, x);
+      if (plain) part.texVerts.emplace_back(x[0], x[1], x[2]);
+    } else if (key == "vn") {
+      plain = PreNumbers(keyEnd, end, 3, 3, x);
+      if (plain) part.normals.emplace_back(x[0], x[1], x[2]);
+    } else if (key == "f") {
+      plain = PrePolygon(keyEnd, end, slice, polygon);
+    } else if (key == "g" || key == "o" || key == "usemtl" || key == "s") {
+      slice.states.push_back({static_cast<std::uint32_t>(begin - base), static_cast<std::uint32_t>(end - begin),
+                              static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(part.tris.size())});
+    }
+    if (!plain) {
+      slice.plain = false;
+      return;
+    }
+  }
+}
+
 // The largest index past what was known on its line, and that line.
 using LateIndex = std::pair<std::uint64_t, std::size_t>;
+
+// Fills the n - 2 triangles of a polygon (its corners) from face `first`
+// of the mesh on, with their texture (when uv is given) and normal ids.
+void PlaceTriangles(Mesh& mesh, std::size_t first, std::span<const Corner> corners, TVFace* uv, Tri* nrm) {
+  const int count = static_cast<int>(corners.size());
+  std::vector<Point3> outline(corners.size());
+  for (std::size_t k = 0; k < corners.size(); ++k) outline[k] = mesh.verts[corners[k].v];
+  const std::vector<std::array<int, 3>> tris = Triangulate(outline);
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    Face& f = mesh.faces[first + i];
+    const std::array<int, 3>& t = tris[i];
+    DWORD vis = 0;
+    for (int k = 0; k < 3; ++k) {
+      f.v[k] = corners[t[k]].v;
+      if (uv) uv[first + i].t[k] = corners[t[k]].t;
+      if (nrm) nrm[first + i][k] = corners[t[k]].n;
+      // A side on the polygon's outline stays visible; a diagonal does not.
+      const int a = t[k], b = t[(k + 1) % 3];
+      if ((a + 1) % count == b || (b + 1) % count == a) vis |= EDGE_A << k;
+    }
+    f.flags = (f.flags & ~EDGE_ALL) | vis;
+  }
+}
 
 class ObjParser {
  public:
@@ -373,13 +496,12 @@ class ObjParser {
       Line(pending_);
       pending_.clear();
     }
-    CheckLateIndex(lateV_, positions_.size(), "vertex");
-    CheckLateIndex(lateT_, texVerts_.size(), "texture vertex");
-    CheckLateIndex(lateN_, normals_.size(), "normal");
-    if (faces_.empty())
-      throw ObjError("the file holds no faces (" + std::to_string(positions_.size()) +
+    CheckLateIndex(lateV_, positions_, "vertex");
+    CheckLateIndex(lateT_, texVerts_, "texture vertex");
+    CheckLateIndex(lateN_, normals_, "normal");
+    if (faces_ == 0)
+      throw ObjError("the file holds no faces (" + std::to_string(positions_) +
                      " vertices, no \"f\" lines): there is no mesh to read");
-    for (const LatePolygon& p : late_) PlaceTriangles(p.firstTri, p.corners);
     return Build();
   }
 
@@ -398,14 +520,18 @@ class ObjParser {
     --lineNo_;
   }
 
+  void OneByOne(std::string_view text) {
+    while (!text.empty()) {
+      const auto end = text.find('\n');
+      Line(text.substr(0, end));
+      text.remove_prefix(end + 1);
+    }
+  }
+
   // Whole lines, each ending in a line break.
   void Lines(std::string_view text) {
     if (sliceBytes_ == 0 || text.size() < slicedFrom_ || text.size() > kBlockBytes) {
-      while (!text.empty()) {
-        const auto end = text.find('\n');
-        Line(text.substr(0, end));
-        text.remove_prefix(end + 1);
-      }
+      OneByOne(text);
       return;
     }
     // Slices of about sliceBytes, each ending at a line break.
@@ -420,199 +546,78 @@ class ObjParser {
       cuts.push_back(end + 1);
     }
     const std::size_t n = cuts.size() - 1;
-    slices_.resize(n);
-    // Every slice is read on all cores. Runs of plain slices are then taken
-    // in on all cores too, each from what the slices before it add; any
-    // other slice is taken line by line, in file order.
+    // Every slice is read on all cores, then taken in file order: a plain
+    // slice as it was read, any other line by line.
+    std::vector<PreSlice> slices(n);
     std::atomic<bool> failed{false};
     tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
       try {
-        PreSlice& slice = slices_[i];
-        slice.Clear();
-        PreRead(text, cuts[i], cuts[i + 1], slice);
+        PreRead(text, cuts[i], cuts[i + 1], slices[i]);
       } catch (...) {
         failed = true;
       }
     });
     if (failed) throw std::bad_alloc();
-    std::size_t run = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (slices_[i].plain) continue;
-      TakeRun(text, run, i);
-      for (const PreLine& line : slices_[i].lines) Take(text, slices_[i], line);
-      run = i + 1;
-    }
-    TakeRun(text, run, n);
-  }
-
-  // What slice i of a run adds as the first corner it cannot take (an index
-  // counting back past the first, or beyond what a mesh holds) shows: false
-  // then. Notes the slice's late indices.
-  bool CheckSlice(const PreSlice& slice, const SliceBase& base, LateIndex late[3]) const {
-    std::size_t known[3] = {base.positions, base.texVerts, base.normals};
-    std::size_t lineNo = base.lines;
-    for (const PreLine& line : slice.lines) {
-      ++lineNo;
-      if (line.kind == PreLine::Position) ++known[0];
-      if (line.kind == PreLine::TexVert) ++known[1];
-      if (line.kind == PreLine::Normal) ++known[2];
-      if (line.kind != PreLine::Polygon) continue;
-      for (std::uint32_t c = line.first; c < line.first + 3; ++c) {
-        const RawCorner& raw = slice.corners[c];
-        const long long k[3] = {raw.v, raw.t, raw.n};
-        for (int part = 0; part < 3; ++part) {
-          if (k[part] == 0) continue;
-          if (k[part] < 0) {
-            if (static_cast<unsigned long long>(-(k[part] + 1)) >= known[part]) return false;
-            continue;
-          }
-          if (static_cast<unsigned long long>(k[part]) >= kNoIndex) return false;
-          if (static_cast<std::size_t>(k[part]) > known[part] && static_cast<std::uint64_t>(k[part]) > late[part].first)
-            late[part] = {static_cast<std::uint64_t>(k[part]), lineNo};
-        }
-      }
-    }
-    return true;
-  }
-
-  static DWORD Plain(long long k, std::size_t known) {
-    return k < 0 ? static_cast<DWORD>(static_cast<long long>(known) + k) : static_cast<DWORD>(k - 1);
-  }
-
-  // Takes in slices [from, to), all plain, as Take would line by line.
-  void TakeRun(std::string_view text, std::size_t from, std::size_t to) {
-    while (from < to) {
-      const std::size_t n = to - from;
-      std::vector<SliceBase> base(n + 1);
-      base[0] = {positions_.size(), texVerts_.size(), normals_.size(), faces_.size(), lineNo_};
-      bool anyT = false, anyN = false;
-      for (std::size_t i = 0; i < n; ++i) {
-        const PreSlice& s = slices_[from + i];
-        base[i + 1] = {base[i].positions + s.positions, base[i].texVerts + s.texVerts, base[i].normals + s.normals,
-                       base[i].faces + s.faces, base[i].lines + s.lines.size()};
-      }
-      std::vector<std::array<LateIndex, 3>> late(n);
-      std::vector<char> good(n, 1);
-      tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-        late[i] = {LateIndex{0, 0}, LateIndex{0, 0}, LateIndex{0, 0}};
-        good[i] = CheckSlice(slices_[from + i], base[i], late[i].data());
-      });
-      // Up to the first slice that cannot be taken so; that one goes line by
-      // line, which refuses it as a lone line would be.
-      std::size_t take = 0;
-      while (take < n && good[take]) ++take;
-      if (base[take].faces > static_cast<std::size_t>(std::numeric_limits<int>::max())) take = 0;
-      for (std::size_t i = 0; i < take; ++i) {
-        anyT = anyT || slices_[from + i].anyT;
-        anyN = anyN || slices_[from + i].anyN;
-      }
-      if (take > 0) {
-        const std::size_t firstFace = faces_.size();
-        // The statements in file order, each slice's triangles taking what
-        // is in force where they stand.
-        std::vector<std::vector<FaceState>> states(take);
-        for (std::size_t i = 0; i < take; ++i) {
-          const PreSlice& s = slices_[from + i];
-          std::size_t done = 0;
-          for (std::size_t j = 0; j <= s.states.size(); ++j) {
-            const std::size_t upTo = j < s.states.size() ? s.facesBefore[j] : s.faces;
-            if (upTo > done) states[i].push_back({upTo, smoothing_, material_, CurrentGroup()});
-            done = upTo;
-            if (j == s.states.size()) break;
-            const PreLine& line = s.lines[s.states[j]];
-            lineNo_ = base[i].lines + s.states[j];
-            Line(text.substr(line.begin, line.size));
-          }
-        }
-        if (anyT && !hasUV_) uvFaces_.resize(firstFace, TVFace(kNoIndex, kNoIndex, kNoIndex));
-        if (anyN && !hasNormals_) normalFaces_.resize(firstFace, {kNoIndex, kNoIndex, kNoIndex});
-        hasUV_ = hasUV_ || anyT;
-        hasNormals_ = hasNormals_ || anyN;
-        positions_.resize(base[take].positions);
-        texVerts_.resize(base[take].texVerts);
-        normals_.resize(base[take].normals);
-        faces_.resize(base[take].faces);
-        groups_.resize(base[take].faces);
-        if (hasUV_) uvFaces_.resize(base[take].faces);
-        if (hasNormals_) normalFaces_.resize(base[take].faces);
-        tbb::parallel_for(std::size_t{0}, take, [&](std::size_t i) { FillSlice(slices_[from + i], base[i], states[i]); });
-        for (std::size_t i = 0; i < take; ++i)
-          for (int part = 0; part < 3; ++part) {
-            LateIndex& mine = part == 0 ? lateV_ : part == 1 ? lateT_ : lateN_;
-            if (late[i][part].first > mine.first) mine = late[i][part];
-          }
-        lineNo_ = base[take].lines;
-      }
-      if (take == n) return;
-      for (const PreLine& line : slices_[from + take].lines) Take(text, slices_[from + take], line);
-      from += take + 1;
+      Take(text, slices[i], cuts[i], cuts[i + 1]);
+      slices[i] = PreSlice();
     }
   }
 
-  // Writes a plain slice's values and triangles at the places base names.
-  void FillSlice(const PreSlice& slice, const SliceBase& base, const std::vector<FaceState>& states) {
-    std::size_t p = base.positions, t = base.texVerts, nn = base.normals, f = base.faces;
-    auto state = states.begin();
-    for (const PreLine& line : slice.lines) {
-      switch (line.kind) {
-        case PreLine::Position: positions_[p++] = Point3(line.x[0], line.x[1], line.x[2]); break;
-        case PreLine::TexVert: texVerts_[t++] = UVVert(line.x[0], line.x[1], line.x[2]); break;
-        case PreLine::Normal: normals_[nn++] = Point3(line.x[0], line.x[1], line.x[2]); break;
-        case PreLine::Polygon: {
-          const RawCorner* c = &slice.corners[line.first];
-          while (f - base.faces >= state->end) ++state;
-          Face& face = faces_[f];
-          face = Face();
-          face.smGroup = state->smoothing;
-          face.setMatID(state->material);
-          groups_[f] = state->group;
-          for (int k = 0; k < 3; ++k) face.v[k] = Plain(c[k].v, p);
-          face.flags |= EDGE_ALL;
-          if (hasUV_) {
-            TVFace& tf = uvFaces_[f];
-            for (int k = 0; k < 3; ++k) tf.t[k] = c[k].t != 0 ? Plain(c[k].t, t) : kNoIndex;
-          }
-          if (hasNormals_) {
-            std::array<DWORD, 3>& nf = normalFaces_[f];
-            for (int k = 0; k < 3; ++k) nf[k] = c[k].n != 0 ? Plain(c[k].n, nn) : kNoIndex;
-          }
-          ++f;
-          break;
-        }
-        case PreLine::Blank:
-        case PreLine::State:
-        case PreLine::Other: break;
-      }
+  // A slice read on one core, in file order: as it was read when it is
+  // plain and every index it names is known by now, else line by line,
+  // which refuses it as a lone line would be.
+  void Take(std::string_view text, PreSlice& slice, std::size_t from, std::size_t to) {
+    Part& part = slice.part;
+    const bool taken = slice.plain && slice.ahead[0] <= static_cast<long long>(positions_) &&
+                       slice.ahead[1] <= static_cast<long long>(texVerts_) &&
+                       slice.ahead[2] <= static_cast<long long>(normals_) &&
+                       faces_ + part.tris.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (!taken) {
+      parts_.emplace_back().serial = true;
+      Begin(parts_.back());
+      OneByOne(text.substr(from, to - from));
+      return;
     }
+    Begin(part);
+    // The statements in file order, the triangles taking what is in force
+    // where they stand.
+    const std::size_t lines = lineNo_;
+    std::size_t done = 0;
+    for (std::size_t j = 0;; ++j) {
+      const std::size_t upTo = j < slice.states.size() ? slice.states[j].facesBefore : part.tris.size();
+      if (upTo > done) part.runs.push_back({upTo, smoothing_, material_, CurrentGroup()});
+      done = upTo;
+      if (j == slice.states.size()) break;
+      const StateLine& state = slice.states[j];
+      lineNo_ = lines + state.line;
+      Line(text.substr(state.begin, state.size));
+    }
+    lineNo_ = lines + slice.lines;
+    positions_ += part.positions.size();
+    texVerts_ += part.texVerts.size();
+    normals_ += part.normals.size();
+    faces_ += part.tris.size();
+    hasUV_ = hasUV_ || slice.anyT;
+    hasNormals_ = hasNormals_ || slice.anyN;
+    parts_.push_back(std::move(part));
   }
 
-  // One line a slice read, in file order.
-  void Take(std::string_view text, const PreSlice& slice, const PreLine& line) {
-    switch (line.kind) {
-      case PreLine::Blank: ++lineNo_; return;
-      case PreLine::Position: ++lineNo_; positions_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
-      case PreLine::TexVert: ++lineNo_; texVerts_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
-      case PreLine::Normal: ++lineNo_; normals_.emplace_back(line.x[0], line.x[1], line.x[2]); return;
-      case PreLine::Polygon: {
-        ++lineNo_;
-        std::vector<Corner>& corners = cornerScratch_;
-        corners.clear();
-        bool late = false;
-        for (std::uint32_t k = 0; k < line.count; ++k) {
-          const RawCorner& raw = slice.corners[line.first + k];
-          Corner c;
-          c.v = Resolve(raw.v, positions_.size(), "vertex", lateV_);
-          late = late || c.v >= positions_.size();
-          if (raw.t != 0) c.t = Resolve(raw.t, texVerts_.size(), "texture vertex", lateT_);
-          if (raw.n != 0) c.n = Resolve(raw.n, normals_.size(), "normal", lateN_);
-          corners.push_back(c);
-        }
-        AddPolygon(corners, late);
-        return;
-      }
-      case PreLine::State:
-      case PreLine::Other: Line(text.substr(line.begin, line.size)); return;
+  void Begin(Part& part) const {
+    part.positions0 = positions_;
+    part.texVerts0 = texVerts_;
+    part.normals0 = normals_;
+    part.faces0 = faces_;
+  }
+
+  // The part that lines taken one by one add to.
+  Part& Serial() {
+    constexpr std::size_t kPartSize = std::size_t{1} << 18;
+    if (parts_.empty() || !parts_.back().serial || parts_.back().Size() >= kPartSize) {
+      parts_.emplace_back().serial = true;
+      Begin(parts_.back());
     }
+    return parts_.back();
   }
 
   std::string_view SkipByteOrderMark(std::string_view bytes) {
@@ -691,29 +696,28 @@ class ObjParser {
   void Position(Words& words) {
     // x y z, then an optional w or a colour (r g b), which a mesh does not keep.
     const auto p = Numbers(words, 3, 7, "vertex coordinate");
-    positions_.emplace_back(p[0], p[1], p[2]);
+    Serial().positions.emplace_back(p[0], p[1], p[2]);
+    ++positions_;
   }
   void TexVert(Words& words) {
     const auto t = Numbers(words, 1, 3, "texture coordinate");
-    texVerts_.emplace_back(t[0], t[1], t[2]);
+    Serial().texVerts.emplace_back(t[0], t[1], t[2]);
+    ++texVerts_;
   }
   void Normal(Words& words) {
     const auto n = Numbers(words, 3, 3, "normal coordinate");
-    normals_.emplace_back(n[0], n[1], n[2]);
+    Serial().normals.emplace_back(n[0], n[1], n[2]);
+    ++normals_;
   }
 
   // An index as the file writes it (1-based, or negative counting back
   // from the last one so far), 0-based. One past the known count is noted
   // as late, with its line, and checked at the end.
-  DWORD Index(std::string_view word, std::size_t known, const char* what, std::pair<std::uint64_t, std::size_t>& late) {
+  DWORD Index(std::string_view word, std::size_t known, const char* what, LateIndex& late) {
     long long k = 0;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), k);
     if (word.empty() || end != word.data() + word.size() || ec != std::errc())
       Fail(std::string(what) + " index " + Quoted(word) + " is not a whole number");
-    return Resolve(k, known, what, late);
-  }
-
-  DWORD Resolve(long long k, std::size_t known, const char* what, std::pair<std::uint64_t, std::size_t>& late) {
     if (k == 0) Fail(std::string(what) + " index 0: indices count from 1");
     if (k < 0) {
       if (static_cast<unsigned long long>(-(k + 1)) >= known)
@@ -727,7 +731,7 @@ class ObjParser {
     return static_cast<DWORD>(k - 1);
   }
 
-  void CheckLateIndex(const std::pair<std::uint64_t, std::size_t>& late, std::size_t count, const char* what) {
+  void CheckLateIndex(const LateIndex& late, std::size_t count, const char* what) {
     if (late.first <= count) return;
     lineNo_ = late.second;
     Fail("face refers to " + std::string(what) + " " + std::to_string(late.first) + ", but the file has " +
@@ -737,7 +741,6 @@ class ObjParser {
   void Polygon(Words& words) {
     std::vector<Corner>& corners = cornerScratch_;
     corners.clear();
-    bool late = false;
     while (const std::optional<std::string_view> w = words.Next()) {
       if (w->starts_with('#')) break;
       const std::string_view word = *w;
@@ -746,82 +749,30 @@ class ObjParser {
       if (s2 != std::string_view::npos && word.find('/', s2 + 1) != std::string_view::npos)
         Fail("face corner " + Quoted(word) + " has more than three parts");
       Corner c;
-      c.v = Index(word.substr(0, s1), positions_.size(), "vertex", lateV_);
-      late = late || c.v >= positions_.size();
+      c.v = Index(word.substr(0, s1), positions_, "vertex", lateV_);
       if (s1 != std::string_view::npos) {
         const std::string_view t = word.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
-        if (!t.empty()) c.t = Index(t, texVerts_.size(), "texture vertex", lateT_);
-        if (s2 != std::string_view::npos) c.n = Index(word.substr(s2 + 1), normals_.size(), "normal", lateN_);
+        if (!t.empty()) c.t = Index(t, texVerts_, "texture vertex", lateT_);
+        if (s2 != std::string_view::npos) c.n = Index(word.substr(s2 + 1), normals_, "normal", lateN_);
       }
       corners.push_back(c);
     }
-    AddPolygon(corners, late);
-  }
-
-  void AddPolygon(const std::vector<Corner>& corners, bool late) {
     if (corners.size() < 3) {
       warnings_ += "line " + std::to_string(lineNo_) + ": Degenerated face found (fewer than three corners), skipped\n";
       return;
     }
-    const std::size_t first = faces_.size();
     const std::size_t count = corners.size() - 2;
-    if (faces_.size() + count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    if (faces_ + count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       Fail("more faces than a mesh can hold");
-    Face f;
-    f.smGroup = smoothing_;
-    f.setMatID(material_);
     const bool anyT = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.t != kNoIndex; });
     const bool anyN = std::any_of(corners.begin(), corners.end(), [](const Corner& c) { return c.n != kNoIndex; });
-    if (anyT && !hasUV_) uvFaces_.resize(first, TVFace(kNoIndex, kNoIndex, kNoIndex));
-    if (anyN && !hasNormals_) normalFaces_.resize(first, {kNoIndex, kNoIndex, kNoIndex});
     hasUV_ = hasUV_ || anyT;
     hasNormals_ = hasNormals_ || anyN;
-    if (count == 1) {
-      // A triangle is its own face, every side on the outline.
-      const Corner &a = corners[0], &b = corners[1], &c = corners[2];
-      f.v[0] = a.v;
-      f.v[1] = b.v;
-      f.v[2] = c.v;
-      f.flags |= EDGE_ALL;
-      faces_.push_back(f);
-      groups_.push_back(CurrentGroup());
-      if (hasUV_) uvFaces_.emplace_back(a.t, b.t, c.t);
-      if (hasNormals_) normalFaces_.push_back({a.n, b.n, c.n});
-      return;
-    }
-    faces_.resize(first + count, f);
-    groups_.resize(first + count, CurrentGroup());
-    if (hasUV_) uvFaces_.resize(first + count);
-    if (hasNormals_) normalFaces_.resize(first + count);
-    if (late && corners.size() > 3) late_.push_back({first, corners});
-    else PlaceTriangles(first, corners);
-  }
-
-  // Fills the n - 2 triangles of a polygon from `first` on.
-  void PlaceTriangles(std::size_t first, const std::vector<Corner>& corners) {
-    const int count = static_cast<int>(corners.size());
-    static const std::vector<std::array<int, 3>> kTriangle{{0, 1, 2}};
-    std::vector<std::array<int, 3>> cut;
-    if (count != 3) {
-      std::vector<Point3> outline(corners.size());
-      for (std::size_t k = 0; k < corners.size(); ++k) outline[k] = positions_[corners[k].v];
-      cut = Triangulate(outline);
-    }
-    const std::vector<std::array<int, 3>>& tris = count == 3 ? kTriangle : cut;
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-      Face& f = faces_[first + i];
-      const std::array<int, 3>& t = tris[i];
-      DWORD vis = 0;
-      for (int k = 0; k < 3; ++k) {
-        f.v[k] = corners[t[k]].v;
-        if (hasUV_) uvFaces_[first + i].t[k] = corners[t[k]].t;
-        if (hasNormals_) normalFaces_[first + i][k] = corners[t[k]].n;
-        // A side on the polygon's outline stays visible; a diagonal does not.
-        const int a = t[k], b = t[(k + 1) % 3];
-        if ((a + 1) % count == b || (b + 1) % count == a) vis |= EDGE_A << k;
-      }
-      f.flags = (f.flags & ~EDGE_ALL) | vis;
-    }
+    // A polygon's triangles are cut at the end, once every position is known.
+    Part& part = Serial();
+    part.AddPolygon(corners, anyT, anyN);
+    part.Run(smoothing_, material_, CurrentGroup());
+    faces_ += count;
   }
 
   void Group(Words& words) {
@@ -914,27 +865,30 @@ class ObjParser {
                       [bytes](std::size_t page) { static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0; });
   }
 
-  // Runs body(i) for every i of [0, n) on all cores.
-  template <class Body>
-  static void EachIndex(std::size_t n, const Body& body) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t i = r.begin(); i < r.end(); ++i) body(i);
-    });
+  // n elements, their pages first written on all cores.
+  template <class U>
+  static void Sized(std::vector<U>& v, std::size_t n) {
+    v.clear();
+    ReserveMapped(v, n);
+    v.resize(n);
   }
 
-  // Moves a chunked array into a contiguous one, a run at a time on all
-  // cores, freeing the chunks as it goes.
+  // Copies from into to from index at, on all cores.
   template <class T, class U>
-  static void Drain(std::deque<T>& from, std::vector<U>& to) {
-    ReserveMapped(to, from.size());
-    to.resize(from.size());
-    constexpr std::size_t kRun = std::size_t{1} << 20;
-    for (std::size_t i = 0; !from.empty();) {
-      const std::size_t n = std::min(kRun, from.size());
-      EachIndex(n, [&](std::size_t k) { to[i + k] = U(from[k]); });
-      from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
-      i += n;
+  static void CopyInto(const std::vector<T>& from, std::vector<U>& to, std::size_t at) {
+    EachRange(from.size(), [&](std::size_t b, std::size_t e) { std::copy(from.begin() + b, from.begin() + e, to.begin() + at + b); });
+  }
+
+  // Runs body(begin, end) over [0, n) in ranges on all cores.
+  template <class Body>
+  static void EachRange(std::size_t n, const Body& body) {
+    constexpr std::size_t kGrain = 8192;
+    if (n <= kGrain) {
+      if (n > 0) body(0, n);
+      return;
     }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
+                      [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
   }
 
   ObjScene Build() {
@@ -942,51 +896,117 @@ class ObjParser {
     scene.warnings = std::move(warnings_);
     scene.groupNames = std::move(groupNames_);
     const std::vector<MtlID> materialId = MaterialIds(scene);
-    if (!materialNames_.empty()) EachIndex(faces_.size(), [&](std::size_t i) { faces_[i].setMatID(materialId[faces_[i].getMatID()]); });
+    const bool renumber = !materialNames_.empty();
 
     Mesh& mesh = scene.mesh;
-    const int nf = static_cast<int>(faces_.size());
-    const std::size_t nt = texVerts_.size();
+    const int nf = static_cast<int>(faces_);
+    const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
-    Drain(positions_, mesh.verts);
-    mesh.setNumVerts(static_cast<int>(mesh.verts.size()), true);
     mesh.setNumFaces(0);
-    Drain(faces_, mesh.faces);
+    // Each array is cleared on one core while the others are.
+    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); }, [&] { Sized(mesh.faces, faces_); },
+                         [&] { Sized(scene.faceGroups, faces_); });
+    mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);
-    Drain(groups_, scene.faceGroups);
-
+    MeshMap* map = nullptr;
     if (hasUV_) {
       mesh.setMapSupport(1);
-      MeshMap& map = mesh.Map(1);
-      // Corners without a texture vertex point at one extra vertex at the origin.
-      const bool missing = std::any_of(uvFaces_.begin(), uvFaces_.end(), [](const TVFace& t) {
-        return t.t[0] == kNoIndex || t.t[1] == kNoIndex || t.t[2] == kNoIndex;
+      map = &mesh.Map(1);
+      map->tv.clear();
+      // Room for the extra vertex that corners without one point at.
+      map->tv.reserve(texVerts_ + 1);
+      Sized(map->tv, texVerts_);
+      map->setNumFaces(0);
+      Sized(map->tf, faces_);
+    }
+    std::vector<Point3> normals;
+    std::vector<Tri> normalFaces;
+    if (hasNormals_) {
+      Sized(normals, normals_);
+      Sized(normalFaces, faces_);
+    }
+
+    // Every part into its place, freeing it as it goes; corners without a
+    // texture vertex point at one extra vertex at the origin.
+    std::atomic<bool> missing{false};
+    tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
+      Part& part = parts_[i];
+      CopyInto(part.positions, mesh.verts, part.positions0);
+      if (map) CopyInto(part.texVerts, map->tv, part.texVerts0);
+      if (hasNormals_) CopyInto(part.normals, normals, part.normals0);
+      EachRange(part.tris.size(), [&](std::size_t b, std::size_t e) {
+        auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
+                                    [](std::size_t f, const FaceRun& r) { return f < r.end; });
+        bool noT = false;
+        for (std::size_t k = b; k < e; ++k) {
+          while (k >= run->end) ++run;
+          const std::size_t at = part.faces0 + k;
+          Face& f = mesh.faces[at];
+          f.v[0] = part.tris[k][0];
+          f.v[1] = part.tris[k][1];
+          f.v[2] = part.tris[k][2];
+          f.smGroup = run->smoothing;
+          f.flags = EDGE_ALL;
+          f.setMatID(renumber ? materialId[run->material] : run->material);
+          scene.faceGroups[at] = run->group;
+          if (map) {
+            const Tri& t = part.hasUV ? part.uv[k] : kNoTri;
+            for (int c = 0; c < 3; ++c) {
+              noT = noT || t[c] == kNoIndex;
+              map->tf[at].t[c] = t[c] == kNoIndex ? nt : t[c];
+            }
+          }
+          if (hasNormals_) normalFaces[at] = part.hasNormals ? part.nrm[k] : kNoTri;
+        }
+        if (noT) missing = true;
       });
-      Drain(texVerts_, map.tv);
-      if (missing) map.tv.emplace_back(0.0f, 0.0f, 0.0f);
-      map.setNumVerts(static_cast<int>(map.tv.size()), true);
-      map.setNumFaces(0);
-      Drain(uvFaces_, map.tf);
-      map.setNumFaces(nf, true);
-      EachIndex(map.tf.size(), [&](std::size_t i) {
-        for (DWORD& k : map.tf[i].t)
-          if (k == kNoIndex) k = static_cast<DWORD>(nt);
-      });
+      Part kept;
+      kept.faces0 = part.faces0;
+      kept.polygons = std::move(part.polygons);
+      kept.corners = std::move(part.corners);
+      part = std::move(kept);
+    });
+    // Polygons are cut now that every position is known.
+    tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
+      const Part& part = parts_[i];
+      bool noT = false;
+      for (const PartPolygon& p : part.polygons) {
+        const std::span<const Corner> corners(part.corners.data() + p.corner, p.count);
+        PlaceTriangles(mesh, part.faces0 + p.first, corners, map ? map->tf.data() : nullptr,
+                       hasNormals_ ? normalFaces.data() : nullptr);
+        if (map)
+          for (std::size_t k = part.faces0 + p.first; k < part.faces0 + p.first + p.count - 2; ++k)
+            for (DWORD& t : map->tf[k].t)
+              if (t == kNoIndex) {
+                t = nt;
+                noT = true;
+              }
+      }
+      if (noT) missing = true;
+    });
+    parts_.clear();
+    if (map) {
+      if (missing) map->tv.emplace_back(0.0f, 0.0f, 0.0f);
+      map->setNumVerts(static_cast<int>(map->tv.size()), true);
+      map->setNumFaces(nf, true);
     }
 
     if (hasNormals_) {
       mesh.SpecifyNormals();
       MeshNormalSpec& spec = *mesh.GetSpecifiedNormals();
       spec.SetNumFaces(nf);
-      spec.SetNumNormals(static_cast<int>(normals_.size()));
-      EachIndex(normals_.size(), [&](std::size_t i) { spec.Normal(static_cast<int>(i)) = normals_[i]; });
-      normals_.clear();
-      spec.SetAllExplicit(true);
-      EachIndex(normalFaces_.size(), [&](std::size_t i) {
-        for (int k = 0; k < 3; ++k)
-          if (normalFaces_[i][k] != kNoIndex) spec.Face(static_cast<int>(i)).SpecifyNormalID(k, static_cast<int>(normalFaces_[i][k]));
+      spec.SetNumNormals(static_cast<int>(normals.size()));
+      EachRange(normals.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) spec.Normal(static_cast<int>(i)) = normals[i];
       });
-      normalFaces_.clear();
+      normals = {};
+      spec.SetAllExplicit(true);
+      EachRange(normalFaces.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+          for (int k = 0; k < 3; ++k)
+            if (normalFaces[i][k] != kNoIndex) spec.Face(static_cast<int>(i)).SpecifyNormalID(k, static_cast<int>(normalFaces[i][k]));
+      });
+      normalFaces = {};
       spec.CheckNormals();
     }
     return scene;
@@ -994,21 +1014,14 @@ class ObjParser {
 
   const std::size_t sliceBytes_, slicedFrom_;
   const bool perCore_ = false;
-  std::vector<PreSlice> slices_;
   std::size_t lineNo_ = 0;
   std::string pending_;
   std::string warnings_;
-  // Chunked, so that growing never holds an old and a new copy at once.
-  std::deque<Point3> positions_;
-  std::deque<UVVert> texVerts_;
-  std::deque<Point3> normals_;
-  std::deque<Face> faces_;
-  std::deque<int> groups_;
+  // What the file adds, part by part in file order, and how much so far.
+  std::vector<Part> parts_;
+  std::size_t positions_ = 0, texVerts_ = 0, normals_ = 0, faces_ = 0;
   // Per face, only once some face has them.
   bool hasUV_ = false, hasNormals_ = false;
-  std::deque<TVFace> uvFaces_;
-  std::deque<std::array<DWORD, 3>> normalFaces_;
-  std::vector<LatePolygon> late_;
   std::vector<Corner> cornerScratch_;
   // The largest index past what was known on its line, and that line.
   LateIndex lateV_{0, 0}, lateT_{0, 0}, lateN_{0, 0};
@@ -1026,6 +1039,11 @@ class ObjParser {
 }  // namespace
 
 namespace {
+
+// What ReadObj reads at once: the first block, then every later one.
+constexpr std::size_t kFirstReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBytes = std::size_t{1} << 23;
+static_assert(kReadBytes <= ObjParser::kBlockBytes);
 
 ObjScene ReadText(const std::string& text, ObjParser& parser) {
   for (std::size_t at = 0; at < text.size(); at += ObjParser::kBlockBytes)
@@ -1052,16 +1070,43 @@ ObjScene ReadObj(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ObjError("cannot open OBJ file \"" + path + "\"");
   ObjParser parser;
-  // The first block is small, so that a file that is no text is refused
-  // before much of it is held; later ones are large enough to slice.
-  std::vector<char> chunk(std::size_t{1} << 20);
   try {
-    while (in) {
-      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    // The first block is small, so that a file that is no text is refused
+    // before much of it is held; each later one is read while the one
+    // before it is taken in, and twice its size up to kReadBytes, so that
+    // the reading keeps ahead.
+    std::size_t want = kFirstReadBytes, blockRoom = want, nextRoom = 0;
+    std::unique_ptr<char[]> block(new char[want]), next;
+    const auto room = [&] {
+      if (nextRoom >= want) return;
+      next.reset();
+      next.reset(new char[want]);
+      nextRoom = want;
+    };
+    in.read(block.get(), static_cast<std::streamsize>(want));
+    for (bool first = true;; first = false) {
       if (in.bad()) throw ObjError("the file cannot be read");
-      parser.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
-      if (chunk.size() < ObjParser::kBlockBytes) chunk = std::vector<char>(std::min(2 * chunk.size(), ObjParser::kBlockBytes));
+      const auto got = static_cast<std::size_t>(in.gcount());
+      const bool more = static_cast<bool>(in);
+      want = std::min(2 * want, kReadBytes);
+      std::future<void> reading;
+      if (more && !first) {
+        room();
+        reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
+      }
+      parser.Feed(std::string_view(block.get(), got));
+      if (!more) break;
+      if (first) {
+        room();
+        in.read(next.get(), static_cast<std::streamsize>(want));
+      } else {
+        reading.get();
+      }
+      std::swap(block, next);
+      std::swap(blockRoom, nextRoom);
     }
+    block.reset();
+    next.reset();
     return parser.Finish();
   } catch (const ObjError& e) {
     throw fail(e.what());

@@ -472,6 +472,7 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       body + "f 1/2/3/4 2 3\n" + body,
       body + "f 1 0 2\n",
       body + "f 1 2 4294967298\n",
+      body + "f " + std::string(90, '8') + " 2 3\n",
       body + "s maybe\n" + body,
       body + "f 1 2\n" + body,
       body + "v nan 0 0\n",

@@ -1,5 +1,6 @@
 #include "pass/crack_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -7,7 +8,9 @@
 
 #include <nanoflann.hpp>
 
+#include "common/parallel_loop.h"
 #include "host/crt.h"
+#include "pass/parallel_kdtree.h"
 
 namespace QVCracks {
 
@@ -94,43 +97,72 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
   if (candidates.size() < 2) return;
 
   CandidateCloud cloud{candidates};
-  CandidateTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-  tree.buildIndex();
+  CandidateTree tree(3, cloud,
+                     nanoflann::KDTreeSingleIndexAdaptorParams(10, nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex));
+  const auto treeNodes = BuildTreeInParallel(tree);
+
+  // Each candidate's neighbours within the threshold, nearest first, with
+  // the outcome of its corner and winding test as U, found on all workers in
+  // blocks of candidates; the tests read only the corners, which path B
+  // leaves as they are.
+  struct Hit {
+    int x;
+    bool overlaps;
+  };
+  struct Block {
+    std::vector<int> end;  // one past each candidate's last hit
+    std::vector<Hit> hits;
+  };
+  constexpr int kBlock = 512;
+  const int count = static_cast<int>(candidates.size());
+  std::vector<Block> blocks(static_cast<std::size_t>((count + kBlock - 1) / kBlock));
+  ParallelLoop(static_cast<int>(blocks.size()), 1, [&](int b) {
+    Block& block = blocks[static_cast<std::size_t>(b)];
+    std::vector<std::pair<std::size_t, float>> found;
+    std::vector<int> match;
+    std::vector<char> taken;
+    nanoflann::SearchParams params;
+    params.sorted = true;
+    const int last = std::min(count, (b + 1) * kBlock);
+    for (int i = b * kBlock; i < last; ++i) {
+      const Candidate& uc = candidates[static_cast<std::size_t>(i)];
+      const float query[3] = {uc.center.x, uc.center.y, uc.center.z};
+      found.clear();
+      tree.radiusSearch(query, l.thresholdSq, found, params);
+      const MNFace& uf = *mesh.F(uc.face);
+      for (const auto& hit : found) {
+        const int x = candidates[hit.first].face;
+        if (x == uc.face) continue;
+        const MNFace& xf = *mesh.F(x);
+        const bool overlaps = MatchCorners(mesh, uf, xf, l.thresholdSq, match, taken) &&
+                              (!s.opposite || RunsOpposite(match.data(), uf.deg, xf.deg));
+        block.hits.push_back(Hit{x, overlaps});
+      }
+      block.end.push_back(static_cast<int>(block.hits.size()));
+    }
+  });
+
+  // The pairs go in candidate order, one candidate after the other.
   std::vector<char> processed(static_cast<std::size_t>(mesh.numf), 0);
   mesh.ClearFFlags(kRemovalFlag);
-
-  auto removePair = [&](int a, int b) {
-    processed[static_cast<std::size_t>(a)] = processed[static_cast<std::size_t>(b)] = 1;
-    mesh.F(a)->SetFlag(kRemovalFlag);
-    mesh.F(b)->SetFlag(kRemovalFlag);
-    ++removed;
-  };
-
-  std::vector<std::pair<std::size_t, float>> found;
-  std::vector<int> match;
-  std::vector<char> taken;
-  nanoflann::SearchParams params;
-  params.sorted = true;
-  for (const Candidate& uc : candidates) {
-    const int u = uc.face;
+  for (int i = 0; i < count; ++i) {
+    const int u = candidates[static_cast<std::size_t>(i)].face;
     if (processed[static_cast<std::size_t>(u)]) continue;
-    const float query[3] = {uc.center.x, uc.center.y, uc.center.z};
-    found.clear();
-    tree.radiusSearch(query, l.thresholdSq, found, params);
-    for (const auto& hit : found) {
-      const int x = candidates[hit.first].face;
+    const Block& block = blocks[static_cast<std::size_t>(i / kBlock)];
+    const int k = i % kBlock;
+    for (int h = k == 0 ? 0 : block.end[static_cast<std::size_t>(k - 1)]; h < block.end[static_cast<std::size_t>(k)]; ++h) {
+      const int x = block.hits[static_cast<std::size_t>(h)].x;
       // A face already gone takes no one with it: only its own test can
       // remove a face, so nothing cascades.
       if (processed[static_cast<std::size_t>(x)]) continue;
-      if (x == u) continue;
       if (partner[static_cast<std::size_t>(u)] == x || partner[static_cast<std::size_t>(x)] == u) continue;
       partner[static_cast<std::size_t>(u)] = x;
       partner[static_cast<std::size_t>(x)] = u;
-      const MNFace& uf = *mesh.F(u);
-      const MNFace& xf = *mesh.F(x);
-      if (!MatchCorners(mesh, uf, xf, l.thresholdSq, match, taken)) continue;
-      if (s.opposite && !RunsOpposite(match.data(), uf.deg, xf.deg)) continue;
-      removePair(u, x);
+      if (!block.hits[static_cast<std::size_t>(h)].overlaps) continue;
+      processed[static_cast<std::size_t>(u)] = processed[static_cast<std::size_t>(x)] = 1;
+      mesh.F(u)->SetFlag(kRemovalFlag);
+      mesh.F(x)->SetFlag(kRemovalFlag);
+      ++removed;
     }
   }
 }

@@ -95,6 +95,7 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   exploded.elementGroups.resize(2);
   frag.fragmentMesh = QVMesh(source.inputState().inputMesh);
   exploded.explodeMesh = QVMesh(source.inputState().inputMesh);
+  exploded.explodeSource = &frag.fragmentMesh;  // a plain explode indexes the final mesh itself
   frag.vertBox = QVBBox(Point3(0, 0, 0), Point3(1, 2, 3));
   frag.cellWidth = Point3(1, 1, 1);
 
@@ -113,7 +114,7 @@ TEST(EngineObject, CopyTakesResultsButNotTheExplodeResult) {
   EXPECT_TRUE(isNeverInterval(copy.passState().passValid));
   EXPECT_TRUE(isNeverInterval(copy.explodeState().explodeValid));
   EXPECT_TRUE(copy.explodeState().elementGroups.empty());
-  EXPECT_EQ(copy.explodeState().explodeMesh.getNumFaces(), 0);
+  EXPECT_EQ(copy.explodeState().explodedMesh().getNumFaces(), 0);
   EXPECT_EQ(copy.fragmentState().fragmentMesh.getNumFaces(), 1);
   EXPECT_EQ(copy.fragmentState().vertBox.max().z, 3.0f);
   EXPECT_EQ(copy.fragmentState().cellWidth.x, 1.0f);

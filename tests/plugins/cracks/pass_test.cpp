@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "host/mesh.h"
 #include "host/mnmesh.h"
 #include "pass/crack_pass.h"
@@ -111,6 +113,34 @@ Mesh Triangles(const std::vector<std::vector<Point3>>& tris) {
   }
   m.faceSel.SetSize(m.getNumFaces());
   m.faceSel.SetAll();
+  return m;
+}
+
+// n x n x n unit boxes filling the cube from 0 to n, each with its own
+// vertices; the sides between boxes are selected (coincident pairs wound
+// against each other), those on the outside are not.
+Mesh BoxStack(int n) {
+  std::vector<Mesh> boxes;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        const Point3 min(static_cast<float>(i), static_cast<float>(j), static_cast<float>(k));
+        boxes.push_back(qvtest::MakeHostBox(min, min + Point3(1, 1, 1)));
+      }
+  Mesh m = Joined(boxes);
+  m.faceSel.SetSize(m.getNumFaces());
+  const float outer = static_cast<float>(n);
+  for (int f = 0; f < m.getNumFaces(); ++f) {
+    const Face& face = m.faces[static_cast<std::size_t>(f)];
+    bool outside = false;
+    for (int axis = 0; axis < 3; ++axis) {
+      const float c = m.verts[face.v[0]][axis];
+      bool flat = true;
+      for (DWORD v : face.v) flat = flat && m.verts[v][axis] == c;
+      outside = outside || (flat && (c == 0.0f || c == outer));
+    }
+    if (!outside) m.faceSel.Set(f);
+  }
   return m;
 }
 
@@ -229,6 +259,48 @@ TEST(CrackPass, TheWeldPairsEachOpeningWithItsPartnerWhereFourPiecesMeet) {
     // Two boxes of 2 x 1 x 1 with 12 corners each.
     EXPECT_EQ(r.out.getNumVerts(), 24);
     EXPECT_NEAR(qvtest::HostSignedVolume(r.out), 4.0, 1e-5);
+  }
+}
+
+// Enough boxes that the searches, the weld's pairing and its renumbering
+// run in many stretches on many workers.
+TEST(CrackPass, AStackOfBoxesWeldsIntoOneAndOneWorkerGivesWhatAllGive) {
+  constexpr int n = 10;
+  const Mesh in = BoxStack(n);
+  ASSERT_EQ(in.faceSel.NumberSet(), 3 * (n - 1) * n * n * 4);
+  CrackSettings all;
+  all.weld = true;
+  const Cracked whole = Crack(in, all);
+  EXPECT_EQ(whole.result.removed, 3 * (n - 1) * n * n * 2);
+  std::string why;
+  EXPECT_TRUE(qvtest::HostMeshIsClosed(whole.out, &why)) << why;
+  EXPECT_EQ(whole.out.getNumFaces(), 12 * n * n);
+  EXPECT_EQ(whole.out.getNumVerts(), 6 * n * n + 2);
+  EXPECT_NEAR(qvtest::HostSignedVolume(whole.out), n * n * n, 1e-3);
+
+  // Half the pairs kept by the draw, the seams hidden.
+  CrackSettings some = all;
+  some.radius = 1000.0f;
+  some.probability = 50.0f;
+  some.seed = 11;
+  some.hideEdges = true;
+  for (const CrackSettings& s : {all, some}) {
+    const Cracked many = Crack(in, s);
+    Cracked one;
+    {
+      tbb::global_control serial(tbb::global_control::max_allowed_parallelism, 1);
+      one = Crack(in, s);
+    }
+    EXPECT_EQ(one.result.removed, many.result.removed);
+    EXPECT_EQ(one.out.verts, many.out.verts);
+    ASSERT_EQ(one.out.getNumFaces(), many.out.getNumFaces());
+    for (int f = 0; f < one.out.getNumFaces(); ++f) {
+      const Face &a = one.out.faces[static_cast<std::size_t>(f)], &b = many.out.faces[static_cast<std::size_t>(f)];
+      ASSERT_TRUE(a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] && a.flags == b.flags) << "face " << f;
+    }
+    EXPECT_TRUE(one.out.faceSel == many.out.faceSel);
+    EXPECT_TRUE(one.out.edgeSel == many.out.edgeSel);
+    EXPECT_TRUE(one.out.vertSel == many.out.vertSel);
   }
 }
 

@@ -604,7 +604,7 @@ TEST(Fracture, JitteredTetraGlueGivesOneClosedPieceWithTheInputVolume) {
         if (serial) loops.emplace();
         ASSERT_TRUE(Api::Modify(h, 0, valid) && h->explode(0, true, false));
         ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
-        out = h->explodeState().explodeMesh;
+        out = h->explodeState().explodedMesh();
       };
       QVMesh m, serial;
       glued(false, m);

@@ -261,7 +261,7 @@ std::string glueFault(const GlueCase& c, int overlapPoints = 400) {
   if (c.texture != TextureMap::Off && !(h->passState().chainBits & CLUSTER_SET_TEXTURE_MAP))
     return "the texture-map method did not run";
   if (!h->explode(0, true, true)) return "explode returned false";
-  const QVMesh& exploded = h->explodeState().explodeMesh;
+  const QVMesh& exploded = h->explodeState().explodedMesh();
   const std::vector<std::vector<int>>& groups = h->explodeState().elementGroups;
   const int ne = h->fragmentState().lattice.getNumElements();
   const std::vector<double> fragments = fragmentVolumes(h->fragmentState().fragmentMesh, ne);

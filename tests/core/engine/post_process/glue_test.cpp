@@ -97,7 +97,7 @@ TEST_P(GlueAtDefaultWeld, OneClosedPieceLosingNothingAwayFromTheSeams) {
   ASSERT_TRUE(h->explode(0, true, false));
   ASSERT_EQ(h->explodeState().elementGroups.size(), 1u);
   const QVMesh& frag = h->fragmentState().fragmentMesh;
-  const QVMesh& glued = h->explodeState().explodeMesh;
+  const QVMesh& glued = h->explodeState().explodedMesh();
   const std::string at =
       "size " + std::to_string(size) + " type " + std::to_string(type) + " seed " + std::to_string(seed);
 
@@ -160,7 +160,7 @@ TEST_P(GlueUnitVoronoiCube, KeepsTheVolumeWhereTheWeldReachesTheCubesEdges) {
   Mesh cube = qvtest::MakeHostBox(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f));
   Api::Handle h = voronoiPass(cube, 12, GetParam());
   ASSERT_TRUE(h->explode(0, true, false));
-  const QVMesh& glued = h->explodeState().explodeMesh;
+  const QVMesh& glued = h->explodeState().explodedMesh();
   const std::vector<std::string> problems = qvtest::checkMesh(glued);
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
   EXPECT_NEAR(qvtest::signedVolume(glued), 1.0, 1e-5);
@@ -236,7 +236,7 @@ TEST_P(GlueBeyondTheEdgeLengths, KeepsTheSphereUnfolded) {
   const double volume = qvtest::HostSignedVolume(sphere), area = qvtest::HostSurfaceArea(sphere);
   Api::Handle h = voronoiPass(sphere, GetParam(), 1);
   ASSERT_TRUE(h->explode(0, true, false));
-  const QVMesh& glued = h->explodeState().explodeMesh;
+  const QVMesh& glued = h->explodeState().explodedMesh();
   const std::vector<std::string> problems = qvtest::checkMesh(glued);
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
   EXPECT_EQ(qvtest::countFoldedEdges(glued), 0);

@@ -353,32 +353,42 @@ TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
 }
 
 // Glue, subdivision and relaxing on one thread and on all cores give one
-// mesh: the same positions, corners, order and face flags.
+// mesh: the same positions, corners, order and face flags. Octants are
+// stitched side by side; one region holding most of the cells (the
+// undamaged rest of a damaged mesh) is stitched alone, its own loops on
+// all cores.
 TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
-  Api::Handle h = fracturedCube(300);
-  const int mask = 1 | 4;
-  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
-  std::vector<Cluster*> parts;
-  for (int i = 0; i < 8; ++i) parts.push_back(set->addCluster(nullptr));
-  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
-    const Point3 c = e->getCenter();
-    parts[static_cast<std::size_t>((c.x < 0.5f ? 0 : 1) + (c.y < 0.5f ? 0 : 2) + (c.z < 0.5f ? 0 : 4))]->addElement(e);
+  for (const bool octants : {true, false}) {
+    SCOPED_TRACE(octants ? "octants" : "one large region with removed cells");
+    Api::Handle h = fracturedCube(300);
+    const int mask = 1 | 4;
+    ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
+    std::vector<Cluster*> parts;
+    for (int i = 0; i < (octants ? 8 : 2); ++i) parts.push_back(set->addCluster(nullptr));
+    for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
+      const Point3 c = e->getCenter();
+      const int octant = (c.x < 0.5f ? 0 : 1) + (c.y < 0.5f ? 0 : 2) + (c.z < 0.5f ? 0 : 4);
+      const bool corner = c.x < 0.3f && c.y < 0.3f;
+      parts[static_cast<std::size_t>(octants ? octant : corner ? 1 : 0)]->addElement(e);
+    }
+    const std::list<Cluster*> glued = octants ? std::list<Cluster*>(parts.begin(), parts.end()) : std::list<Cluster*>{parts[0]};
+    const std::list<Cluster*> removed = octants ? std::list<Cluster*>{} : std::list<Cluster*>{parts[1]};
+    if (!octants) ASSERT_GE(parts[1]->size(), 5);
+    const auto run = [&] {
+      QVMesh m = h->fragmentState().fragmentMesh;
+      h->glueClusters(m, 0, removed, glued);
+      h->markInnerFaces(m);
+      EXPECT_TRUE(h->tessellateInnerFaces(0, m, 1.0f));
+      h->relaxMesh(0, m, mask, 0.5f);
+      return m;
+    };
+    QVMesh serial;
+    {
+      qvtest::SerialLoops one;
+      serial = run();
+    }
+    const QVMesh parallel = run();
+    ASSERT_GT(serial.getNumFaces(), 1000);
+    EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
   }
-  const std::list<Cluster*> glued(parts.begin(), parts.end());
-  const auto run = [&] {
-    QVMesh m = h->fragmentState().fragmentMesh;
-    h->glueClusters(m, 0, {}, glued);
-    h->markInnerFaces(m);
-    EXPECT_TRUE(h->tessellateInnerFaces(0, m, 1.0f));
-    h->relaxMesh(0, m, mask, 0.5f);
-    return m;
-  };
-  QVMesh serial;
-  {
-    qvtest::SerialLoops one;
-    serial = run();
-  }
-  const QVMesh parallel = run();
-  ASSERT_GT(serial.getNumFaces(), 1000);
-  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
 }
