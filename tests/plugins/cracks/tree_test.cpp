@@ -49,7 +49,8 @@ TEST(CandidateTree, TheParallelBuildMatchesNanoflannsOwn) {
   };
   const Case cases[] = {{"one", 1, false},          {"one leaf", 10, false},     {"below the serial size", 3000, true},
                         {"scattered", 40000, false}, {"on planes", 40000, true}};
-  const nanoflann::KDTreeSingleIndexAdaptorParams skip(10, nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex);
+  const nanoflann::KDTreeSingleIndexAdaptorParams skip(10,
+                                                       nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Cloud cloud = MakeCloud(c.points, 5u + static_cast<unsigned>(c.points), c.flat);
