@@ -1,8 +1,10 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
-// UV sphere read from an OBJ file: read, engine creation, the modify pass,
-// Explode, the check of the pieces, the write of the result and the
-// engine's deletion (which the demo does beside the check and the write, and
-// does not wait for at the end).
+// UV sphere read from an OBJ file: read, engine creation (with the input's
+// volume summed beside it), the modify pass, Explode, the check of the
+// pieces, the write of the result and the engine's deletion (which the demo
+// does beside the check and the write, and does not wait for at the end).
+// What the demo leaves to the system at its exit is freed here after the
+// whole command's time is taken.
 //
 // Beside the whole command's wall time stands the fracture's own (the
 // pass and Explode, the time the demo prints) and their ratio (the target
@@ -78,9 +80,10 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     auto t = Clock::now();
     host::ObjScene scene = host::ReadObj(in);
     s.read = since(t);
-    inputVolume = demo::SignedVolume(scene.mesh);
     t = Clock::now();
+    std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
     h = Api::New(scene.mesh, 0, true);
+    volume.join();
     setFracture(h, cells);
     s.create = since(t);
   }

@@ -5,7 +5,9 @@
 // the pass's time per face, the peak memory of one pass, the faces removed
 // and the ratio of the pass to the round trip (the target is at most 4),
 // both for a first pass, which builds the per-object tables of face centres
-// and normals, and for a later one, which finds them built. The peak comes
+// and normals, and for a later one, which finds them built; and the first
+// pass on one worker, its ratio and the speed-up of all workers over it,
+// which tell the pass's own work from the machine's load. The peak comes
 // from an untimed pass of its own, after the allocator has handed its free
 // pages back, so that the timed passes and the round trips run alike on a
 // heap in use.
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#include <tbb/global_control.h>
 
 #include "IQVShatter.h"
 #include "host/mesh.h"
@@ -45,7 +49,7 @@ void BM_CrackPass(benchmark::State& state) {
   const int passes = static_cast<int>(state.range(1));
   Mesh sphere = qvtest::MakeHostSphere(80, 128, 100.0f);
   Mesh fractured;
-  double fragmentTime = 0.0, roundTrip = 0.0, pass = 0.0, warmPass = 0.0, peak = 0.0;
+  double fragmentTime = 0.0, roundTrip = 0.0, pass = 0.0, warmPass = 0.0, serialPass = 0.0, peak = 0.0;
   int removed = 0;
   for (auto _ : state) {
     Api::Handle h = Api::New(sphere, 0, true);
@@ -59,7 +63,7 @@ void BM_CrackPass(benchmark::State& state) {
       Api::Modify(h, 0, valid);
       Api::GetFinalMesh(h, fractured);
     });
-    std::vector<double> trips, runs, warm;
+    std::vector<double> trips, runs, warm, serial;
     qvCracksData tables;
     tables.Rebuild(MNMesh(fractured), FOREVER);
     QVCracks::CrackSettings s;
@@ -85,6 +89,10 @@ void BM_CrackPass(benchmark::State& state) {
         mesh.OutToTri(out);
       }));
       runs.push_back(timed([&] { firstPass(out); }));
+      {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        serial.push_back(timed([&] { firstPass(out); }));
+      }
       warm.push_back(timed([&] {
         MNMesh mesh(fractured);
         if (!tables.Holds(0, mesh)) tables.Rebuild(mesh, FOREVER);
@@ -96,6 +104,7 @@ void BM_CrackPass(benchmark::State& state) {
     warmPass = median(warm);
     roundTrip = median(trips);
     pass = median(runs);
+    serialPass = median(serial);
     state.SetIterationTime(pass);
   }
   state.counters["faces"] = fractured.getNumFaces();
@@ -109,6 +118,9 @@ void BM_CrackPass(benchmark::State& state) {
   state.counters["pass_over_round_trip"] = pass / std::max(roundTrip, 1e-12);
   state.counters["later_pass_ms"] = 1000.0 * warmPass;
   state.counters["later_pass_over_round_trip"] = warmPass / std::max(roundTrip, 1e-12);
+  state.counters["one_worker_pass_ms"] = 1000.0 * serialPass;
+  state.counters["one_worker_pass_over_round_trip"] = serialPass / std::max(roundTrip, 1e-12);
+  state.counters["speedup"] = serialPass / std::max(pass, 1e-12);
 }
 
 }  // namespace

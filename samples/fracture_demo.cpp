@@ -8,7 +8,6 @@
 // every fragment closed, the fragments' volumes summing to the input's. A
 // result that fails the check exits 1 and is written beside the output as
 // NAME.failed-check.obj, never under the output's name.
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -101,7 +100,13 @@ int main(int argc, char** argv) {
       // The input is the engine's own once it is built.
       host::ObjScene scene = host::ReadObj(inPath);
       inputFaces = scene.mesh.getNumFaces();
-      inputVolume = demo::SignedVolume(scene.mesh);
+      // The input's volume is summed beside the engine's creation, which
+      // only adds normals to the mesh.
+      std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
+      struct JoinVolume {
+        std::thread& t;
+        ~JoinVolume() { t.join(); }
+      } joinVolume{volume};
       h = Api::New(scene.mesh, 0, true);
     }
     Interval v = FOREVER;
@@ -120,11 +125,11 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     Interval valid = FOREVER;
     Mesh out;
-    bool fractured = false;
-    {
-      std::vector<BitArray> groups;
-      fractured = Api::Modify(h, 0, valid) && Api::Explode(h, 0, false, true, out, groups) && out.getNumFaces() > 0;
-    }
+    // The groups the export hands out go unused (the check finds the pieces
+    // of the mesh itself) and are never freed piece by piece either.
+    std::vector<BitArray> groups;
+    const bool fractured =
+        Api::Modify(h, 0, valid) && Api::Explode(h, 0, false, true, out, groups) && out.getNumFaces() > 0;
     if (!fractured) {
       std::fprintf(stderr, "fracture_demo: the fracture gave no fragments; %s was not written\n", outPath.c_str());
       return 1;
@@ -132,11 +137,7 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The engine is done with; it is freed while the result is checked and
     // written, and the command does not wait for the rest of it at the end.
-    std::atomic<bool> freed{false};
-    std::thread release([engine = std::move(h), &freed]() mutable {
-      engine.reset();
-      freed = true;
-    });
+    std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
     struct JoinAtEnd {
       std::thread& t;
       ~JoinAtEnd() { t.join(); }
@@ -170,14 +171,10 @@ int main(int argc, char** argv) {
     if (!good)
       std::fprintf(stderr, "fracture_demo: the result failed its check; %s was not written, the fragments are in %s\n",
                    outPath.c_str(), written.c_str());
-    const int code = good ? 0 : 1;
-    if (!freed) {
-      // What is still held goes with the process, faster than freed piece
-      // by piece.
-      std::fflush(nullptr);
-      std::_Exit(code);
-    }
-    return code;
+    // What is still held (the result, and the engine if its release has not
+    // finished) goes with the process, faster than freed piece by piece.
+    std::fflush(nullptr);
+    std::_Exit(good ? 0 : 1);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
     return 1;

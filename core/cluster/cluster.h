@@ -52,6 +52,10 @@ inline constexpr std::uint32_t CLUSTER_DAMAGED = 0x10000000u;
 inline constexpr std::uint32_t CLUSTER_TINY_DEBRIS = 0x20000000u;
 inline constexpr std::uint32_t CLUSTER_ABSORBED = 0x40000000u;
 
+// The side of a cutting surface not yet found for an element (the sides
+// found are 1, -1 and 0 for neither).
+inline constexpr signed char kUnknownSide = 2;
+
 class Cluster : public ElementGroup {
 public:
   explicit Cluster(ClusterSet* owner = nullptr, Cluster* parent = nullptr);
@@ -89,8 +93,12 @@ public:
   // smooth evens the group borders. Returns the first new cluster, or the end
   // of set's list when nothing was split. This cluster's element list stays;
   // its members name the groups. Element ids must be below elementCount.
+  // known, when given, holds the side of the surface found earlier for each
+  // element id (kUnknownSide where none was). A cluster whose box lies on
+  // one side of the surface (onOneSide) is never split.
   std::list<Cluster>::iterator splitBySurface(CutSurface& surface, ClusterSet& set, int elementCount,
-                                              bool smooth);
+                                              bool smooth, const std::vector<signed char>* known = nullptr);
+  bool onOneSide(const CutSurface& surface) const;
   // splitBySurface, after which this cluster takes the place of the last
   // group; the other groups go to created with splitPass = pass.
   std::list<Cluster>::iterator splitInPlace(CutSurface& surface, ClusterSet& set, int pass,

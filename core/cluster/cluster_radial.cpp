@@ -6,8 +6,10 @@
 
 #include "cluster/cluster_methods.h"
 #include "cluster/cluster_noise.h"
+#include "base/parallel.h"
 #include "cluster/cut_surface.h"
 #include "lattice/random_gen.h"
+#include "lattice/shatter_element.h"
 #include "math/qvquat.h"
 
 namespace Quarvex::Shatter {
@@ -67,6 +69,7 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
 
   const QVMatrix4 GcInverse = inverseOf(Gc);
   RandomGen rng(static_cast<std::uint32_t>(fresh.seed));
+  std::vector<signed char> known;
   for (int j = 0; j < count; ++j) {
     if (ctx.pressed()) return false;
     const float a = static_cast<float>(radialChaosDegrees(rng, fresh.chaos)) * kDegree;
@@ -74,19 +77,35 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
     Rj.setRotation(Point3(0.0f, 0.0f, 1.0f), static_cast<float>(j) * step + a);
     CutSurface surface(grid, clip, noise, GcInverse * Rj * Gc);
     surface.buildIndex();
-
+    // Every surface cuts all clusters: the sides of all their elements are
+    // found at once on all workers, not cluster by cluster.
+    const auto cut = [&](const Cluster& c) {
+      return !c.hasFlags(CLUSTER_OUTSIDE_GIZMO) && c.hasFlags(CLUSTER_DAMAGED) == ctx.useDamage &&
+             c.size() >= kSmallCluster;
+    };
+    std::vector<const ShatterElement*> todo;
+    for (const Cluster& c : set.clusters)
+      if (cut(c) && !c.onOneSide(surface))
+        for (const ShatterElement* e : c.elements)
+          if (e->getId() >= 0 && e->getId() < ctx.elementCount) todo.push_back(e);
+    known.assign(static_cast<std::size_t>(std::max(ctx.elementCount, 0)), kUnknownSide);
+    parallelFor(0, static_cast<int>(todo.size()), kGrainModerate, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const ShatterElement* e = todo[static_cast<std::size_t>(i)];
+        known[static_cast<std::size_t>(e->getId())] = static_cast<signed char>(surface.side(e->getCenter()));
+      }
+    });
     const int c0 = static_cast<int>(set.clusters.size());
     int k = 0;
     for (auto it = set.clusters.begin(); it != set.clusters.end() && k < c0;) {
       ctx.progress(static_cast<int>((static_cast<float>(j) + static_cast<float>(k) / static_cast<float>(c0)) * 100.0f /
                                     static_cast<float>(count)),
                    true);
-      if (it->hasFlags(CLUSTER_OUTSIDE_GIZMO) || it->hasFlags(CLUSTER_DAMAGED) != ctx.useDamage ||
-          it->size() < kSmallCluster) {
+      if (!cut(*it)) {
         ++it;
         continue;
       }
-      const auto first = it->splitBySurface(surface, set, ctx.elementCount, ctx.tetrahedral);
+      const auto first = it->splitBySurface(surface, set, ctx.elementCount, ctx.tetrahedral, &known);
       if (first != set.clusters.end()) {
         for (auto n = first; n != set.clusters.end(); ++n) n->parent = nullptr;
         it = set.clusters.erase(it);

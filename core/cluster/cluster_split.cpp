@@ -53,10 +53,12 @@ struct Sides {
 
 }  // namespace
 
+bool Cluster::onOneSide(const CutSurface& surface) const { return boxOnOneSide(surface, box); }
+
 std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, ClusterSet& set, int elementCount,
-                                                     bool smooth) {
+                                                     bool smooth, const std::vector<signed char>* known) {
   const auto none = set.clusters.end();
-  if (boxOnOneSide(surface, box)) return none;
+  if (onOneSide(surface)) return none;
 
   Sides sides{boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0))),
               boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0)))};
@@ -65,8 +67,10 @@ std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, Cluste
   parallelFor(0, static_cast<int>(elements.size()), kGrainModerate, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const ShatterElement* e = elements[static_cast<std::size_t>(i)];
-      if (e->getId() >= 0 && static_cast<std::size_t>(e->getId()) < sides.positive.size())
-        sideOf[static_cast<std::size_t>(i)] = static_cast<signed char>(surface.side(e->getCenter()));
+      const auto id = static_cast<std::size_t>(e->getId());
+      if (e->getId() < 0 || id >= sides.positive.size()) continue;
+      const signed char was = known && id < known->size() ? (*known)[id] : kUnknownSide;
+      sideOf[static_cast<std::size_t>(i)] = was != kUnknownSide ? was : static_cast<signed char>(surface.side(e->getCenter()));
     }
   });
   for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -179,38 +180,54 @@ private:
   void survey() {
     const std::size_t nv = p_.verts.size();
     const int nt = static_cast<int>(p_.tris.size());
-    for (Tri& tri : p_.tris) {
-      if (tri.dead) continue;
-      for (int& v : tri.v) v = find(v);
-      if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) tri.dead = true;
-    }
+    const int nvi = static_cast<int>(nv);
+    // Every vertex straight on its survivor first, so the faces can read
+    // theirs on all workers.
+    for (int v = 0; v < nvi; ++v) p_.parent[static_cast<std::size_t>(v)] = find(v);
+    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        if (tri.dead) continue;
+        for (int& v : tri.v) v = p_.parent[static_cast<std::size_t>(v)];
+        if (tri.v[0] == tri.v[1] || tri.v[1] == tri.v[2] || tri.v[0] == tri.v[2]) tri.dead = true;
+      }
+    });
     // Each vertex's outgoing half-edges in a block of its own, ascending:
     // the open border then takes a look at a few edges per vertex, not a
     // search of all of them. The same blocks list each vertex's corners
-    // (3 * face + corner) in face order.
+    // (3 * face + corner) ascending, that is in face order.
     outStart_.assign(nv + 1, 0);
-    for (const Tri& tri : p_.tris)
-      if (!tri.dead)
-        for (int v : tri.v) ++outStart_[static_cast<std::size_t>(v) + 1];
+    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      for (int t = r.begin(); t < r.end(); ++t) {
+        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+        if (!tri.dead)
+          for (int v : tri.v) std::atomic_ref<int>(outStart_[static_cast<std::size_t>(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
     for (std::size_t v = 0; v < nv; ++v) outStart_[v + 1] += outStart_[v];
     outTo_.resize(static_cast<std::size_t>(outStart_[nv]));
     cornersAt_.resize(outTo_.size());
     {
       std::vector<int> at(outStart_.begin(), outStart_.end() - 1);
-      for (int t = 0; t < nt; ++t) {
-        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
-        if (tri.dead) continue;
-        for (std::size_t k = 0; k < 3; ++k) {
-          const std::size_t slot = static_cast<std::size_t>(at[static_cast<std::size_t>(tri.v[k])]++);
-          outTo_[slot] = tri.v[(k + 1) % 3];
-          cornersAt_[slot] = 3 * t + static_cast<int>(k);
+      parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+        for (int t = r.begin(); t < r.end(); ++t) {
+          const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
+          if (tri.dead) continue;
+          for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t slot = static_cast<std::size_t>(
+                std::atomic_ref<int>(at[static_cast<std::size_t>(tri.v[k])]).fetch_add(1, std::memory_order_relaxed));
+            outTo_[slot] = tri.v[(k + 1) % 3];
+            cornersAt_[slot] = 3 * t + static_cast<int>(k);
+          }
         }
-      }
+      });
     }
-    const int nvi = static_cast<int>(nv);
     parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
-      for (int v = r.begin(); v < r.end(); ++v)
-        std::sort(outTo_.begin() + outStart_[static_cast<std::size_t>(v)], outTo_.begin() + outStart_[static_cast<std::size_t>(v) + 1]);
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const int b = outStart_[static_cast<std::size_t>(v)], e = outStart_[static_cast<std::size_t>(v) + 1];
+        std::sort(outTo_.begin() + b, outTo_.begin() + e);
+        std::sort(cornersAt_.begin() + b, cornersAt_.begin() + e);
+      }
     });
     added_.clear();
     shortest_.assign(nv, std::numeric_limits<double>::infinity());
@@ -243,13 +260,16 @@ private:
         onBorder_[static_cast<std::size_t>(b)] = 1;
       }
     }
-    elements_.assign(nv, {});
     // The distinct planes of the faces at each border point, up to three:
-    // one inside a flat side, two on a crease, three at a corner.
-    planes_.assign(nv, {});
+    // one inside a flat side, two on a crease, three at a corner. Both
+    // tables are emptied in place, keeping their room.
+    elements_.resize(nv);
+    planes_.resize(nv);
     parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
       for (int u = r.begin(); u < r.end(); ++u) {
         const std::size_t uu = static_cast<std::size_t>(u);
+        elements_[uu].clear();
+        planes_[uu].clear();
         const bool border = onBorder_[uu] != 0;
         double& shortest = shortest_[uu];
         for (int i = outStart_[uu]; i < outStart_[uu + 1]; ++i) {
@@ -862,8 +882,17 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   parallelForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
   for (Piece& p : done) writeBack(mesh, p);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
-  mesh.buildVertFaces(true);
-  mesh.flagIsolatedVerts(kVertDeleted);
+  // Vertices that no live face uses go; they are found on all workers.
+  std::vector<char> used(mesh.verts.size(), 0);
+  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      if (!face.isDeleted())
+        for (int v : face.v) std::atomic_ref<char>(used[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+    }
+  });
+  for (std::size_t v = 0; v < used.size(); ++v)
+    if (!used[v]) mesh.verts[v].flags |= kVertDeleted;
   mesh.purgeDeleted();
   mesh.flags &= ~kMeshVertFaces;
 }

@@ -24,8 +24,10 @@ void VertexNeighbours::build(const QVMesh& mesh) {
     if (f.isDeleted()) continue;
     for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(fill[static_cast<std::size_t>(f.v[k])]++)] = fi * 3 + k;
   }
-  neighbours.assign(nv, {});
-  visible.assign(nv, boost::dynamic_bitset<>());
+  // The lists of an earlier build are emptied in place on the workers,
+  // keeping their room, rather than freed and made again one by one.
+  neighbours.resize(nv);
+  visible.resize(nv);
   cornerCount.assign(nv, 0u);
   parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int vi = r.begin(); vi < r.end(); ++vi) {
@@ -33,6 +35,8 @@ void VertexNeighbours::build(const QVMesh& mesh) {
       cornerCount[v] = static_cast<std::uint32_t>(first[v + 1] - first[v]);
       std::vector<int>& list = neighbours[v];
       boost::dynamic_bitset<>& vis = visible[v];
+      list.clear();
+      vis.clear();
       for (int c = first[v]; c < first[v + 1]; ++c) {
         const int at = corners[static_cast<std::size_t>(c)];
         const QVFace& f = mesh.faces[static_cast<std::size_t>(at / 3)];

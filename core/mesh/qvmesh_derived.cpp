@@ -518,15 +518,15 @@ void QVMesh::buildVertFaces(bool force) {
   if ((flags & kMeshVertFaces) && !force && vertFaces.size() == verts.size()) return;
   const int nv = getNumVerts();
   vertFaces.resize(std::size_t(nv));
-  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
-    for (int v = r.begin(); v < r.end(); ++v) {
-      // Emptied in place, keeping the room of an earlier build.
-      vertFaces[v].clear();
-      if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
-    }
-  });
   const int nf = getNumFaces();
   if (nf < kSortedEdgeBuildFaces || parallelSectionActive.load(std::memory_order_relaxed)) {
+    parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v) {
+        // Emptied in place, keeping the room of an earlier build.
+        vertFaces[v].clear();
+        if (vertFaces[v].capacity() < 5) vertFaces[v].reserve(5);
+      }
+    });
     for (int i = 0; i < nf; ++i) {
       const QVFace& f = faces[i];
       if (f.isDeleted()) continue;
@@ -534,8 +534,9 @@ void QVMesh::buildVertFaces(bool force) {
     }
   } else {
     // On all cores: the corners counted per vertex, scattered into one list,
-    // and each vertex's slice put back in face order as it is copied out.
-    std::vector<int> start(std::size_t(nv) + 1, 0);
+    // and each vertex's slice put back in face order as it is copied out
+    // (into the room of an earlier build where it is enough).
+    std::vector<int> start = freshVector<int>(std::size_t(nv) + 1, 0);
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         if (faces[i].isDeleted()) continue;
@@ -544,7 +545,7 @@ void QVMesh::buildVertFaces(bool force) {
       }
     });
     std::partial_sum(start.begin(), start.end(), start.begin());
-    VertFaceList corners(std::size_t(start.back()));
+    VertFaceList corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
     {
       std::vector<int> at(start.begin(), start.end() - 1);
       parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "polygon_triangulate.h"
 
@@ -316,21 +318,26 @@ Point3 MNMesh::GetFaceNormal(int ff, bool nrmlz) const {
 
 bool MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
   if (!edges_built_) BuildEdges();
-  bool any = false;
+  // Which vertices live faces and dying ones use; a vertex of faces on
+  // several workers gets the same mark from each.
   std::vector<char> used_before(v_.size(), 0), used_after(v_.size(), 0);
-  for (MNFace& f : f_) {
-    if (f.GetFlag(MN_DEAD)) continue;
+  std::atomic<bool> any = false;
+  each_index(static_cast<int>(f_.size()), 4096, [&](int fi) {
+    MNFace& f = f_[static_cast<std::size_t>(fi)];
+    if (f.GetFlag(MN_DEAD)) return;
     const bool dies = (f.flags & deathflags) != 0;
-    for (int c : f.vtx) (dies ? used_before : used_after)[static_cast<std::size_t>(c)] = 1;
+    std::vector<char>& used = dies ? used_before : used_after;
+    for (int c : f.vtx) std::atomic_ref<char>(used[static_cast<std::size_t>(c)]).store(1, std::memory_order_relaxed);
     if (dies) {
       f.SetFlag(MN_DEAD);
-      any = true;
+      any.store(true, std::memory_order_relaxed);
     }
-  }
+  });
   if (!any) return false;
   auto dead_face = [&](int fi) { return fi < 0 || f_[static_cast<std::size_t>(fi)].GetFlag(MN_DEAD); };
-  for (MNEdge& e : e_) {
-    if (e.GetFlag(MN_DEAD)) continue;
+  each_index(static_cast<int>(e_.size()), 4096, [&](int i) {
+    MNEdge& e = e_[static_cast<std::size_t>(i)];
+    if (e.GetFlag(MN_DEAD)) return;
     const bool d1 = dead_face(e.f1), d2 = dead_face(e.f2);
     if (d1 && d2) {
       e.SetFlag(MN_DEAD);
@@ -341,9 +348,11 @@ bool MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
     } else if (d2) {
       e.f2 = -1;
     }
-  }
-  for (std::size_t i = 0; i < v_.size(); ++i)
-    if (used_before[i] && !used_after[i]) v_[i].SetFlag(MN_DEAD);
+  });
+  each_index(static_cast<int>(v_.size()), 4096, [&](int i) {
+    const auto v = static_cast<std::size_t>(i);
+    if (used_before[v] && !used_after[v]) v_[v].SetFlag(MN_DEAD);
+  });
   return true;
 }
 
@@ -453,11 +462,15 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
     int e;
   };
   auto key_of = [&](const Point3& p) { return cell_key(cell_of(p.x, size), cell_of(p.y, size), cell_of(p.z, size)); };
-  std::vector<Cell> cells;
-  cells.reserve(open.size());
-  for (int e : open) cells.push_back({key_of(vert(edge(e).v1).p), e});
-  std::sort(cells.begin(), cells.end(),
-            [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.e < r.e; });
+  // Each (key, edge) is unique, so the sorts on all workers below give the
+  // one order.
+  std::vector<Cell> cells(open.size());
+  each_index(static_cast<int>(open.size()), 4096, [&](int i) {
+    const int e = open[static_cast<std::size_t>(i)];
+    cells[static_cast<std::size_t>(i)] = {key_of(vert(edge(e).v1).p), e};
+  });
+  tbb::parallel_sort(cells.begin(), cells.end(),
+                     [](const Cell& l, const Cell& r) { return l.key != r.key ? l.key < r.key : l.e < r.e; });
   std::size_t slots = 16;
   while (slots < 2 * cells.size()) slots *= 2;
   std::vector<int> runAt(slots, -1);
@@ -524,7 +537,7 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
     for (const auto& f : found) pairs.insert(pairs.end(), f.begin(), f.end());
   }
   if (pairs.empty()) return false;
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
+  tbb::parallel_sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
     if (l.score != r.score) return l.score > r.score;
     return l.e != r.e ? l.e < r.e : l.f < r.f;
   });

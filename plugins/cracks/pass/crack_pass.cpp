@@ -1,6 +1,7 @@
 #include "pass/crack_pass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "common/parallel_loop.h"
 #include "host/crt.h"
+#include "pass/parallel_kdtree.h"
 
 namespace QVCracks {
 
@@ -81,23 +83,32 @@ void RunPathA(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
 
 void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, const CrackLimits& l, int& removed) {
   std::vector<int> partner(static_cast<std::size_t>(mesh.numf), -1);
-  std::vector<Candidate> candidates;
-  for (int i = 0; i < mesh.numf; ++i) {
-    // One draw per face index, whatever the face, so a change of selection
-    // leaves every face's draw as it was.
-    const float r = static_cast<float>(host::crt_rand()) * kRandScale;
+  // One draw per face index, whatever the face, so a change of selection
+  // leaves every face's draw as it was.
+  std::vector<float> draw(static_cast<std::size_t>(mesh.numf));
+  for (float& r : draw) r = static_cast<float>(host::crt_rand()) * kRandScale;
+  // Which faces are candidates, found on all workers.
+  std::vector<char> candidate(static_cast<std::size_t>(mesh.numf), 0);
+  ParallelLoop(mesh.numf, 4096, [&](int i) {
     MNFace* f = mesh.F(i);
-    if (f->GetFlag(MN_DEAD) || i >= cache.faceSel.GetSize() || !cache.faceSel[i]) continue;
+    if (f->GetFlag(MN_DEAD) || i >= cache.faceSel.GetSize() || !cache.faceSel[i]) return;
     f->SetFlag(kConsideredFlag);
     const float area = Length(mesh.GetFaceNormal(i));
-    if (r > l.keepLimit && PassesFaceFilter(s, l, cache.faceCenters[i], cache.faceNormals[i], area)) continue;
-    candidates.push_back(Candidate{i, cache.faceCenters[i]});
-  }
+    if (draw[static_cast<std::size_t>(i)] > l.keepLimit &&
+        PassesFaceFilter(s, l, cache.faceCenters[i], cache.faceNormals[i], area))
+      return;
+    candidate[static_cast<std::size_t>(i)] = 1;
+  });
+  std::vector<Candidate> candidates;
+  for (int i = 0; i < mesh.numf; ++i)
+    if (candidate[static_cast<std::size_t>(i)]) candidates.push_back(Candidate{i, cache.faceCenters[i]});
   if (candidates.size() < 2) return;
 
   CandidateCloud cloud{candidates};
-  CandidateTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-  tree.buildIndex();
+  const nanoflann::KDTreeSingleIndexAdaptorParams leafSize10(
+      10, nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex);
+  CandidateTree tree(3, cloud, leafSize10);
+  const auto treeNodes = BuildTreeInParallel(tree);
 
   // Each candidate's neighbours within the threshold, nearest first, with
   // the outcome of its corner and winding test as U, found on all workers in
@@ -141,14 +152,14 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
   });
 
   // The pairs go in candidate order, one candidate after the other.
+  // No face carries the removal flag yet: the pass cleared it on all.
   std::vector<char> processed(static_cast<std::size_t>(mesh.numf), 0);
-  mesh.ClearFFlags(kRemovalFlag);
   for (int i = 0; i < count; ++i) {
     const int u = candidates[static_cast<std::size_t>(i)].face;
     if (processed[static_cast<std::size_t>(u)]) continue;
     const Block& block = blocks[static_cast<std::size_t>(i / kBlock)];
-    const int k = i % kBlock;
-    for (int h = k == 0 ? 0 : block.end[static_cast<std::size_t>(k - 1)]; h < block.end[static_cast<std::size_t>(k)]; ++h) {
+    const auto k = static_cast<std::size_t>(i % kBlock);
+    for (int h = k == 0 ? 0 : block.end[k - 1]; h < block.end[k]; ++h) {
       const int x = block.hits[static_cast<std::size_t>(h)].x;
       // A face already gone takes no one with it: only its own test can
       // remove a face, so nothing cascades.
@@ -189,17 +200,24 @@ void HideFlatSeams(MNMesh& mesh) {
   }
 }
 
-void SelectConsidered(MNMesh& mesh) {
-  for (int i = 0; i < mesh.numf; ++i) {
+// Gives fl to the corners of every live face carrying faceFlag, and with
+// alsoFace to the face, on all workers (a corner shared by faces on several
+// workers gets the same bit from each).
+void FlagCorners(MNMesh& mesh, DWORD faceFlag, DWORD fl, bool alsoFace) {
+  ParallelLoop(mesh.numf, 4096, [&](int i) {
     MNFace* f = mesh.F(i);
-    if (f->GetFlag(MN_DEAD) || !f->GetFlag(kConsideredFlag)) continue;
-    f->SetFlag(MN_SEL);
-    for (int v : f->vtx) mesh.V(v)->SetFlag(MN_SEL);
-  }
-  for (int i = 0; i < mesh.nume; ++i) {
+    if (f->GetFlag(MN_DEAD) || !f->GetFlag(faceFlag)) return;
+    if (alsoFace) f->SetFlag(fl);
+    for (int v : f->vtx) std::atomic_ref<DWORD>(mesh.V(v)->flags).fetch_or(fl, std::memory_order_relaxed);
+  });
+}
+
+void SelectConsidered(MNMesh& mesh) {
+  FlagCorners(mesh, kConsideredFlag, MN_SEL, true);
+  ParallelLoop(mesh.nume, 4096, [&](int i) {
     MNEdge* e = mesh.E(i);
     e->SetFlag(MN_SEL, mesh.V(e->v1)->GetFlag(MN_SEL) && mesh.V(e->v2)->GetFlag(MN_SEL));
-  }
+  });
 }
 
 }  // namespace
@@ -247,11 +265,7 @@ CrackResult RunCrackPass(MNMesh& mesh, const qvCracksData& cache, const CrackSet
 
   if (result.removed != 0) {
     mesh.ClearVFlags(kRemovalFlag);
-    for (int i = 0; i < mesh.numf; ++i) {
-      const MNFace* f = mesh.F(i);
-      if (f->GetFlag(MN_DEAD) || !f->GetFlag(kRemovalFlag)) continue;
-      for (int v : f->vtx) mesh.V(v)->SetFlag(kRemovalFlag);
-    }
+    FlagCorners(mesh, kRemovalFlag, kRemovalFlag, false);
     mesh.DeleteFlaggedFaces(kRemovalFlag);
     mesh.CollapseDeadStructs();
     if (s.weld) {

@@ -1,5 +1,7 @@
 #include "pass/cracks_data.h"
 
+#include "common/parallel_loop.h"
+
 LocalModData* qvCracksData::Clone() { return new qvCracksData; }
 
 bool qvCracksData::Holds(TimeValue t, const MNMesh& mesh) {
@@ -16,14 +18,14 @@ void qvCracksData::Rebuild(const MNMesh& mesh, Interval valid) {
   faceSel.ClearAll();
   faceCenters.SetCount(numFaces);
   faceNormals.SetCount(numFaces);
-  for (int i = 0; i < numFaces; ++i) {
-    const MNFace* f = mesh.F(i);
-    if (f->GetFlag(MN_SEL)) faceSel.Set(i);
+  for (int i = 0; i < numFaces; ++i)
+    if (mesh.F(i)->GetFlag(MN_SEL)) faceSel.Set(i);
+  ParallelLoop(numFaces, 4096, [&](int i) {
     faceCenters[i] = Point3(0, 0, 0);
     faceNormals[i] = Point3(0, 0, 0);
-    if (f->GetFlag(MN_DEAD)) continue;
+    if (mesh.F(i)->GetFlag(MN_DEAD)) return;
     mesh.ComputeCenter(i, faceCenters[i]);
     faceNormals[i] = mesh.GetFaceNormal(i, true);
-  }
+  });
   validity = valid;
 }

@@ -289,13 +289,18 @@ TEST(ClusterRadial, OnePlaneThroughTheCentreSplitsEveryLargeCluster) {
   expectClosedPieces(h);
 }
 
+// The second run is on one thread: the sides found for all clusters at once
+// on all workers are those found one by one.
 TEST(ClusterRadial, FourSurfacesGiveUpToEightSectorsAndRepeatPerSeed) {
   Partition first;
   for (int run = 0; run < 2; ++run) {
     Api::Handle h = clusteringBox(240, 5);
     setInt(h, Id::clusters_by_radial_count, 4);
     setInt(h, Id::clusters_chaos, 0);
-    modify(h);
+    {
+      const auto one = run == 1 ? std::make_unique<SerialLoops>() : nullptr;
+      modify(h);
+    }
     const ClusterSet& set = setOf(h, CLUSTER_SET_ROOT | CLUSTER_SET_RADIAL);
     EXPECT_GE(set.clusters.size(), 4u);
     EXPECT_LE(set.clusters.size(), 8u);
