@@ -101,11 +101,25 @@ PieceCheck CheckPieces(const Mesh& m) {
       }
     }
   });
-  // Pieces numbered in order of their first faces.
+  // Pieces numbered in order of their first faces: the first faces counted
+  // per block of faces, then numbered from each block's first number.
   PieceCheck out;
   std::vector<int> pieceOfRoot(static_cast<std::size_t>(nv), -1);
-  for (int f = 0; f < nf; ++f)
-    if (firstFace[rootOf[f]] == f) pieceOfRoot[rootOf[f]] = out.pieces++;
+  const int blocks = (nf + kGrain - 1) / kGrain;
+  std::vector<int> blockFirst(static_cast<std::size_t>(blocks) + 1, 0);
+  tbb::parallel_for(tbb::blocked_range<int>(0, blocks, 1), [&](const tbb::blocked_range<int>& r) {
+    for (int b = r.begin(); b < r.end(); ++b)
+      for (int f = b * kGrain; f < std::min(nf, (b + 1) * kGrain); ++f) blockFirst[b + 1] += firstFace[rootOf[f]] == f;
+  });
+  std::partial_sum(blockFirst.begin(), blockFirst.end(), blockFirst.begin());
+  out.pieces = blockFirst.back();
+  tbb::parallel_for(tbb::blocked_range<int>(0, blocks, 1), [&](const tbb::blocked_range<int>& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int next = blockFirst[b];
+      for (int f = b * kGrain; f < std::min(nf, (b + 1) * kGrain); ++f)
+        if (firstFace[rootOf[f]] == f) pieceOfRoot[rootOf[f]] = next++;
+    }
+  });
   out.faceGroups.resize(static_cast<std::size_t>(nf));
   std::vector<int> sizes(static_cast<std::size_t>(out.pieces), 0);
   tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
@@ -118,8 +132,16 @@ PieceCheck CheckPieces(const Mesh& m) {
   // Faces by piece, each piece's in face order.
   std::vector<int> start(sizes.size() + 1, 0);
   std::partial_sum(sizes.begin(), sizes.end(), start.begin() + 1);
+  // Where each piece's faces follow one another in piece order (as Explode
+  // leaves them), that is the faces in their own order.
   std::vector<int> byPiece(static_cast<std::size_t>(nf));
-  {
+  std::atomic<bool> interleaved{false};
+  tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
+    for (int f = std::max(r.begin(), 1); f < r.end(); ++f)
+      if (out.faceGroups[f] < out.faceGroups[f - 1]) interleaved.store(true, std::memory_order_relaxed);
+    std::iota(byPiece.begin() + r.begin(), byPiece.begin() + r.end(), r.begin());
+  });
+  if (interleaved) {
     std::vector<int> at(start.begin(), start.end() - 1);
     for (int f = 0; f < nf; ++f) byPiece[at[out.faceGroups[f]]++] = f;
   }

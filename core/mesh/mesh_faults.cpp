@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 
 namespace Quarvex {
@@ -17,24 +20,54 @@ namespace {
 // their bits: exact copies only, and no NaN can upset the sort.
 std::vector<int32_t> firstAtPosition(const QVMesh& m) {
   using PosKey = std::array<uint32_t, 4>;
-  std::vector<PosKey> keys(m.verts.size());
-  parallelFor(0, static_cast<int>(m.verts.size()), kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const Point3& p = m.verts[static_cast<std::size_t>(i)].pos;
-      PosKey k{0, 0, 0, static_cast<uint32_t>(i)};
-      std::memcpy(k.data(), &p.x, sizeof(float));
-      std::memcpy(k.data() + 1, &p.y, sizeof(float));
-      std::memcpy(k.data() + 2, &p.z, sizeof(float));
-      keys[static_cast<std::size_t>(i)] = k;
+  const int nv = m.getNumVerts();
+  const auto keyOf = [&](int i) {
+    const Point3& p = m.verts[static_cast<std::size_t>(i)].pos;
+    PosKey k{0, 0, 0, static_cast<uint32_t>(i)};
+    std::memcpy(k.data(), &p.x, sizeof(float));
+    std::memcpy(k.data() + 1, &p.y, sizeof(float));
+    std::memcpy(k.data() + 2, &p.z, sizeof(float));
+    return k;
+  };
+  // Equal positions meet in one bucket of a hash of their bits: the keys are
+  // counted per bucket, scattered into one list, and each bucket's slice
+  // sorted, so each run of one position starts at its lowest vertex.
+  const auto bucketOf = [nv](const PosKey& k) {
+    uint64_t h = (uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(k[2]) * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h % static_cast<uint64_t>(nv));
+  };
+  std::vector<int32_t> first(static_cast<std::size_t>(nv));
+  if (nv == 0) return first;
+  std::vector<int> start = freshVector<int>(static_cast<std::size_t>(nv) + 1, 0);
+  parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i)
+      std::atomic_ref<int>(start[bucketOf(keyOf(i)) + 1]).fetch_add(1, std::memory_order_relaxed);
+  });
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<PosKey> keys = freshVector<PosKey>(static_cast<std::size_t>(nv));
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const PosKey k = keyOf(i);
+        keys[static_cast<std::size_t>(
+            std::atomic_ref<int>(at[bucketOf(k)]).fetch_add(1, std::memory_order_relaxed))] = k;
+      }
+    });
+  }
+  parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      const auto lo = keys.begin() + start[static_cast<std::size_t>(b)];
+      const auto hi = keys.begin() + start[static_cast<std::size_t>(b) + 1];
+      std::sort(lo, hi);
+      for (auto k = lo, run = lo; k != hi; ++k) {
+        if ((*k)[0] != (*run)[0] || (*k)[1] != (*run)[1] || (*k)[2] != (*run)[2]) run = k;
+        first[(*k)[3]] = static_cast<int32_t>((*run)[3]);
+      }
     }
   });
-  parallelSort(keys.begin(), keys.end(), [](const PosKey& a, const PosKey& b) { return a < b; });
-  std::vector<int32_t> first(m.verts.size());
-  for (std::size_t i = 0, run = 0; i < keys.size(); ++i) {
-    if (i > 0 && (keys[i][0] != keys[i - 1][0] || keys[i][1] != keys[i - 1][1] || keys[i][2] != keys[i - 1][2]))
-      run = i;
-    first[keys[i][3]] = static_cast<int32_t>(keys[run][3]);
-  }
   return first;
 }
 
@@ -45,19 +78,55 @@ using FaceKey = std::array<int32_t, 4>;
 std::vector<FaceKey> sortedFaceKeys(const QVMesh& m) {
   const std::vector<int32_t> first = firstAtPosition(m);
   const auto n = static_cast<int32_t>(first.size());
-  std::vector<FaceKey> keys(m.faces.size());
-  parallelFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  const int nf = m.getNumFaces();
+  const auto keyOf = [&](int i) {
+    const QVFace& f = m.faces[static_cast<std::size_t>(i)];
+    FaceKey k{f.v[0], f.v[1], f.v[2], i};
+    for (int j = 0; j < 3; ++j)
+      if (k[j] >= 0 && k[j] < n) k[j] = first[static_cast<std::size_t>(k[j])];
+    // Turned to start at its lowest corner, keeping its winding.
+    std::rotate(k.begin(), std::min_element(k.begin(), k.begin() + 3), k.begin() + 3);
+    return k;
+  };
+  // Sorted by counting the keys per lowest corner, scattering them into one
+  // list and sorting each corner's slice; a corner outside the vertices has
+  // no count to go in, and then the keys take one sort.
+  std::vector<int> start = freshVector<int>(static_cast<std::size_t>(n) + 1, 0);
+  std::atomic<bool> outside{false};
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = m.faces[static_cast<std::size_t>(i)];
-      FaceKey k{f.v[0], f.v[1], f.v[2], i};
-      for (int j = 0; j < 3; ++j)
-        if (k[j] >= 0 && k[j] < n) k[j] = first[static_cast<std::size_t>(k[j])];
-      // Turned to start at its lowest corner, keeping its winding.
-      std::rotate(k.begin(), std::min_element(k.begin(), k.begin() + 3), k.begin() + 3);
-      keys[static_cast<std::size_t>(i)] = k;
+      const FaceKey k = keyOf(i);
+      if (k[0] < 0 || k[0] >= n) {
+        outside.store(true, std::memory_order_relaxed);
+        continue;
+      }
+      std::atomic_ref<int>(start[static_cast<std::size_t>(k[0]) + 1]).fetch_add(1, std::memory_order_relaxed);
     }
   });
-  parallelSort(keys.begin(), keys.end(), [](const FaceKey& a, const FaceKey& b) { return a < b; });
+  std::vector<FaceKey> keys = freshVector<FaceKey>(m.faces.size());
+  const auto less = [](const FaceKey& a, const FaceKey& b) { return a < b; };
+  if (outside) {
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) keys[static_cast<std::size_t>(i)] = keyOf(i);
+    });
+    parallelSort(keys.begin(), keys.end(), less);
+    return keys;
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const FaceKey k = keyOf(i);
+        keys[static_cast<std::size_t>(
+            std::atomic_ref<int>(at[static_cast<std::size_t>(k[0])]).fetch_add(1, std::memory_order_relaxed))] = k;
+      }
+    });
+  }
+  parallelFor(0, static_cast<int>(n), kGrainModerate, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v)
+      std::sort(keys.begin() + start[static_cast<std::size_t>(v)], keys.begin() + start[static_cast<std::size_t>(v) + 1], less);
+  });
   return keys;
 }
 

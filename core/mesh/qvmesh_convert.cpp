@@ -94,6 +94,21 @@ bool channelUsable(const Mesh& mesh, int ch) {
   return m.getNumFaces() == mesh.getNumFaces() && m.getNumVerts() != 0;
 }
 
+// Whether any i of [0, n) passes, looked for on all cores.
+template <class Pass>
+bool anyOf(int n, const Pass& pass) {
+  std::atomic<bool> found{false};
+  parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
+    if (found.load(std::memory_order_relaxed)) return;
+    for (int i = r.begin(); i < r.end(); ++i)
+      if (pass(i)) {
+        found.store(true, std::memory_order_relaxed);
+        return;
+      }
+  });
+  return found.load();
+}
+
 // Which records the host mesh gets: deleted faces and vertices stay out, and
 // corners are renumbered past the vertices left out. Identity (no tables)
 // for a purged mesh.
@@ -102,10 +117,8 @@ public:
   explicit ExportTable(const QVMesh& m) {
     const int nf = m.getNumFaces();
     const int nv = m.getNumVerts();
-    bool deadFace = false;
-    for (const QVFace& f : m.faces) deadFace |= f.isDeleted();
-    bool deadVert = false;
-    for (const QVVertex& v : m.verts) deadVert |= (v.flags & kVertDeleted) != 0;
+    const bool deadFace = anyOf(nf, [&](int i) { return m.faces[i].isDeleted(); });
+    const bool deadVert = anyOf(nv, [&](int i) { return (m.verts[i].flags & kVertDeleted) != 0; });
     numFaces_ = nf;
     numVerts_ = nv;
     if (deadFace) {

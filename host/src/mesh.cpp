@@ -21,6 +21,27 @@ constexpr Point3 kWhite(1.0f, 1.0f, 1.0f);
 
 int Clamp0(int n) { return n > 0 ? n : 0; }
 
+// Room for n elements in an array that holds too little: new room of many
+// megabytes has its pages mapped on all cores first (one write to each of
+// its 4 KiB pages), so that the fill that follows, on one thread, does not
+// take every page fault in turn. What the array held is given up unless
+// keep is set.
+template <class T>
+void MakeRoom(std::vector<T>& v, int n, bool keep) {
+  constexpr std::size_t kPage = 4096, kMin = std::size_t(1) << 20;
+  const std::size_t bytes = std::size_t(Clamp0(n)) * sizeof(T);
+  if (std::size_t(Clamp0(n)) <= v.capacity() || bytes < kMin) return;
+  if (!keep) std::vector<T>().swap(v);
+  v.reserve(std::size_t(n));
+  unsigned char* room = reinterpret_cast<unsigned char*>(v.data() + v.size());
+  const std::size_t roomBytes = (v.capacity() - v.size()) * sizeof(T);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (roomBytes + kPage - 1) / kPage, 64),
+                    [room, roomBytes](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t p = r.begin(); p < r.end(); ++p)
+                        if (p * kPage < roomBytes) static_cast<volatile unsigned char*>(room)[p * kPage] = 0;
+                    });
+}
+
 // Small union-find over the corners around one vertex.
 int FindRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) {
@@ -53,14 +74,19 @@ void MeshMap::setNumFaces(int n, bool keep, int /*oldCt*/) {
 
 // ---- MeshNormalSpec ----
 
-void MeshNormalSpec::SetNumFaces(int n) { faces_.resize(Clamp0(n)); }
+void MeshNormalSpec::SetNumFaces(int n) {
+  MakeRoom(faces_, n, true);
+  faces_.resize(Clamp0(n));
+}
 
 void MeshNormalSpec::FAlloc(int n, bool keep) {
   if (!keep) faces_.clear();
+  MakeRoom(faces_, n, keep);
   faces_.reserve(Clamp0(n));
 }
 
 void MeshNormalSpec::SetNumNormals(int n) {
+  MakeRoom(normals_, n, true);
   normals_.resize(Clamp0(n));
   explicit_.SetSize(GetNumNormals(), 1);
 }
@@ -70,6 +96,7 @@ void MeshNormalSpec::NAlloc(int n, bool keep) {
     normals_.clear();
     explicit_.SetSize(0);
   }
+  MakeRoom(normals_, n, keep);
   normals_.reserve(Clamp0(n));
 }
 
@@ -365,6 +392,7 @@ void Mesh::Adopt(Mesh&& o) noexcept {
 
 bool Mesh::setNumVerts(int n, bool keep, bool synchSel) {
   n = Clamp0(n);
+  MakeRoom(verts, n, keep);
   if (keep) verts.resize(n);
   else verts.assign(n, Point3());
   if (synchSel) vertSel.SetSize(n, keep ? 1 : 0);
@@ -379,6 +407,7 @@ bool Mesh::setNumVerts(int n, bool keep, bool synchSel) {
 
 bool Mesh::setNumFaces(int n, bool keep, bool synchSel) {
   n = Clamp0(n);
+  MakeRoom(faces, n, keep);
   if (keep) faces.resize(n);
   else faces.assign(n, Face());
   if (synchSel) {

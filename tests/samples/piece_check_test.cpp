@@ -81,4 +81,47 @@ TEST(PieceCheck, PiecesAreNumberedByTheirFirstFaces) {
   EXPECT_NEAR(check.volume, 3.0 / 6.0, 1e-12);
 }
 
+// Pieces over several blocks of faces, their faces one after another or
+// spread out: numbers by first face across the blocks, the open ones found,
+// the same volume either way.
+TEST(PieceCheck, ManyPiecesOverSeveralBlocksOfFaces) {
+  constexpr int kTetras = 3000;
+  std::vector<Tri> together;
+  std::vector<int> wantTogether;
+  int open = 0;
+  for (int t = 0; t < kTetras; ++t) {
+    std::vector<Tri> tetra = Tetra(4 * t);
+    if (t % 7 == 3) {
+      tetra.pop_back();
+      ++open;
+    }
+    for (const Tri& tri : tetra) {
+      together.push_back(tri);
+      wantTogether.push_back(t);
+    }
+  }
+  // The same faces taken with a stride: the pieces' faces interleave, and
+  // the pieces are numbered in the order their first faces now come.
+  const int nf = static_cast<int>(together.size());
+  std::vector<Tri> spread;
+  std::vector<int> pieceOfTetra(kTetras, -1), wantSpread;
+  int pieces = 0;
+  for (int start = 0; start < 5; ++start)
+    for (int f = start; f < nf; f += 5) {
+      spread.push_back(together[static_cast<std::size_t>(f)]);
+      int& p = pieceOfTetra[static_cast<std::size_t>(wantTogether[static_cast<std::size_t>(f)])];
+      if (p < 0) p = pieces++;
+      wantSpread.push_back(p);
+    }
+  const demo::PieceCheck a = demo::CheckPieces(MakeMesh(4 * kTetras, together));
+  const demo::PieceCheck b = demo::CheckPieces(MakeMesh(4 * kTetras, spread));
+  EXPECT_EQ(a.pieces, kTetras);
+  EXPECT_EQ(b.pieces, kTetras);
+  EXPECT_EQ(a.faceGroups, wantTogether);
+  EXPECT_EQ(b.faceGroups, wantSpread);
+  EXPECT_EQ(a.open, open);
+  EXPECT_EQ(b.open, open);
+  EXPECT_NEAR(a.volume, b.volume, 1e-9);
+}
+
 }  // namespace

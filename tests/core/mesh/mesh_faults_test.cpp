@@ -68,6 +68,15 @@ TEST(MeshFaults, EachFaultIsNamedWithTheFacesOrEdgeItConcerns) {
   const QVMesh sphere = makeUVSphere(64, 32);
   const QVTriple c3 = cube.faces[3].v;
   const QVTriple s5 = sphere.faces[5].v;
+  const QVTriple c5 = cube.faces[5].v;
+  // Face 3's corners moved to copies at the lowest indices, face 3 then
+  // given again over the old ones.
+  QVMesh copiedFirst = cube;
+  copiedFirst.verts.insert(copiedFirst.verts.begin(), {cube.verts[c3[0]], cube.verts[c3[1]], cube.verts[c3[2]]});
+  for (QVFace& f : copiedFirst.faces)
+    for (int& v : f.v) v += 3;
+  copiedFirst.faces[3].v = {0, 1, 2};
+  copiedFirst = withFace(copiedFirst, {c3[0] + 3, c3[1] + 3, c3[2] + 3});
   struct Case {
     const char* name;
     QVMesh mesh;
@@ -89,6 +98,15 @@ TEST(MeshFaults, EachFaultIsNamedWithTheFacesOrEdgeItConcerns) {
        "a face is given twice: face " + std::to_string(sphere.getNumFaces()) + " has the corners of face 5"},
       {"open box", makeOpenBox(), -1, -1, "the mesh is open: 4 edges are on one face only, one of them from ("},
       {"corner outside", withFace(cube, {0, 1, 99}), -1, -1, "face 12 has a corner outside the 8 vertices"},
+      // The first repeat in face order is named, with the first face it repeats.
+      {"two faces again, the later one first", withFace(withFace(withFace(cube, c5), c3), c5), 12, 5,
+       "a face is given twice: face 12 has the corners of face 5"},
+      {"a face three times", withFace(withFace(cube, c3), c3), 12, 3,
+       "a face is given twice: face 12 has the corners of face 3"},
+      {"face again over corners copied before it", copiedFirst, 12, 3,
+       "a face is given twice: face 12 has the corners of face 3"},
+      {"a face with a corner outside, twice", withFace(withFace(cube, {-1, 2, 3}), {-1, 2, 3}), 13, 12,
+       "face 12 has a corner outside the 8 vertices"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
