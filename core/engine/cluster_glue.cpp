@@ -155,6 +155,20 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
   QVMesh out;
   std::map<std::vector<int>, std::pair<int, int>> blocks;
   FaceGather gather;
+  {
+    // Room for every block up front: the array grows once, not per block.
+    std::size_t total = looseKept ? static_cast<std::size_t>(std::max(glued.loose.second - glued.loose.first, 0))
+                                  : facesOf[n].size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!kept[i]) {
+        total += facesOf[i].size();
+      } else {
+        const std::pair<int, int> r = glued.blocks.at(keys[i]);
+        total += static_cast<std::size_t>(std::max(r.second - r.first, 0));
+      }
+    }
+    out.faces.reserve(total);
+  }
   const auto place = [&](bool fromLast, std::pair<int, int> last, const std::vector<int>& madeFaces) {
     const int first = out.getNumFaces();
     if (fromLast)
@@ -168,6 +182,7 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     if (r.second > r.first) blocks.emplace(std::move(keys[i]), r);
   }
   const std::pair<int, int> loose = place(looseKept, glued.loose, facesOf[n]);
+  gather.finish(out);
 
   glued.mesh = std::move(out);
   glued.blocks = std::move(blocks);

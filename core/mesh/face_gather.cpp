@@ -39,28 +39,21 @@ void FaceGather::append(QVMesh& target, const QVMesh& source, std::span<const in
   target.faces.resize(f0 + faces.size());
   {
     // The numbering follows the faces' order, so it runs on one thread; the
-    // copies, which clone each face's data, run on all workers.
+    // copies, which clone each face's data, wait for finish(), which makes
+    // those of every gather at once on all workers.
     auto vertex = renumber(source.verts.size(), target.getNumVerts(),
                            [&](int v) {
                              target.verts.push_back(source.verts[static_cast<std::size_t>(v)]);
                              target.verts.back().index = -1;
                            });
     for (int i = 0; i < nf; ++i) {
+      const QVFace& from = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
       QVTriple& c = target.faces[f0 + static_cast<std::size_t>(i)].v;
-      c = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])].v;
+      c = from.v;
       for (int32_t& k : c) k = vertex(k);
+      pending_.push_back(&from);
     }
     forget();
-    parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
-      for (int i = r.begin(); i < r.end(); ++i) {
-        QVFace& to = target.faces[f0 + static_cast<std::size_t>(i)];
-        const QVTriple corners = to.v;
-        to = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
-        to.v = corners;
-        to.e = {-1, -1, -1};
-        to.poly = -1;
-      }
-    });
   }
 
   const auto gatherFamily = [&](const auto& from, auto& to) {
@@ -98,6 +91,21 @@ void FaceGather::append(QVMesh& target, const QVMesh& source, std::span<const in
   pad(target.uvwMaps);
   pad(target.vnormalMaps);
   pad(target.colorMaps);
+}
+
+void FaceGather::finish(QVMesh& target) {
+  const std::size_t f0 = target.faces.size() - pending_.size();
+  parallelFor(0, static_cast<int>(pending_.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVFace& to = target.faces[f0 + static_cast<std::size_t>(i)];
+      const QVTriple corners = to.v;
+      to = *pending_[static_cast<std::size_t>(i)];
+      to.v = corners;
+      to.e = {-1, -1, -1};
+      to.poly = -1;
+    }
+  });
+  pending_.clear();
 }
 
 }  // namespace Quarvex

@@ -20,12 +20,18 @@ public:
   // valid; target must start empty or have been filled by gathers from
   // meshes with the same channels. Edges, polygons and the other derived
   // parts of target are left stale. Every index in faces must be a face of
-  // source.
+  // source. The faces' flags, smoothing and data are copied by finish():
+  // until then the new faces hold only their corners, and source must stay
+  // as it is.
   void append(QVMesh& target, const QVMesh& source, std::span<const int> faces);
+  // Completes the faces of every append to target since the last finish,
+  // on all workers.
+  void finish(QVMesh& target);
 
 private:
   std::vector<int> newIndex_;
   std::vector<int> touched_;
+  std::vector<const QVFace*> pending_;  // the source of each face still to copy, in target order
 };
 
 }  // namespace Quarvex

@@ -64,6 +64,31 @@ void BitArray::Set(int i) {
   DenseIfLarge();
 }
 
+void BitArray::SetRange(int first, int count) {
+  const int begin = std::max(first, 0);
+  const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + std::max(count, 0), size_));
+  if (begin >= end) return;
+  if (sparse_) {
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    // A short run after the listed bits stays a list, as bit-by-bit sets would keep it.
+    if ((listed_.empty() || begin > listed_.back()) && (listed_.size() + n) * 32 < static_cast<std::size_t>(size_) + 64) {
+      for (int i = begin; i < end; ++i) listed_.push_back(i);
+      return;
+    }
+    MakeDense();
+  }
+  const std::size_t w0 = static_cast<std::size_t>(begin) >> 6, w1 = static_cast<std::size_t>(end - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (begin & 63);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+  if (w0 == w1) {
+    words_[w0] |= head & tail;
+    return;
+  }
+  words_[w0] |= head;
+  std::fill(words_.begin() + static_cast<std::ptrdiff_t>(w0) + 1, words_.begin() + static_cast<std::ptrdiff_t>(w1), ~std::uint64_t{0});
+  words_[w1] |= tail;
+}
+
 void BitArray::Clear(int i) {
   if (i < 0 || i >= size_) return;
   if (!sparse_) {

@@ -529,7 +529,11 @@ void MaxSDK::Util::UseLanguagePackLocale(HINSTANCE) {}
 
 SHORT GetAsyncKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
-  const int s = g_keys[static_cast<std::size_t>(vk)].fetch_and(1);
+  auto& k = g_keys[static_cast<std::size_t>(vk)];
+  // A key neither down nor pressed has nothing to clear: a plain read, so
+  // a stage polling Esc per item pays no locked write.
+  int s = k.load(std::memory_order_relaxed);
+  if (s != 0) s = k.fetch_and(1);
   SHORT r = 0;
   if (s & 1) r = static_cast<SHORT>(0x8000);
   if (s & 2) r = static_cast<SHORT>(r | 1);

@@ -177,3 +177,41 @@ TEST(BitArray, EditsAgreeWithAPlainBoolVectorWhateverTheSetsSize) {
     }
   }
 }
+
+// A run set at once gives what setting its bits one by one gives, on a list
+// and on words, across word edges and clipped at both ends of the size;
+// later edits still work on the result.
+TEST(BitArray, SetRangeGivesWhatItsBitsSetOneByOneGive) {
+  struct Case {
+    int size, first, count;
+    std::vector<int> before;  // bits set first
+    bool dense;               // made one bit per index before the run
+  };
+  const Case cases[] = {
+      {0, 0, 5, {}, false},        {1, 0, 1, {}, false},         {70, 3, 2, {}, false},
+      {70, 3, 2, {}, true},        {200, 60, 10, {1}, false},    {200, 60, 10, {100}, false},
+      {200, 0, 200, {}, false},    {200, 64, 64, {}, true},      {200, 63, 66, {7}, true},
+      {5000, 10, 3, {2, 4000}, false}, {5000, 100, 4000, {5}, false}, {300, -5, 10, {}, false},
+      {300, 290, 50, {}, true},    {300, 40, 0, {}, false},      {300, 40, -3, {}, true},
+      {300, 400, 5, {}, false},    {128, 0, 128, {}, true},      {129, 64, 65, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.first << " " << c.count << (c.dense ? " dense" : ""));
+    BitArray run(c.size), each(c.size);
+    for (int i : c.before) {
+      run.Set(i);
+      each.Set(i);
+    }
+    if (c.dense) run = ~~run;
+    run.SetRange(c.first, c.count);
+    for (int i = c.first; i < c.first + c.count; ++i) each.Set(i);
+    ASSERT_TRUE(run == each);
+    ASSERT_EQ(run.NumberSet(), each.NumberSet());
+    for (int i = -1; i <= c.size; ++i) ASSERT_EQ(run[i], each[i]) << i;
+    run.Clear(c.first + 1);
+    each.Clear(c.first + 1);
+    run.Set(c.size / 2);
+    each.Set(c.size / 2);
+    ASSERT_TRUE(run == each);
+  }
+}

@@ -39,6 +39,9 @@ class BitArray {
   }
   void Set(int i);
   void Set(int i, int b) { if (b) Set(i); else Clear(i); }
+  // Sets bits first .. first + count - 1, those within the size: a run
+  // costs its words, not a call per bit.
+  void SetRange(int first, int count);
   void Clear(int i);
   void SetAll();
   void ClearAll();

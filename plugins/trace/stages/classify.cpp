@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "common/parallel_loop.h"
 
 bool IsInterior(const PixelHsv& c, const ClassifyOptions& o) {
   if (o.useSaturation && std::fabs(c.s - o.interior.s) > o.saturationThreshold) return false;
@@ -29,14 +32,43 @@ bool ClassifyPixels(PixelGrid& grid, const ClassifyOptions& o, BuildProgress& pr
     return true;
   }
   const int pixels = std::min(static_cast<int>(grid.colours.size()), faces / 2);
-  for (int p = 0; p < pixels; ++p) {
-    const bool in = IsInterior(grid.colours[static_cast<std::size_t>(p)], o);
-    BitArray& set = in ? grid.interiorFaces : grid.exteriorFaces;
-    for (int f = 2 * p; f < 2 * p + 2; ++f) {
-      set.Set(f);
-      m.faces[static_cast<std::size_t>(f)].setMatID(in ? 0 : 1);
+  // The colour tests and the materials on all workers; the sets take each
+  // run of like pixels at once.
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(pixels));
+  ParallelLoop(pixels, 16384, [&](int p) {
+    inside[static_cast<std::size_t>(p)] = IsInterior(grid.colours[static_cast<std::size_t>(p)], o) ? 1 : 0;
+  });
+  auto addRuns = [&](BitArray& set, int begin, int end, std::uint8_t in) {
+    for (int p = begin; p < end;) {
+      if (inside[static_cast<std::size_t>(p)] != in) {
+        ++p;
+        continue;
+      }
+      const int start = p;
+      while (p < end && inside[static_cast<std::size_t>(p)] == in) ++p;
+      set.SetRange(2 * start, 2 * (p - start));
     }
-    if (!PollCancel(progress)) return false;
+  };
+  // Esc is polled after every kPollPixels pixels: a poll per pixel would
+  // cost more than the pixel's test, and a stop still comes within
+  // microseconds, the interior set then holding the pixels done.
+  constexpr int kPollPixels = 256;
+  int done = 0;
+  bool stopped = false;
+  while (done < pixels && !stopped) {
+    const int end = std::min(pixels, done + kPollPixels);
+    addRuns(grid.interiorFaces, done, end, 1);
+    done = end;
+    stopped = !PollCancel(progress);
   }
-  return true;
+  ParallelLoop(done, 16384, [&](int p) {
+    const MtlID id = inside[static_cast<std::size_t>(p)] ? 0 : 1;
+    m.faces[2 * static_cast<std::size_t>(p)].setMatID(id);
+    m.faces[2 * static_cast<std::size_t>(p) + 1].setMatID(id);
+  });
+  if (done == pixels && 2 * pixels == faces)
+    grid.exteriorFaces = ~grid.interiorFaces;
+  else
+    addRuns(grid.exteriorFaces, 0, done, 0);
+  return !stopped;
 }

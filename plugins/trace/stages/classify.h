@@ -26,6 +26,7 @@ bool IsInterior(const PixelHsv& c, const ClassifyOptions& o);
 
 // Sizes interior and exterior to the grid's faces and fills them, giving
 // both faces of every pixel their material. Disabled, or without colours,
-// faces 0 and 1 are the exterior. Polls progress once per pixel; gives false
-// (with progress.cancelled) when Esc stopped it.
+// faces 0 and 1 are the exterior. Polls progress after every 256 pixels;
+// gives false (with progress.cancelled) when Esc stopped it, the sets and
+// materials then holding the pixels up to that poll.
 bool ClassifyPixels(PixelGrid& grid, const ClassifyOptions& o, BuildProgress& progress);

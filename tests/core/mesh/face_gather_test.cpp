@@ -37,6 +37,7 @@ TEST(FaceGather, CopiesTheChosenFacesInOrderWithTheirVerticesAndMapValuesOnce) {
   QVMesh cubes = qvtest::makeTwoDisjointCubes();
   qvtest::addVertexUVMap(cubes, 1);
   for (QVVertex& v : cubes.verts) v.index = 7;
+  cubes.faces[13].flags |= kFaceSelected;
   std::vector<int> order = range(12, 24);  // the second cube first
   const std::vector<int> firstCube = range(0, 12);
   order.insert(order.end(), firstCube.begin(), firstCube.end());
@@ -45,6 +46,7 @@ TEST(FaceGather, CopiesTheChosenFacesInOrderWithTheirVerticesAndMapValuesOnce) {
   FaceGather gather;
   gather.append(out, cubes, std::vector<int>(order.begin(), order.begin() + 12));
   gather.append(out, cubes, std::vector<int>(order.begin() + 12, order.end()));
+  gather.finish(out);
 
   ASSERT_EQ(out.getNumFaces(), 24);
   EXPECT_EQ(out.getNumVerts(), 16);
@@ -52,6 +54,8 @@ TEST(FaceGather, CopiesTheChosenFacesInOrderWithTheirVerticesAndMapValuesOnce) {
   EXPECT_EQ(out.uvwMaps.at(1).getNumFaces(), 24);
   EXPECT_EQ(out.flags, kMeshFaces | kMeshUVWMaps);
   for (int f = 0; f < 24; ++f) expectSameCorners(out, f, cubes, order[static_cast<std::size_t>(f)]);
+  // Each face's own flags, copied by finish: face 13 comes second.
+  for (int f = 0; f < 24; ++f) EXPECT_EQ((out.faces[static_cast<std::size_t>(f)].flags & kFaceSelected) != 0, f == 1) << f;
   // Vertices in the order the faces first use them: the second cube's first.
   EXPECT_TRUE(out.verts[0].pos == cubes.verts[static_cast<std::size_t>(cubes.faces[12].v[0])].pos);
   for (const QVVertex& v : out.verts) EXPECT_EQ(v.index, -1);
@@ -70,6 +74,7 @@ TEST(FaceGather, EachGatherNumbersAfreshAndKeepsEveryChannelInStep) {
   gather.append(out, coloured, range(0, 12));
   gather.append(out, coloured, range(0, 12));  // the same faces again: new vertices
   gather.append(out, plain, range(0, 2));      // no colours: the channel is padded
+  gather.finish(out);
   EXPECT_EQ(out.getNumVerts(), 8 + 8 + 4);
   EXPECT_EQ(out.getNumFaces(), 26);
   EXPECT_EQ(out.uvwMaps.at(1).getNumFaces(), 26);
