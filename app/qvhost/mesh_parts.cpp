@@ -1,6 +1,7 @@
 #include "mesh_parts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "host/mesh_adjacency.h"
@@ -158,8 +159,65 @@ Mesh ExtractFaces(const Mesh& src, const std::vector<int>& chosen) {
 }
 
 std::vector<int> FaceElements(const Mesh& mesh, int* count) {
-  // One adjacency for the whole mesh: linear in its faces.
-  const FaceElementList elements(mesh, AdjFaceList(mesh, AdjEdgeList(mesh)));
+  // The faces meet across their sides as the host's edge list pairs them
+  // (each side meets the earliest edge still open on its two ends that
+  // another face opened), found here by bucketing the sides by their ends
+  // instead of a list per vertex: linear in the faces.
+  const int nf = mesh.getNumFaces();
+  const DWORD nv = static_cast<DWORD>(mesh.getNumVerts());
+  const std::uint32_t sides = 3 * static_cast<std::uint32_t>(nf);
+  const auto ends = [&](std::uint32_t side, DWORD& a, DWORD& b) {
+    const Face& f = mesh.faces[side / 3];
+    a = f.v[side % 3];
+    b = f.v[(side % 3 + 1) % 3];
+    return a < nv && b < nv && a != b;
+  };
+  // Each side under its lower end, as (higher end, side), in side order.
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(nv) + 1, 0);
+  DWORD a = 0, b = 0;
+  for (std::uint32_t s = 0; s < sides; ++s)
+    if (ends(s, a, b)) ++start[std::min(a, b) + 1];
+  for (DWORD v = 0; v < nv; ++v) start[v + 1] += start[v];
+  std::vector<std::uint64_t> bucket(start[nv]);
+  {
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (std::uint32_t s = 0; s < sides; ++s)
+      if (ends(s, a, b)) bucket[at[std::min(a, b)]++] = (std::uint64_t{std::max(a, b)} << 32) | s;
+  }
+  // The face that met each side that opened an edge.
+  std::vector<DWORD> partner(sides, UNDEFINED);
+  std::vector<std::uint32_t> open;
+  for (DWORD v = 0; v < nv; ++v) {
+    const auto from = bucket.begin() + start[v], to = bucket.begin() + start[v + 1];
+    std::sort(from, to);
+    for (auto run = from; run != to;) {
+      auto end = run;
+      while (end != to && (*end >> 32) == (*run >> 32)) ++end;
+      open.clear();
+      for (auto it = run; it != end; ++it) {
+        const auto side = static_cast<std::uint32_t>(*it);
+        const auto met = std::find_if(open.begin(), open.end(), [&](std::uint32_t o) { return o / 3 != side / 3; });
+        if (met == open.end()) {
+          open.push_back(side);
+          continue;
+        }
+        partner[*met] = side / 3;
+        open.erase(met);
+      }
+      run = end;
+    }
+  }
+  // Neighbours across each side, set edge by edge in the order the edges opened.
+  AdjFaceList adjacent(nf);
+  for (std::uint32_t s = 0; s < sides; ++s) {
+    if (partner[s] == UNDEFINED) continue;
+    ends(s, a, b);
+    const int f0 = static_cast<int>(s / 3), f1 = static_cast<int>(partner[s]);
+    const int s0 = mesh.faces[f0].GetEdgeIndex(a, b), s1 = mesh.faces[f1].GetEdgeIndex(a, b);
+    if (s0 >= 0) adjacent[f0].f[s0] = partner[s];
+    if (s1 >= 0) adjacent[f1].f[s1] = static_cast<DWORD>(f0);
+  }
+  const FaceElementList elements(mesh, adjacent);
   std::vector<int> out(elements.elem.begin(), elements.elem.end());
   if (count) *count = static_cast<int>(elements.count);
   return out;

@@ -882,8 +882,17 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   parallelForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
   for (Piece& p : done) writeBack(mesh, p);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
-  mesh.buildVertFaces(true);
-  mesh.flagIsolatedVerts(kVertDeleted);
+  // Vertices that no live face uses go; they are found on all workers.
+  std::vector<char> used(mesh.verts.size(), 0);
+  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      if (!face.isDeleted())
+        for (int v : face.v) std::atomic_ref<char>(used[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+    }
+  });
+  for (std::size_t v = 0; v < used.size(); ++v)
+    if (!used[v]) mesh.verts[v].flags |= kVertDeleted;
   mesh.purgeDeleted();
   mesh.flags &= ~kMeshVertFaces;
 }

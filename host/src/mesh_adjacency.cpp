@@ -82,6 +82,8 @@ AdjFaceList::AdjFaceList(const Mesh& m, const AdjEdgeList& el) {
   }
 }
 
+AdjFaceList::AdjFaceList(int numFaces) { list.SetCount(numFaces); }
+
 FaceElementList::FaceElementList(const Mesh& m, const AdjFaceList& af) {
   const int nf = m.getNumFaces();
   elem.SetCount(nf);

@@ -12,18 +12,38 @@ class KeptIndices {
  public:
   void add(int i) { kept_.push_back(i); }
   void seal() {
-    std::sort(kept_.begin(), kept_.end());
-    kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
+    if (kept_.empty()) return;
+    const auto [lo, hi] = std::minmax_element(kept_.begin(), kept_.end());
+    low_ = *lo;
+    const std::size_t span = static_cast<std::size_t>(*hi - *lo) + 1;
+    if (span > 4 * kept_.size() + 64) {
+      std::sort(kept_.begin(), kept_.end());
+      kept_.erase(std::unique(kept_.begin(), kept_.end()), kept_.end());
+      return;
+    }
+    // Close together, as a piece's indices mostly are: numbered in one
+    // pass over their span instead of sorted.
+    number_.assign(span, -1);
+    for (int i : kept_) number_[static_cast<std::size_t>(i - low_)] = 0;
+    kept_.clear();
+    for (std::size_t k = 0; k < span; ++k)
+      if (number_[k] == 0) {
+        number_[k] = static_cast<int>(kept_.size());
+        kept_.push_back(low_ + static_cast<int>(k));
+      }
   }
   const std::vector<int>& kept() const { return kept_; }
   int size() const { return static_cast<int>(kept_.size()); }
   // The new number of a kept index.
   int operator()(int i) const {
+    if (!number_.empty()) return number_[static_cast<std::size_t>(i - low_)];
     return static_cast<int>(std::lower_bound(kept_.begin(), kept_.end(), i) - kept_.begin());
   }
 
  private:
   std::vector<int> kept_;
+  int low_ = 0;
+  std::vector<int> number_;
 };
 
 class FaceList : public BitArrayCallback {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -318,26 +317,21 @@ Point3 MNMesh::GetFaceNormal(int ff, bool nrmlz) const {
 
 bool MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
   if (!edges_built_) BuildEdges();
-  // Which vertices live faces and dying ones use; a vertex of faces on
-  // several workers gets the same mark from each.
+  bool any = false;
   std::vector<char> used_before(v_.size(), 0), used_after(v_.size(), 0);
-  std::atomic<bool> any = false;
-  each_index(static_cast<int>(f_.size()), 4096, [&](int fi) {
-    MNFace& f = f_[static_cast<std::size_t>(fi)];
-    if (f.GetFlag(MN_DEAD)) return;
+  for (MNFace& f : f_) {
+    if (f.GetFlag(MN_DEAD)) continue;
     const bool dies = (f.flags & deathflags) != 0;
-    std::vector<char>& used = dies ? used_before : used_after;
-    for (int c : f.vtx) std::atomic_ref<char>(used[static_cast<std::size_t>(c)]).store(1, std::memory_order_relaxed);
+    for (int c : f.vtx) (dies ? used_before : used_after)[static_cast<std::size_t>(c)] = 1;
     if (dies) {
       f.SetFlag(MN_DEAD);
-      any.store(true, std::memory_order_relaxed);
+      any = true;
     }
-  });
+  }
   if (!any) return false;
   auto dead_face = [&](int fi) { return fi < 0 || f_[static_cast<std::size_t>(fi)].GetFlag(MN_DEAD); };
-  each_index(static_cast<int>(e_.size()), 4096, [&](int i) {
-    MNEdge& e = e_[static_cast<std::size_t>(i)];
-    if (e.GetFlag(MN_DEAD)) return;
+  for (MNEdge& e : e_) {
+    if (e.GetFlag(MN_DEAD)) continue;
     const bool d1 = dead_face(e.f1), d2 = dead_face(e.f2);
     if (d1 && d2) {
       e.SetFlag(MN_DEAD);
@@ -348,11 +342,9 @@ bool MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
     } else if (d2) {
       e.f2 = -1;
     }
-  });
-  each_index(static_cast<int>(v_.size()), 4096, [&](int i) {
-    const auto v = static_cast<std::size_t>(i);
-    if (used_before[v] && !used_after[v]) v_[v].SetFlag(MN_DEAD);
-  });
+  }
+  for (std::size_t i = 0; i < v_.size(); ++i)
+    if (used_before[i] && !used_after[i]) v_[i].SetFlag(MN_DEAD);
   return true;
 }
 
@@ -446,6 +438,12 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
       if (!edge(i).GetFlag(MN_DEAD) && edge(i).v1 >= 0 && edge(i).v2 >= 0) live.push_back(i);
     rows(live, [&](int e, auto&& add) { add(edge(e).v1); add(edge(e).v2); }, atFirst, atEdges);
   }
+  // The far end of each edge in a vertex's row of all edges.
+  std::vector<int> atOther(atEdges.size());
+  each_index(nv, 4096, [&](int v) {
+    for (int h = atFirst[static_cast<std::size_t>(v)]; h < atFirst[static_cast<std::size_t>(v) + 1]; ++h)
+      atOther[static_cast<std::size_t>(h)] = edge(atEdges[static_cast<std::size_t>(h)]).OtherVert(v);
+  });
   auto each = [](const std::vector<int>& first, const std::vector<int>& items, int v, auto&& fn) {
     for (int h = first[static_cast<std::size_t>(v)]; h < first[static_cast<std::size_t>(v) + 1]; ++h)
       fn(items[static_cast<std::size_t>(h)]);
@@ -575,24 +573,23 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
       return r == from ? to : r;
     };
     ++stamp;
-    bool ok = true;
-    for (int m = g; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
-      each(atFirst, atEdges, m, [&](int x) {
-        const auto X = static_cast<std::size_t>(grp(edge(x).OtherVert(m)));
-        if (static_cast<int>(X) == h) ok = false;
-        edgeTo[X] = stampOf[X] == stamp ? -2 : x;
+    for (int m = g; m >= 0; m = next[static_cast<std::size_t>(m)])
+      for (int k = atFirst[static_cast<std::size_t>(m)]; k < atFirst[static_cast<std::size_t>(m) + 1]; ++k) {
+        const auto X = static_cast<std::size_t>(grp(atOther[static_cast<std::size_t>(k)]));
+        if (static_cast<int>(X) == h) return false;
+        edgeTo[X] = stampOf[X] == stamp ? -2 : atEdges[static_cast<std::size_t>(k)];
         stampOf[X] = stamp;
-      });
-    for (int m = h; m >= 0 && ok; m = next[static_cast<std::size_t>(m)])
-      each(atFirst, atEdges, m, [&](int y) {
-        const auto Y = static_cast<std::size_t>(grp(edge(y).OtherVert(m)));
-        if (static_cast<int>(Y) == g) ok = false;
-        if (!ok || !strict || stampOf[Y] != stamp) return;
-        const int x = edgeTo[Y];
+      }
+    for (int m = h; m >= 0; m = next[static_cast<std::size_t>(m)])
+      for (int k = atFirst[static_cast<std::size_t>(m)]; k < atFirst[static_cast<std::size_t>(m) + 1]; ++k) {
+        const auto Y = static_cast<std::size_t>(grp(atOther[static_cast<std::size_t>(k)]));
+        if (static_cast<int>(Y) == g) return false;
+        if (!strict || stampOf[Y] != stamp) continue;
+        const int x = edgeTo[Y], y = atEdges[static_cast<std::size_t>(k)];
         const bool against = x >= 0 && (grp(edge(x).v1) == g) != (grp(edge(y).v1) == h);
-        if (x < 0 || !unzipped(x) || !unzipped(y) || !against) ok = false;
-      });
-    return ok;
+        if (x < 0 || !unzipped(x) || !unzipped(y) || !against) return false;
+      }
+    return true;
   };
   auto unite = [&](int g, int h) {
     if (g == h) return;

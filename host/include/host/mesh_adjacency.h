@@ -56,6 +56,8 @@ struct AdjFace {
 class AdjFaceList {
  public:
   AdjFaceList(const Mesh& m, const AdjEdgeList& el);
+  // numFaces faces without neighbours, for a caller that finds them itself.
+  explicit AdjFaceList(int numFaces);
 
   Tab<AdjFace> list;
   AdjFace& operator[](int i) { return list[i]; }

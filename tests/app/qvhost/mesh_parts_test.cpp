@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/mesh.h"
+#include "host/mesh_adjacency.h"
 #include "mesh_parts.h"
 
 namespace {
@@ -106,6 +107,50 @@ TEST(MeshParts, APartHoldsWhatDeletingTheOtherFacesLeaves) {
       named.erase(std::unique(named.begin(), named.end()), named.end());
       EXPECT_EQ(a.GetNumNormals(), static_cast<int>(named.size()));
     }
+  }
+}
+
+// Faces joined into elements as the host's edge list, face list and
+// element list join them, on meshes where that pairing matters: several
+// faces on one edge, a face twice, sides from a vertex to itself, corners
+// past the vertices, faces that share only a vertex.
+TEST(MeshParts, ElementsAreTheHostAdjacencysElements) {
+  std::vector<Mesh> meshes;
+  meshes.push_back(strip(30));
+  meshes.push_back(Mesh());
+  {
+    Mesh m = strip(6);
+    const int nf = m.getNumFaces();
+    m.setNumFaces(nf + 6, true);
+    m.faces[static_cast<size_t>(nf)].setVerts(0, 2, 13);      // a third face on edge 0-2
+    m.faces[static_cast<size_t>(nf + 1)].setVerts(2, 0, 12);  // and a fourth
+    m.faces[static_cast<size_t>(nf + 2)].setVerts(5, 5, 7);   // a side from 5 to itself
+    m.faces[static_cast<size_t>(nf + 3)].setVerts(7, 5, 99);  // a corner past the vertices
+    m.faces[static_cast<size_t>(nf + 4)] = m.faces[3];        // face 3 twice
+    m.faces[static_cast<size_t>(nf + 5)].setVerts(13, 12, 13);
+    meshes.push_back(m);
+  }
+  // Random faces on few vertices: most edges carry several faces.
+  unsigned x = 12345;
+  const auto next = [&x](unsigned n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % n;
+  };
+  for (int r = 0; r < 40; ++r) {
+    Mesh m;
+    const unsigned nv = 4 + next(20);
+    m.setNumVerts(static_cast<int>(nv));
+    m.setNumFaces(static_cast<int>(1 + next(60)));
+    for (Face& f : m.faces) f.setVerts(next(nv + 1), next(nv), next(nv));
+    meshes.push_back(m);
+  }
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    const Mesh& m = meshes[i];
+    const FaceElementList want(m, AdjFaceList(m, AdjEdgeList(m)));
+    int count = -1;
+    const std::vector<int> got = qvhost::FaceElements(m, &count);
+    EXPECT_EQ(count, static_cast<int>(want.count)) << "mesh " << i;
+    EXPECT_EQ(got, std::vector<int>(want.elem.begin(), want.elem.end())) << "mesh " << i;
   }
 }
 
