@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <numeric>
 
@@ -44,27 +45,37 @@ void Join(std::vector<int>& parent, int a, int b) {
   }
 }
 
-// Closed: every side meets exactly one side running the other way. Each
-// side is filed under its ends, lower first, with a bit for its direction;
-// sorted, the sides must come in pairs, one each way, with no third. A side
-// from a vertex to itself runs both ways.
-bool IsClosed(const Mesh& m, const int* faces, std::size_t count, std::vector<std::uint64_t>& sides) {
-  sides.clear();
+// Closed: every side meets exactly one side running the other way, and no
+// third. Each side is counted under its ends, lower first, once for its
+// direction, in a table of its own; then every pair of ends must have been
+// run once each way. A side from a vertex to itself runs both ways.
+struct SideTable {
+  std::vector<std::uint64_t> ends;
+  std::vector<std::uint8_t> ways;  // forward count in bits 0-1, backward in bits 2-3, each at most 2
+};
+
+bool IsClosed(const Mesh& m, const int* faces, std::size_t count, SideTable& t) {
+  constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+  const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 4 * count));
+  t.ends.assign(size, kEmpty);
+  t.ways.assign(size, 0);
+  const auto add = [](std::uint8_t& w, int shift) {
+    if (((w >> shift) & 3) < 2) w = static_cast<std::uint8_t>(w + (1 << shift));
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const Face& f = m.faces[faces[i]];
     for (int k = 0; k < 3; ++k) {
       const std::uint64_t a = f.v[k], b = f.v[(k + 1) % 3];
-      const std::uint64_t key = std::min(a, b) << 33 | std::max(a, b) << 1;
-      sides.push_back(key | (a > b));
-      if (a == b) sides.push_back(key | 1);
+      const std::uint64_t key = std::min(a, b) << 32 | std::max(a, b);
+      std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+      while (t.ends[slot] != key && t.ends[slot] != kEmpty) slot = (slot + 1) & (size - 1);
+      t.ends[slot] = key;
+      if (a <= b) add(t.ways[slot], 0);
+      if (a >= b) add(t.ways[slot], 2);
     }
   }
-  std::sort(sides.begin(), sides.end());
-  if (sides.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < sides.size(); i += 2) {
-    if (sides[i] + 1 != sides[i + 1] || (sides[i] & 1) != 0) return false;
-    if (i + 2 < sides.size() && sides[i + 2] >> 1 == sides[i] >> 1) return false;
-  }
+  for (std::size_t slot = 0; slot < size; ++slot)
+    if (t.ends[slot] != kEmpty && t.ways[slot] != (1 | 1 << 2)) return false;
   return true;
 }
 
@@ -148,7 +159,7 @@ PieceCheck CheckPieces(const Mesh& m) {
   std::vector<double> volumes(sizes.size(), 0.0);
   std::atomic<int> open{0};
   tbb::parallel_for(tbb::blocked_range<int>(0, out.pieces, 16), [&](const tbb::blocked_range<int>& r) {
-    std::vector<std::uint64_t> sides;
+    SideTable sides;
     int openHere = 0;
     for (int p = r.begin(); p < r.end(); ++p) {
       const int* faces = byPiece.data() + start[p];

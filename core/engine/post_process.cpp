@@ -1,5 +1,7 @@
 // Post-processing of the inner faces of a glued stage mesh: marking them,
 // subdividing them once, relaxing their vertices and smoothing debris pieces.
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -17,17 +19,26 @@ constexpr int kLargeCluster = 20;  // clusters this big relax twice at full stre
 // Every vertex and every face's edges selected, then surface faces give
 // theirs up: what stays selected lies on no surface face.
 void selectAwayFromSurface(QVMesh& mesh, bool markInner) {
-  for (QVVertex& v : mesh.verts) v.flags |= kVertSelected;
-  for (QVFace& f : mesh.faces) f.flags |= kFaceEdgeSelMask;
-  for (QVFace& f : mesh.faces) {
-    if (faceSide(f) < 0) {
-      f.flags &= ~kFaceEdgeSelMask;
-      if (markInner) f.flags &= ~kFaceInner;
-      for (int k = 0; k < 3; ++k) mesh.verts[static_cast<std::size_t>(f.v[k])].flags &= ~kVertSelected;
-    } else if (markInner) {
-      f.flags |= kFaceInner | kFaceSelected;
+  parallelFor(0, mesh.getNumVerts(), kGrainCheap, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v) mesh.verts[static_cast<std::size_t>(v)].flags |= kVertSelected;
+  });
+  // Faces on all workers; a vertex that several surface faces share loses
+  // its selection once, whichever comes first.
+  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVFace& f = mesh.faces[static_cast<std::size_t>(i)];
+      f.flags |= kFaceEdgeSelMask;
+      if (faceSide(f) < 0) {
+        f.flags &= ~kFaceEdgeSelMask;
+        if (markInner) f.flags &= ~kFaceInner;
+        for (int k = 0; k < 3; ++k)
+          std::atomic_ref<int32_t>(mesh.verts[static_cast<std::size_t>(f.v[k])].flags)
+              .fetch_and(~static_cast<int32_t>(kVertSelected), std::memory_order_relaxed);
+      } else if (markInner) {
+        f.flags |= kFaceInner | kFaceSelected;
+      }
     }
-  }
+  });
 }
 
 // Two Jacobi passes over the movable vertices: each moves towards the plain

@@ -1,6 +1,7 @@
 #include "engine/vertex_neighbours.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
@@ -12,17 +13,30 @@ void VertexNeighbours::build(const QVMesh& mesh) {
   const int nf = mesh.getNumFaces();
   // Each vertex's corners in face order (face * 3 + corner), so that the
   // lists built on all workers come out as one walk over the faces gives them.
+  // Counted and filed on all workers, then each vertex's block sorted.
   std::vector<int> first(nv + 1, 0);
-  for (const QVFace& f : mesh.faces)
-    if (!f.isDeleted())
-      for (int k = 0; k < 3; ++k) ++first[static_cast<std::size_t>(f.v[k]) + 1];
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
+      if (!f.isDeleted())
+        for (int k = 0; k < 3; ++k)
+          std::atomic_ref<int>(first[static_cast<std::size_t>(f.v[k]) + 1]).fetch_add(1, std::memory_order_relaxed);
+    }
+  });
   for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
   std::vector<int> corners(static_cast<std::size_t>(first[nv]));
-  std::vector<int> fill(first.begin(), first.end() - 1);
-  for (int fi = 0; fi < nf; ++fi) {
-    const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
-    if (f.isDeleted()) continue;
-    for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(fill[static_cast<std::size_t>(f.v[k])]++)] = fi * 3 + k;
+  {
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int fi = r.begin(); fi < r.end(); ++fi) {
+        const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
+        if (f.isDeleted()) continue;
+        for (int k = 0; k < 3; ++k) {
+          const int at = std::atomic_ref<int>(fill[static_cast<std::size_t>(f.v[k])]).fetch_add(1, std::memory_order_relaxed);
+          corners[static_cast<std::size_t>(at)] = fi * 3 + k;
+        }
+      }
+    });
   }
   // The lists of an earlier build are emptied in place on the workers,
   // keeping their room, rather than freed and made again one by one.
@@ -37,6 +51,7 @@ void VertexNeighbours::build(const QVMesh& mesh) {
       boost::dynamic_bitset<>& vis = visible[v];
       list.clear();
       vis.clear();
+      std::sort(corners.begin() + first[v], corners.begin() + first[v + 1]);
       for (int c = first[v]; c < first[v + 1]; ++c) {
         const int at = corners[static_cast<std::size_t>(c)];
         const QVFace& f = mesh.faces[static_cast<std::size_t>(at / 3)];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -254,8 +255,9 @@ void MeshNormalSpec::CheckNormals() {
         std::fill(std::begin(firstWithBit), std::end(firstWithBit), -1);
         for (int i = 0; i < d; ++i) {
           const DWORD sg = m.faces[corners[b + i] / 3].smGroup;
-          for (int bit = 0; bit < 32; ++bit) {
-            if (!(sg & (DWORD{1} << bit))) continue;
+          // The group bits it has, lowest first.
+          for (std::uint32_t bits = static_cast<std::uint32_t>(sg); bits != 0; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
             if (firstWithBit[bit] < 0) firstWithBit[bit] = i;
             else parent[FindRoot(parent, i)] = FindRoot(parent, firstWithBit[bit]);
           }

@@ -1,5 +1,6 @@
 #pragma once
 // Small edits of a traced mesh around its region borders.
+#include <span>
 #include <vector>
 
 #include "host/bitarray.h"
@@ -11,9 +12,10 @@
 void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet);
 
 // Gives the mesh that DetachFacesAsElement once per group, groups in
-// order, gives (the same vertex numbering), in one pass over the mesh:
-// faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none.
-void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int groups);
+// order, gives (the same vertex numbering), in a few passes over the mesh:
+// faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none
+// (also past the span's end).
+void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int groups);
 
 // After an optimisation: every open edge of a face whose material is in
 // materials becomes visible, and with autoEdge every inner edge becomes
