@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <random>
+#include <span>
+
+#include <tbb/task_group.h>
 
 #include "common/parallel_loop.h"
 #include "host/crt.h"
@@ -34,9 +38,40 @@ class FreeCells {
   }
   int Row(std::uint32_t cell) const { return static_cast<int>(cell / stride_) - 1; }
   int Column(std::uint32_t cell) const { return static_cast<int>(cell % stride_) - 1; }
-  // Rows are set on all workers; a word can span two rows.
-  void Free(std::uint32_t cell) {
-    std::atomic_ref<std::uint64_t>(words_[cell >> 6]).fetch_or(std::uint64_t{1} << (cell & 63), std::memory_order_relaxed);
+  // Frees the pixels of row i for which in(j) holds; rows are freed on all
+  // workers, and a word can span two rows. Gives the number freed.
+  template <class In>
+  std::size_t FreeRow(int i, int W, const In& in) {
+    std::size_t n = 0;
+    std::uint64_t bits = 0;
+    std::uint32_t word = Cell(i, 0) >> 6;
+    auto flush = [&] {
+      if (bits) std::atomic_ref<std::uint64_t>(words_[word]).fetch_or(bits, std::memory_order_relaxed);
+      bits = 0;
+    };
+    for (int j = 0; j < W; ++j) {
+      if (!in(j)) continue;
+      const std::uint32_t cell = Cell(i, j);
+      if (cell >> 6 != word) {
+        flush();
+        word = cell >> 6;
+      }
+      bits |= std::uint64_t{1} << (cell & 63);
+      ++n;
+    }
+    flush();
+    return n;
+  }
+  // Calls f(cell) for every free cell of row i, left to right.
+  template <class F>
+  void ForEachFree(int i, int W, const F& f) const {
+    const std::uint32_t first = Cell(i, 0), end = Cell(i, W - 1) + 1;
+    for (std::uint32_t w = first >> 6; w <= (end - 1) >> 6; ++w) {
+      std::uint64_t bits = words_[w];
+      if (w == first >> 6) bits &= ~std::uint64_t{0} << (first & 63);
+      if (w == (end - 1) >> 6) bits &= ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+      for (; bits != 0; bits &= bits - 1) f(64 * w + static_cast<std::uint32_t>(std::countr_zero(bits)));
+    }
   }
   // Takes the cell out of the free set; false when it was not in it.
   bool Take(std::uint32_t cell) {
@@ -131,23 +166,22 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
   };
   std::vector<std::size_t> rowSeeds(static_cast<std::size_t>(H) + 1, 0);
   ParallelLoop(H, 16, [&](int i) {
-    std::size_t n = 0;
-    for (int j = 0; j < W; ++j) {
-      pixels[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)].region = -1;
-      if (isInterior(i, j)) {
-        cells.Free(cells.Cell(i, j));
-        ++n;
-      }
-    }
-    rowSeeds[static_cast<std::size_t>(i) + 1] = n;
+    for (PixelRecord& px : std::span<PixelRecord>(pixels[static_cast<std::size_t>(i)].data(), static_cast<std::size_t>(W)))
+      px.region = -1;
+    rowSeeds[static_cast<std::size_t>(i) + 1] = cells.FreeRow(i, W, [&](int j) { return isInterior(i, j); });
   });
   for (int i = 0; i < H; ++i) rowSeeds[static_cast<std::size_t>(i) + 1] += rowSeeds[static_cast<std::size_t>(i)];
   std::vector<std::uint32_t> seeds(rowSeeds.back());
   ParallelLoop(H, 16, [&](int i) {
     std::size_t k = rowSeeds[static_cast<std::size_t>(i)];
-    for (int j = 0; j < W; ++j)
-      if (isInterior(i, j)) seeds[k++] = cells.Cell(i, j);
+    cells.ForEachFree(i, W, [&](std::uint32_t cell) { seeds[k++] = cell; });
   });
+  // Room for the clones is made on a worker while the regions grow, which
+  // never read the mesh: moving the vertex array to a larger block costs its
+  // pages. Each grouped face brings at most three clones.
+  tbb::task_group background;
+  const std::size_t room = mesh.verts.size() + 6 * seeds.size();
+  background.run([&mesh, room] { mesh.verts.reserve(room); });
   // Seeded from the parameter, so that a rebuild, a render and a reloaded
   // scene give the same fragments.
   std::mt19937 shuffle(seed);
@@ -201,7 +235,10 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
     for (std::size_t k = regionStart[static_cast<std::size_t>(r)]; k < regionStart[static_cast<std::size_t>(r) + 1]; ++k)
       pixels[static_cast<std::size_t>(cells.Row(members[k]))][static_cast<std::size_t>(cells.Column(members[k]))].region = r;
   });
-  if (progress.cancelled || regions == 0) return regions;
+  if (progress.cancelled || regions == 0) {
+    background.wait();
+    return regions;
+  }
 
   const EarlierNeighbours neighbours(pixels, W, H, regions);
   // Greedy groups of regions that touch no other member of their group,
@@ -229,6 +266,7 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
     const int r = pixels[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)].region;
     return r >= 0 ? group[static_cast<std::size_t>(r)] : -1;
   };
+  background.wait();
   if (groups <= kNoPixelGroup) {
     std::vector<std::uint8_t> pixelGroup(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
     ParallelLoop(H, 16, [&](int i) {
