@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -199,16 +200,17 @@ void BM_Classify(benchmark::State& state) {
   double peak = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    PixelGrid g;
-    g.mesh = source.mesh;
-    g.colours = source.colours;
+    auto g = std::make_unique<PixelGrid>();
+    g->mesh = source.mesh;
+    g->colours = source.colours;
     qvbench::resetPeakMemory();
     BuildProgress p;
     state.ResumeTiming();
-    ClassifyPixels(g, ClassifyOptions{}, p);
-    benchmark::DoNotOptimize(g.interiorFaces.NumberSet());
+    ClassifyPixels(*g, ClassifyOptions{}, p);
+    benchmark::DoNotOptimize(g->interiorFaces.NumberSet());
     state.PauseTiming();
     peak = qvbench::peakMemoryMB();
+    g.reset();  // the input copy is freed outside the timing
     state.ResumeTiming();
   }
   PerTwoColourPixel(state, peak);
@@ -245,15 +247,17 @@ void BM_FractureInterior(benchmark::State& state) {
   int regions = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Mesh m = source.mesh;
-    auto pixels = source.pixels;
+    auto m = std::make_unique<Mesh>(source.mesh);
+    auto pixels = std::make_unique<std::vector<std::vector<PixelRecord>>>(source.pixels);
     qvbench::resetPeakMemory();
     BuildProgress p;
     host::crt_srand(12345);
     state.ResumeTiming();
-    regions = FractureInterior(m, source.interiorFaces, pixels, kTwoSide, kTwoSide, size, 30, 12345, p);
+    regions = FractureInterior(*m, source.interiorFaces, *pixels, kTwoSide, kTwoSide, size, 30, 12345, p);
     state.PauseTiming();
     peak = qvbench::peakMemoryMB();
+    m.reset();  // the input copies are freed outside the timing
+    pixels.reset();
     state.ResumeTiming();
   }
   state.counters["regions"] = regions;
