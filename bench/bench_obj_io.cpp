@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include "host/obj_io.h"
 #include "mesh_parts.h"
@@ -129,7 +130,8 @@ double median_of(std::vector<double> v) {
 // Reading and writing the 1M-triangle sphere as the fracture demo leaves it
 // (1000 groups, no channels), each beside a plain fread / fwrite of the
 // same bytes in the same run, and their ratios (the target is at most 3).
-// Medians of seven.
+// Medians of seven; the read on one core too (median of three), for its
+// speed-up.
 void BM_ObjAgainstPlainIo(benchmark::State& state) {
   const int segments = 900, rings = 560;
   Mesh mesh;
@@ -165,6 +167,16 @@ void BM_ObjAgainstPlainIo(benchmark::State& state) {
     }
     state.SetIterationTime(median_of(write) + median_of(read));
   }
+  // The read on one core, for its speed-up on all of them.
+  std::vector<double> serial;
+  {
+    const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    for (int run = 0; run < 3; ++run) {
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(host::ReadObj(path));
+      serial.push_back(seconds_since(t0));
+    }
+  }
   const double bytes = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
   std::filesystem::remove(plain);
@@ -176,6 +188,8 @@ void BM_ObjAgainstPlainIo(benchmark::State& state) {
   state.counters["read_s"] = median_of(read);
   state.counters["fread_s"] = median_of(fread);
   state.counters["read_per_fread"] = median_of(read) / median_of(fread);
+  state.counters["read_1thread_s"] = median_of(serial);
+  state.counters["read_speedup"] = median_of(serial) / median_of(read);
 }
 BENCHMARK(BM_ObjAgainstPlainIo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

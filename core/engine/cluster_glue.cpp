@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "QVParamIds.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "lattice/shatter_element.h"
@@ -167,7 +168,7 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
         total += static_cast<std::size_t>(std::max(r.second - r.first, 0));
       }
     }
-    out.faces.reserve(total);
+    reserveFresh(out.faces, total);
   }
   const auto place = [&](bool fromLast, std::pair<int, int> last, const std::vector<int>& madeFaces) {
     const int first = out.getNumFaces();

@@ -6,6 +6,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "math/barycentric.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -222,7 +223,7 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
   }
   if (slot[nf0] == 0) return false;
   const int kept = stays[nf0];
-  std::vector<QVFace> out(std::size_t(kept + slot[nf0]));
+  std::vector<QVFace> out = freshVector<QVFace>(std::size_t(kept + slot[nf0]));
   parallelFor(0, nf0, kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       if (!faces[fi].isDeleted()) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -1092,15 +1093,19 @@ ObjScene ReadObj(const std::string& path) {
       std::future<void> reading;
       if (more && !first) {
         room();
-        reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
+        try {
+          reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
+        } catch (const std::system_error&) {
+          // No thread to read on: the next block is read after this one.
+        }
       }
       parser.Feed(std::string_view(block.get(), got));
       if (!more) break;
-      if (first) {
+      if (reading.valid()) {
+        reading.get();
+      } else {
         room();
         in.read(next.get(), static_cast<std::streamsize>(want));
-      } else {
-        reading.get();
       }
       std::swap(block, next);
       std::swap(blockRoom, nextRoom);

@@ -408,8 +408,14 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   host::WriteObj(m, path, opt);
   std::ifstream in(path, std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
   EXPECT_TRUE(file == text);
+  // Read from the file, each block while the next is read, it is the same scene.
+  const host::ObjScene fromFile = host::ReadObj(path);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(fromFile.mesh.verts == back.mesh.verts);
+  EXPECT_TRUE(fromFile.mesh.faces == back.mesh.faces);
+  EXPECT_EQ(fromFile.faceGroups, back.faceGroups);
+  EXPECT_EQ(fromFile.groupNames, back.groupNames);
 }
 
 // Reading in slices on all cores gives what reading line by line gives, the

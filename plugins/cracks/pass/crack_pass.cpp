@@ -110,17 +110,11 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
   CandidateTree tree(3, cloud, leafSize10);
   const auto treeNodes = BuildTreeInParallel(tree);
 
-  // Each candidate's neighbours within the threshold, nearest first, with
-  // the outcome of its corner and winding test as U, found on all workers in
-  // blocks of candidates; the tests read only the corners, which path B
-  // leaves as they are.
-  struct Hit {
-    int x;
-    bool overlaps;
-  };
+  // Each candidate's neighbours within the threshold, nearest first (itself
+  // left out), found on all workers in blocks of candidates.
   struct Block {
-    std::vector<int> end;  // one past each candidate's last hit
-    std::vector<Hit> hits;
+    std::vector<int> end;  // one past each candidate's last neighbour
+    std::vector<int> faces;
   };
   constexpr int kBlock = 512;
   const int count = static_cast<int>(candidates.size());
@@ -128,8 +122,6 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
   ParallelLoop(static_cast<int>(blocks.size()), 1, [&](int b) {
     Block& block = blocks[static_cast<std::size_t>(b)];
     std::vector<std::pair<std::size_t, float>> found;
-    std::vector<int> match;
-    std::vector<char> taken;
     nanoflann::SearchParams params;
     params.sorted = true;
     const int last = std::min(count, (b + 1) * kBlock);
@@ -138,36 +130,36 @@ void RunPathB(MNMesh& mesh, const qvCracksData& cache, const CrackSettings& s, c
       const float query[3] = {uc.center.x, uc.center.y, uc.center.z};
       found.clear();
       tree.radiusSearch(query, l.thresholdSq, found, params);
-      const MNFace& uf = *mesh.F(uc.face);
       for (const auto& hit : found) {
         const int x = candidates[hit.first].face;
-        if (x == uc.face) continue;
-        const MNFace& xf = *mesh.F(x);
-        const bool overlaps = MatchCorners(mesh, uf, xf, l.thresholdSq, match, taken) &&
-                              (!s.opposite || RunsOpposite(match.data(), uf.deg, xf.deg));
-        block.hits.push_back(Hit{x, overlaps});
+        if (x != uc.face) block.faces.push_back(x);
       }
-      block.end.push_back(static_cast<int>(block.hits.size()));
+      block.end.push_back(static_cast<int>(block.faces.size()));
     }
   });
 
-  // The pairs go in candidate order, one candidate after the other.
-  // No face carries the removal flag yet: the pass cleared it on all.
+  // The pairs are tested and go in candidate order, one candidate after the
+  // other. No face carries the removal flag yet: the pass cleared it on all.
   std::vector<char> processed(static_cast<std::size_t>(mesh.numf), 0);
+  std::vector<int> match;
+  std::vector<char> taken;
   for (int i = 0; i < count; ++i) {
     const int u = candidates[static_cast<std::size_t>(i)].face;
     if (processed[static_cast<std::size_t>(u)]) continue;
     const Block& block = blocks[static_cast<std::size_t>(i / kBlock)];
     const auto k = static_cast<std::size_t>(i % kBlock);
     for (int h = k == 0 ? 0 : block.end[k - 1]; h < block.end[k]; ++h) {
-      const int x = block.hits[static_cast<std::size_t>(h)].x;
+      const int x = block.faces[static_cast<std::size_t>(h)];
       // A face already gone takes no one with it: only its own test can
       // remove a face, so nothing cascades.
       if (processed[static_cast<std::size_t>(x)]) continue;
       if (partner[static_cast<std::size_t>(u)] == x || partner[static_cast<std::size_t>(x)] == u) continue;
       partner[static_cast<std::size_t>(u)] = x;
       partner[static_cast<std::size_t>(x)] = u;
-      if (!block.hits[static_cast<std::size_t>(h)].overlaps) continue;
+      const MNFace& uf = *mesh.F(u);
+      const MNFace& xf = *mesh.F(x);
+      if (!MatchCorners(mesh, uf, xf, l.thresholdSq, match, taken)) continue;
+      if (s.opposite && !RunsOpposite(match.data(), uf.deg, xf.deg)) continue;
       processed[static_cast<std::size_t>(u)] = processed[static_cast<std::size_t>(x)] = 1;
       mesh.F(u)->SetFlag(kRemovalFlag);
       mesh.F(x)->SetFlag(kRemovalFlag);

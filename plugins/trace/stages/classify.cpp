@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "common/parallel_loop.h"
 
@@ -61,10 +62,12 @@ bool ClassifyPixels(PixelGrid& grid, const ClassifyOptions& o, BuildProgress& pr
     done = end;
     stopped = !PollCancel(progress);
   }
+  // A face already of its material is left clean: a reclassification
+  // writes only the pixels that changed.
   ParallelLoop(done, 16384, [&](int p) {
     const MtlID id = inside[static_cast<std::size_t>(p)] ? 0 : 1;
-    m.faces[2 * static_cast<std::size_t>(p)].setMatID(id);
-    m.faces[2 * static_cast<std::size_t>(p) + 1].setMatID(id);
+    for (Face& f : std::span<Face>(m.faces.data() + 2 * static_cast<std::size_t>(p), 2))
+      if (f.getMatID() != id) f.setMatID(id);
   });
   if (done == pixels && 2 * pixels == faces)
     grid.exteriorFaces = ~grid.interiorFaces;

@@ -1,5 +1,7 @@
 #pragma once
 // Small edits of a traced mesh around its region borders.
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/bitarray.h"
@@ -11,9 +13,15 @@
 void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet);
 
 // Gives the mesh that DetachFacesAsElement once per group, groups in
-// order, gives (the same vertex numbering), in one pass over the mesh:
-// faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none.
-void DetachGroupsAsElements(Mesh& mesh, const std::vector<int>& faceGroup, int groups);
+// order, gives (the same vertex numbering), in a few passes over the mesh:
+// faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none
+// (also past the span's end).
+void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int groups);
+// The same with the groups of a grid's pixels (at most 255): pixelGroup[p]
+// is the group of faces 2p and 2p + 1, or kNoPixelGroup for none (also for
+// the faces past the span's pixels).
+inline constexpr std::uint8_t kNoPixelGroup = 255;
+void DetachPixelGroupsAsElements(Mesh& mesh, std::span<const std::uint8_t> pixelGroup, int groups);
 
 // After an optimisation: every open edge of a face whose material is in
 // materials becomes visible, and with autoEdge every inner edge becomes
