@@ -816,39 +816,71 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   const auto gather = [&](int pi) {
     Piece p;
     const std::vector<int>& faces = facesOf[static_cast<std::size_t>(pi)];
-    p.tris.reserve(faces.size());
-    // Local numbers by mesh vertex, over the span of vertices the piece uses.
+    const int nf = static_cast<int>(faces.size());
+    // Local numbers by mesh vertex, over the span of vertices the piece
+    // uses, in the order the faces first use them: each vertex's first
+    // corner (3 * face + corner) is found on all workers, then the corners
+    // are walked once to number the vertices they use first.
     int lo = std::numeric_limits<int>::max(), hi = -1;
     for (int f : faces)
       for (int g : source.faces[static_cast<std::size_t>(f)].v) {
         lo = std::min(lo, g);
         hi = std::max(hi, g);
       }
-    std::vector<int> local(hi >= lo ? static_cast<std::size_t>(hi - lo) + 1 : 0, -1);
-    for (int f : faces) {
-      const QVFace& face = source.faces[static_cast<std::size_t>(f)];
-      Tri t;
-      for (std::size_t k = 0; k < 3; ++k) {
-        const int g = face.v[k];
-        int& l = local[static_cast<std::size_t>(g - lo)];
-        if (l < 0) {
-          l = static_cast<int>(p.verts.size());
-          LocalVert v;
-          v.pos = source.verts[static_cast<std::size_t>(g)].pos;
-          v.global = g;
-          v.seam = owner[static_cast<std::size_t>(g)] == pi &&
-                   (source.verts[static_cast<std::size_t>(g)].flags & kVertSelected) != 0;
-          if (v.seam && static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
-          p.verts.push_back(std::move(v));
+    const std::size_t span = hi >= lo ? static_cast<std::size_t>(hi - lo) + 1 : 0;
+    constexpr int kUnused = std::numeric_limits<int>::max();
+    std::vector<int> local(span, kUnused);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const QVFace& face = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
+        for (int k = 0; k < 3; ++k) {
+          std::atomic_ref<int> first(local[static_cast<std::size_t>(face.v[static_cast<std::size_t>(k)] - lo)]);
+          const int corner = 3 * i + k;
+          int was = first.load(std::memory_order_relaxed);
+          while (corner < was && !first.compare_exchange_weak(was, corner, std::memory_order_relaxed)) {
+          }
         }
-        t.v[k] = l;
-        t.from[k] = MapCorner{f, static_cast<int>(k)};
       }
-      t.slot = f;
-      t.record = f;
-      t.element = faceElement(face);
-      p.tris.push_back(t);
+    });
+    std::vector<int> globalOf;  // per local vertex
+    globalOf.reserve(span);
+    for (int i = 0; i < nf; ++i) {
+      const QVFace& face = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
+      for (int k = 0; k < 3; ++k) {
+        const int g = face.v[static_cast<std::size_t>(k)];
+        int& l = local[static_cast<std::size_t>(g - lo)];
+        if (l != 3 * i + k) continue;
+        l = -1 - static_cast<int>(globalOf.size());  // numbered: below -1 from here on
+        globalOf.push_back(g);
+      }
     }
+    p.verts.resize(globalOf.size());
+    parallelFor(0, static_cast<int>(globalOf.size()), kGrainModerate, [&](const QVRange& r) {
+      for (int l = r.begin(); l < r.end(); ++l) {
+        const int g = globalOf[static_cast<std::size_t>(l)];
+        LocalVert& v = p.verts[static_cast<std::size_t>(l)];
+        v.pos = source.verts[static_cast<std::size_t>(g)].pos;
+        v.global = g;
+        v.seam = owner[static_cast<std::size_t>(g)] == pi &&
+                 (source.verts[static_cast<std::size_t>(g)].flags & kVertSelected) != 0;
+        if (v.seam && static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
+      }
+    });
+    p.tris.resize(faces.size());
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const int f = faces[static_cast<std::size_t>(i)];
+        const QVFace& face = source.faces[static_cast<std::size_t>(f)];
+        Tri& t = p.tris[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < 3; ++k) {
+          t.v[k] = -1 - local[static_cast<std::size_t>(face.v[k] - lo)];
+          t.from[k] = MapCorner{f, static_cast<int>(k)};
+        }
+        t.slot = f;
+        t.record = f;
+        t.element = faceElement(face);
+      }
+    });
     p.parent.resize(p.verts.size());
     for (std::size_t v = 0; v < p.parent.size(); ++v) p.parent[v] = static_cast<int>(v);
     return p;

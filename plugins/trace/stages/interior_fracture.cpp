@@ -1,9 +1,13 @@
 #include "stages/interior_fracture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
-#include <memory>
 #include <random>
+#include <span>
+
+#include <tbb/task_group.h>
 
 #include "common/parallel_loop.h"
 #include "host/crt.h"
@@ -15,75 +19,126 @@ int RoundHalfAway(float x) {
 
 namespace {
 
-// Each pixel's state on a grid with a one-cell frame that is never free, so
-// that a neighbour needs no test against the edges: kFree while the pixel is
-// interior and in no region yet (the free set), kOutside for the frame and
-// the pixels that are not interior, else the pixel's region.
-constexpr int kFree = -1, kOutside = -2;
-
-struct FramedGrid {
-  FramedGrid(int W, int H)
-      : W(W), H(H), stride(static_cast<std::size_t>(W) + 2),
-        cells(new int[stride * (static_cast<std::size_t>(H) + 2)]) {
+// The free set, a bit per pixel on a grid with a one-cell frame that is
+// never free, so that a neighbour needs no test against the edges. Cells
+// are numbered row by row over the framed grid.
+class FreeCells {
+ public:
+  FreeCells(int W, int H)
+      : stride_(static_cast<std::uint32_t>(W) + 2),
+        words_((static_cast<std::size_t>(stride_) * (static_cast<std::size_t>(H) + 2) + 63) / 64, 0) {
     // The eight neighbours in visiting order: left, upper left, up, upper
     // right, right, lower right, down, lower left.
-    const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride);
-    const std::ptrdiff_t o[8] = {-1, -s - 1, -s, -s + 1, 1, s + 1, s, s - 1};
-    std::copy(o, o + 8, around);
+    const std::int64_t s = stride_;
+    const std::int64_t o[8] = {-1, -s - 1, -s, -s + 1, 1, s + 1, s, s - 1};
+    for (int n = 0; n < 8; ++n) around[n] = static_cast<std::uint32_t>(o[n]);  // wraps; sums stay in range
   }
-  std::size_t Cell(int row, int column) const {
-    return (static_cast<std::size_t>(row) + 1) * stride + static_cast<std::size_t>(column) + 1;
+  std::uint32_t Cell(int row, int column) const {
+    return (static_cast<std::uint32_t>(row) + 1) * stride_ + static_cast<std::uint32_t>(column) + 1;
   }
-  int W, H;
-  std::size_t stride;
-  std::unique_ptr<int[]> cells;
-  std::ptrdiff_t around[8];
+  int Row(std::uint32_t cell) const { return static_cast<int>(cell / stride_) - 1; }
+  int Column(std::uint32_t cell) const { return static_cast<int>(cell % stride_) - 1; }
+  // Frees the pixels of row i for which in(j) holds; rows are freed on all
+  // workers, and a word can span two rows. Gives the number freed.
+  template <class In>
+  std::size_t FreeRow(int i, int W, const In& in) {
+    std::size_t n = 0;
+    std::uint64_t bits = 0;
+    std::uint32_t word = Cell(i, 0) >> 6;
+    auto flush = [&] {
+      if (bits) std::atomic_ref<std::uint64_t>(words_[word]).fetch_or(bits, std::memory_order_relaxed);
+      bits = 0;
+    };
+    for (int j = 0; j < W; ++j) {
+      if (!in(j)) continue;
+      const std::uint32_t cell = Cell(i, j);
+      if (cell >> 6 != word) {
+        flush();
+        word = cell >> 6;
+      }
+      bits |= std::uint64_t{1} << (cell & 63);
+      ++n;
+    }
+    flush();
+    return n;
+  }
+  // Calls f(cell) for every free cell of row i, left to right.
+  template <class F>
+  void ForEachFree(int i, int W, const F& f) const {
+    const std::uint32_t first = Cell(i, 0), end = Cell(i, W - 1) + 1;
+    for (std::uint32_t w = first >> 6; w <= (end - 1) >> 6; ++w) {
+      std::uint64_t bits = words_[w];
+      if (w == first >> 6) bits &= ~std::uint64_t{0} << (first & 63);
+      if (w == (end - 1) >> 6) bits &= ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+      for (; bits != 0; bits &= bits - 1) f(64 * w + static_cast<std::uint32_t>(std::countr_zero(bits)));
+    }
+  }
+  // Takes the cell out of the free set; false when it was not in it.
+  bool Take(std::uint32_t cell) {
+    std::uint64_t& w = words_[cell >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
+    if ((w & bit) == 0) return false;
+    w &= ~bit;
+    return true;
+  }
+  std::uint32_t around[8];
+
+ private:
+  std::uint32_t stride_;
+  std::vector<std::uint64_t> words_;
 };
 
 // Which regions touch which (across an edge or at a corner), from every
-// pixel of every region; since touching goes both ways, each pair is found
-// from both of its regions. One list of distinct ids per region, the
-// regions' lists found on all workers.
-class RegionNeighbours {
+// pixel: each touching pair is listed under the later of its two regions,
+// which is all the grouping asks. The rows are scanned on all workers, each
+// pixel against its right, lower left, lower and lower right neighbours, so
+// every touching pair of pixels is met once; a list may name a region more
+// than once.
+class EarlierNeighbours {
  public:
-  // Region r's cells are members[start[r]] .. members[start[r + 1] - 1].
-  RegionNeighbours(const FramedGrid& grid, const std::vector<std::size_t>& members,
-                   const std::vector<std::size_t>& start) {
-    const int regions = static_cast<int>(start.size()) - 1;
-    constexpr int kRegionsPerChunk = 256;
-    const int chunks = (regions + kRegionsPerChunk - 1) / kRegionsPerChunk;
-    std::vector<std::vector<int>> chunkIds(static_cast<std::size_t>(chunks));
-    std::vector<std::size_t> counts(static_cast<std::size_t>(regions));
+  EarlierNeighbours(const std::vector<std::vector<PixelRecord>>& pixels, int W, int H, int regions) {
+    constexpr int kRowsPerChunk = 8;
+    const int chunks = (H + kRowsPerChunk - 1) / kRowsPerChunk;
+    struct Pair {
+      int later, earlier;
+    };
+    std::vector<std::vector<Pair>> chunkPairs(static_cast<std::size_t>(chunks));
     ParallelLoop(chunks, 1, [&](int chunk) {
-      std::vector<int>& ids = chunkIds[static_cast<std::size_t>(chunk)];
-      const int last = std::min(regions, (chunk + 1) * kRegionsPerChunk);
-      for (int r = chunk * kRegionsPerChunk; r < last; ++r) {
-        const std::size_t first = ids.size();
-        int previous = -1;
-        for (std::size_t k = start[static_cast<std::size_t>(r)]; k < start[static_cast<std::size_t>(r) + 1]; ++k) {
-          const int* at = grid.cells.get() + members[k];
-          for (std::ptrdiff_t d : grid.around) {
-            const int b = at[d];
-            if (b < 0 || b == r || b == previous) continue;
-            previous = b;
-            if (std::find(ids.begin() + static_cast<std::ptrdiff_t>(first), ids.end(), b) == ids.end())
-              ids.push_back(b);
-          }
+      std::vector<Pair>& pairs = chunkPairs[static_cast<std::size_t>(chunk)];
+      auto meet = [&](int a, int b) {
+        if (b < 0 || b == a) return;
+        const Pair p{std::max(a, b), std::min(a, b)};
+        if (!pairs.empty() && pairs.back().later == p.later && pairs.back().earlier == p.earlier) return;
+        pairs.push_back(p);
+      };
+      const int last = std::min(H, (chunk + 1) * kRowsPerChunk);
+      for (int i = chunk * kRowsPerChunk; i < last; ++i) {
+        const PixelRecord* row = pixels[static_cast<std::size_t>(i)].data();
+        const PixelRecord* below = i + 1 < H ? pixels[static_cast<std::size_t>(i) + 1].data() : nullptr;
+        for (int j = 0; j < W; ++j) {
+          const int a = row[j].region;
+          if (a < 0) continue;
+          if (j + 1 < W) meet(a, row[j + 1].region);
+          if (!below) continue;
+          if (j > 0) meet(a, below[j - 1].region);
+          meet(a, below[j].region);
+          if (j + 1 < W) meet(a, below[j + 1].region);
         }
-        counts[static_cast<std::size_t>(r)] = ids.size() - first;
       }
     });
     start_.assign(static_cast<std::size_t>(regions) + 1, 0);
-    for (int r = 0; r < regions; ++r)
-      start_[static_cast<std::size_t>(r) + 1] = start_[static_cast<std::size_t>(r)] + counts[static_cast<std::size_t>(r)];
-    ids_.reserve(start_.back());
-    for (const std::vector<int>& ids : chunkIds) ids_.insert(ids_.end(), ids.begin(), ids.end());
+    for (const std::vector<Pair>& pairs : chunkPairs)
+      for (const Pair& p : pairs) ++start_[static_cast<std::size_t>(p.later) + 1];
+    for (int r = 0; r < regions; ++r) start_[static_cast<std::size_t>(r) + 1] += start_[static_cast<std::size_t>(r)];
+    ids_.resize(start_.back());
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (const std::vector<Pair>& pairs : chunkPairs)
+      for (const Pair& p : pairs) ids_[fill[static_cast<std::size_t>(p.later)]++] = p.earlier;
   }
   template <class F>
-  bool Any(int region, F&& pred) const {
+  void ForEach(int region, F&& f) const {
     for (std::size_t k = start_[static_cast<std::size_t>(region)]; k < start_[static_cast<std::size_t>(region) + 1]; ++k)
-      if (pred(ids_[k])) return true;
-    return false;
+      f(ids_[k]);
   }
 
  private:
@@ -102,51 +157,45 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
                      int H, int size, int variation, std::uint32_t seed, BuildProgress& progress) {
   const int faces = mesh.getNumFaces();
   if (W < 1 || H < 1 || static_cast<int>(pixels.size()) < H || 2 * W * H > faces) return 0;
-  FramedGrid grid(W, H);
-  int* cells = grid.cells.get();
-  // The frame rows and the pixels' states on all workers, then the seeds in
-  // row order (each row's seeds placed after the rows above).
-  std::fill(cells, cells + grid.stride, kOutside);
-  std::fill(cells + grid.Cell(H, -1), cells + grid.Cell(H, -1) + grid.stride, kOutside);
-  std::vector<int> rowSeeds(static_cast<std::size_t>(H) + 1, 0);
+  // The records cleared, the free set and the seeds in row order (each
+  // row's seeds after the rows above), on all workers.
+  FreeCells cells(W, H);
+  auto isInterior = [&](int i, int j) {
+    const int f = 2 * (i * W + j);
+    return f < interior.GetSize() && interior[f];
+  };
+  std::vector<std::size_t> rowSeeds(static_cast<std::size_t>(H) + 1, 0);
   ParallelLoop(H, 16, [&](int i) {
-    int* row = cells + grid.Cell(i, 0);
-    row[-1] = row[W] = kOutside;
-    int n = 0;
-    for (int j = 0; j < W; ++j) {
-      const int f = 2 * (i * W + j);
-      const bool in = f < interior.GetSize() && interior[f];
-      row[j] = in ? kFree : kOutside;
-      n += in ? 1 : 0;
-    }
-    rowSeeds[static_cast<std::size_t>(i) + 1] = n;
+    for (PixelRecord& px : std::span<PixelRecord>(pixels[static_cast<std::size_t>(i)].data(), static_cast<std::size_t>(W)))
+      px.region = -1;
+    rowSeeds[static_cast<std::size_t>(i) + 1] = cells.FreeRow(i, W, [&](int j) { return isInterior(i, j); });
   });
   for (int i = 0; i < H; ++i) rowSeeds[static_cast<std::size_t>(i) + 1] += rowSeeds[static_cast<std::size_t>(i)];
-  const std::size_t seedCount = static_cast<std::size_t>(rowSeeds.back());
-  std::unique_ptr<std::size_t[]> seeds(new std::size_t[seedCount]);
+  std::vector<std::uint32_t> seeds(rowSeeds.back());
   ParallelLoop(H, 16, [&](int i) {
-    std::size_t k = static_cast<std::size_t>(rowSeeds[static_cast<std::size_t>(i)]);
-    const std::size_t c0 = grid.Cell(i, 0);
-    for (int j = 0; j < W; ++j)
-      if (cells[c0 + static_cast<std::size_t>(j)] == kFree) seeds[k++] = c0 + static_cast<std::size_t>(j);
+    std::size_t k = rowSeeds[static_cast<std::size_t>(i)];
+    cells.ForEachFree(i, W, [&](std::uint32_t cell) { seeds[k++] = cell; });
   });
+  // Room for the clones is made on a worker while the regions grow, which
+  // never read the mesh: moving the vertex array to a larger block costs its
+  // pages. Each grouped face brings at most three clones.
+  tbb::task_group background;
+  const std::size_t room = mesh.verts.size() + 6 * seeds.size();
+  background.run([&mesh, room] { mesh.verts.reserve(room); });
   // Seeded from the parameter, so that a rebuild, a render and a reloaded
   // scene give the same fragments.
   std::mt19937 shuffle(seed);
-  std::shuffle(seeds.get(), seeds.get() + seedCount, shuffle);
+  std::shuffle(seeds.begin(), seeds.end(), shuffle);
 
   // Regions grow one after another, so each one's cells are a run of members.
-  std::vector<std::size_t> members;
-  members.reserve(seedCount);
+  std::vector<std::uint32_t> members;
+  members.reserve(seeds.size());
   std::vector<std::size_t> regionStart;
-  int remaining = static_cast<int>(seedCount);
+  int remaining = static_cast<int>(seeds.size());
   int sincePoll = 0;
-  for (std::size_t s = 0; s < seedCount; ++s) {
-    const std::size_t p = seeds[s];
-    if (cells[p] == kFree) {
-      const int id = static_cast<int>(regionStart.size());
+  for (const std::uint32_t p : seeds) {
+    if (cells.Take(p)) {
       regionStart.push_back(members.size());
-      cells[p] = id;
       members.push_back(p);
       --remaining;
       int target = size;
@@ -159,15 +208,12 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
       while (members.size() - regionStart.back() < static_cast<std::size_t>(target)) {
         const std::size_t layerEnd = members.size();
         for (std::size_t k = layerStart; k < layerEnd; ++k) {
-          const std::size_t q = members[k];
-          for (std::ptrdiff_t d : grid.around) {
-            const std::size_t n = q + static_cast<std::size_t>(d);
-            if (cells[n] == kFree) {
-              cells[n] = id;
-              members.push_back(n);
+          const std::uint32_t q = members[k];
+          for (const std::uint32_t d : cells.around)
+            if (cells.Take(q + d)) {
+              members.push_back(q + d);
               --remaining;
             }
-          }
         }
         if (members.size() == layerEnd) break;
         layerStart = layerEnd;
@@ -181,23 +227,30 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
       if (!PollCancel(progress)) break;
     }
   }
+  // Each region's pixels get its id in their records (also after Esc), on
+  // all workers.
   const int regions = static_cast<int>(regionStart.size());
-  std::vector<int> group;
+  regionStart.push_back(members.size());
+  ParallelLoop(regions, 64, [&](int r) {
+    for (std::size_t k = regionStart[static_cast<std::size_t>(r)]; k < regionStart[static_cast<std::size_t>(r) + 1]; ++k)
+      pixels[static_cast<std::size_t>(cells.Row(members[k]))][static_cast<std::size_t>(cells.Column(members[k]))].region = r;
+  });
+  if (progress.cancelled || regions == 0) {
+    background.wait();
+    return regions;
+  }
+
+  const EarlierNeighbours neighbours(pixels, W, H, regions);
+  // Greedy groups of regions that touch no other member of their group,
+  // each opened by the first region left and filled in region order. A
+  // region can meet only the groups of its neighbours before it, so it
+  // lands in the first group none of those is in.
+  std::vector<int> group(static_cast<std::size_t>(regions), -1);
   int groups = 0;
-  if (!progress.cancelled && regions > 0) {
-    regionStart.push_back(members.size());
-    const RegionNeighbours neighbours(grid, members, regionStart);
-    // Greedy groups of regions that touch no other member of their group,
-    // each opened by the first region left and filled in region order. A
-    // region can meet only the groups of its neighbours before it, so it
-    // lands in the first group none of those is in.
-    group.assign(static_cast<std::size_t>(regions), -1);
+  {
     std::vector<int> blockedFor;
     for (int j = 0; j < regions; ++j) {
-      neighbours.Any(j, [&](int n) {
-        if (n < j) blockedFor[static_cast<std::size_t>(group[static_cast<std::size_t>(n)])] = j;
-        return false;
-      });
+      neighbours.ForEach(j, [&](int n) { blockedFor[static_cast<std::size_t>(group[static_cast<std::size_t>(n)])] = j; });
       int g = 0;
       while (g < groups && blockedFor[static_cast<std::size_t>(g)] == j) ++g;
       if (g == groups) {
@@ -207,24 +260,32 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
       group[static_cast<std::size_t>(j)] = g;
     }
   }
-  // Each pixel's region into its record (also after Esc), and each face's
-  // group for the detach, on all workers.
-  const bool detach = groups > 0;
-  std::unique_ptr<int[]> faceGroup(detach ? new int[static_cast<std::size_t>(faces)] : nullptr);
-  ParallelLoop(H, 16, [&](int i) {
-    const int* row = cells + grid.Cell(i, 0);
-    std::vector<PixelRecord>& records = pixels[static_cast<std::size_t>(i)];
-    for (int j = 0; j < W; ++j) {
-      const int r = row[j] >= 0 ? row[j] : -1;
-      records[static_cast<std::size_t>(j)].region = r;
-      if (detach) {
-        const std::size_t f = 2 * (static_cast<std::size_t>(i) * static_cast<std::size_t>(W) + static_cast<std::size_t>(j));
-        faceGroup[f] = faceGroup[f + 1] = r >= 0 ? group[static_cast<std::size_t>(r)] : -1;
+  // Each pixel's group for the detach, on all workers: a byte per pixel
+  // while the groups fit one.
+  auto groupAt = [&](int i, int j) {
+    const int r = pixels[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)].region;
+    return r >= 0 ? group[static_cast<std::size_t>(r)] : -1;
+  };
+  background.wait();
+  if (groups <= kNoPixelGroup) {
+    std::vector<std::uint8_t> pixelGroup(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    ParallelLoop(H, 16, [&](int i) {
+      for (int j = 0; j < W; ++j) {
+        const int g = groupAt(i, j);
+        pixelGroup[static_cast<std::size_t>(i) * static_cast<std::size_t>(W) + static_cast<std::size_t>(j)] =
+            g >= 0 ? static_cast<std::uint8_t>(g) : kNoPixelGroup;
       }
-    }
-  });
-  if (!detach) return regions;
-  std::fill(faceGroup.get() + 2 * static_cast<std::size_t>(W) * static_cast<std::size_t>(H), faceGroup.get() + faces, -1);
-  DetachGroupsAsElements(mesh, std::span<const int>(faceGroup.get(), static_cast<std::size_t>(faces)), groups);
+    });
+    DetachPixelGroupsAsElements(mesh, pixelGroup, groups);
+  } else {
+    std::vector<int> faceGroup(static_cast<std::size_t>(faces), -1);
+    ParallelLoop(H, 16, [&](int i) {
+      for (int j = 0; j < W; ++j)
+        faceGroup[2 * (static_cast<std::size_t>(i) * static_cast<std::size_t>(W) + static_cast<std::size_t>(j))] =
+            faceGroup[2 * (static_cast<std::size_t>(i) * static_cast<std::size_t>(W) + static_cast<std::size_t>(j)) + 1] =
+                groupAt(i, j);
+    });
+    DetachGroupsAsElements(mesh, faceGroup, groups);
+  }
   return regions;
 }

@@ -42,6 +42,8 @@ class GroupBits {
 // Up to this many groups, the groups' vertex sets are held as bits.
 constexpr int kBitGroups = 64;
 
+// With more groups than that: the faces at each shared vertex
+// listed, the clones numbered from them.
 template <class GroupOf>
 void DetachManyGroups(Mesh& mesh, int groups, const GroupOf& groupOf) {
   const int nf = mesh.getNumFaces(), nv = mesh.getNumVerts();
@@ -138,13 +140,10 @@ void DetachManyGroups(Mesh& mesh, int groups, const GroupOf& groupOf) {
   mesh.InvalidateTopologyCache();
 }
 
-
-}  // namespace
-
-void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int groups) {
+template <class GroupOf>
+void DetachGroups(Mesh& mesh, int groups, const GroupOf& groupOf) {
   const int nf = mesh.getNumFaces(), nv = mesh.getNumVerts();
   if (groups <= 0 || nf == 0) return;
-  auto groupOf = [&](int f) { return static_cast<std::size_t>(f) < faceGroup.size() ? faceGroup[static_cast<std::size_t>(f)] : -1; };
   if (groups > kBitGroups) {
     DetachManyGroups(mesh, groups, groupOf);
     return;
@@ -221,6 +220,21 @@ void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int grou
   });
   mesh.InvalidateGeomCache();
   mesh.InvalidateTopologyCache();
+}
+
+}  // namespace
+
+void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int groups) {
+  DetachGroups(mesh, groups, [&](int f) {
+    return static_cast<std::size_t>(f) < faceGroup.size() ? faceGroup[static_cast<std::size_t>(f)] : -1;
+  });
+}
+
+void DetachPixelGroupsAsElements(Mesh& mesh, std::span<const std::uint8_t> pixelGroup, int groups) {
+  DetachGroups(mesh, std::min(groups, static_cast<int>(kNoPixelGroup)), [&](int f) {
+    const std::size_t p = static_cast<std::size_t>(f) / 2;
+    return p < pixelGroup.size() && pixelGroup[p] != kNoPixelGroup ? static_cast<int>(pixelGroup[p]) : -1;
+  });
 }
 
 void SetOptimizedEdgeVisibility(Mesh& mesh, bool autoEdge, const BitArray& materials) {

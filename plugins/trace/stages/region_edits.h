@@ -1,5 +1,6 @@
 #pragma once
 // Small edits of a traced mesh around its region borders.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,11 @@ void DetachFacesAsElement(Mesh& mesh, const BitArray& faceSet);
 // faceGroup[f] is face f's group, 0..groups-1, or -1 for a face in none
 // (also past the span's end).
 void DetachGroupsAsElements(Mesh& mesh, std::span<const int> faceGroup, int groups);
+// The same with the groups of a grid's pixels (at most 255): pixelGroup[p]
+// is the group of faces 2p and 2p + 1, or kNoPixelGroup for none (also for
+// the faces past the span's pixels).
+inline constexpr std::uint8_t kNoPixelGroup = 255;
+void DetachPixelGroupsAsElements(Mesh& mesh, std::span<const std::uint8_t> pixelGroup, int groups);
 
 // After an optimisation: every open edge of a face whose material is in
 // materials becomes visible, and with autoEdge every inner edge becomes

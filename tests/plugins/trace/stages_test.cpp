@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "host/crt.h"
 #include "host/mesh_adjacency.h"
 #include "host/win.h"
@@ -502,6 +504,79 @@ TEST(RegionEdits, GroupedDetachesInOnePassGiveWhatOneDetachPerGroupGives) {
     }
     EXPECT_EQ(one.verts, each.verts);
     EXPECT_EQ(one.faces, each.faces);
+  }
+}
+
+// Both ways of holding the groups' vertex sets (bits for a few groups,
+// lists for many), from face groups or pixel groups, with a vertex
+// selection and a vertex channel: the one-pass detach gives what one detach
+// per group gives, vertices, faces, selection and channel alike.
+TEST(RegionEdits, GroupedDetachesWithFewOrManyGroupsGiveWhatOneDetachPerGroupGives) {
+  struct Case {
+    int w, h, groups;
+    bool byPixel;
+  };
+  const Case cases[] = {{9, 7, 5, false}, {9, 7, 5, true}, {30, 20, 64, false}, {30, 20, 80, false},
+                        {30, 20, 80, true}, {40, 30, 200, true}};
+  std::mt19937 gen(17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " groups " << c.groups << (c.byPixel ? " by pixel" : ""));
+    MaskGrid g(RandomMask(gen, c.w, c.h, 0.7));
+    Mesh start = g.grid.mesh;
+    for (int v = 0; v < start.getNumVerts(); v += 3) start.vertSel.Set(v);
+    start.setVDataSupport(2);
+    for (int v = 0; v < start.getNumVerts(); ++v) start.vertexFloat(2)[v] = 0.5f * static_cast<float>(v);
+    const int faces = start.getNumFaces();
+    std::uniform_int_distribution<int> pick(-1, c.groups - 1);
+    std::vector<int> faceGroup(static_cast<std::size_t>(faces));
+    std::vector<std::uint8_t> pixelGroup(static_cast<std::size_t>(faces / 2));
+    for (int p = 0; p < faces / 2; ++p) {
+      faceGroup[2 * p] = faceGroup[2 * p + 1] = pick(gen);
+      pixelGroup[static_cast<std::size_t>(p)] = faceGroup[2 * p] < 0 ? kNoPixelGroup : static_cast<std::uint8_t>(faceGroup[2 * p]);
+    }
+    Mesh one = start;
+    if (c.byPixel)
+      DetachPixelGroupsAsElements(one, pixelGroup, c.groups);
+    else
+      DetachGroupsAsElements(one, faceGroup, c.groups);
+    Mesh each = start;
+    for (int grp = 0; grp < c.groups; ++grp) {
+      BitArray set(faces);
+      for (int f = 0; f < faces; ++f)
+        if (faceGroup[static_cast<std::size_t>(f)] == grp) set.Set(f);
+      DetachFacesAsElement(each, set);
+    }
+    ASSERT_GT(one.getNumVerts(), start.getNumVerts());
+    EXPECT_EQ(one.verts, each.verts);
+    EXPECT_EQ(one.faces, each.faces);
+    EXPECT_TRUE(one.vertSel == each.vertSel);
+    ASSERT_TRUE(each.vDataSupport(2));
+    EXPECT_TRUE(std::equal(one.vertexFloat(2), one.vertexFloat(2) + one.getNumVerts(), each.vertexFloat(2)));
+  }
+}
+
+// The classification and the fracture give the same sets, materials,
+// regions and mesh on one worker as on all of them.
+TEST(InteriorFracture, OneWorkerAndAllWorkersGiveTheSameResult) {
+  std::mt19937 gen(23);
+  const std::vector<std::string> mask = RandomMask(gen, 150, 120, 0.75);
+  for (int size : {1, 6, 40}) {
+    SCOPED_TRACE(size);
+    std::vector<PixelGrid> results;
+    for (std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      MaskGrid g(mask);
+      BuildProgress p;
+      ASSERT_TRUE(ClassifyPixels(g.grid, ClassifyOptions{}, p));
+      host::crt_srand(3);
+      FractureInterior(g.grid.mesh, g.grid.interiorFaces, g.grid.pixels, 150, 120, size, 30, 77, p);
+      results.push_back(std::move(g.grid));
+    }
+    EXPECT_TRUE(results[0].interiorFaces == results[1].interiorFaces);
+    EXPECT_TRUE(results[0].exteriorFaces == results[1].exteriorFaces);
+    EXPECT_EQ(Regions(results[0]), Regions(results[1]));
+    EXPECT_EQ(results[0].mesh.verts, results[1].mesh.verts);
+    EXPECT_EQ(results[0].mesh.faces, results[1].mesh.faces);
   }
 }
 
