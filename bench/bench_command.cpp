@@ -1,8 +1,12 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
 // UV sphere read from an OBJ file: read, engine creation (with the input's
-// volume summed beside it), the modify pass, Explode, the check of the
-// pieces, the write of the result and the engine's deletion (which the demo
-// does beside the check and the write, and does not wait for at the end).
+// volume summed beside it; the host's copy of the input is then freed
+// beside the pass), the modify pass, Explode, the check of the
+// pieces (finding them; whether they are closed and their volume are
+// measured beside the write, which counts the wait for that and the rename
+// to the name the check gives), the write of the result and the engine's
+// deletion (which the demo does beside the check and the write, and does
+// not wait for at the end).
 // What the demo leaves to the system at its exit is freed here after the
 // whole command's time is taken.
 //
@@ -76,6 +80,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
   const auto start = Clock::now();
   Api::Handle h(nullptr, Api::Delete);
   double inputVolume = 0.0;
+  std::thread freeInput;
   {
     auto t = Clock::now();
     host::ObjScene scene = host::ReadObj(in);
@@ -84,6 +89,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
     h = Api::New(scene.mesh, 0, true);
     volume.join();
+    freeInput = std::thread([input = std::move(scene)]() mutable { input = host::ObjScene(); });
     setFracture(h, cells);
     s.create = since(t);
   }
@@ -104,20 +110,24 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     s.remove = since(t);
   });
   auto t = Clock::now();
-  const demo::PieceCheck check = demo::CheckPieces(result);
+  demo::PieceCheck check = demo::FindPieces(result);
   s.check = since(t);
   std::vector<std::string> names(static_cast<std::size_t>(check.pieces));
   for (int i = 0; i < check.pieces; ++i) names[i] = "fragment_" + std::to_string(i);
   t = Clock::now();
+  std::thread measure([&] { demo::MeasurePieces(result, check); });
   host::ObjWriteOptions options;
   options.faceGroups = check.faceGroups;
   options.groupNames = names;
-  host::WriteObj(result, out, options);
+  host::WriteObj(result, out + ".unchecked", options);
+  measure.join();
+  std::filesystem::rename(out + ".unchecked", out);
   s.write = since(t);
   // The demo ends here and leaves what the release has not freed yet to the
   // system.
   s.whole = since(start);
   release.join();
+  freeInput.join();
   s.peakMB = peakMemoryMB();
   s.pieces = check.pieces;
   s.open = check.open;

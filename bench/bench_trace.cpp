@@ -5,7 +5,9 @@
 // classification with removal and optimisation, and the interior fracture at
 // fragment sizes 1 and 50, beside one breadth-first flood fill over the same
 // pixels (the least any region growing does); the classification alone
-// beside them. Time per pixel, peak memory.
+// beside them, and all three in one iteration with their ratio. Time per
+// pixel, peak memory.
+#include <chrono>
 #include <csetjmp>
 #include <cmath>
 #include <cstdint>
@@ -264,7 +266,35 @@ void BM_FractureInterior(benchmark::State& state) {
   PerTwoColourPixel(state, peak);
 }
 
-// One breadth-first flood fill of the interior over the same pixels.
+// One breadth-first flood fill of the interior over the same pixels: the
+// number of pixels filled.
+int FloodFill(const PixelGrid& source) {
+  BitArray free = source.interiorFaces;
+  std::vector<int> queue;
+  queue.reserve(static_cast<std::size_t>(kTwoPixels));
+  int filled = 0;
+  for (int s = 0; s < kTwoSide * kTwoSide; ++s) {
+    if (!free[2 * s]) continue;
+    free.Clear(2 * s);
+    queue.assign(1, s);
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+      const int q = queue[k], c = q % kTwoSide, r = q / kTwoSide;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = c + dc, nr = r + dr;
+          if (nc < 0 || nr < 0 || nc >= kTwoSide || nr >= kTwoSide) continue;
+          const int n = nr * kTwoSide + nc;
+          if (free[2 * n]) {
+            free.Clear(2 * n);
+            queue.push_back(n);
+          }
+        }
+    }
+    filled += static_cast<int>(queue.size());
+  }
+  return filled;
+}
+
 void BM_FloodFillFloor(benchmark::State& state) {
   const PixelGrid& source = TwoColourGrid();
   double peak = 0.0;
@@ -272,35 +302,50 @@ void BM_FloodFillFloor(benchmark::State& state) {
     state.PauseTiming();
     qvbench::resetPeakMemory();
     state.ResumeTiming();
-    BitArray free = source.interiorFaces;
-    std::vector<int> queue;
-    queue.reserve(static_cast<std::size_t>(kTwoPixels));
-    int filled = 0;
-    for (int s = 0; s < kTwoSide * kTwoSide; ++s) {
-      if (!free[2 * s]) continue;
-      free.Clear(2 * s);
-      queue.assign(1, s);
-      for (std::size_t k = 0; k < queue.size(); ++k) {
-        const int q = queue[k], c = q % kTwoSide, r = q / kTwoSide;
-        for (int dr = -1; dr <= 1; ++dr)
-          for (int dc = -1; dc <= 1; ++dc) {
-            const int nc = c + dc, nr = r + dr;
-            if (nc < 0 || nr < 0 || nc >= kTwoSide || nr >= kTwoSide) continue;
-            const int n = nr * kTwoSide + nc;
-            if (free[2 * n]) {
-              free.Clear(2 * n);
-              queue.push_back(n);
-            }
-          }
-      }
-      filled += static_cast<int>(queue.size());
-    }
-    benchmark::DoNotOptimize(filled);
+    benchmark::DoNotOptimize(FloodFill(source));
     state.PauseTiming();
     peak = qvbench::peakMemoryMB();
     state.ResumeTiming();
   }
   PerTwoColourPixel(state, peak);
+}
+
+// The target in one iteration, so that the machine's load moves all three
+// alike: the classification and the fracture at size 50, each timed, beside
+// the flood fill; ratio = (classification + fracture) / flood fill.
+void BM_ClassifyFractureOverFloodFill(benchmark::State& state) {
+  const PixelGrid& source = TwoColourGrid();
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  double classify = 0.0, fracture = 0.0, flood = 0.0, peak = 0.0;
+  for (auto _ : state) {
+    auto g = std::make_unique<PixelGrid>();
+    g->mesh = source.mesh;
+    g->colours = source.colours;
+    auto m = std::make_unique<Mesh>(source.mesh);
+    auto pixels = std::make_unique<std::vector<std::vector<PixelRecord>>>(source.pixels);
+    qvbench::resetPeakMemory();
+    BuildProgress p;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(FloodFill(source));
+    const auto t1 = Clock::now();
+    ClassifyPixels(*g, ClassifyOptions{}, p);
+    const auto t2 = Clock::now();
+    host::crt_srand(12345);
+    FractureInterior(*m, source.interiorFaces, *pixels, kTwoSide, kTwoSide, 50, 30, 12345, p);
+    const auto t3 = Clock::now();
+    peak = qvbench::peakMemoryMB();
+    flood += ms(t0, t1);
+    classify += ms(t1, t2);
+    fracture += ms(t2, t3);
+    state.SetIterationTime(std::chrono::duration<double>(t3 - t1).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["flood_fill_ms"] = flood / n;
+  state.counters["classify_ms"] = classify / n;
+  state.counters["fracture50_ms"] = fracture / n;
+  state.counters["ratio"] = flood > 0.0 ? (classify + fracture) / flood : 0.0;
+  state.counters["peak_MB"] = peak;
 }
 
 }  // namespace
@@ -309,6 +354,7 @@ BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyRemoveOptimize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FractureInterior)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyFractureOverFloodFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPixelGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemoryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,14 @@ std::string rejectedName(const std::string& outPath) {
   std::filesystem::path p(outPath);
   return (p.parent_path() / (p.stem().string() + ".failed-check" + p.extension().string())).string();
 }
+
+// Waits for a thread at the end of its scope unless it was waited for.
+struct JoinAtEnd {
+  std::thread& t;
+  ~JoinAtEnd() {
+    if (t.joinable()) t.join();
+  }
+};
 
 // The whole text as a whole number in [low, high], or nothing.
 std::optional<int> wholeNumber(const char* text, long long low, long long high) {
@@ -96,18 +105,20 @@ int main(int argc, char** argv) {
     int inputFaces = 0;
     double inputVolume = 0.0;
     Api::Handle h(nullptr, Api::Delete);
+    // The input is the engine's own once it is built; the host's copy is
+    // freed beside the pass.
+    std::thread freeInput;
+    const JoinAtEnd joinFreeInput{freeInput};
     {
-      // The input is the engine's own once it is built.
       host::ObjScene scene = host::ReadObj(inPath);
       inputFaces = scene.mesh.getNumFaces();
       // The input's volume is summed beside the engine's creation, which
       // only adds normals to the mesh.
       std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
-      struct JoinVolume {
-        std::thread& t;
-        ~JoinVolume() { t.join(); }
-      } joinVolume{volume};
+      const JoinAtEnd joinVolume{volume};
       h = Api::New(scene.mesh, 0, true);
+      volume.join();
+      freeInput = std::thread([input = std::move(scene)]() mutable { input = host::ObjScene(); });
     }
     Interval v = FOREVER;
     const bool voronoi = latticeName == "voronoi";
@@ -138,15 +149,35 @@ int main(int argc, char** argv) {
     // The engine is done with; it is freed while the result is checked and
     // written, and the command does not wait for the rest of it at the end.
     std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
-    struct JoinAtEnd {
-      std::thread& t;
-      ~JoinAtEnd() { t.join(); }
-    } joinRelease{release};
+    const JoinAtEnd joinRelease{release};
 
     // The pieces as a user counts them: connected parts of the result.
-    const demo::PieceCheck check = demo::CheckPieces(out);
+    demo::PieceCheck check = demo::FindPieces(out);
     std::vector<std::string> names(static_cast<std::size_t>(check.pieces));
     for (int i = 0; i < check.pieces; ++i) names[i] = "fragment_" + std::to_string(i);
+    // Whether they are closed and what they hold is measured while the
+    // result is written under a name of its own; the file then takes the
+    // name the check gives it.
+    std::exception_ptr measureFailed;
+    std::thread measure([&] {
+      try {
+        demo::MeasurePieces(out, check);
+      } catch (...) {
+        measureFailed = std::current_exception();
+      }
+    });
+    const JoinAtEnd joinMeasure{measure};
+    host::ObjWriteOptions options;
+    options.faceGroups = check.faceGroups;
+    options.groupNames = names;
+    const std::string unchecked = outPath + ".unchecked";
+    host::WriteObj(out, unchecked, options);
+    measure.join();
+    std::error_code ignored;
+    if (measureFailed) {
+      std::filesystem::remove(unchecked, ignored);
+      std::rethrow_exception(measureFailed);
+    }
     const double fragmentVolume = check.volume;
     const int open = check.open;
     const double rel = inputVolume != 0.0 ? std::fabs(fragmentVolume - inputVolume) / std::fabs(inputVolume) : 0.0;
@@ -154,10 +185,12 @@ int main(int argc, char** argv) {
 
     // A result that fails the check is kept for a look under a name that says so.
     const std::string written = good ? outPath : rejectedName(outPath);
-    host::ObjWriteOptions options;
-    options.faceGroups = check.faceGroups;
-    options.groupNames = names;
-    host::WriteObj(out, written, options);
+    std::error_code renamed;
+    std::filesystem::rename(unchecked, written, renamed);
+    if (renamed) {
+      std::filesystem::remove(unchecked, ignored);
+      throw host::ObjError("cannot write OBJ file \"" + written + "\": " + renamed.message());
+    }
 
     std::printf("input:     %s (%d faces, volume %.6f)\n", inPath.c_str(), inputFaces, inputVolume);
     std::printf("lattice:   %s, %s %d, seed %d\n", latticeName.c_str(), voronoi ? "cells" : "cubes per axis",

@@ -11,6 +11,8 @@
 namespace demo {
 namespace {
 
+constexpr int kGrain = 4096;
+
 double FaceVolume(const Mesh& m, int f) {
   const Face& face = m.faces[f];
   const Point3& a = m.verts[face.v[0]];
@@ -87,10 +89,9 @@ double SignedVolume(const Mesh& m) {
   return v;
 }
 
-PieceCheck CheckPieces(const Mesh& m) {
+PieceCheck FindPieces(const Mesh& m) {
   const int nf = m.getNumFaces();
   const int nv = m.getNumVerts();
-  constexpr int kGrain = 4096;
   std::vector<int> parent(static_cast<std::size_t>(nv));
   tbb::parallel_for(tbb::blocked_range<int>(0, nv, kGrain), [&](const tbb::blocked_range<int>& r) {
     std::iota(parent.begin() + r.begin(), parent.begin() + r.end(), r.begin());
@@ -132,13 +133,18 @@ PieceCheck CheckPieces(const Mesh& m) {
     }
   });
   out.faceGroups.resize(static_cast<std::size_t>(nf));
+  tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
+    for (int f = r.begin(); f < r.end(); ++f) out.faceGroups[f] = pieceOfRoot[rootOf[f]];
+  });
+  return out;
+}
+
+void MeasurePieces(const Mesh& m, PieceCheck& out) {
+  const int nf = m.getNumFaces();
   std::vector<int> sizes(static_cast<std::size_t>(out.pieces), 0);
   tbb::parallel_for(tbb::blocked_range<int>(0, nf, kGrain), [&](const tbb::blocked_range<int>& r) {
-    for (int f = r.begin(); f < r.end(); ++f) {
-      const int piece = pieceOfRoot[rootOf[f]];
-      out.faceGroups[f] = piece;
-      std::atomic_ref<int>(sizes[piece]).fetch_add(1, std::memory_order_relaxed);
-    }
+    for (int f = r.begin(); f < r.end(); ++f)
+      std::atomic_ref<int>(sizes[out.faceGroups[f]]).fetch_add(1, std::memory_order_relaxed);
   });
   // Faces by piece, each piece's in face order.
   std::vector<int> start(sizes.size() + 1, 0);
@@ -172,8 +178,14 @@ PieceCheck CheckPieces(const Mesh& m) {
     open += openHere;
   });
   out.open = open.load();
+  out.volume = 0.0;
   for (double v : volumes) out.volume += v;
-  return out;
+}
+
+PieceCheck CheckPieces(const Mesh& m) {
+  PieceCheck check = FindPieces(m);
+  MeasurePieces(m, check);
+  return check;
 }
 
 }  // namespace demo

@@ -23,5 +23,9 @@ double SignedVolume(const Mesh& m);
 // Faces sharing a vertex are one piece. Pieces are checked on all cores;
 // the figures do not depend on the thread count.
 PieceCheck CheckPieces(const Mesh& m);
+// The two halves of CheckPieces: the pieces (faceGroups and pieces), then
+// which of them are open and the volume they hold (open and volume).
+PieceCheck FindPieces(const Mesh& m);
+void MeasurePieces(const Mesh& m, PieceCheck& check);
 
 }  // namespace demo

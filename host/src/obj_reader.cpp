@@ -220,6 +220,16 @@ struct Part {
   std::vector<FaceRun> runs;
   std::vector<PartPolygon> polygons;
   std::vector<Corner> corners;
+  // Indices counting back, which only the part's place in the file
+  // resolves: the index relative to the part's first value of its kind, and
+  // where it goes (a triangle's corner in tris, uv or nrm, or a polygon's).
+  struct Back {
+    long long relative = 0;
+    std::uint32_t at = 0;
+    std::uint8_t kind = 0;
+    bool polygon = false;
+  };
+  std::vector<Back> backs;
 
   void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
     if (anyT && !hasUV) {
@@ -279,6 +289,9 @@ struct PreSlice {
   // what comes before it holds at least that many.
   long long ahead[3] = {std::numeric_limits<long long>::min(), std::numeric_limits<long long>::min(),
                         std::numeric_limits<long long>::min()};
+  // How far an index counting back reaches before the slice's first value
+  // of its kind (0 or less): what comes before must hold that many.
+  long long back[3] = {0, 0, 0};
 };
 
 // The number at p, up to the next blank; p is left after it. A number of
@@ -344,29 +357,50 @@ bool PreNumbers(const char* p, const char* end, std::size_t min, std::size_t max
 }
 
 // The corners of an f line, into the slice's part.
-bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Corner>& polygon) {
+// An index that may count back (a minus sign first).
+[[gnu::always_inline]] inline bool PreSignedIndex(const char*& p, const char* end, long long& out) {
+  const bool minus = p < end && *p == '-';
+  if (minus) ++p;
+  if (!PreIndex(p, end, out)) return false;
+  if (minus) out = -out;
+  return true;
+}
+
+// The corners of an f line, into the slice's part.
+bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Corner>& polygon,
+                std::vector<Part::Back>& backs) {
   Part& part = slice.part;
   const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
                               static_cast<long long>(part.normals.size())};
   long long ahead[3] = {slice.ahead[0], slice.ahead[1], slice.ahead[2]};
+  long long back[3] = {slice.back[0], slice.back[1], slice.back[2]};
   polygon.clear();
+  backs.clear();
   bool anyT = false, anyN = false;
   for (p = SkipBlanks(p, end); p < end && *p != '#'; p = SkipBlanks(p, end)) {
     long long v = 0, t = 0, n = 0;
-    if (!PreIndex(p, end, v)) return false;
+    if (!PreSignedIndex(p, end, v)) return false;
     if (p < end && *p == '/') {
       ++p;
-      if (p < end && *p != '/' && !IsBlank(*p) && !PreIndex(p, end, t)) return false;
+      if (p < end && *p != '/' && !IsBlank(*p) && !PreSignedIndex(p, end, t)) return false;
       if (p < end && *p == '/') {
         ++p;
-        if (!PreIndex(p, end, n)) return false;
+        if (!PreSignedIndex(p, end, n)) return false;
       }
     }
     if (p < end && !IsBlank(*p)) return false;
-    // 0-based, noting how far past what the slice holds it reaches.
+    // 0-based, noting how far past what the slice holds it reaches; one
+    // counting back is noted to be resolved where the slice is placed.
     bool fits = true;
     const auto id = [&](long long k, int kind) {
       if (k == 0) return kNoIndex;
+      if (k < 0) {
+        const long long relative = known[kind] + k;
+        back[kind] = std::min(back[kind], relative);
+        backs.push_back({relative, static_cast<std::uint32_t>(3 * polygon.size() + static_cast<std::size_t>(kind)),
+                         static_cast<std::uint8_t>(kind), false});
+        return DWORD{0};
+      }
       fits = fits && k < static_cast<long long>(kNoIndex);
       ahead[kind] = std::max(ahead[kind], k - known[kind]);
       return static_cast<DWORD>(k - 1);
@@ -378,10 +412,22 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
     polygon.push_back(c);
   }
   if (polygon.size() < 3) return false;
-  for (int kind = 0; kind < 3; ++kind) slice.ahead[kind] = ahead[kind];
+  for (int kind = 0; kind < 3; ++kind) {
+    slice.ahead[kind] = ahead[kind];
+    slice.back[kind] = back[kind];
+  }
   slice.anyT = slice.anyT || anyT;
   slice.anyN = slice.anyN || anyN;
+  // Where each index counting back went: a corner of the triangle just
+  // added, or of the polygon's corners.
+  const std::size_t face = part.tris.size(), corner = part.corners.size();
   part.AddPolygon(polygon, anyT, anyN);
+  for (Part::Back b : backs) {
+    const std::size_t c = b.at / 3;
+    b.polygon = polygon.size() > 3;
+    b.at = static_cast<std::uint32_t>(b.polygon ? corner + c : 3 * face + c);
+    part.backs.push_back(b);
+  }
   return true;
 }
 
@@ -395,6 +441,7 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
   }
   Part& part = slice.part;
   std::vector<Corner> polygon;
+  std::vector<Part::Back> backs;
   const char* const base = block.data();
   while (from < to) {
     const char* const begin = base + from;
@@ -417,7 +464,7 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
       plain = PreNumbers(keyEnd, end, 3, 3, x);
       if (plain) part.normals.emplace_back(x[0], x[1], x[2]);
     } else if (key == "f") {
-      plain = PrePolygon(keyEnd, end, slice, polygon);
+      plain = PrePolygon(keyEnd, end, slice, polygon, backs);
     } else if (key == "g" || key == "o" || key == "usemtl" || key == "s") {
       slice.states.push_back({static_cast<std::uint32_t>(begin - base), static_cast<std::uint32_t>(end - begin),
                               static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(part.tris.size())});
@@ -573,6 +620,9 @@ class ObjParser {
     const bool taken = slice.plain && slice.ahead[0] <= static_cast<long long>(positions_) &&
                        slice.ahead[1] <= static_cast<long long>(texVerts_) &&
                        slice.ahead[2] <= static_cast<long long>(normals_) &&
+                       static_cast<long long>(positions_) + slice.back[0] >= 0 &&
+                       static_cast<long long>(texVerts_) + slice.back[1] >= 0 &&
+                       static_cast<long long>(normals_) + slice.back[2] >= 0 &&
                        faces_ + part.tris.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max());
     if (!taken) {
       parts_.emplace_back().serial = true;
@@ -932,6 +982,16 @@ class ObjParser {
     std::atomic<bool> missing{false};
     tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
       Part& part = parts_[i];
+      for (const Part::Back& b : part.backs) {
+        const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
+        const auto id = static_cast<DWORD>(static_cast<long long>(first) + b.relative);
+        if (b.polygon) {
+          Corner& c = part.corners[b.at];
+          (b.kind == 0 ? c.v : b.kind == 1 ? c.t : c.n) = id;
+        } else {
+          (b.kind == 0 ? part.tris : b.kind == 1 ? part.uv : part.nrm)[b.at / 3][b.at % 3] = id;
+        }
+      }
       CopyInto(part.positions, mesh.verts, part.positions0);
       if (map) CopyInto(part.texVerts, map->tv, part.texVerts0);
       if (hasNormals_) CopyInto(part.normals, normals, part.normals0);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "support/program_run.h"
@@ -64,6 +65,10 @@ TEST_F(FractureDemo, ChecksItsResultAndWritesItOnlyWhenGood) {
       << bad.output;
   EXPECT_FALSE(std::filesystem::exists(failed));
   EXPECT_TRUE(std::filesystem::exists(path("overlap.failed-check.obj")));
+  // Nothing else is left beside them: the write's own names are gone.
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"torus_pieces.obj", "overlap_in.obj", "overlap.failed-check.obj"}));
 }
 
 TEST_F(FractureDemo, BadArgumentsAndFilesGiveAClearErrorAndNoOutput) {
@@ -115,6 +120,8 @@ TEST_F(FractureDemo, BadArgumentsAndFilesGiveAClearErrorAndNoOutput) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+  // A result that cannot take its name is not left under another.
+  EXPECT_FALSE(std::filesystem::exists(path("adir") + ".unchecked"));
 }
 
 }  // namespace
