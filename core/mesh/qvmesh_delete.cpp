@@ -8,6 +8,7 @@
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -38,6 +39,59 @@ void compactFamily(MapContainer& maps, const std::vector<char>& keep) {
     (void)key;
     if (map.getNumFaces() == static_cast<int>(keep.size())) compactMapFaces(map, keep);
   }
+}
+
+// Arrays this long or longer are compacted on all workers, out of place;
+// shorter ones in place on the calling thread, where a loop costs more.
+constexpr int kParallelCompactMin = 16384;
+// Items per block of a parallel compaction.
+constexpr int kCompactBlock = 4096;
+
+// Runs body over the blocks of kCompactBlock of n items: on all workers for
+// long arrays, on the calling thread for short ones.
+template <class Body>
+void forBlocks(int n, const Body& body) {
+  const int nb = (n + kCompactBlock - 1) / kCompactBlock;
+  if (n < kParallelCompactMin)
+    body(QVRange(0, nb, 0));
+  else
+    parallelFor(0, nb, 1, body);
+}
+
+// Where the kept items of each block of kCompactBlock go in a stable
+// compaction of n items: start[b] items are kept before block b, start.back()
+// in all. Blocks are counted on all workers.
+template <class Keep>
+std::vector<int> keptBeforeBlocks(int n, const Keep& keep) {
+  const int nb = (n + kCompactBlock - 1) / kCompactBlock;
+  std::vector<int> start(std::size_t(nb) + 1, 0);
+  forBlocks(n, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      const int e = std::min(n, (b + 1) * kCompactBlock);
+      int c = 0;
+      for (int i = b * kCompactBlock; i < e; ++i) c += keep(i) ? 1 : 0;
+      start[std::size_t(b) + 1] = c;
+    }
+  });
+  for (int b = 0; b < nb; ++b) start[std::size_t(b) + 1] += start[std::size_t(b)];
+  return start;
+}
+
+// The kept items of v in order, moved into a new array block by block on all
+// workers; start comes from keptBeforeBlocks.
+template <class T, class Keep>
+std::vector<T> movedKept(std::vector<T>& v, const std::vector<int>& start, const Keep& keep) {
+  const int n = static_cast<int>(v.size());
+  std::vector<T> out = freshVector<T>(std::size_t(start.back()));
+  forBlocks(n, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      std::size_t o = std::size_t(start[std::size_t(b)]);
+      const int e = std::min(n, (b + 1) * kCompactBlock);
+      for (int i = b * kCompactBlock; i < e; ++i)
+        if (keep(i)) out[o++] = std::move(v[std::size_t(i)]);
+    }
+  });
+  return out;
 }
 
 template <class Map>
@@ -71,6 +125,19 @@ void QVMesh::removeDeletedFacesInStep(int32_t families) {
 
 bool QVMesh::removeDeletedFaces() {
   const std::size_t n = faces.size();
+  if (n >= std::size_t(kParallelCompactMin)) {
+    const auto live = [&](int i) { return !faces[std::size_t(i)].isDeleted(); };
+    const std::vector<int> start = keptBeforeBlocks(static_cast<int>(n), live);
+    if (std::size_t(start.back()) == n) return false;
+    std::vector<QVFace> kept = movedKept(faces, start, live);
+    faces.swap(kept);
+    // The removed faces' records go on all workers too.
+    parallelFor(0, static_cast<int>(n), kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) kept[std::size_t(i)].data.reset();
+    });
+    flags &= ~kFaceIndexedParts;
+    return true;
+  }
   std::size_t out = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (faces[i].isDeleted()) continue;
@@ -85,6 +152,14 @@ bool QVMesh::removeDeletedFaces() {
 
 bool QVMesh::removeFlaggedVerts(int mask) {
   const std::size_t n = verts.size();
+  if (n >= std::size_t(kParallelCompactMin)) {
+    const auto stays = [&](int v) { return (verts[std::size_t(v)].flags & mask) == 0; };
+    const std::vector<int> start = keptBeforeBlocks(static_cast<int>(n), stays);
+    if (std::size_t(start.back()) == n) return false;
+    verts = movedKept(verts, start, stays);
+    flags &= ~kVertIndexedParts;
+    return true;
+  }
   std::size_t out = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (verts[i].flags & mask) continue;
@@ -207,19 +282,29 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
 
 bool QVMesh::purgeDeleted() {
   const int nv = getNumVerts();
-  for (const QVFace& f : faces) {
-    if (f.isDeleted()) continue;
-    for (int k = 0; k < 3; ++k)
-      if (f.v[k] >= 0 && f.v[k] < nv && (verts[f.v[k]].flags & kVertDeleted))
-        throw std::invalid_argument("QVMesh::purgeDeleted: a live face uses a deleted vertex");
-  }
-  int dead = 0;
-  for (int v = 0; v < nv; ++v) {
-    if (verts[v].flags & kVertDeleted)
-      ++dead;
-    else
-      verts[v].index = v - dead;
-  }
+  std::atomic<bool> usesDead{false};
+  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end() && !usesDead.load(std::memory_order_relaxed); ++i) {
+      const QVFace& f = faces[i];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k)
+        if (f.v[k] >= 0 && f.v[k] < nv && (verts[f.v[k]].flags & kVertDeleted))
+          usesDead.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (usesDead) throw std::invalid_argument("QVMesh::purgeDeleted: a live face uses a deleted vertex");
+  // Each live vertex's new index is the number of live vertices before it.
+  const auto live = [&](int v) { return (verts[std::size_t(v)].flags & kVertDeleted) == 0; };
+  const std::vector<int> start = keptBeforeBlocks(nv, live);
+  const int dead = nv - start.back();
+  forBlocks(nv, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int next = start[std::size_t(b)];
+      const int e = std::min(nv, (b + 1) * kCompactBlock);
+      for (int v = b * kCompactBlock; v < e; ++v)
+        if (live(v)) verts[std::size_t(v)].index = next++;
+    }
+  });
   // Maps of valid families follow the faces, so they stay in step.
   removeDeletedFacesInStep(flags & (kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps));
   if (dead > 0) {

@@ -6,6 +6,7 @@
 #include "mesh/qvmesh.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using Bits = boost::dynamic_bitset<>;
@@ -239,4 +240,72 @@ TEST(RawCompactions, LeaveIndicesToTheCaller) {
   EXPECT_EQ(n.uvwMaps[1].getNumFaces(), 10);
   EXPECT_EQ(*n.uvwMaps[1].getFace(4), n.faces[5].v);
   EXPECT_EQ(*n.uvwMaps[1].getFace(5), n.faces[7].v);
+}
+
+// Large enough for the compactions to run on all workers (tens of thousands of
+// faces and vertices, many blocks), with removed faces and vertices spread
+// unevenly over them: scattered, a long run, and whole stretches untouched.
+TEST(PurgeDeleted, LargeMeshGivesTheSameResultOnOneThreadAndOnAll) {
+  QVMesh base = qvtest::makeUVSphere(240, 120);
+  ASSERT_GT(base.getNumFaces(), 40000);
+  ASSERT_GT(base.getNumVerts(), 20000);
+  for (int i = 0; i < base.getNumFaces(); ++i) {
+    base.faces[i].data = std::make_unique<QVFaceDataMap>();
+    base.faces[i].data->set(TagData(i));
+    const bool scattered = i % 7 == 3 && i < 30000;
+    const bool run = i >= 9000 && i < 17500;
+    if (scattered || run) base.faces[i].flags |= kFaceDeleted;
+  }
+  qvtest::addVertexUVMap(base, 1);
+  // The vertices only removed faces use go as well.
+  std::vector<char> used(std::size_t(base.getNumVerts()), 0);
+  for (const QVFace& f : base.faces)
+    if (!f.isDeleted())
+      for (int k = 0; k < 3; ++k) used[std::size_t(f.v[k])] = 1;
+  int deadVerts = 0;
+  for (int v = 0; v < base.getNumVerts(); ++v)
+    if (!used[std::size_t(v)]) base.verts[v].flags |= kVertDeleted, ++deadVerts;
+  ASSERT_GT(deadVerts, 3000);
+
+  QVMesh serial = base, parallel = base;
+  {
+    qvtest::SerialLoops one;
+    EXPECT_TRUE(serial.purgeDeleted());
+  }
+  EXPECT_TRUE(parallel.purgeDeleted());
+  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
+  ASSERT_EQ(parallel.getNumVerts(), base.getNumVerts() - deadVerts);
+  ASSERT_EQ(parallel.uvwMaps[1].getNumFaces(), parallel.getNumFaces());
+  // Each face kept its own record and map face, in order.
+  int next = 0;
+  for (int i = 0; i < base.getNumFaces(); ++i) {
+    if (base.faces[i].isDeleted()) continue;
+    ASSERT_EQ(tagOf(parallel.faces[next]), i) << "face " << next;
+    ASSERT_EQ(tagOf(serial.faces[next]), i) << "face " << next;
+    ASSERT_EQ(*parallel.uvwMaps[1].getFace(next), *serial.uvwMaps[1].getFace(next));
+    ++next;
+  }
+  for (int v = 0; v < parallel.getNumVerts(); ++v) ASSERT_EQ(parallel.verts[v].flags, serial.verts[v].flags);
+  expectSound(parallel, false);
+
+  // Nothing left to remove changes nothing, on all workers too.
+  EXPECT_FALSE(parallel.purgeDeleted());
+  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
+}
+
+TEST(DeleteVerts, LargeSetGivesTheSameResultOnOneThreadAndOnAll) {
+  QVMesh base = qvtest::makeUVSphere(240, 120);
+  // Vertices no face uses, between and after the used ones.
+  const int nv = base.getNumVerts();
+  for (int v = 0; v < nv; v += 3) base.verts.push_back(QVVertex(Point3(float(v), 0.0f, 0.0f)));
+  Bits sel(base.verts.size());
+  for (std::size_t v = std::size_t(nv); v < sel.size(); v += 2) sel.set(v);
+  QVMesh serial = base, parallel = base;
+  {
+    qvtest::SerialLoops one;
+    serial.deleteVerts(sel);
+  }
+  parallel.deleteVerts(sel);
+  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
+  EXPECT_EQ(parallel.getNumVerts(), int(sel.size() - sel.count()));
 }
