@@ -1,6 +1,7 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
 // UV sphere read from an OBJ file: read, engine creation (with the input's
-// volume summed beside it), the modify pass, Explode, the check of the
+// volume summed beside it; the host's copy of the input is then freed
+// beside the pass), the modify pass, Explode, the check of the
 // pieces (finding them; whether they are closed and their volume are
 // measured beside the write, which counts the wait for that and the rename
 // to the name the check gives), the write of the result and the engine's
@@ -79,6 +80,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
   const auto start = Clock::now();
   Api::Handle h(nullptr, Api::Delete);
   double inputVolume = 0.0;
+  std::thread freeInput;
   {
     auto t = Clock::now();
     host::ObjScene scene = host::ReadObj(in);
@@ -87,6 +89,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
     h = Api::New(scene.mesh, 0, true);
     volume.join();
+    freeInput = std::thread([input = std::move(scene)]() mutable { input = host::ObjScene(); });
     setFracture(h, cells);
     s.create = since(t);
   }
@@ -124,6 +127,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
   // system.
   s.whole = since(start);
   release.join();
+  freeInput.join();
   s.peakMB = peakMemoryMB();
   s.pieces = check.pieces;
   s.open = check.open;

@@ -105,8 +105,11 @@ int main(int argc, char** argv) {
     int inputFaces = 0;
     double inputVolume = 0.0;
     Api::Handle h(nullptr, Api::Delete);
+    // The input is the engine's own once it is built; the host's copy is
+    // freed beside the pass.
+    std::thread freeInput;
+    const JoinAtEnd joinFreeInput{freeInput};
     {
-      // The input is the engine's own once it is built.
       host::ObjScene scene = host::ReadObj(inPath);
       inputFaces = scene.mesh.getNumFaces();
       // The input's volume is summed beside the engine's creation, which
@@ -114,6 +117,8 @@ int main(int argc, char** argv) {
       std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
       const JoinAtEnd joinVolume{volume};
       h = Api::New(scene.mesh, 0, true);
+      volume.join();
+      freeInput = std::thread([input = std::move(scene)]() mutable { input = host::ObjScene(); });
     }
     Interval v = FOREVER;
     const bool voronoi = latticeName == "voronoi";

@@ -14,6 +14,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "QVParamIds.h"
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
@@ -116,9 +117,8 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
   // Faces copied without their record keep their place in the fragments.
   Bits listed(mesh.faces.size());
   for (const Cluster* c : removed) c->markFaces(listed);
-  meets.assign(mesh.verts.size(), {});
   // Per face on all workers: kept (-2), deleted (-1), or deleted between
-  // two fragments of a glued cluster (the one across); then noted in order.
+  // two fragments of a glued cluster (the one across).
   const int nf = static_cast<int>(mesh.faces.size());
   std::vector<int> across(mesh.faces.size(), -2);
   parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
@@ -136,27 +136,51 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
       }
     }
   });
-  for (int f = 0; f < nf; ++f) {
-    const int nb = across[static_cast<std::size_t>(f)];
-    if (nb == -2) continue;
-    faces.set(static_cast<std::size_t>(f));
-    if (nb == -1) continue;
-    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
-    const int element = shatterData(face)->element;
-    for (int v : face.v) {
-      seam.set(static_cast<std::size_t>(v));
-      std::vector<int>& at = meets[static_cast<std::size_t>(v)];
-      at.push_back(element);
-      at.push_back(nb);
-    }
+  // The fragments meeting at each corner of those faces: counted, filed and
+  // sorted on all workers (sorted, the lists do not depend on the filing).
+  const std::size_t nv = mesh.verts.size();
+  std::vector<int> count(nv, 0);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f)
+      if (across[static_cast<std::size_t>(f)] >= 0)
+        for (int v : mesh.faces[static_cast<std::size_t>(f)].v)
+          std::atomic_ref<int>(count[static_cast<std::size_t>(v)]).fetch_add(2, std::memory_order_relaxed);
+  });
+  meets.clear();
+  reserveFresh(meets, nv);
+  meets.resize(nv);
+  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v) meets[static_cast<std::size_t>(v)].resize(static_cast<std::size_t>(count[static_cast<std::size_t>(v)]));
+  });
+  {
+    std::vector<int> filled(nv, 0);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int f = r.begin(); f < r.end(); ++f) {
+        const int nb = across[static_cast<std::size_t>(f)];
+        if (nb < 0) continue;
+        const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+        const int element = shatterData(face)->element;
+        for (int v : face.v) {
+          const std::size_t at = static_cast<std::size_t>(
+              std::atomic_ref<int>(filled[static_cast<std::size_t>(v)]).fetch_add(2, std::memory_order_relaxed));
+          std::vector<int>& list = meets[static_cast<std::size_t>(v)];
+          list[at] = element;
+          list[at + 1] = nb;
+        }
+      }
+    });
   }
-  parallelFor(0, static_cast<int>(meets.size()), kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
       std::vector<int>& at = meets[static_cast<std::size_t>(v)];
       std::sort(at.begin(), at.end());
       at.erase(std::unique(at.begin(), at.end()), at.end());
     }
   });
+  for (int f = 0; f < nf; ++f)
+    if (across[static_cast<std::size_t>(f)] != -2) faces.set(static_cast<std::size_t>(f));
+  for (std::size_t v = 0; v < nv; ++v)
+    if (count[v] > 0) seam.set(v);
   mesh.setVertSel(seam);
   freed = onlyUsedBy(mesh, faces);
   mesh.deleteFaces(faces, nullptr, keep);

@@ -180,18 +180,27 @@ uint32_t nodeSeed(int count, int left, int right) {
 // wide: partition on all workers (a long run split alone).
 bool meanSplit(const TriangleCoords& tc, int* tri, int count, SplitRandom& rnd, bool wide, Split& out) {
   const int n = std::min(count, kMaxSamples);
-  float mean[3] = {0.0f, 0.0f, 0.0f};
+  // One sum per axis in registers, each taking the corners in the same
+  // order as a loop over an array of three would (the same roundings).
+  float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f;
   for (int i = 0; i < n; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int a = 0; a < 3; ++a) mean[a] += tc.at(tri[i], k, a);
-  for (float& m : mean) m /= float(3 * n);
-  float var[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+      m0 += tc.at(tri[i], k, 0);
+      m1 += tc.at(tri[i], k, 1);
+      m2 += tc.at(tri[i], k, 2);
+    }
+  const float mean[3] = {m0 / float(3 * n), m1 / float(3 * n), m2 / float(3 * n)};
+  float v0 = 0.0f, v1 = 0.0f, v2 = 0.0f;
   for (int i = 0; i < n; ++i)
-    for (int k = 0; k < 3; ++k)
-      for (int a = 0; a < 3; ++a) {
-        const float d = tc.at(tri[i], k, a) - mean[a];
-        var[a] += d * d;
-      }
+    for (int k = 0; k < 3; ++k) {
+      const float d0 = tc.at(tri[i], k, 0) - mean[0];
+      const float d1 = tc.at(tri[i], k, 1) - mean[1];
+      const float d2 = tc.at(tri[i], k, 2) - mean[2];
+      v0 += d0 * d0;
+      v1 += d1 * d1;
+      v2 += d2 * d2;
+    }
+  const float var[3] = {v0, v1, v2};
 
   // Axes by decreasing variance; ties keep the lower axis first.
   int order[3] = {0, 1, 2};

@@ -17,6 +17,9 @@ namespace Quarvex {
 
 namespace {
 
+// From this many faces the per-vertex face lists are made on all cores.
+constexpr int kParallelVertFacesMin = 1 << 13;
+
 // Copies the face's mirror bits of side s (visible, selected) into edge flags.
 int32_t edgeFlagsFromFace(const QVFace& f, int s) {
   int32_t flags = 0;
@@ -519,7 +522,7 @@ void QVMesh::buildVertFaces(bool force) {
   const int nv = getNumVerts();
   vertFaces.resize(std::size_t(nv));
   const int nf = getNumFaces();
-  if (nf < kSortedEdgeBuildFaces || parallelSectionActive.load(std::memory_order_relaxed)) {
+  if (nf < kParallelVertFacesMin || parallelSectionActive.load(std::memory_order_relaxed)) {
     parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) {
         // Emptied in place, keeping the room of an earlier build.

@@ -33,7 +33,9 @@ void MakeRoom(std::vector<T>& v, int n, bool keep) {
   const std::size_t bytes = std::size_t(Clamp0(n)) * sizeof(T);
   if (std::size_t(Clamp0(n)) <= v.capacity() || bytes < kMin) return;
   if (!keep) std::vector<T>().swap(v);
-  v.reserve(std::size_t(n));
+  // Kept arrays grow geometrically, as the vector itself would: meshes built
+  // a face at a time would otherwise copy and map the whole array each time.
+  v.reserve(std::max(std::size_t(n), v.capacity() + v.capacity() / 2));
   unsigned char* room = reinterpret_cast<unsigned char*>(v.data() + v.size());
   const std::size_t roomBytes = (v.capacity() - v.size()) * sizeof(T);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (roomBytes + kPage - 1) / kPage, 64),

@@ -64,6 +64,26 @@ TEST(Mesh, SizingKeepsSelectionsChannelsAndNormalsInStep) {
   EXPECT_FALSE(m.FaceSel()[2]);
 }
 
+// Building a large mesh a few vertices and faces at a time must not copy
+// the whole array at every step (that made such builds quadratic).
+TEST(Mesh, GrowingAVertexAtATimeKeepsFewAllocations) {
+  Mesh m;
+  const Point3* lastVerts = nullptr;
+  const Face* lastFaces = nullptr;
+  int vertMoves = 0, faceMoves = 0;
+  for (int i = 1; i <= 300000; ++i) {
+    m.setNumVerts(i, true);
+    m.setNumFaces(i, true);
+    m.verts[i - 1] = Point3(static_cast<float>(i), 0.0f, 0.0f);
+    if (m.verts.data() != lastVerts) ++vertMoves, lastVerts = m.verts.data();
+    if (m.faces.data() != lastFaces) ++faceMoves, lastFaces = m.faces.data();
+  }
+  EXPECT_LT(vertMoves, 64);
+  EXPECT_LT(faceMoves, 64);
+  EXPECT_EQ(m.verts[0], Point3(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(m.verts[299999], Point3(300000.0f, 0.0f, 0.0f));
+}
+
 TEST(Mesh, MapChannels) {
   Mesh m = qvtest::MakeHostUnitCube();
   EXPECT_EQ(m.getNumMaps(), 0);

@@ -28,5 +28,6 @@ bool IsInterior(const PixelHsv& c, const ClassifyOptions& o);
 // both faces of every pixel their material. Disabled, or without colours,
 // faces 0 and 1 are the exterior. Polls progress after every 256 pixels;
 // gives false (with progress.cancelled) when Esc stopped it, the sets and
-// materials then holding the pixels up to that poll.
+// materials then holding the pixels up to that poll. Uses TBB's workers,
+// with the same result on one worker as on many.
 bool ClassifyPixels(PixelGrid& grid, const ClassifyOptions& o, BuildProgress& progress);

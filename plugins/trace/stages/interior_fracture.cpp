@@ -176,12 +176,22 @@ int FractureInterior(Mesh& mesh, const BitArray& interior, std::vector<std::vect
     std::size_t k = rowSeeds[static_cast<std::size_t>(i)];
     cells.ForEachFree(i, W, [&](std::uint32_t cell) { seeds[k++] = cell; });
   });
-  // Room for the clones is made on a worker while the regions grow, which
-  // never read the mesh: moving the vertex array to a larger block costs its
-  // pages. Each grouped face brings at most three clones.
+  // Room for the clones is made while the regions grow, which never read
+  // the mesh: the vertices move to a larger block on a worker, since filling
+  // new pages costs about what the growth does. The block is taken here, on
+  // the caller's thread, so that the allocator keeps it with the mesh's.
+  // The room is an estimate, a region's border growing with the square root
+  // of its size (about 3 clones per pixel at size 1); too little only costs
+  // a second move.
+  const double clonesPerSeed = 4.0 / std::sqrt(static_cast<double>(std::max(size, 1)));
+  std::vector<Point3> roomy;
+  roomy.reserve(mesh.verts.size() + static_cast<std::size_t>(clonesPerSeed * static_cast<double>(seeds.size())));
   tbb::task_group background;
-  const std::size_t room = mesh.verts.size() + 6 * seeds.size();
-  background.run([&mesh, room] { mesh.verts.reserve(room); });
+  background.run([&] {
+    roomy.insert(roomy.end(), mesh.verts.begin(), mesh.verts.end());
+    mesh.verts.swap(roomy);
+    std::vector<Point3>().swap(roomy);
+  });
   // Seeded from the parameter, so that a rebuild, a render and a reloaded
   // scene give the same fragments.
   std::mt19937 shuffle(seed);

@@ -10,8 +10,10 @@
 // in percent, seed. One crt_rand draw per region when variation >= 1 (the
 // caller seeds it); none without interior pixels or without variation.
 // Outputs: every interior pixel's region (0, 1, ... in creation order), -1
-// for the others; the mesh with one element per region. On Esc nothing is
-// detached and progress.cancelled is set.
+// for the others; the mesh with one element per region. Esc is polled after
+// every growth layer and every 256 seeds; on Esc nothing is detached and
+// progress.cancelled is set. Uses TBB's workers, with the same result on
+// one worker as on many.
 #include <cstdint>
 #include <vector>
 

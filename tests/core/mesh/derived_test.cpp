@@ -142,6 +142,28 @@ TEST(DerivedParts, BuildPolygonsClearsElementsAndForcedElementsRebuild) {
   EXPECT_EQ(m.elements.size(), 2u);
 }
 
+// The lists made on all cores are those of the loop in face order: each
+// vertex's (face, corner) pairs in face order, none for a deleted face, on a
+// mesh large enough for the parallel build, with faces given twice and
+// lists of an earlier build to be emptied.
+TEST(DerivedParts, VertexFaceListsOnAllCoresMatchTheLoopInFaceOrder) {
+  QVMesh m = qvtest::makeUVSphere(128, 64);
+  ASSERT_GE(m.getNumFaces(), 1 << 13);
+  const int nf = m.getNumFaces();
+  for (int f = 0; f < nf; f += 97) m.faces.push_back(m.faces[static_cast<std::size_t>(f)]);
+  for (std::size_t f = 0; f < m.faces.size(); f += 13) m.faces[f].flags |= kFaceDeleted;
+  m.buildVertFaces(true);
+  std::swap(m.faces[5], m.faces[6]);  // the earlier lists go stale
+  QVMesh serial = m;
+  m.buildVertFaces(true);
+  {
+    qvtest::SerialLoops loops;
+    serial.buildVertFaces(true);
+  }
+  EXPECT_EQ(m.vertFaces, serial.vertFaces);
+  EXPECT_TRUE(m.flags & kMeshVertFaces);
+}
+
 TEST(DerivedParts, DeletedFaceKeepsNoEdgesNoVertexEntriesButAPolygon) {
   QVMesh m = qvtest::makeUnitCube();
   m.buildEdges(true, false);
