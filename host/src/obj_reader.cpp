@@ -357,15 +357,6 @@ bool PreNumbers(const char* p, const char* end, std::size_t min, std::size_t max
 }
 
 // The corners of an f line, into the slice's part.
-// An index that may count back (a minus sign first).
-[[gnu::always_inline]] inline bool PreSignedIndex(const char*& p, const char* end, long long& out) {
-  const bool minus = p < end && *p == '-';
-  if (minus) ++p;
-  if (!PreIndex(p, end, out)) return false;
-  if (minus) out = -out;
-  return true;
-}
-
 // The corners of an f line, into the slice's part.
 bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Corner>& polygon,
                 std::vector<Part::Back>& backs) {
@@ -373,30 +364,36 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
                               static_cast<long long>(part.normals.size())};
   long long ahead[3] = {slice.ahead[0], slice.ahead[1], slice.ahead[2]};
-  long long back[3] = {slice.back[0], slice.back[1], slice.back[2]};
   polygon.clear();
-  backs.clear();
   bool anyT = false, anyN = false;
+  // An index, or one counting back (a minus sign first).
+  const auto index = [&p, end](long long& k) {
+    if (p == end || *p != '-') return PreIndex(p, end, k);
+    ++p;
+    if (!PreIndex(p, end, k)) return false;
+    k = -k;
+    return true;
+  };
   for (p = SkipBlanks(p, end); p < end && *p != '#'; p = SkipBlanks(p, end)) {
     long long v = 0, t = 0, n = 0;
-    if (!PreSignedIndex(p, end, v)) return false;
+    if (!index(v)) return false;
     if (p < end && *p == '/') {
       ++p;
-      if (p < end && *p != '/' && !IsBlank(*p) && !PreSignedIndex(p, end, t)) return false;
+      if (p < end && *p != '/' && !IsBlank(*p) && !index(t)) return false;
       if (p < end && *p == '/') {
         ++p;
-        if (!PreSignedIndex(p, end, n)) return false;
+        if (!index(n)) return false;
       }
     }
     if (p < end && !IsBlank(*p)) return false;
     // 0-based, noting how far past what the slice holds it reaches; one
-    // counting back is noted to be resolved where the slice is placed.
+    // counting back is noted, to be resolved where the slice is placed.
     bool fits = true;
     const auto id = [&](long long k, int kind) {
       if (k == 0) return kNoIndex;
-      if (k < 0) {
+      if (k < 0) [[unlikely]] {
         const long long relative = known[kind] + k;
-        back[kind] = std::min(back[kind], relative);
+        slice.back[kind] = std::min(slice.back[kind], relative);
         backs.push_back({relative, static_cast<std::uint32_t>(3 * polygon.size() + static_cast<std::size_t>(kind)),
                          static_cast<std::uint8_t>(kind), false});
         return DWORD{0};
@@ -412,22 +409,22 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
     polygon.push_back(c);
   }
   if (polygon.size() < 3) return false;
-  for (int kind = 0; kind < 3; ++kind) {
-    slice.ahead[kind] = ahead[kind];
-    slice.back[kind] = back[kind];
-  }
+  for (int kind = 0; kind < 3; ++kind) slice.ahead[kind] = ahead[kind];
   slice.anyT = slice.anyT || anyT;
   slice.anyN = slice.anyN || anyN;
-  // Where each index counting back went: a corner of the triangle just
-  // added, or of the polygon's corners.
   const std::size_t face = part.tris.size(), corner = part.corners.size();
   part.AddPolygon(polygon, anyT, anyN);
+  if (backs.empty()) [[likely]]
+    return true;
+  // Where each index counting back went: a corner of the triangle just
+  // added, or of the polygon's corners.
   for (Part::Back b : backs) {
     const std::size_t c = b.at / 3;
     b.polygon = polygon.size() > 3;
     b.at = static_cast<std::uint32_t>(b.polygon ? corner + c : 3 * face + c);
     part.backs.push_back(b);
   }
+  backs.clear();
   return true;
 }
 

@@ -479,6 +479,7 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       body + "f 1 0 2\n",
       body + "f 1 2 4294967298\n",
       body + "f " + std::string(90, '8') + " 2 3\n",
+      body + "f -3 -2 0-1\n",
       body + "s maybe\n" + body,
       body + "f 1 2\n" + body,
       body + "v nan 0 0\n",
