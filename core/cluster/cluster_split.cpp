@@ -62,9 +62,10 @@ std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, Cluste
 
   Sides sides{boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0))),
               boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0)))};
-  // The sides are found on all workers (two ray casts per element), then noted.
+  // The sides are found on all workers, an element at a time (up to two ray
+  // casts each, and a cluster may have only a few dozen elements), then noted.
   std::vector<signed char> sideOf(elements.size(), 0);
-  parallelFor(0, static_cast<int>(elements.size()), kGrainModerate, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(elements.size()), kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const ShatterElement* e = elements[static_cast<std::size_t>(i)];
       const auto id = static_cast<std::size_t>(e->getId());

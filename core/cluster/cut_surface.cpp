@@ -93,16 +93,20 @@ void CutSurface::layOut(float w, float h, float k, const ClusterNoise* noise) {
   mesh.setNumVerts((nx + 1) * (ny + 1), true);
   mesh.setNumFaces(2 * nx * ny, true);
   const Point3 origin(-width / 2.0f, -height / 2.0f, 0.0f);
-  for (int i = 0; i <= ny; ++i)
-    for (int j = 0; j <= nx; ++j) {
+  // Each vertex is placed (and its noise sampled) on its own, so on all workers.
+  parallelFor(0, (nx + 1) * (ny + 1), noise ? kGrainModerate : kGrainCheap, [&](const QVRange& range) {
+    for (int q = range.begin(); q < range.end(); ++q) {
+      const int i = q / (nx + 1), j = q % (nx + 1);
       const Point3 p = origin + Point3(static_cast<float>(j) * cell, static_cast<float>(i) * cell, 0.0f);
-      mesh.setVert(j + i * (nx + 1), noise ? noise->displace(p) : p);
+      mesh.setVert(q, noise ? noise->displace(p) : p);
     }
-  for (int r = 0; r < ny; ++r)
-    for (int c = 0; c < nx; ++c) {
+  });
+  parallelFor(0, nx * ny, kGrainCheap, [&](const QVRange& range) {
+    for (int q = range.begin(); q < range.end(); ++q) {
+      const int r = q / nx, c = q % nx;
       const int q0 = r * (nx + 1) + c, q1 = q0 + nx + 1, q2 = q0 + nx + 2, q3 = q0 + 1;
-      QVFace* a = mesh.getFace(2 * (c + r * nx));
-      QVFace* b = mesh.getFace(2 * (c + r * nx) + 1);
+      QVFace* a = mesh.getFace(2 * q);
+      QVFace* b = mesh.getFace(2 * q + 1);
       // The cell diagonals alternate like a chequerboard.
       if ((r + c) % 2 == 0) {
         a->v = {q0, q1, q2};
@@ -112,6 +116,7 @@ void CutSurface::layOut(float w, float h, float k, const ClusterNoise* noise) {
         b->v = {q3, q1, q2};
       }
     }
+  });
   mesh.flags |= kMeshFaces;
 }
 

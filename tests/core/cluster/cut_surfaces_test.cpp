@@ -6,6 +6,7 @@
 #include "cluster/cluster_noise.h"
 #include "cluster/cut_surface.h"
 #include "cluster_fixture.h"
+#include "support/serial_parallel.h"
 
 using namespace Quarvex;
 using namespace Quarvex::Shatter;
@@ -97,6 +98,20 @@ TEST(ClusterNoise, SettingsAndDisplacement) {
   ASSERT_EQ(noisy.mesh.getNumVerts(), flat.mesh.getNumVerts());
   for (int i = 0; i < flat.mesh.getNumVerts(); ++i) EXPECT_EQ(noisy.mesh.verts[i].pos, flat.mesh.verts[i].pos);
   for (int i = 0; i < flat.mesh.getNumFaces(); ++i) EXPECT_EQ(noisy.mesh.faces[i].v, flat.mesh.faces[i].v);
+}
+
+// Large enough that the grid is laid out on all workers.
+TEST(CutSurface, NoisyGridIsTheSameOnOneThreadAndOnAll) {
+  const ClusterNoise noise(515, 40.0f, Point3(1, 2, 3), true, 0.5f, 6);
+  CutSurface one(1, 1, 1), all(1, 1, 1);
+  {
+    qvtest::SerialLoops serial;
+    one.buildNoisy(600, 400, 2, noise, Point3(0, 0, 1));
+  }
+  all.buildNoisy(600, 400, 2, noise, Point3(0, 0, 1));
+  ASSERT_EQ(all.mesh.getNumVerts(), 301 * 201);
+  EXPECT_TRUE(qvtest::sameMesh(one.mesh, all.mesh, true));
+  EXPECT_NE(all.mesh.verts[1000].pos.z, 0.0f);
 }
 
 TEST(CutSurface, PlacingMovesTurnsAndClips) {
