@@ -78,7 +78,8 @@ CutSurface halvingSurface(const Cluster& k, const ByHalfParams& p, int pass, boo
   noise.amplitude = Point3(0.0f, 0.0f, L * p.strength);
   noise.w = static_cast<float>((p.seed + pass) & 511);
 
-  CutSurface surface(1.1f * ls.x, 1.1f * ls.y, 5.0f);
+  // A one-cell grid, laid out again at full size with the noise.
+  CutSurface surface(0.0f, 0.0f, 5.0f);
   surface.buildNoisy(1.1f * ls.x, 1.1f * ls.y, 5.0f, noise, M.transformPoint(Point3(0.0f, 0.0f, 1.0f)).Normalize());
   Point3 centre = (local.min() + local.max()) * 0.5f;
   if (noise.amplitude.z > 0.0f && !surface.mesh.verts.empty()) {
