@@ -6,6 +6,7 @@
 #include <list>
 
 #include <string>
+#include <utility>
 
 #include "QVExceptions.h"
 #include "QVParamIds.h"
@@ -365,16 +366,52 @@ void FragmentStage::fileFacesByElement() {
   });
   // Faces bucketed by element in face order, then each element files its own
   // bucket: its face list comes out as a serial pass over the faces makes it.
-  std::vector<int> first(static_cast<std::size_t>(ne) + 1, 0);
-  for (int e : owner)
-    if (e >= 0) ++first[static_cast<std::size_t>(e) + 1];
+  // The bucketing is a counting sort over blocks of faces: each block counts
+  // and later places its own faces, so the faces of an element stay in face
+  // order across blocks. The count table stays within a few million entries.
+  const std::size_t nes = static_cast<std::size_t>(ne);
+  const int blocks = std::clamp(static_cast<int>((std::size_t{1} << 22) / (nes + 1)), 1, std::min(64, std::max(nf, 1)));
+  const int blockSize = (nf + blocks - 1) / blocks;
+  auto blockRange = [&](int b) { return std::pair<int, int>(b * blockSize, std::min(nf, (b + 1) * blockSize)); };
+  std::vector<int> slot(static_cast<std::size_t>(blocks) * nes, 0);
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int* count = slot.data() + static_cast<std::size_t>(b) * nes;
+      const auto [f0, f1] = blockRange(b);
+      for (int f = f0; f < f1; ++f)
+        if (const int e = owner[static_cast<std::size_t>(f)]; e >= 0) ++count[e];
+    }
+  });
+  std::vector<int> first(nes + 1, 0);
+  parallelFor(0, ne, kGrainCheap, [&](const QVRange& r) {
+    for (int e = r.begin(); e < r.end(); ++e) {
+      int sum = 0;
+      for (int b = 0; b < blocks; ++b) sum += slot[static_cast<std::size_t>(b) * nes + static_cast<std::size_t>(e)];
+      first[static_cast<std::size_t>(e) + 1] = sum;
+    }
+  });
   for (int e = 0; e < ne; ++e) first[static_cast<std::size_t>(e) + 1] += first[static_cast<std::size_t>(e)];
+  // Each block's count becomes the place of its first face of that element.
+  parallelFor(0, ne, kGrainCheap, [&](const QVRange& r) {
+    for (int e = r.begin(); e < r.end(); ++e) {
+      int at = first[static_cast<std::size_t>(e)];
+      for (int b = 0; b < blocks; ++b) {
+        int& c = slot[static_cast<std::size_t>(b) * nes + static_cast<std::size_t>(e)];
+        const int n = c;
+        c = at;
+        at += n;
+      }
+    }
+  });
   std::vector<int> byElement(static_cast<std::size_t>(first.back()));
-  std::vector<int> fill(first.begin(), first.end() - 1);
-  for (int f = 0; f < nf; ++f) {
-    const int e = owner[static_cast<std::size_t>(f)];
-    if (e >= 0) byElement[static_cast<std::size_t>(fill[static_cast<std::size_t>(e)]++)] = f;
-  }
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int* fill = slot.data() + static_cast<std::size_t>(b) * nes;
+      const auto [f0, f1] = blockRange(b);
+      for (int f = f0; f < f1; ++f)
+        if (const int e = owner[static_cast<std::size_t>(f)]; e >= 0) byElement[static_cast<std::size_t>(fill[e]++)] = f;
+    }
+  });
   parallelFor(0, ne, kGrainElement, [&](const QVRange& r) {
     for (int e = r.begin(); e < r.end(); ++e) {
       ShatterElement* el = lattice.getElement(e);
