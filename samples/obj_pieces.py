@@ -7,6 +7,7 @@ class Piece:
     def __init__(self, points):
         self.points = points      # the file's vertices, shared by all pieces
         self.faces = []           # triangles, as indices into points
+        self.materials = []       # each triangle's usemtl name (None before any)
 
     def corners(self):
         return sorted({i for face in self.faces for i in face})
@@ -49,7 +50,7 @@ def read(path):
     """The pieces of the file in the order their groups first appear; faces
     before the first group form one piece, and a group named again goes on
     with the piece of that name (a writer may interleave groups)."""
-    points, pieces, named = [], [], {}
+    points, pieces, named, material = [], [], {}, None
     with open(path) as f:
         for line in f:
             word = line.split()
@@ -57,6 +58,8 @@ def read(path):
                 continue
             if word[0] == "v":
                 points.append(tuple(float(c) for c in word[1:4]))
+            elif word[0] == "usemtl":
+                material = " ".join(word[1:])
             elif word[0] == "g":
                 name = " ".join(word[1:])
                 if name not in named:
@@ -72,6 +75,7 @@ def read(path):
                 corner = [c - 1 if c > 0 else len(points) + c for c in corner]
                 for k in range(1, len(corner) - 1):
                     pieces[-1].faces.append((corner[0], corner[k], corner[k + 1]))
+                    pieces[-1].materials.append(material)
     seen, ordered = set(), []
     for p in pieces:
         if p.faces and id(p) not in seen:

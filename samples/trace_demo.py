@@ -13,6 +13,7 @@ import os
 import shutil
 import sys
 
+import obj_pieces
 import qvhost
 
 source = sys.argv[1] if len(sys.argv) > 1 else "samples/trace_logo.png"
@@ -48,25 +49,6 @@ print("traced %s: %d elements, %d faces; shape %s of %d splines, %d knots" %
       (source, counts["elements"], counts["faces"], shape.name, len(splines), sum(len(s["knots"]) for s in splines)))
 
 
-def read_obj(path):
-    """The triangles of an OBJ file with their material ids."""
-    verts, faces, mat = [], [], 0
-    with open(path) as f:
-        for line in f:
-            word = line.split()
-            if not word:
-                continue
-            if word[0] == "v":
-                verts.append(tuple(float(c) for c in word[1:4]))
-            elif word[0] == "usemtl":
-                mat = int(word[1])
-            elif word[0] == "f":
-                corners = [verts[int(c.split("/")[0]) - 1] for c in word[1:]]
-                for k in range(1, len(corners) - 1):
-                    faces.append((mat, corners[0], corners[k], corners[k + 1]))
-    return faces
-
-
 def front_area(faces, mats):
     total = 0.0
     for mat, a, b, c in faces:
@@ -75,7 +57,8 @@ def front_area(faces, mats):
     return total
 
 
-faces = read_obj(target)
+# Each triangle of the result with its material id and corner positions.
+faces = [(int(m), *(p.points[i] for i in f)) for p in obj_pieces.read(target) for m, f in zip(p.materials, p.faces)]
 image = front_area(faces, {0, 3})
 band = front_area(faces, {6})
 used = sorted({f[0] + 1 for f in faces})
