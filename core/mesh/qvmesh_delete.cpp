@@ -22,6 +22,21 @@ constexpr int32_t kFaceIndexedParts = kMeshEdges | kMeshPolygons | kMeshElements
 constexpr int32_t kVertIndexedParts = kMeshVertIndex | kMeshEdges | kMeshBox | kMeshVertFaces | kMeshTriIndex;
 
 // Drops map face i wherever keep[i] is false, keeping the order of the rest.
+// Whether a corner of a live face is one the test picks, on all workers.
+template <class Faces, class Test>
+bool anyLiveCorner(const Faces& faces, const Test& picked) {
+  std::atomic<bool> found{false};
+  parallelFor(0, static_cast<int>(faces.size()), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end() && !found.load(std::memory_order_relaxed); ++i) {
+      const QVFace& f = faces[i];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k)
+        if (picked(f.v[k])) found.store(true, std::memory_order_relaxed);
+    }
+  });
+  return found;
+}
+
 template <class Map>
 void compactMapFaces(Map& map, const std::vector<char>& keep) {
   std::vector<QVTriple>& mf = map.getFaces();
@@ -228,16 +243,7 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
 
   // Refuse before touching anything when a live face still uses a vertex of
   // the set: its corner would have nowhere to go.
-  std::atomic<bool> inUse{false};
-  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end() && !inUse.load(std::memory_order_relaxed); ++i) {
-      const QVFace& f = faces[i];
-      if (f.isDeleted()) continue;
-      for (int k = 0; k < 3; ++k)
-        if (f.v[k] >= first && removed(f.v[k])) inUse.store(true, std::memory_order_relaxed);
-    }
-  });
-  if (inUse) throw std::invalid_argument("QVMesh::deleteVerts: a face still uses a vertex to be deleted");
+  if (anyLiveCorner(faces, [&](int v) { return v >= first && removed(v); })) throw std::invalid_argument("QVMesh::deleteVerts: a face still uses a vertex to be deleted");
 
   // Set bits below each block of the set, so a chunk finds the count below
   // its start with one lookup and a partial block, then keeps counting.
@@ -282,17 +288,7 @@ void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {
 
 bool QVMesh::purgeDeleted() {
   const int nv = getNumVerts();
-  std::atomic<bool> usesDead{false};
-  parallelFor(0, getNumFaces(), kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end() && !usesDead.load(std::memory_order_relaxed); ++i) {
-      const QVFace& f = faces[i];
-      if (f.isDeleted()) continue;
-      for (int k = 0; k < 3; ++k)
-        if (f.v[k] >= 0 && f.v[k] < nv && (verts[f.v[k]].flags & kVertDeleted))
-          usesDead.store(true, std::memory_order_relaxed);
-    }
-  });
-  if (usesDead) throw std::invalid_argument("QVMesh::purgeDeleted: a live face uses a deleted vertex");
+  if (anyLiveCorner(faces, [&](int v) { return v >= 0 && v < nv && (verts[v].flags & kVertDeleted); })) throw std::invalid_argument("QVMesh::purgeDeleted: a live face uses a deleted vertex");
   // Each live vertex's new index is the number of live vertices before it.
   const auto live = [&](int v) { return (verts[std::size_t(v)].flags & kVertDeleted) == 0; };
   const std::vector<int> start = keptBeforeBlocks(nv, live);
