@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <string_view>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/obj_io.h"
@@ -443,6 +445,17 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   EXPECT_TRUE(fromFile.mesh.faces == back.mesh.faces);
   EXPECT_EQ(fromFile.faceGroups, back.faceGroups);
   EXPECT_EQ(fromFile.groupNames, back.groupNames);
+
+  // From a pipe, which can only be read in turn, it is the same scene too.
+  const std::string fifo = TempPath("large.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const host::ObjScene fromPipe = host::ReadObj(fifo);
+  writer.join();
+  std::filesystem::remove(fifo);
+  EXPECT_TRUE(fromPipe.mesh.verts == back.mesh.verts);
+  EXPECT_TRUE(fromPipe.mesh.faces == back.mesh.faces);
+  EXPECT_EQ(fromPipe.faceGroups, back.faceGroups);
 }
 
 // Reading in slices on all cores gives what reading line by line gives, the
@@ -515,6 +528,13 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       tri + "f 1/1 2/1 3/40000\n" + body,
       tri,
       body + "f 1 2 3",
+      // Lines longer than many slices: read past a slice's end up to their
+      // line break, the text's end or a byte that is no text.
+      body + "# " + std::string(3000, 'x') + "\n" + body,
+      body + "v 1 2" + std::string(2000, ' ') + "3\n" + body,
+      body + "# " + std::string(2000, 'y') + std::string("\x01", 1) + std::string(2000, 'z') + "\n" + body,
+      body + "g " + std::string(3000, 'n'),
+      "\xff\xfe" + body,
   };
   for (const std::string& text : texts) {
     const std::string serial = qvtest::ObjReading(text, 0);
