@@ -1,14 +1,19 @@
-// The OBJ reader: one pass over the text, block by block. Files come from
+// The OBJ reader: one pass over the text, in chunks. Files come from
 // anywhere, so every number and index is checked and a refusal names the
-// line; the text itself is never held whole. A block of whole lines is cut
-// into slices, each read on its own core into a part of the mesh of its
-// own (positions, triangles, ...). The slices are then taken in file
-// order: a slice of plain lines whose indices all name what is known by
-// then is kept as it was read, every other one is read again line by line,
-// so the result and every refusal are those of reading line by line. At
-// the end the parts are copied into the mesh's arrays on all cores and
-// polygons are cut into triangles.
+// line; the text itself is never held whole. Each chunk is read from the
+// file and parsed on a core of its own into a part of the mesh of its own
+// (positions, triangles, ...) while the chunks before it are taken in, in
+// file order: a chunk of plain lines whose indices all name what is known
+// by then is kept as it was read, every other one is read again line by
+// line, so the result and every refusal are those of reading line by
+// line. At the end the parts are copied into the mesh's arrays on all
+// cores and polygons are cut into triangles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -18,8 +23,8 @@
 #include <cstring>
 #include <span>
 #include <filesystem>
-#include <fstream>
-#include <future>
+#include <mutex>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -32,6 +37,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
 #include "host/obj_io.h"
@@ -428,9 +434,9 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return true;
 }
 
-// Reads the whole lines (each ending in a line break) from byte `from` to
-// byte `to` of the block; stops at the first line the slice cannot read
-// as plain.
+// Reads the whole lines from byte `from` to byte `to` of the block (each
+// ending in a line break but maybe the text's last); stops at the first
+// line the slice cannot read as plain.
 void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
   if (!AllText(block.substr(from, to - from))) {
     slice.plain = false;
@@ -442,7 +448,9 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
   const char* const base = block.data();
   while (from < to) {
     const char* const begin = base + from;
-    const char* const end = static_cast<const char*>(std::memchr(begin, '\n', to - from));
+    const char* const found = static_cast<const char*>(std::memchr(begin, '\n', to - from));
+    // The text's last line may end without a line break.
+    const char* const end = found ? found : base + to;
     from = static_cast<std::size_t>(end - base) + 1;
     const std::size_t line = slice.lines++;
     const char* const p = SkipBlanks(begin, end);
@@ -499,48 +507,192 @@ void PlaceTriangles(Mesh& mesh, std::size_t first, std::span<const Corner> corne
   }
 }
 
-class ObjParser {
+// Room for bytes read, not cleared before use.
+struct Buffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t room = 0;
+  char* Room(std::size_t n) {
+    if (n > room) {
+      bytes.reset();
+      bytes.reset(new char[n]);
+      room = n;
+    }
+    return bytes.get();
+  }
+};
+
+// Where the text comes from: any stretch of it, from any thread.
+class Source {
  public:
-  // By default a block is cut into a few slices per core, of kMinSliceBytes
-  // to kSliceBytes each.
-  ObjParser() : sliceBytes_(kSliceBytes), slicedFrom_(2 * kMinSliceBytes), perCore_(true) {}
-  // Bytes of whole lines read per slice on one core, and the least a block
-  // of whole lines must hold to be read in slices; a slice size of 0 reads
-  // line by line.
-  ObjParser(std::size_t sliceBytes, std::size_t slicedFrom) : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
+  virtual ~Source() = default;
+  virtual std::size_t Size() const = 0;
+  // Bytes [at, at + n), fewer at the end; copied into buffer where they must be.
+  virtual std::string_view Bytes(std::size_t at, std::size_t n, Buffer& buffer) const = 0;
+};
 
-  static constexpr std::size_t kSliceBytes = std::size_t{1} << 19;
-  static constexpr std::size_t kMinSliceBytes = std::size_t{1} << 16;
-  // The most the text is fed at once: line offsets within it fit 32 bits.
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 24;
+class TextSource final : public Source {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  std::size_t Size() const override { return text_.size(); }
+  std::string_view Bytes(std::size_t at, std::size_t n, Buffer&) const override { return text_.substr(at, n); }
 
-  // Takes the next bytes of the text; lines may span calls.
-  void Feed(std::string_view bytes) {
-    if (lineNo_ == 0 && pending_.empty()) bytes = SkipByteOrderMark(bytes);
-    if (!pending_.empty()) {
-      const auto end = bytes.find('\n');
-      if (end == std::string_view::npos) {
-        Pend(bytes);
-        return;
-      }
-      pending_.append(bytes.substr(0, end));
-      Line(pending_);
-      pending_.clear();
-      bytes.remove_prefix(end + 1);
+ private:
+  std::string_view text_;
+};
+
+// A file read at any offset, so that each stretch is read on the core that
+// parses it.
+class FileSource final : public Source {
+ public:
+  FileSource(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  std::size_t Size() const override { return size_; }
+  std::string_view Bytes(std::size_t at, std::size_t n, Buffer& buffer) const override {
+    n = std::min(n, size_ - std::min(at, size_));
+    char* const into = buffer.Room(n);
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = ::pread(fd_, into + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      // A file cut short while it is read cannot be read either.
+      if (r <= 0) throw ObjError("the file cannot be read");
+      got += static_cast<std::size_t>(r);
     }
-    const auto last = bytes.rfind('\n');
-    if (last != std::string_view::npos) {
-      Lines(bytes.substr(0, last + 1));
-      bytes.remove_prefix(last + 1);
-    }
-    if (!bytes.empty()) Pend(bytes);
+    return {into, n};
   }
 
-  ObjScene Finish() {
-    if (!pending_.empty()) {
-      Line(pending_);
-      pending_.clear();
+ private:
+  const int fd_;
+  const std::size_t size_;
+};
+
+// The lines that start within bytes [at, end) of the text, read and parsed
+// on one core.
+struct Chunk {
+  std::size_t at = 0, end = 0;
+  Buffer buffer;
+  // What was read, from byte `base` of the text on, and the lines within it.
+  std::string_view text;
+  std::size_t base = 0, from = 0, to = 0;
+  // No line starts within [at, end).
+  bool none = false;
+  PreSlice slice;
+  std::exception_ptr error;
+};
+
+// What a byte of the text gave in the chunks taken last: positions,
+// texture vertices, normals, faces, and faces with texture or normal ids.
+// A chunk's part takes a little more room than that up front, so that its
+// arrays seldom grow (each growth maps fresh pages and copies).
+struct Density {
+  std::atomic<float> of[6] = {};
+
+  void Note(const Part& part, std::size_t bytes) {
+    const std::size_t counts[6] = {part.positions.size(), part.texVerts.size(), part.normals.size(),
+                                   part.tris.size(),      part.uv.size(),       part.nrm.size()};
+    for (int k = 0; k < 6; ++k)
+      of[k].store(static_cast<float>(static_cast<double>(counts[k]) / static_cast<double>(bytes)), std::memory_order_relaxed);
+  }
+  void Reserve(Part& part, std::size_t bytes) const {
+    const auto room = [&](int k) {
+      const float d = of[k].load(std::memory_order_relaxed);
+      return d == 0.0f ? 0 : static_cast<std::size_t>(d * 1.125 * static_cast<double>(bytes)) + 16;
+    };
+    part.positions.reserve(room(0));
+    part.texVerts.reserve(room(1));
+    part.normals.reserve(room(2));
+    part.tris.reserve(room(3));
+    part.uv.reserve(room(4));
+    part.nrm.reserve(room(5));
+  }
+};
+
+bool IsUtf16(std::string_view text) {
+  return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
+}
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// Reads a chunk's lines: from the first line that starts within it (at
+// the run's first byte, or after a line break) to the end of the last one,
+// which may run past the chunk's end. That one is read further in growing
+// steps until its line break, the text's end or a byte that is no text,
+// which ends the reading there: the line is refused before its end is
+// needed.
+void Prepare(const Source& source, std::size_t runFrom, std::size_t margin, const Density& density, Chunk& c) {
+  // Offsets within the text cut into 32 bits; a longer run is read line by line.
+  constexpr std::size_t kMostParsed = std::size_t{1} << 28;
+  const std::size_t lo = c.at == runFrom ? c.at : c.at - 1;
+  for (;;) {
+    c.base = lo;
+    c.text = source.Bytes(lo, c.end + margin - lo, c.buffer);
+    const std::string_view text = c.text;
+    if (c.at == runFrom) {
+      c.from = 0;
+    } else {
+      const std::size_t b = text.substr(0, c.end - 1 - lo).find('\n');
+      if (b == std::string_view::npos) {
+        c.none = true;
+        return;
+      }
+      c.from = b + 1;
     }
+    const std::size_t last = c.end - 1 - lo;
+    const std::size_t e = text.find('\n', last);
+    if (e != std::string_view::npos) {
+      c.to = e + 1;
+      break;
+    }
+    c.to = text.size();
+    if (lo + text.size() >= source.Size()) break;
+    const std::size_t lineStart = last == 0 ? 0 : text.substr(0, last).rfind('\n') + 1;
+    if (!AllText(text.substr(std::max(lineStart, c.from)))) break;
+    margin = 2 * margin + (text.size() - (c.end - lo));
+  }
+  if (c.at == 0) {
+    if (IsUtf16(c.text)) {
+      c.slice.plain = false;
+      return;
+    }
+    if (c.text.substr(c.from, c.to - c.from).starts_with(kByteOrderMark)) c.from += kByteOrderMark.size();
+  }
+  if (c.to - c.from > kMostParsed) {
+    c.slice.plain = false;
+    return;
+  }
+  density.Reserve(c.slice.part, c.to - c.from);
+  PreRead(c.text, c.from, c.to, c.slice);
+}
+
+class ObjParser {
+ public:
+  // A chunk's bytes at most, the bytes read with it for its last line, and
+  // the first run: small chunks, so that a file that is no text is refused
+  // before much of it is read.
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kMarginBytes = std::size_t{1} << 12;
+  static constexpr std::size_t kFirstRunBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 16;
+
+  // Reads the whole text: its first bytes, then the rest, in chunks.
+  ObjScene Read(const Source& source, std::size_t firstRunBytes, std::size_t firstChunkBytes, std::size_t chunkBytes,
+                std::size_t marginBytes) {
+    const std::size_t size = source.Size();
+    std::size_t at = 0;
+    if (size > 0) at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, marginBytes, firstRunBytes / firstChunkBytes);
+    // A few chunks per core, however small the text.
+    const auto cores = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    if (at < size)
+      Run(source, at, size, std::clamp((size - at) / (4 * cores), firstChunkBytes, chunkBytes), marginBytes, cores + 4);
+    return Finish();
+  }
+
+  // The text read line by line.
+  ObjScene LineByLine(std::string_view text) {
+    OneByOne(SkipByteOrderMark(text));
+    return Finish();
+  }
+
+ private:
+  ObjScene Finish() {
     CheckLateIndex(lateV_, positions_, "vertex");
     CheckLateIndex(lateT_, texVerts_, "texture vertex");
     CheckLateIndex(lateN_, normals_, "normal");
@@ -550,63 +702,74 @@ class ObjParser {
     return Build();
   }
 
- private:
   [[noreturn]] void Fail(const std::string& what) const {
     throw ObjError("line " + std::to_string(lineNo_) + ": " + what);
-  }
-
-  // A line still open is checked as it comes, so a binary file is refused
-  // at its first bad byte, not after gathering its whole "line".
-  void Pend(std::string_view bytes) {
-    const std::size_t from = pending_.size();
-    pending_.append(bytes);
-    ++lineNo_;
-    CheckText(std::string_view(pending_).substr(from));
-    --lineNo_;
   }
 
   void OneByOne(std::string_view text) {
     while (!text.empty()) {
       const auto end = text.find('\n');
       Line(text.substr(0, end));
+      if (end == std::string_view::npos) break;
       text.remove_prefix(end + 1);
     }
   }
 
-  // Whole lines, each ending in a line break.
-  void Lines(std::string_view text) {
-    if (sliceBytes_ == 0 || text.size() < slicedFrom_ || text.size() > kBlockBytes) {
-      OneByOne(text);
-      return;
-    }
-    // Slices of about sliceBytes, each ending at a line break.
-    const std::size_t sliceBytes =
-        perCore_ ? std::clamp(text.size() / (4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())),
-                              kMinSliceBytes, sliceBytes_)
-                 : sliceBytes_;
-    std::vector<std::size_t> cuts{0};
-    while (cuts.back() < text.size()) {
-      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes);
-      const auto end = want == text.size() ? text.size() - 1 : text.find('\n', want - 1);
-      cuts.push_back(end + 1);
-    }
-    const std::size_t n = cuts.size() - 1;
-    // Every slice is read on all cores, then taken in file order: a plain
-    // slice as it was read, any other line by line.
-    std::vector<PreSlice> slices(n);
-    std::atomic<bool> failed{false};
-    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-      try {
-        PreRead(text, cuts[i], cuts[i + 1], slices[i]);
-      } catch (...) {
-        failed = true;
-      }
-    });
-    if (failed) throw std::bad_alloc();
-    for (std::size_t i = 0; i < n; ++i) {
-      Take(text, slices[i], cuts[i], cuts[i + 1]);
-      slices[i] = PreSlice();
-    }
+  // The lines that start within bytes [from, to) of the source, in chunks,
+  // each read and parsed on a core of its own while the ones before it are
+  // taken in, in file order; at most `tokens` chunks are held at once.
+  // Returns where the last line ends.
+  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t chunkBytes, std::size_t margin,
+                  std::size_t tokens) {
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<Chunk*> unused;
+    std::size_t next = from, end = from;
+    tbb::parallel_pipeline(
+        tokens,
+        tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
+                                       [&](tbb::flow_control& flow) -> Chunk* {
+                                         if (next >= to) {
+                                           flow.stop();
+                                           return nullptr;
+                                         }
+                                         Chunk* c = nullptr;
+                                         {
+                                           const std::lock_guard lock(poolMutex);
+                                           if (unused.empty()) {
+                                             chunks.push_back(std::make_unique<Chunk>());
+                                             unused.push_back(chunks.back().get());
+                                           }
+                                           c = unused.back();
+                                           unused.pop_back();
+                                         }
+                                         c->at = next;
+                                         c->end = next = std::min(to, next + chunkBytes);
+                                         return c;
+                                       }) &
+            tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
+                                             [&](Chunk* c) {
+                                               try {
+                                                 Prepare(source, from, margin, density_, *c);
+                                               } catch (...) {
+                                                 c->error = std::current_exception();
+                                               }
+                                               return c;
+                                             }) &
+            tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, [&](Chunk* c) {
+              if (c->error) std::rethrow_exception(c->error);
+              if (!c->none) {
+                if (c->at == 0 && IsUtf16(c->text)) SkipByteOrderMark(c->text);
+                if (c->slice.plain && c->to > c->from) density_.Note(c->slice.part, c->to - c->from);
+                Take(c->text, c->slice, c->from, c->to);
+                end = c->base + c->to;
+              }
+              c->slice = PreSlice();
+              c->none = false;
+              const std::lock_guard lock(poolMutex);
+              unused.push_back(c);
+            }));
+    return end;
   }
 
   // A slice read on one core, in file order: as it was read when it is
@@ -669,11 +832,11 @@ class ObjParser {
   }
 
   std::string_view SkipByteOrderMark(std::string_view bytes) {
-    if (bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
+    if (IsUtf16(bytes)) {
       lineNo_ = 1;
       Fail("the file is UTF-16 text; OBJ files are read as UTF-8 or ASCII");
     }
-    if (bytes.starts_with("\xef\xbb\xbf")) bytes.remove_prefix(3);
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     return bytes;
   }
 
@@ -1070,10 +1233,8 @@ class ObjParser {
     return scene;
   }
 
-  const std::size_t sliceBytes_, slicedFrom_;
-  const bool perCore_ = false;
   std::size_t lineNo_ = 0;
-  std::string pending_;
+  Density density_;
   std::string warnings_;
   // What the file adds, part by part in file order, and how much so far.
   std::vector<Part> parts_;
@@ -1096,80 +1257,44 @@ class ObjParser {
 
 }  // namespace
 
-namespace {
-
-// What ReadObj reads at once: the first block, then every later one.
-constexpr std::size_t kFirstReadBytes = std::size_t{1} << 20;
-constexpr std::size_t kReadBytes = std::size_t{1} << 23;
-static_assert(kReadBytes <= ObjParser::kBlockBytes);
-
-ObjScene ReadText(const std::string& text, ObjParser& parser) {
-  for (std::size_t at = 0; at < text.size(); at += ObjParser::kBlockBytes)
-    parser.Feed(std::string_view(text).substr(at, ObjParser::kBlockBytes));
-  return parser.Finish();
-}
-
-}  // namespace
-
 ObjScene ReadObjText(const std::string& text) {
-  ObjParser parser;
-  return ReadText(text, parser);
+  return ObjParser().Read(TextSource(text), ObjParser::kFirstRunBytes, ObjParser::kFirstChunkBytes, ObjParser::kChunkBytes,
+                          ObjParser::kMarginBytes);
 }
 
 ObjScene ReadObjTextInSlices(const std::string& text, std::size_t sliceBytes) {
-  ObjParser parser(sliceBytes, 0);
-  return ReadText(text, parser);
+  if (sliceBytes == 0) return ObjParser().LineByLine(text);
+  return ObjParser().Read(TextSource(text), 16 * sliceBytes, sliceBytes, sliceBytes, sliceBytes);
 }
 
 ObjScene ReadObj(const std::string& path) {
   const auto fail = [&](const std::string& what) { return ObjError("\"" + path + "\": " + what); };
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw fail("is a folder, not an OBJ file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ObjError("cannot open OBJ file \"" + path + "\"");
-  ObjParser parser;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ObjError("cannot open OBJ file \"" + path + "\"");
+  const struct Closing {
+    int fd;
+    ~Closing() { ::close(fd); }
+  } closing{fd};
   try {
-    // The first block is small, so that a file that is no text is refused
-    // before much of it is held; each later one is read while the one
-    // before it is taken in, and twice its size up to kReadBytes, so that
-    // the reading keeps ahead.
-    std::size_t want = kFirstReadBytes, blockRoom = want, nextRoom = 0;
-    std::unique_ptr<char[]> block(new char[want]), next;
-    const auto room = [&] {
-      if (nextRoom >= want) return;
-      next.reset();
-      next.reset(new char[want]);
-      nextRoom = want;
-    };
-    in.read(block.get(), static_cast<std::streamsize>(want));
-    for (bool first = true;; first = false) {
-      if (in.bad()) throw ObjError("the file cannot be read");
-      const auto got = static_cast<std::size_t>(in.gcount());
-      const bool more = static_cast<bool>(in);
-      want = std::min(2 * want, kReadBytes);
-      std::future<void> reading;
-      if (more && !first) {
-        room();
-        try {
-          reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
-        } catch (const std::system_error&) {
-          // No thread to read on: the next block is read after this one.
-        }
-      }
-      parser.Feed(std::string_view(block.get(), got));
-      if (!more) break;
-      if (reading.valid()) {
-        reading.get();
-      } else {
-        room();
-        in.read(next.get(), static_cast<std::streamsize>(want));
-      }
-      std::swap(block, next);
-      std::swap(blockRoom, nextRoom);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw ObjError("the file cannot be read");
+    if (S_ISREG(st.st_mode))
+      return ObjParser().Read(FileSource(fd, static_cast<std::size_t>(st.st_size)), ObjParser::kFirstRunBytes,
+                              ObjParser::kFirstChunkBytes, ObjParser::kChunkBytes, ObjParser::kMarginBytes);
+    // A pipe or device is read to its end first.
+    std::string text;
+    Buffer buffer;
+    char* const into = buffer.Room(ObjParser::kChunkBytes);
+    for (;;) {
+      const ssize_t r = ::read(fd, into, ObjParser::kChunkBytes);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) throw ObjError("the file cannot be read");
+      if (r == 0) break;
+      text.append(into, static_cast<std::size_t>(r));
     }
-    block.reset();
-    next.reset();
-    return parser.Finish();
+    return ReadObjText(text);
   } catch (const ObjError& e) {
     throw fail(e.what());
   } catch (const std::bad_alloc&) {
