@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -309,6 +312,30 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
   EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
   std::filesystem::remove_all(folder);
 
+  // A write that fails part way through (here at the file size limit, after
+  // several slices) reports it, leaves the file it was to replace as it
+  // was, and no temporary.
+  {
+    const std::filesystem::path old = TempPath("kept.obj");
+    host::WriteObj(cube, old.string());
+    const std::string before = host::WriteObjText(cube);
+    const Mesh big = qvtest::MakeHostSphere(300, 300, 1.0f);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1u << 20;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string error = ObjErrorOf([&] { host::WriteObj(big, old.string()); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(error, "cannot write OBJ file \"" + old.string() + "\"");
+    std::ifstream in(old, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == before);
+    EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
+    std::filesystem::remove(old);
+  }
+
   // What the reader refuses is not written.
   Mesh broken = cube;
   broken.verts[5].z = std::numeric_limits<float>::infinity();
@@ -365,7 +392,7 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   for (int f = 0; f < kFaces; ++f) {
     Face& face = m.faces[f];
     for (DWORD& v : face.v) v = next() % kVerts;
-    // Changes every few faces, and right at the edges of 16384-line slices.
+    // Changes every few faces, and right at slice edges (every 16384 faces is one).
     groups[f] = (f / 7) % 50;
     face.setMatID(static_cast<MtlID>(f / 16384 + (f % 16384 == 16383 ? 10 : 0)));
     face.smGroup = DWORD{1} << ((f / 1000) % 32);
