@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -242,7 +243,7 @@ struct Part {
   };
   std::vector<Back> backs;
 
-  void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
+  [[gnu::always_inline]] void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
     if (anyT && !hasUV) {
       uv.assign(tris.size(), kNoTri);
       hasUV = true;
@@ -439,27 +440,64 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return true;
 }
 
+// The digits at p, up to eight of them, eight bytes at once: how many, and
+// their value in `value`. Needs eight bytes at p.
+[[gnu::always_inline]] inline int EightDigits(const char* p, std::uint32_t& value) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte is a digit when its high half is 3 before and after adding 6.
+  const std::uint64_t other = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                              (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+  const std::uint64_t first = (((other & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | other) & 0x8080808080808080ull;
+  const int n = first == 0 ? 8 : std::countr_zero(first) >> 3;
+  if (n == 0) return 0;
+  // The digits to the top, zeros before them, then pairs, fours and eight.
+  std::uint64_t v = (x - 0x3030303030303030ull) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  value = static_cast<std::uint32_t>(v);
+  return n;
+}
+
 // A number of at most nine digits in all, no sign but a minus and no
-// exponent, up to a blank, a line break or the end; p is left after it. It is what
-// PreNumber makes of it, digits and power of ten in one double; false for
-// any other form, which PreNumber judges.
+// exponent, up to a blank, a line break or the end; p is left after it.
+// It is what PreNumber makes of it, digits and power of ten in one double;
+// false for any other form, which PreNumber judges.
 [[gnu::always_inline]] inline bool QuickNumber(const char*& p, const char* end, float& out) {
   static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const char* q = p;
   const bool minus = *q == '-';
   q += minus;
-  const char* const first = q;
-  // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
-  std::uint32_t digits = 0;
-  while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
-  const char* const point = q;
-  std::ptrdiff_t scale = 0;
-  if (q < end && *q == '.') {
-    const char* const fraction = ++q;
+  std::uint64_t digits = 0;
+  std::ptrdiff_t count = 0, scale = 0;
+  std::uint32_t whole = 0, part = 0;
+  int n = 0, m = 0;
+  // Eight bytes at a time where the text holds them and the number ends
+  // within; else one by one.
+  if (end - q >= 17 && (n = EightDigits(q, whole)) < 8 && (q[n] != '.' || (m = EightDigits(q + n + 1, part)) < 8)) {
+    digits = whole;
+    if (q[n] == '.') {
+      digits = static_cast<std::uint64_t>(whole) * kTens[m] + part;
+      scale = m;
+      q += n + 1 + m;
+    } else {
+      q += n;
+    }
+    count = n + m;
+  } else {
+    const char* const first = q;
+    // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
     while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
-    scale = q - fraction;
+    const char* const point = q;
+    if (q < end && *q == '.') {
+      const char* const fraction = ++q;
+      while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
+      scale = q - fraction;
+    }
+    count = (point - first) + scale;
   }
-  const std::ptrdiff_t count = (point - first) + scale;
   if (count == 0 || count > 9 || (q < end && !IsBlank(*q) && *q != '\n')) return false;
   const double value = static_cast<double>(digits) / kTen[scale];
   out = static_cast<float>(minus ? -value : value);
@@ -489,6 +527,16 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
 
 // An index of one to nine digits, not 0; p is left after it.
 [[gnu::always_inline]] inline bool QuickIndex(const char*& p, const char* end, std::uint32_t& out) {
+  if (end - p >= 8) {
+    std::uint32_t k = 0;
+    const int n = EightDigits(p, k);
+    if (n < 8) {
+      if (k == 0) return false;
+      out = k;
+      p += n;
+      return true;
+    }
+  }
   const char* q = p;
   std::uint32_t k = 0;
   while (q < end && static_cast<unsigned char>(*q - '0') < 10) k = 10 * k + static_cast<unsigned char>(*q++ - '0');
@@ -536,10 +584,6 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
 // ending in a line break but maybe the text's last); stops at the first
 // line the slice cannot read as plain.
 void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
-  if (!AllText(block.substr(from, to - from))) {
-    slice.plain = false;
-    return;
-  }
   Part& part = slice.part;
   std::vector<Corner> polygon;
   std::vector<Part::Back> backs;
@@ -565,6 +609,11 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
     const char* const end = found ? found : stop;
     from = static_cast<std::size_t>(end - base) + 1;
     const std::size_t line = slice.lines++;
+    // The quick forms hold only text; any other line is checked.
+    if (!AllText(std::string_view(p, static_cast<std::size_t>(end - p)))) {
+      slice.plain = false;
+      return;
+    }
     if (p == end || *p == '#') continue;
     const char* const keyEnd = WordEnd(p, end);
     const std::string_view key(p, static_cast<std::size_t>(keyEnd - p));
