@@ -8,7 +8,9 @@
 // deletion (which the demo does beside the check and the write, and does
 // not wait for at the end).
 // What the demo leaves to the system at its exit is freed here after the
-// whole command's time is taken.
+// whole command's time is taken. The demo also starts the workers and maps
+// their first heap pages beside the read; this process is warm after its
+// first run, so that step is left out.
 //
 // Beside the whole command's wall time stands the fracture's own (the
 // pass and Explode, the time the demo prints) and their ratio (the target

@@ -3,8 +3,12 @@
 // buffers that go to the file in order while later ones are formatted.
 #include "host/obj_io.h"
 
+#include <fcntl.h>
+
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,8 +29,12 @@ namespace host {
 namespace {
 
 // Lines per slice: big enough that a slice's buffer costs nothing to hand
-// over, small enough that every core gets several.
-constexpr int kSliceLines = 16384;
+// over, small enough that every core gets several and the file's first
+// bytes are ready soon.
+constexpr int kSliceLines = 4096;
+
+// How much written text is sent on to the disk at a time.
+constexpr std::size_t kSendBytes = std::size_t{4} << 20;
 
 // A buffer that grows by whole lines; a line never takes more than kLineRoom bytes.
 // Its room is not cleared first: only what is written is ever touched.
@@ -49,6 +58,8 @@ class LineBuffer {
     Done(at + s.size());
   }
   std::string_view View() const { return {data_.get(), used_}; }
+  // Empties it and keeps its room for the next slice.
+  void Clear() { used_ = 0; }
 
  private:
   // About what a slice of short lines takes.
@@ -260,34 +271,67 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
   const ObjFormat format(mesh, options);
-  // Each slice goes to the file as soon as it and those before it are
-  // formatted, and is freed then: writing overlaps formatting.
+  // Workers take the slices in file order as they come free, and each slice
+  // goes to the file as soon as it and those before it are formatted: the
+  // write starts after the first slice and runs beside the formatting of the
+  // rest. A written slice's buffer is formatted into again, so its pages are
+  // mapped once.
   const std::size_t n = format.Slices();
   std::vector<LineBuffer> parts(n);
   std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
   for (std::size_t s = 0; s < n; ++s) ready[s] = false;
+  std::mutex spareLock;
+  std::vector<LineBuffer> spare;
   const std::string tmp = path + ".tmp";
   std::FILE* file = std::fopen(tmp.c_str(), "wb");
   if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
   // The slices are big already; the stream's own buffer would only copy them.
   std::setvbuf(file, nullptr, _IONBF, 0);
   std::atomic<bool> ok{true}, stop{false};
+  std::atomic<std::size_t> next{0};
   std::thread writer;
   try {
     writer = std::thread([&] {
+      std::size_t written = 0, sent = 0;
       for (std::size_t s = 0; s < n; ++s) {
         ready[s].wait(false);
         if (stop) return;
         const std::string_view v = parts[s].View();
         if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
-        parts[s] = LineBuffer();
+        written += v.size();
+        // What is written starts for the disk every few megabytes. Replacing
+        // an existing file by rename makes the file system allocate and send
+        // all of a new file's blocks first; done here, that runs beside the
+        // formatting. Only a hint: its failure changes nothing.
+        if (ok && (written - sent >= kSendBytes || s + 1 == n)) {
+          ::sync_file_range(::fileno(file), static_cast<off_t>(sent), static_cast<off_t>(written - sent),
+                            SYNC_FILE_RANGE_WRITE);
+          sent = written;
+        }
+        parts[s].Clear();
+        const std::lock_guard<std::mutex> hold(spareLock);
+        spare.push_back(std::move(parts[s]));
       }
     });
-    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t s) {
-      format.Format(s, parts[s]);
-      ready[s] = true;
-      ready[s].notify_one();
-    });
+    tbb::parallel_for(
+        0, tbb::this_task_arena::max_concurrency(),
+        [&](int) {
+          for (std::size_t s = next++; s < n; s = next++) {
+            LineBuffer buf;
+            {
+              const std::lock_guard<std::mutex> hold(spareLock);
+              if (!spare.empty()) {
+                buf = std::move(spare.back());
+                spare.pop_back();
+              }
+            }
+            format.Format(s, buf);
+            parts[s] = std::move(buf);
+            ready[s] = true;
+            ready[s].notify_one();
+          }
+        },
+        tbb::static_partitioner());
   } catch (...) {
     stop = true;
     for (std::size_t s = 0; s < n; ++s) {

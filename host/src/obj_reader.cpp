@@ -1,15 +1,21 @@
-// The OBJ reader: one pass over the text, block by block. Files come from
+// The OBJ reader: one pass over the text, in chunks. Files come from
 // anywhere, so every number and index is checked and a refusal names the
-// line; the text itself is never held whole. A block of whole lines is cut
-// into slices, each read on its own core into a part of the mesh of its
-// own (positions, triangles, ...). The slices are then taken in file
-// order: a slice of plain lines whose indices all name what is known by
-// then is kept as it was read, every other one is read again line by line,
-// so the result and every refusal are those of reading line by line. At
-// the end the parts are copied into the mesh's arrays on all cores and
-// polygons are cut into triangles.
+// line; the text itself is never held whole. Each chunk is read from the
+// file and parsed on a core of its own into a part of the mesh of its own
+// (positions, triangles, ...) while the chunks before it are taken in, in
+// file order: a chunk of plain lines whose indices all name what is known
+// by then is kept as it was read, every other one is read again line by
+// line, so the result and every refusal are those of reading line by
+// line. At the end the parts are copied into the mesh's arrays on all
+// cores and polygons are cut into triangles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -18,8 +24,8 @@
 #include <cstring>
 #include <span>
 #include <filesystem>
-#include <fstream>
-#include <future>
+#include <mutex>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -32,7 +38,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "host/obj_io.h"
 
@@ -48,7 +56,11 @@ std::string Quoted(std::string_view s) {
   return out + "\"";
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+[[gnu::always_inline]] inline bool IsBlank(char c) {
+  constexpr std::uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\f') | (1ull << '\v');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((kBlanks >> u) & 1) != 0;
+}
 
 // Splits a line into words separated by blanks.
 class Words {
@@ -175,12 +187,12 @@ bool AllText(std::string_view text) {
   return found == 0;
 }
 
-const char* SkipBlanks(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* SkipBlanks(const char* p, const char* end) {
   while (p < end && IsBlank(*p)) ++p;
   return p;
 }
 
-const char* WordEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* WordEnd(const char* p, const char* end) {
   while (p < end && !IsBlank(*p)) ++p;
   return p;
 }
@@ -231,7 +243,7 @@ struct Part {
   };
   std::vector<Back> backs;
 
-  void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
+  [[gnu::always_inline]] void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
     if (anyT && !hasUV) {
       uv.assign(tris.size(), kNoTri);
       hasUV = true;
@@ -428,24 +440,180 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return true;
 }
 
-// Reads the whole lines (each ending in a line break) from byte `from` to
-// byte `to` of the block; stops at the first line the slice cannot read
-// as plain.
-void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
-  if (!AllText(block.substr(from, to - from))) {
-    slice.plain = false;
-    return;
+// The digits at p, up to eight of them, eight bytes at once: how many, and
+// their value in `value`. Needs eight bytes at p.
+[[gnu::always_inline]] inline int EightDigits(const char* p, std::uint32_t& value) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte is a digit when its high half is 3 before and after adding 6.
+  const std::uint64_t other = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                              (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+  const std::uint64_t first = (((other & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | other) & 0x8080808080808080ull;
+  const int n = first == 0 ? 8 : std::countr_zero(first) >> 3;
+  if (n == 0) return 0;
+  // The digits to the top, zeros before them, then pairs, fours and eight.
+  std::uint64_t v = (x - 0x3030303030303030ull) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  value = static_cast<std::uint32_t>(v);
+  return n;
+}
+
+// A number of at most nine digits in all, no sign but a minus and no
+// exponent, up to a blank, a line break or the end; p is left after it.
+// It is what PreNumber makes of it, digits and power of ten in one double;
+// false for any other form, which PreNumber judges.
+[[gnu::always_inline]] inline bool QuickNumber(const char*& p, const char* end, float& out) {
+  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const char* q = p;
+  const bool minus = *q == '-';
+  q += minus;
+  std::uint64_t digits = 0;
+  std::ptrdiff_t count = 0, scale = 0;
+  std::uint32_t whole = 0, part = 0;
+  int n = 0, m = 0;
+  // Eight bytes at a time where the text holds them and the number ends
+  // within; else one by one.
+  if (end - q >= 17 && (n = EightDigits(q, whole)) < 8 && (q[n] != '.' || (m = EightDigits(q + n + 1, part)) < 8)) {
+    digits = whole;
+    if (q[n] == '.') {
+      digits = static_cast<std::uint64_t>(whole) * kTens[m] + part;
+      scale = m;
+      q += n + 1 + m;
+    } else {
+      q += n;
+    }
+    count = n + m;
+  } else {
+    const char* const first = q;
+    // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
+    const char* const point = q;
+    if (q < end && *q == '.') {
+      const char* const fraction = ++q;
+      while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
+      scale = q - fraction;
+    }
+    count = (point - first) + scale;
   }
+  if (count == 0 || count > 9 || (q < end && !IsBlank(*q) && *q != '\n')) return false;
+  const double value = static_cast<double>(digits) / kTen[scale];
+  out = static_cast<float>(minus ? -value : value);
+  p = q;
+  return true;
+}
+
+// Where a line ends after its last word: its line break or the end; null
+// when more follows.
+[[gnu::always_inline]] inline const char* LineEnd(const char* p, const char* end) {
+  p = SkipBlanks(p, end);
+  return p == end || *p == '\n' ? p : nullptr;
+}
+
+// A v line of just three numbers of that form, after its key; where the
+// line ends, or null.
+[[gnu::always_inline]] inline const char* QuickPosition(const char* p, const char* end, Part& part) {
+  float x[3];
+  for (float& f : x) {
+    p = SkipBlanks(p, end);
+    if (p == end || !QuickNumber(p, end, f)) return nullptr;
+  }
+  const char* const lineEnd = LineEnd(p, end);
+  if (lineEnd) part.positions.emplace_back(x[0], x[1], x[2]);
+  return lineEnd;
+}
+
+// An index of one to nine digits, not 0; p is left after it.
+[[gnu::always_inline]] inline bool QuickIndex(const char*& p, const char* end, std::uint32_t& out) {
+  if (end - p >= 8) {
+    std::uint32_t k = 0;
+    const int n = EightDigits(p, k);
+    if (n < 8) {
+      if (k == 0) return false;
+      out = k;
+      p += n;
+      return true;
+    }
+  }
+  const char* q = p;
+  std::uint32_t k = 0;
+  while (q < end && static_cast<unsigned char>(*q - '0') < 10) k = 10 * k + static_cast<unsigned char>(*q++ - '0');
+  if (q == p || q - p > 9 || k == 0) return false;
+  out = k;
+  p = q;
+  return true;
+}
+
+// An f line of just three corners (v, v/t, v/t/n or v//n) of such
+// indices, after its key, into the slice's part as PrePolygon puts it;
+// where the line ends, or null.
+[[gnu::always_inline]] inline const char* QuickTriangle(const char* p, const char* end, PreSlice& slice) {
+  std::uint32_t k[3][3] = {};
+  for (auto& corner : k) {
+    p = SkipBlanks(p, end);
+    if (!QuickIndex(p, end, corner[0])) return nullptr;
+    if (p < end && *p == '/') {
+      ++p;
+      if (p < end && *p != '/' && !QuickIndex(p, end, corner[1])) return nullptr;
+      if (p < end && *p == '/' && !QuickIndex(++p, end, corner[2])) return nullptr;
+    }
+    if (p < end && !IsBlank(*p) && *p != '\n') return nullptr;
+  }
+  const char* const lineEnd = LineEnd(p, end);
+  if (!lineEnd) return nullptr;
+  Part& part = slice.part;
+  const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
+                              static_cast<long long>(part.normals.size())};
+  Tri id[3];
+  for (int kind = 0; kind < 3; ++kind)
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t i = k[c][kind];
+      if (i != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(i) - known[kind]);
+      id[kind][c] = i == 0 ? kNoIndex : i - 1;
+    }
+  const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
+  slice.anyT = slice.anyT || anyT;
+  slice.anyN = slice.anyN || anyN;
+  part.AddFace(id[0], id[1], id[2], anyT, anyN);
+  return lineEnd;
+}
+
+// Reads the whole lines from byte `from` to byte `to` of the block (each
+// ending in a line break but maybe the text's last); stops at the first
+// line the slice cannot read as plain.
+void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
   Part& part = slice.part;
   std::vector<Corner> polygon;
   std::vector<Part::Back> backs;
   const char* const base = block.data();
+  const char* const stop = base + to;
   while (from < to) {
     const char* const begin = base + from;
-    const char* const end = static_cast<const char*>(std::memchr(begin, '\n', to - from));
+    const char* const p = SkipBlanks(begin, stop);
+    // The forms writers mostly give first, which find their line's end
+    // themselves, then any other.
+    if (stop - p > 2 && IsBlank(p[1])) {
+      const char* quick = nullptr;
+      if (*p == 'v') quick = QuickPosition(p + 2, stop, part);
+      else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      if (quick) {
+        ++slice.lines;
+        from = static_cast<std::size_t>(quick - base) + 1;
+        continue;
+      }
+    }
+    const char* const found = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+    // The text's last line may end without a line break.
+    const char* const end = found ? found : stop;
     from = static_cast<std::size_t>(end - base) + 1;
     const std::size_t line = slice.lines++;
-    const char* const p = SkipBlanks(begin, end);
+    // The quick forms hold only text; any other line is checked.
+    if (!AllText(std::string_view(p, static_cast<std::size_t>(end - p)))) {
+      slice.plain = false;
+      return;
+    }
     if (p == end || *p == '#') continue;
     const char* const keyEnd = WordEnd(p, end);
     const std::string_view key(p, static_cast<std::size_t>(keyEnd - p));
@@ -499,48 +667,202 @@ void PlaceTriangles(Mesh& mesh, std::size_t first, std::span<const Corner> corne
   }
 }
 
-class ObjParser {
+// Room for bytes read, not cleared before use.
+struct Buffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t room = 0;
+  char* Room(std::size_t n) {
+    if (n > room) {
+      bytes.reset();
+      bytes.reset(new char[n]);
+      room = n;
+    }
+    return bytes.get();
+  }
+};
+
+// Where the text comes from: any stretch of it, from any thread.
+class Source {
  public:
-  // By default a block is cut into a few slices per core, of kMinSliceBytes
-  // to kSliceBytes each.
-  ObjParser() : sliceBytes_(kSliceBytes), slicedFrom_(2 * kMinSliceBytes), perCore_(true) {}
-  // Bytes of whole lines read per slice on one core, and the least a block
-  // of whole lines must hold to be read in slices; a slice size of 0 reads
-  // line by line.
-  ObjParser(std::size_t sliceBytes, std::size_t slicedFrom) : sliceBytes_(sliceBytes), slicedFrom_(slicedFrom) {}
+  virtual ~Source() = default;
+  virtual std::size_t Size() const = 0;
+  // Bytes [at, at + n), fewer at the end; copied into buffer where they must be.
+  virtual std::string_view Bytes(std::size_t at, std::size_t n, Buffer& buffer) const = 0;
+};
 
-  static constexpr std::size_t kSliceBytes = std::size_t{1} << 19;
-  static constexpr std::size_t kMinSliceBytes = std::size_t{1} << 16;
-  // The most the text is fed at once: line offsets within it fit 32 bits.
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 24;
+class TextSource final : public Source {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  std::size_t Size() const override { return text_.size(); }
+  std::string_view Bytes(std::size_t at, std::size_t n, Buffer&) const override { return text_.substr(at, n); }
 
-  // Takes the next bytes of the text; lines may span calls.
-  void Feed(std::string_view bytes) {
-    if (lineNo_ == 0 && pending_.empty()) bytes = SkipByteOrderMark(bytes);
-    if (!pending_.empty()) {
-      const auto end = bytes.find('\n');
-      if (end == std::string_view::npos) {
-        Pend(bytes);
-        return;
-      }
-      pending_.append(bytes.substr(0, end));
-      Line(pending_);
-      pending_.clear();
-      bytes.remove_prefix(end + 1);
+ private:
+  std::string_view text_;
+};
+
+// A file read at any offset, so that each stretch is read on the core that
+// parses it.
+class FileSource final : public Source {
+ public:
+  FileSource(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  std::size_t Size() const override { return size_; }
+  std::string_view Bytes(std::size_t at, std::size_t n, Buffer& buffer) const override {
+    n = std::min(n, size_ - std::min(at, size_));
+    char* const into = buffer.Room(n);
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = ::pread(fd_, into + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      // A file cut short while it is read cannot be read either.
+      if (r <= 0) throw ObjError("the file cannot be read");
+      got += static_cast<std::size_t>(r);
     }
-    const auto last = bytes.rfind('\n');
-    if (last != std::string_view::npos) {
-      Lines(bytes.substr(0, last + 1));
-      bytes.remove_prefix(last + 1);
-    }
-    if (!bytes.empty()) Pend(bytes);
+    return {into, n};
   }
 
-  ObjScene Finish() {
-    if (!pending_.empty()) {
-      Line(pending_);
-      pending_.clear();
+ private:
+  const int fd_;
+  const std::size_t size_;
+};
+
+// The lines that start within bytes [at, end) of the text, read and parsed
+// on one core.
+struct Chunk {
+  std::size_t at = 0, end = 0;
+  Buffer buffer;
+  // What was read, from byte `base` of the text on, and the lines within it.
+  std::string_view text;
+  std::size_t base = 0, from = 0, to = 0;
+  // No line starts within [at, end).
+  bool none = false;
+  PreSlice slice;
+  std::exception_ptr error;
+};
+
+// What a byte of the text gave in the chunks taken last: positions,
+// texture vertices, normals, faces, and faces with texture or normal ids.
+// A chunk's part takes a little more room than that up front, so that its
+// arrays seldom grow (each growth maps fresh pages and copies).
+struct Density {
+  std::atomic<float> of[6] = {};
+
+  void Note(const Part& part, std::size_t bytes) {
+    const std::size_t counts[6] = {part.positions.size(), part.texVerts.size(), part.normals.size(),
+                                   part.tris.size(),      part.uv.size(),       part.nrm.size()};
+    for (int k = 0; k < 6; ++k)
+      of[k].store(static_cast<float>(static_cast<double>(counts[k]) / static_cast<double>(bytes)), std::memory_order_relaxed);
+  }
+  void Reserve(Part& part, std::size_t bytes) const {
+    const auto room = [&](int k) {
+      const float d = of[k].load(std::memory_order_relaxed);
+      return d == 0.0f ? 0 : static_cast<std::size_t>(d * 1.125 * static_cast<double>(bytes)) + 16;
+    };
+    part.positions.reserve(room(0));
+    part.texVerts.reserve(room(1));
+    part.normals.reserve(room(2));
+    part.tris.reserve(room(3));
+    part.uv.reserve(room(4));
+    part.nrm.reserve(room(5));
+  }
+};
+
+bool IsUtf16(std::string_view text) {
+  return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
+}
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// Reads a chunk's lines: from the first line that starts within it (at
+// the run's first byte, or after a line break) to the end of the last one,
+// which may run past the chunk's end. That one is read further in growing
+// steps until its line break, the text's end or a byte that is no text,
+// which ends the reading there: the line is refused before its end is
+// needed.
+void Prepare(const Source& source, std::size_t runFrom, std::size_t margin, const Density& density, Chunk& c) {
+  // Offsets within the text cut into 32 bits; a longer run is read line by line.
+  constexpr std::size_t kMostParsed = std::size_t{1} << 28;
+  const std::size_t lo = c.at == runFrom ? c.at : c.at - 1;
+  for (;;) {
+    c.base = lo;
+    c.text = source.Bytes(lo, c.end + margin - lo, c.buffer);
+    const std::string_view text = c.text;
+    if (c.at == runFrom) {
+      c.from = 0;
+    } else {
+      const std::size_t b = text.substr(0, c.end - 1 - lo).find('\n');
+      if (b == std::string_view::npos) {
+        c.none = true;
+        return;
+      }
+      c.from = b + 1;
     }
+    const std::size_t last = c.end - 1 - lo;
+    const std::size_t e = text.find('\n', last);
+    if (e != std::string_view::npos) {
+      c.to = e + 1;
+      break;
+    }
+    c.to = text.size();
+    if (lo + text.size() >= source.Size()) break;
+    const std::size_t lineStart = last == 0 ? 0 : text.substr(0, last).rfind('\n') + 1;
+    if (!AllText(text.substr(std::max(lineStart, c.from)))) break;
+    margin = 2 * margin + (text.size() - (c.end - lo));
+  }
+  if (c.at == 0) {
+    if (IsUtf16(c.text)) {
+      c.slice.plain = false;
+      return;
+    }
+    if (c.text.substr(c.from, c.to - c.from).starts_with(kByteOrderMark)) c.from += kByteOrderMark.size();
+  }
+  if (c.to - c.from > kMostParsed) {
+    c.slice.plain = false;
+    return;
+  }
+  density.Reserve(c.slice.part, c.to - c.from);
+  PreRead(c.text, c.from, c.to, c.slice);
+}
+
+class ObjParser {
+ public:
+  // A chunk's bytes at most, the bytes read with it for its last line, and
+  // the first run: small chunks, so that a file that is no text is refused
+  // before much of it is read.
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kMarginBytes = std::size_t{1} << 12;
+  static constexpr std::size_t kFirstRunBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 16;
+
+  // Reads the whole text: its first bytes, then the rest, in chunks.
+  ObjScene Read(const Source& source, std::size_t firstRunBytes, std::size_t firstChunkBytes, std::size_t chunkBytes,
+                std::size_t marginBytes) {
+    const std::size_t size = source.Size();
+    std::size_t at = 0;
+    if (size > 0)
+      at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, firstChunkBytes, marginBytes,
+               firstRunBytes / firstChunkBytes);
+    if (at < size) Run(source, at, size, firstChunkBytes, chunkBytes, marginBytes, Cores() + 2);
+    return Finish();
+  }
+
+  ObjParser() = default;
+  ObjParser(const ObjParser&) = delete;
+  ObjParser& operator=(const ObjParser&) = delete;
+  ~ObjParser() {
+    try {
+      growing_.wait();
+    } catch (...) {
+      // Refused or out of memory already: the growth no longer matters.
+    }
+  }
+
+  // The text read line by line.
+  ObjScene LineByLine(std::string_view text) {
+    OneByOne(SkipByteOrderMark(text));
+    return Finish();
+  }
+
+ private:
+  ObjScene Finish() {
     CheckLateIndex(lateV_, positions_, "vertex");
     CheckLateIndex(lateT_, texVerts_, "texture vertex");
     CheckLateIndex(lateN_, normals_, "normal");
@@ -550,63 +872,79 @@ class ObjParser {
     return Build();
   }
 
- private:
   [[noreturn]] void Fail(const std::string& what) const {
     throw ObjError("line " + std::to_string(lineNo_) + ": " + what);
-  }
-
-  // A line still open is checked as it comes, so a binary file is refused
-  // at its first bad byte, not after gathering its whole "line".
-  void Pend(std::string_view bytes) {
-    const std::size_t from = pending_.size();
-    pending_.append(bytes);
-    ++lineNo_;
-    CheckText(std::string_view(pending_).substr(from));
-    --lineNo_;
   }
 
   void OneByOne(std::string_view text) {
     while (!text.empty()) {
       const auto end = text.find('\n');
       Line(text.substr(0, end));
+      if (end == std::string_view::npos) break;
       text.remove_prefix(end + 1);
     }
   }
 
-  // Whole lines, each ending in a line break.
-  void Lines(std::string_view text) {
-    if (sliceBytes_ == 0 || text.size() < slicedFrom_ || text.size() > kBlockBytes) {
-      OneByOne(text);
-      return;
-    }
-    // Slices of about sliceBytes, each ending at a line break.
-    const std::size_t sliceBytes =
-        perCore_ ? std::clamp(text.size() / (4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())),
-                              kMinSliceBytes, sliceBytes_)
-                 : sliceBytes_;
-    std::vector<std::size_t> cuts{0};
-    while (cuts.back() < text.size()) {
-      const std::size_t want = std::min(text.size(), cuts.back() + sliceBytes);
-      const auto end = want == text.size() ? text.size() - 1 : text.find('\n', want - 1);
-      cuts.push_back(end + 1);
-    }
-    const std::size_t n = cuts.size() - 1;
-    // Every slice is read on all cores, then taken in file order: a plain
-    // slice as it was read, any other line by line.
-    std::vector<PreSlice> slices(n);
-    std::atomic<bool> failed{false};
-    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-      try {
-        PreRead(text, cuts[i], cuts[i + 1], slices[i]);
-      } catch (...) {
-        failed = true;
-      }
-    });
-    if (failed) throw std::bad_alloc();
-    for (std::size_t i = 0; i < n; ++i) {
-      Take(text, slices[i], cuts[i], cuts[i + 1]);
-      slices[i] = PreSlice();
-    }
+  static std::size_t Cores() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); }
+
+  // The lines that start within bytes [from, to) of the source, in chunks,
+  // each read and parsed on a core of its own while the ones before it are
+  // taken in, in file order; at most `tokens` chunks are held at once.
+  // A chunk takes a share of what is left, so that the last ones end
+  // together, from least to most bytes. Returns where the last line ends.
+  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t least, std::size_t most,
+                  std::size_t margin, std::size_t tokens) {
+    const std::size_t shares = 4 * Cores();
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<Chunk*> unused;
+    std::size_t next = from, end = from;
+    tbb::parallel_pipeline(
+        tokens,
+        tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
+                                       [&](tbb::flow_control& flow) -> Chunk* {
+                                         if (next >= to) {
+                                           flow.stop();
+                                           return nullptr;
+                                         }
+                                         Chunk* c = nullptr;
+                                         {
+                                           const std::lock_guard lock(poolMutex);
+                                           if (unused.empty()) {
+                                             chunks.push_back(std::make_unique<Chunk>());
+                                             unused.push_back(chunks.back().get());
+                                           }
+                                           c = unused.back();
+                                           unused.pop_back();
+                                         }
+                                         c->at = next;
+                                         c->end = next = std::min(to, next + std::clamp((to - next) / shares, least, most));
+                                         return c;
+                                       }) &
+            tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
+                                             [&](Chunk* c) {
+                                               try {
+                                                 Prepare(source, from, margin, density_, *c);
+                                               } catch (...) {
+                                                 c->error = std::current_exception();
+                                               }
+                                               return c;
+                                             }) &
+            tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, [&](Chunk* c) {
+              if (c->error) std::rethrow_exception(c->error);
+              if (!c->none) {
+                if (c->at == 0 && IsUtf16(c->text)) SkipByteOrderMark(c->text);
+                if (c->slice.plain && c->to > c->from) density_.Note(c->slice.part, c->to - c->from);
+                Take(c->text, c->slice, c->from, c->to);
+                GrowFaces(source.Size() - (c->base + c->to));
+                end = c->base + c->to;
+              }
+              c->slice = PreSlice();
+              c->none = false;
+              const std::lock_guard lock(poolMutex);
+              unused.push_back(c);
+            }));
+    return end;
   }
 
   // A slice read on one core, in file order: as it was read when it is
@@ -651,6 +989,26 @@ class ObjParser {
     parts_.push_back(std::move(part));
   }
 
+  // Grows the faces to those taken so far, when enough are new and the
+  // last growth is done, within room for as many more as the rest of the
+  // text gives at the rate of the chunks taken last; past that room they
+  // are left to the end.
+  void GrowFaces(std::size_t bytesLeft) {
+    constexpr std::size_t kStep = std::size_t{1} << 16;
+    if (faces_ < grown_ + kStep || growing_busy_.load(std::memory_order_acquire)) return;
+    if (grown_ == 0)
+      growRoom_ = faces_ + kStep +
+                  static_cast<std::size_t>(1.25 * density_.of[3].load(std::memory_order_relaxed) * static_cast<double>(bytesLeft));
+    if (faces_ > growRoom_) return;
+    grown_ = faces_;
+    growing_busy_.store(true, std::memory_order_relaxed);
+    growing_.run([this, n = faces_, room = growRoom_] {
+      ReserveMapped(faces_grown_, n, room);
+      faces_grown_.resize(n);
+      growing_busy_.store(false, std::memory_order_release);
+    });
+  }
+
   void Begin(Part& part) const {
     part.positions0 = positions_;
     part.texVerts0 = texVerts_;
@@ -669,11 +1027,11 @@ class ObjParser {
   }
 
   std::string_view SkipByteOrderMark(std::string_view bytes) {
-    if (bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
+    if (IsUtf16(bytes)) {
       lineNo_ = 1;
       Fail("the file is UTF-16 text; OBJ files are read as UTF-8 or ASCII");
     }
-    if (bytes.starts_with("\xef\xbb\xbf")) bytes.remove_prefix(3);
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     return bytes;
   }
 
@@ -898,18 +1256,18 @@ class ObjParser {
     return id;
   }
 
-  // Room for n elements, its fresh pages first written on all cores: the
-  // kernel maps each on its first write, which one thread would take in
-  // turn.
+  // Room for at least n elements (room of them when it must grow), the
+  // fresh pages up to n first written on all cores: the kernel maps each
+  // on its first write, which one thread would take in turn.
   template <class U>
-  static void ReserveMapped(std::vector<U>& v, std::size_t n) {
-    if (n <= v.capacity()) return;
-    v.reserve(n);
-    const std::size_t used = v.size() * sizeof(U), room = v.capacity() * sizeof(U) - used;
+  static void ReserveMapped(std::vector<U>& v, std::size_t n, std::size_t room = 0) {
+    if (n <= v.size()) return;
+    if (n > v.capacity()) v.reserve(std::max(n, room));
+    const std::size_t used = v.size() * sizeof(U), fresh = n * sizeof(U) - used;
     constexpr std::size_t kPage = 4096;
-    if (room < (std::size_t{1} << 20)) return;
+    if (fresh < (std::size_t{1} << 20)) return;
     auto* bytes = reinterpret_cast<unsigned char*>(v.data()) + used;
-    tbb::parallel_for(std::size_t{0}, (room + kPage - 1) / kPage,
+    tbb::parallel_for(std::size_t{0}, (fresh + kPage - 1) / kPage,
                       [bytes](std::size_t page) { static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0; });
   }
 
@@ -951,8 +1309,16 @@ class ObjParser {
     const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
     mesh.setNumFaces(0);
-    // Each array is cleared on one core while the others are.
-    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); }, [&] { Sized(mesh.faces, faces_); },
+    growing_.wait();
+    if (faces_grown_.capacity() >= faces_) mesh.faces = std::move(faces_grown_);
+    faces_grown_ = {};
+    // Each array is set on one core while the others are; the faces grew
+    // while the text was read and take the rest.
+    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); },
+                         [&] {
+                           ReserveMapped(mesh.faces, faces_);
+                           mesh.faces.resize(faces_);
+                         },
                          [&] { Sized(scene.faceGroups, faces_); });
     mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);
@@ -1070,10 +1436,14 @@ class ObjParser {
     return scene;
   }
 
-  const std::size_t sliceBytes_, slicedFrom_;
-  const bool perCore_ = false;
   std::size_t lineNo_ = 0;
-  std::string pending_;
+  Density density_;
+  // The mesh's faces, grown on a core of their own while the text is read
+  // (up to grown_), so that their first values are not all set at the end.
+  std::vector<Face> faces_grown_;
+  std::size_t grown_ = 0, growRoom_ = 0;
+  std::atomic<bool> growing_busy_{false};
+  tbb::task_group growing_;
   std::string warnings_;
   // What the file adds, part by part in file order, and how much so far.
   std::vector<Part> parts_;
@@ -1096,80 +1466,44 @@ class ObjParser {
 
 }  // namespace
 
-namespace {
-
-// What ReadObj reads at once: the first block, then every later one.
-constexpr std::size_t kFirstReadBytes = std::size_t{1} << 20;
-constexpr std::size_t kReadBytes = std::size_t{1} << 23;
-static_assert(kReadBytes <= ObjParser::kBlockBytes);
-
-ObjScene ReadText(const std::string& text, ObjParser& parser) {
-  for (std::size_t at = 0; at < text.size(); at += ObjParser::kBlockBytes)
-    parser.Feed(std::string_view(text).substr(at, ObjParser::kBlockBytes));
-  return parser.Finish();
-}
-
-}  // namespace
-
 ObjScene ReadObjText(const std::string& text) {
-  ObjParser parser;
-  return ReadText(text, parser);
+  return ObjParser().Read(TextSource(text), ObjParser::kFirstRunBytes, ObjParser::kFirstChunkBytes, ObjParser::kChunkBytes,
+                          ObjParser::kMarginBytes);
 }
 
 ObjScene ReadObjTextInSlices(const std::string& text, std::size_t sliceBytes) {
-  ObjParser parser(sliceBytes, 0);
-  return ReadText(text, parser);
+  if (sliceBytes == 0) return ObjParser().LineByLine(text);
+  return ObjParser().Read(TextSource(text), 16 * sliceBytes, sliceBytes, sliceBytes, sliceBytes);
 }
 
 ObjScene ReadObj(const std::string& path) {
   const auto fail = [&](const std::string& what) { return ObjError("\"" + path + "\": " + what); };
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw fail("is a folder, not an OBJ file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ObjError("cannot open OBJ file \"" + path + "\"");
-  ObjParser parser;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ObjError("cannot open OBJ file \"" + path + "\"");
+  const struct Closing {
+    int fd;
+    ~Closing() { ::close(fd); }
+  } closing{fd};
   try {
-    // The first block is small, so that a file that is no text is refused
-    // before much of it is held; each later one is read while the one
-    // before it is taken in, and twice its size up to kReadBytes, so that
-    // the reading keeps ahead.
-    std::size_t want = kFirstReadBytes, blockRoom = want, nextRoom = 0;
-    std::unique_ptr<char[]> block(new char[want]), next;
-    const auto room = [&] {
-      if (nextRoom >= want) return;
-      next.reset();
-      next.reset(new char[want]);
-      nextRoom = want;
-    };
-    in.read(block.get(), static_cast<std::streamsize>(want));
-    for (bool first = true;; first = false) {
-      if (in.bad()) throw ObjError("the file cannot be read");
-      const auto got = static_cast<std::size_t>(in.gcount());
-      const bool more = static_cast<bool>(in);
-      want = std::min(2 * want, kReadBytes);
-      std::future<void> reading;
-      if (more && !first) {
-        room();
-        try {
-          reading = std::async(std::launch::async, [&in, at = next.get(), n = want] { in.read(at, static_cast<std::streamsize>(n)); });
-        } catch (const std::system_error&) {
-          // No thread to read on: the next block is read after this one.
-        }
-      }
-      parser.Feed(std::string_view(block.get(), got));
-      if (!more) break;
-      if (reading.valid()) {
-        reading.get();
-      } else {
-        room();
-        in.read(next.get(), static_cast<std::streamsize>(want));
-      }
-      std::swap(block, next);
-      std::swap(blockRoom, nextRoom);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw ObjError("the file cannot be read");
+    if (S_ISREG(st.st_mode))
+      return ObjParser().Read(FileSource(fd, static_cast<std::size_t>(st.st_size)), ObjParser::kFirstRunBytes,
+                              ObjParser::kFirstChunkBytes, ObjParser::kChunkBytes, ObjParser::kMarginBytes);
+    // A pipe or device is read to its end first.
+    std::string text;
+    Buffer buffer;
+    char* const into = buffer.Room(ObjParser::kChunkBytes);
+    for (;;) {
+      const ssize_t r = ::read(fd, into, ObjParser::kChunkBytes);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) throw ObjError("the file cannot be read");
+      if (r == 0) break;
+      text.append(into, static_cast<std::size_t>(r));
     }
-    block.reset();
-    next.reset();
-    return parser.Finish();
+    return ReadObjText(text);
   } catch (const ObjError& e) {
     throw fail(e.what());
   } catch (const std::bad_alloc&) {

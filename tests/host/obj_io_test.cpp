@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <limits>
 #include <string_view>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/obj_io.h"
@@ -307,6 +312,30 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
   EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
   std::filesystem::remove_all(folder);
 
+  // A write that fails part way through (here at the file size limit, after
+  // several slices) reports it, leaves the file it was to replace as it
+  // was, and no temporary.
+  {
+    const std::filesystem::path old = TempPath("kept.obj");
+    host::WriteObj(cube, old.string());
+    const std::string before = host::WriteObjText(cube);
+    const Mesh big = qvtest::MakeHostSphere(300, 300, 1.0f);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1u << 20;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string error = ObjErrorOf([&] { host::WriteObj(big, old.string()); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(error, "cannot write OBJ file \"" + old.string() + "\"");
+    std::ifstream in(old, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == before);
+    EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
+    std::filesystem::remove(old);
+  }
+
   // What the reader refuses is not written.
   Mesh broken = cube;
   broken.verts[5].z = std::numeric_limits<float>::infinity();
@@ -363,7 +392,7 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   for (int f = 0; f < kFaces; ++f) {
     Face& face = m.faces[f];
     for (DWORD& v : face.v) v = next() % kVerts;
-    // Changes every few faces, and right at the edges of 16384-line slices.
+    // Changes every few faces, and right at slice edges (every 16384 faces is one).
     groups[f] = (f / 7) % 50;
     face.setMatID(static_cast<MtlID>(f / 16384 + (f % 16384 == 16383 ? 10 : 0)));
     face.smGroup = DWORD{1} << ((f / 1000) % 32);
@@ -416,6 +445,17 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   EXPECT_TRUE(fromFile.mesh.faces == back.mesh.faces);
   EXPECT_EQ(fromFile.faceGroups, back.faceGroups);
   EXPECT_EQ(fromFile.groupNames, back.groupNames);
+
+  // From a pipe, which can only be read in turn, it is the same scene too.
+  const std::string fifo = TempPath("large.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const host::ObjScene fromPipe = host::ReadObj(fifo);
+  writer.join();
+  std::filesystem::remove(fifo);
+  EXPECT_TRUE(fromPipe.mesh.verts == back.mesh.verts);
+  EXPECT_TRUE(fromPipe.mesh.faces == back.mesh.faces);
+  EXPECT_EQ(fromPipe.faceGroups, back.faceGroups);
 }
 
 // Reading in slices on all cores gives what reading line by line gives, the
@@ -455,8 +495,21 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
     if (i % 7 == 0) stated += "usemtl m" + std::to_string(i % 2) + "\ns " + std::to_string(i % 4) + "\n";
     if (i % 11 == 0) stated += "o piece\nmtllib x.mtl\ng\n";
   }
+  // Numbers and indices of every length around eight and nine digits, read
+  // eight bytes at a time where the text holds them and byte by byte near
+  // a slice's end.
+  std::string digits;
+  const std::string run = "9876543210987";
+  for (std::size_t i = 0; i <= 12; ++i)
+    for (std::size_t j = i == 0 ? 1 : 0; j <= 11; j += 1 + i % 3)
+      digits += "v " + run.substr(0, i) + "." + run.substr(1, j) + (j % 2 ? "1" : "") + " -" + run.substr(2, j) + ".5 " +
+                run.substr(0, i + 1) + "\n";
+  for (int zeros = 0; zeros <= 10; ++zeros)
+    digits += "f " + std::string(zeros, '0') + "1 2/" + std::string(zeros, '0') + "3 -1//" + std::to_string(zeros + 1) +
+              "\nvt 0.1 0.2\nvn 0 0 1\n";
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
+      digits,
       stated,
       stated + plain + "usemtl 7\n" + stated,
       stated + "f -500 1 2\ns maybe\n",
@@ -488,6 +541,13 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       tri + "f 1/1 2/1 3/40000\n" + body,
       tri,
       body + "f 1 2 3",
+      // Lines longer than many slices: read past a slice's end up to their
+      // line break, the text's end or a byte that is no text.
+      body + "# " + std::string(3000, 'x') + "\n" + body,
+      body + "v 1 2" + std::string(2000, ' ') + "3\n" + body,
+      body + "# " + std::string(2000, 'y') + std::string("\x01", 1) + std::string(2000, 'z') + "\n" + body,
+      body + "g " + std::string(3000, 'n'),
+      "\xff\xfe" + body,
   };
   for (const std::string& text : texts) {
     const std::string serial = qvtest::ObjReading(text, 0);

@@ -25,7 +25,8 @@
 // later), and a file that is binary, UTF-16 or has no faces is refused. The
 // error names the line ("line 12: ..."); ReadObj puts the file's name in
 // front. The reader makes one pass and never holds the text whole: its peak
-// memory is about the mesh it builds.
+// memory is about the mesh it builds (a pipe, which can only be read in
+// turn, is read to its end first).
 //
 // What OBJ cannot carry: edge visibility (every triangle edge of a polygon
 // outline reads back visible), selections, smoothing-group masks with more

@@ -2,6 +2,9 @@
 // facing planar patches of surface (By Mesh), whose shared area the link keeps.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 
 #include <glm/geometric.hpp>
@@ -140,6 +143,55 @@ bool PatchesTouch(const QV_BT_FacePatch& a, const QV_BT_FacePatch& b, float exte
   return h >= dist;
 }
 
+// Every pair (i < j) of boxes that may overlap: a sort and sweep along the
+// axis where the boxes spread widest, with a margin for the rounding of
+// boxesOverlap's centre test, which then decides. Boxes that are not finite
+// on that axis are paired with every box.
+std::vector<std::pair<int, int>> OverlapCandidates(const std::vector<QV_BT_Box>& boxes) {
+  const int count = static_cast<int>(boxes.size());
+  const auto span = [&](int b, int axis) {
+    const QV_BT_Box& box = boxes[static_cast<std::size_t>(b)];
+    return std::pair(std::min(box.min[axis], box.max[axis]), std::max(box.min[axis], box.max[axis]));
+  };
+  int axis = 0;
+  float widest = -1.0f;
+  for (int a = 0; a < 3; ++a) {
+    float lo = INFINITY, hi = -INFINITY;
+    for (int b = 0; b < count; ++b) {
+      const auto [l, h] = span(b, a);
+      if (std::isfinite(l) && std::isfinite(h)) lo = std::min(lo, l), hi = std::max(hi, h);
+    }
+    if (hi - lo > widest) widest = hi - lo, axis = a;
+  }
+  struct Span {
+    float lo, hi;
+    int box;
+  };
+  std::vector<Span> spans;
+  std::vector<int> loose;
+  float largest = 0.0f;
+  for (int b = 0; b < count; ++b) {
+    const auto [l, h] = span(b, axis);
+    if (!std::isfinite(l) || !std::isfinite(h) || !std::isfinite(h - l)) {
+      loose.push_back(b);
+      continue;
+    }
+    spans.push_back({l, h, b});
+    largest = std::max({largest, std::fabs(l), std::fabs(h)});
+  }
+  const float margin = 8.0f * std::numeric_limits<float>::epsilon() * largest + std::numeric_limits<float>::min();
+  std::sort(spans.begin(), spans.end(), [](const Span& p, const Span& q) { return p.lo < q.lo; });
+  std::vector<std::pair<int, int>> pairs;
+  for (std::size_t p = 0; p < spans.size(); ++p)
+    for (std::size_t q = p + 1; q < spans.size() && spans[q].lo <= spans[p].hi + margin; ++q)
+      pairs.emplace_back(std::min(spans[p].box, spans[q].box), std::max(spans[p].box, spans[q].box));
+  for (int b : loose)
+    for (int other = 0; other < count; ++other)
+      if (other != b && !(std::binary_search(loose.begin(), loose.end(), other) && other < b))
+        pairs.emplace_back(std::min(b, other), std::max(b, other));
+  return pairs;
+}
+
 }  // namespace
 
 void QV_BT_Connectivity::buildFacePatches(float time, float scale) {
@@ -157,16 +209,17 @@ void QV_BT_Connectivity::buildFacePatches(float time, float scale) {
   const QV_BT_BodySet distinct(bodies.begin(), bodies.end());
   const std::vector<QV_BT_Body*> list(distinct.begin(), distinct.end());
   const int count = static_cast<int>(list.size());
-  LoopMerge merge;
+  // Each body fills its own slot; the map is filled afterwards, in body order.
+  std::vector<std::vector<QV_BT_FacePatch>> patches(list.size());
   ParallelLoop(count, 1, [&](int i) {
     QV_BT_Body* b = list[static_cast<std::size_t>(i)];
     std::vector<glm::vec3> corners;
     if (b->controller) corners = BodyWorldTriangles(*b, nodeTransforms.at(b->controller));
     std::vector<glm::vec3> points;
     const std::vector<int> cornerPoints = WeldVertices(corners, points);
-    std::vector<QV_BT_FacePatch> patches = SplitIntoPatches(cornerPoints, points);
-    merge([&] { facePatches[b] = std::move(patches); });
+    patches[static_cast<std::size_t>(i)] = SplitIntoPatches(cornerPoints, points);
   });
+  for (std::size_t i = 0; i < list.size(); ++i) facePatches.emplace_hint(facePatches.end(), list[i], std::move(patches[i]));
 }
 
 bool QV_BT_Connectivity::meshContactArea(QV_BT_Body* a, QV_BT_Body* b, float& area, float extend) const {
@@ -193,47 +246,64 @@ void QV_BT_Connectivity::findConnections(std::vector<QV_BT_BodyGroup>& groups,
     boxes[i] = bodyBox(*nodes[i]);
     grown[i] = ExpandBox(boxes[i], extend);
   }
-  std::vector<std::set<int>> neighbours(nodes.size());
-  QV_BT_LinkMap links;
-
-  LoopMerge merge;
-  ParallelLoop(count, 1, [&](int i) {
-    for (int j = i + 1; j < count; ++j) {
-      if (!boxesOverlap(grown[i], grown[j])) continue;
-      float area = 0.0f;
-      if (byMesh && !meshContactArea(nodes[i], nodes[j], area, extend)) continue;
-      QV_BT_Link link;
-      const QV_BT_BodyPair key = QV_BT_BodyPair::of(nodes[i], nodes[j]);
-      link.first = key.first;
-      link.second = key.second;
-      link.distance = glm::distance(Origin(key.first), Origin(key.second));
-      link.area = area > 0.0f ? area : (BoxDiagonal(boxes[i]) + BoxDiagonal(boxes[j])) * 0.5f;
-      merge([&] {
-        neighbours[i].insert(j);
-        neighbours[j].insert(i);
-        links[key] = link;
-      });
-    }
+  struct Found {
+    int i, j;
+    QV_BT_Link link;
+  };
+  const std::vector<std::pair<int, int>> candidates = OverlapCandidates(grown);
+  // Each candidate's test and link go to its own slot; the containers are
+  // filled afterwards, so no worker waits on another.
+  std::vector<std::optional<Found>> found(candidates.size());
+  ParallelLoop(static_cast<int>(candidates.size()), 16, [&](int c) {
+    const auto [i, j] = candidates[static_cast<std::size_t>(c)];
+    if (!boxesOverlap(grown[static_cast<std::size_t>(i)], grown[static_cast<std::size_t>(j)])) return;
+    float area = 0.0f;
+    if (byMesh && !meshContactArea(nodes[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(j)], area,
+                                   extend))
+      return;
+    QV_BT_Link link;
+    const QV_BT_BodyPair key =
+        QV_BT_BodyPair::of(nodes[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(j)]);
+    link.first = key.first;
+    link.second = key.second;
+    link.distance = glm::distance(Origin(key.first), Origin(key.second));
+    link.area = area > 0.0f ? area
+                            : (BoxDiagonal(boxes[static_cast<std::size_t>(i)]) +
+                               BoxDiagonal(boxes[static_cast<std::size_t>(j)])) *
+                                  0.5f;
+    found[static_cast<std::size_t>(c)] = Found{i, j, link};
   });
+  // Per body its neighbours in ascending order, each with its link.
+  std::vector<std::vector<std::pair<int, const QV_BT_Link*>>> neighbours(nodes.size());
+  for (const std::optional<Found>& f : found) {
+    if (!f) continue;
+    neighbours[static_cast<std::size_t>(f->i)].emplace_back(f->j, &f->link);
+    neighbours[static_cast<std::size_t>(f->j)].emplace_back(f->i, nullptr);
+  }
+  for (auto& list : neighbours)
+    std::sort(list.begin(), list.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
 
   groups.clear();
   linkMaps.clear();
-  std::set<int> unvisited;
-  for (int i = 0; i < count; ++i) unvisited.insert(i);
-  while (!unvisited.empty()) {
-    std::vector<int> stack{*unvisited.begin()};
-    unvisited.erase(unvisited.begin());
+  // Groups start at the lowest body not yet reached; every link is kept once,
+  // from its first body.
+  std::vector<bool> reached(nodes.size(), false);
+  for (int start = 0; start < count; ++start) {
+    if (reached[static_cast<std::size_t>(start)]) continue;
+    reached[static_cast<std::size_t>(start)] = true;
+    std::vector<int> stack{start};
     QV_BT_BodyGroup group;
     QV_BT_LinkMap groupLinks;
     while (!stack.empty()) {
       const int node = stack.back();
       stack.pop_back();
       group.push_back(nodes[static_cast<std::size_t>(node)]);
-      for (int next : neighbours[static_cast<std::size_t>(node)]) {
-        const QV_BT_BodyPair key = QV_BT_BodyPair::of(nodes[static_cast<std::size_t>(node)],
-                                                      nodes[static_cast<std::size_t>(next)]);
-        groupLinks.emplace(key, links.at(key));
-        if (unvisited.erase(next)) stack.push_back(next);
+      for (const auto& [next, link] : neighbours[static_cast<std::size_t>(node)]) {
+        if (link) groupLinks.emplace(QV_BT_BodyPair{link->first, link->second}, *link);
+        if (!reached[static_cast<std::size_t>(next)]) {
+          reached[static_cast<std::size_t>(next)] = true;
+          stack.push_back(next);
+        }
       }
     }
     groups.push_back(std::move(group));

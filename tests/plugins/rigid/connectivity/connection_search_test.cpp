@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -158,6 +159,34 @@ TEST(ConnectionSearch, AWallOfFiveHundredBricksGivesTheSameOnAllCoresAsOnOne) {
   EXPECT_EQ(Digest(one), Digest(all));
   EXPECT_EQ(Groups(one), Groups(all));
   EXPECT_EQ(one.groups.size(), 1u);
+}
+
+TEST(ConnectionSearch, ScatteredCubesLinkExactlyThePairsWhoseGrownBoxesTouch) {
+  // Unit cubes on a half-unit grid far from the origin: many pairs touch at
+  // exactly zero gap, where a search that skips pairs would lose links.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> step(0, 12);
+  std::vector<glm::vec3> lows;
+  for (int k = 0; k < 300; ++k)
+    lows.push_back(glm::vec3(4096.0f) + 0.5f * glm::vec3(step(random), step(random), step(random) / 4));
+  BoxScene scene(BoxScene::UnitCubes(lows));
+  for (const float extend : {0.0f, 0.5f}) {
+    QV_BT_Connectivity record;
+    const std::vector<QV_BT_Body*> bodies = scene.bodies();
+    const SearchResult result = Search(record, bodies, false, extend);
+    std::set<std::pair<QV_BT_Body*, QV_BT_Body*>> expected, found;
+    for (std::size_t i = 0; i < lows.size(); ++i)
+      for (std::size_t j = i + 1; j < lows.size(); ++j) {
+        const glm::vec3 gap = glm::abs(lows[i] - lows[j]);
+        if (gap.x <= 1.0f + extend && gap.y <= 1.0f + extend && gap.z <= 1.0f + extend) {
+          const QV_BT_BodyPair key = QV_BT_BodyPair::of(scene.body(i), scene.body(j));
+          expected.emplace(key.first, key.second);
+        }
+      }
+    for (const auto& [key, link] : result.allLinks()) found.emplace(key.first, key.second);
+    EXPECT_EQ(found, expected) << "extend " << extend;
+    EXPECT_GT(expected.size(), 1000u);
+  }
 }
 
 }  // namespace
