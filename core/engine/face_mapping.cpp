@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 #include "base/fresh_pages.h"
@@ -23,16 +24,23 @@ const Point3& BaryTable::Row::at(int o) const {
 
 void BaryTable::reserveRows(const std::vector<int>& capacity) {
   const std::size_t n = capacity.size();
-  first_.assign(n + 1, 0);
-  count_.assign(n, 0);
-  for (std::size_t v = 0; v < n; ++v) first_[v + 1] = first_[v] + capacity[v];
-  reserveFresh(entries_, static_cast<std::size_t>(first_[n]));
-  entries_.resize(static_cast<std::size_t>(first_[n]));
+  std::vector<int> first(n + 1, 0);
+  for (std::size_t v = 0; v < n; ++v) first[v + 1] = first[v] + capacity[v];
+  reserveRowsAt(std::move(first));
+}
+
+void BaryTable::reserveRowsAt(std::vector<int> first) {
+  const std::size_t n = first.empty() ? 0 : first.size() - 1;
+  first_ = std::move(first);
+  if (first_.empty()) first_.assign(1, 0);
+  count_ = freshVector<int>(n);
+  sources_.clear();
+  entries_.reset(static_cast<Entry*>(::operator new(static_cast<std::size_t>(first_[n]) * sizeof(Entry))));
 }
 
 void BaryTable::add(std::size_t v, int o, const Point3& weights) {
   if ((*this)[v].count(o) != 0) return;
-  entries_[static_cast<std::size_t>(first_[v] + count_[v]++)] = Entry{o, weights};
+  ::new (static_cast<void*>(entries_.get() + first_[v] + count_[v]++)) Entry{o, weights};
 }
 
 void BaryCoordsBody::operator()(const QVRange& r) const {
@@ -62,35 +70,38 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   const int F = result.getNumFaces();
   const int V = result.getNumVerts();
   const int inputFaces = input.getNumFaces();
-  std::vector<int> source(static_cast<std::size_t>(F), -1);
+  std::vector<int> source = freshVector<int>(static_cast<std::size_t>(F));
   parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const int o = sourceFaceOf(*result.getFace(i), fromFaceRecord);
-      source[static_cast<std::size_t>(i)] = o < 0 || o >= inputFaces ? -1 : o;
-    }
+    for (int i = r.begin(); i < r.end(); ++i)
+      source[static_cast<std::size_t>(i)] = sourceFaceOf(*result.getFace(i), fromFaceRecord);
   });
+  auto used = [&](int i) {
+    const int o = source[static_cast<std::size_t>(i)];
+    return o >= 0 && o < inputFaces;
+  };
   // Faces around each vertex, counted and listed on all workers, then put in
   // face order, so a vertex meets its input faces in the order the one-pass
   // build does.
-  std::vector<int> first(static_cast<std::size_t>(V) + 1, 0);
+  std::vector<int> first = freshVector<int>(static_cast<std::size_t>(V) + 1);
   parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
-      if (source[static_cast<std::size_t>(i)] < 0) continue;
+      if (!used(i)) continue;
       for (int v : result.getFace(i)->v)
         std::atomic_ref<int>(first[static_cast<std::size_t>(v) + 1]).fetch_add(1, std::memory_order_relaxed);
     }
   });
-  std::vector<int> capacity(static_cast<std::size_t>(V));
-  for (int v = 0; v < V; ++v) {
-    capacity[static_cast<std::size_t>(v)] = first[static_cast<std::size_t>(v) + 1];
-    first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
-  }
-  table.reserveRows(capacity);
-  std::vector<int> around(static_cast<std::size_t>(first.back()));
-  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int v = 0; v < V; ++v) first[static_cast<std::size_t>(v) + 1] += first[static_cast<std::size_t>(v)];
+  table.reserveRowsAt(first);
+  // Both lists are written whole by the loops below: no clearing first.
+  const std::size_t listed = static_cast<std::size_t>(first.back());
+  std::unique_ptr<int[]> around(new int[listed]);
+  std::unique_ptr<int[]> fill(new int[static_cast<std::size_t>(V)]);
+  parallelFor(0, V, kGrainCheap, [&](const QVRange& r) {
+    std::copy(first.begin() + r.begin(), first.begin() + r.end(), fill.get() + r.begin());
+  });
   parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
-      if (source[static_cast<std::size_t>(i)] < 0) continue;
+      if (!used(i)) continue;
       for (int v : result.getFace(i)->v) {
         const int at = std::atomic_ref<int>(fill[static_cast<std::size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
         around[static_cast<std::size_t>(at)] = i;
@@ -101,9 +112,11 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
     for (int v = r.begin(); v < r.end(); ++v) {
       const std::size_t row = static_cast<std::size_t>(v);
       const Point3 p = result.getVert(v)->pos;
-      std::sort(around.begin() + first[row], around.begin() + first[row + 1]);
-      for (int k = first[row]; k < first[row + 1]; ++k) {
-        const int o = source[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
+      int* const b = around.get() + first[row];
+      int* const e = around.get() + first[row + 1];
+      std::sort(b, e);
+      for (const int* k = b; k != e; ++k) {
+        const int o = source[static_cast<std::size_t>(*k)];
         if (table[row].count(o) != 0) continue;
         const QVFace& src = *input.getFace(o);
         table.add(row, o, calcBarycentric(input.getVert(src.v[0])->pos, input.getVert(src.v[1])->pos,
@@ -111,6 +124,7 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
       }
     }
   });
+  table.setSources(std::move(source), fromFaceRecord);
 }
 
 namespace {
@@ -147,6 +161,7 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
   if ((result.flags & kMeshUVWMaps) != 0 || (input.flags & kMeshUVWMaps) == 0) return;
   const int F = result.getNumFaces();
   const int inputFaces = input.getNumFaces();
+  const bool known = table.hasSources(static_cast<std::size_t>(F), fromFaceRecord);
   for (const auto& entry : input.uvwMaps) {
     // A plain reference: clang before 16 cannot capture structured bindings.
     const QVMap<QVPoint3>& in = entry.second;
@@ -158,7 +173,7 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
     parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = *result.getFace(i);
-        const int o = sourceFaceOf(f, fromFaceRecord);
+        const int o = known ? table.sources()[static_cast<std::size_t>(i)] : sourceFaceOf(f, fromFaceRecord);
         if (o < 0 || o >= inputFaces || o >= in.getNumFaces()) continue;
         const QVTriple& k = *in.getFace(o);
         auto value = [&](int idx) {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "mesh/shatter_face_data.h"
@@ -53,19 +56,43 @@ public:
   explicit BaryTable(std::size_t verts = 0) : first_(verts + 1, 0), count_(verts, 0) {}
   std::size_t size() const { return count_.size(); }
   Row operator[](std::size_t v) const {
-    const Entry* b = entries_.data() + first_[v];
+    const Entry* b = entries_.get() + first_[v];
     return Row(b, b + count_[v]);
   }
   // Room for capacity[v] entries in row v; the rows are emptied.
   void reserveRows(const std::vector<int>& capacity);
+  // The same with the rows' starts given: row v has room for
+  // first[v + 1] - first[v] entries.
+  void reserveRowsAt(std::vector<int> first);
   // Adds (o, weights) to row v unless it holds face o already; the row must
   // have room (reserveRows). Rows may be filled from different threads.
   void add(std::size_t v, int o, const Point3& weights);
 
+  // The input face of every result face as fillBaryTable read it, unchecked
+  // (-1 for none), so later passes over the faces need not read the records
+  // again; empty for a table made otherwise or reserved since.
+  const std::vector<int>& sources() const { return sources_; }
+  // Whether sources() holds the faces of a mesh of that many faces, read the
+  // way fromFaceRecord asks.
+  bool hasSources(std::size_t faces, bool fromFaceRecord) const {
+    return !sources_.empty() && sources_.size() == faces && sourcesFromRecord_ == fromFaceRecord;
+  }
+  void setSources(std::vector<int> sources, bool fromFaceRecord) {
+    sources_ = std::move(sources);
+    sourcesFromRecord_ = fromFaceRecord;
+  }
+
 private:
   std::vector<int> first_;  // row v's entries start at first_[v]
   std::vector<int> count_;  // and it holds count_[v] of them
-  std::vector<Entry> entries_;
+  struct Release {
+    void operator()(Entry* p) const { ::operator delete(static_cast<void*>(p)); }
+  };
+  // Raw room, each entry made by add: the rows are filled on the workers and
+  // never cleared first on one thread.
+  std::unique_ptr<Entry[], Release> entries_;
+  std::vector<int> sources_;
+  bool sourcesFromRecord_ = false;
 };
 
 // Original face index of a result face (-1 without shatter data). A face

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <list>
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -355,13 +356,21 @@ void FragmentStage::clearElements(ClusterSet& tree) {
 void FragmentStage::fileFacesByElement() {
   const int nf = fragmentMesh.getNumFaces();
   const int ne = lattice.getNumElements();
-  std::vector<int> owner(static_cast<std::size_t>(nf), -1);
+  // Each face's element and side, read once: the records lie all over the
+  // heap. Both arrays are written whole here, so nothing clears them first.
+  std::unique_ptr<int[]> owner(new int[static_cast<std::size_t>(nf)]);
+  std::unique_ptr<int[]> side(new int[static_cast<std::size_t>(nf)]);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
       faceDataMap(face);
-      if (const QVShatterFaceData* d = shatterData(face))
-        if (d->element >= 0 && d->element < ne) owner[static_cast<std::size_t>(f)] = d->element;
+      int e = -1, sd = -1;
+      if (const QVShatterFaceData* d = shatterData(face)) {
+        if (d->element >= 0 && d->element < ne) e = d->element;
+        sd = d->side;
+      }
+      owner[static_cast<std::size_t>(f)] = e;
+      side[static_cast<std::size_t>(f)] = sd;
     }
   });
   // Faces bucketed by element in face order, then each element files its own
@@ -373,10 +382,12 @@ void FragmentStage::fileFacesByElement() {
   const int blocks = std::clamp(static_cast<int>((std::size_t{1} << 22) / (nes + 1)), 1, std::min(64, std::max(nf, 1)));
   const int blockSize = (nf + blocks - 1) / blocks;
   auto blockRange = [&](int b) { return std::pair<int, int>(b * blockSize, std::min(nf, (b + 1) * blockSize)); };
-  std::vector<int> slot(static_cast<std::size_t>(blocks) * nes, 0);
+  // Each block clears its own row of the table.
+  std::unique_ptr<int[]> slot(new int[static_cast<std::size_t>(blocks) * nes]);
   parallelFor(0, blocks, 1, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
-      int* count = slot.data() + static_cast<std::size_t>(b) * nes;
+      int* count = slot.get() + static_cast<std::size_t>(b) * nes;
+      std::fill(count, count + nes, 0);
       const auto [f0, f1] = blockRange(b);
       for (int f = f0; f < f1; ++f)
         if (const int e = owner[static_cast<std::size_t>(f)]; e >= 0) ++count[e];
@@ -403,10 +414,10 @@ void FragmentStage::fileFacesByElement() {
       }
     }
   });
-  std::vector<int> byElement(static_cast<std::size_t>(first.back()));
+  std::unique_ptr<int[]> byElement(new int[static_cast<std::size_t>(first.back())]);
   parallelFor(0, blocks, 1, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
-      int* fill = slot.data() + static_cast<std::size_t>(b) * nes;
+      int* fill = slot.get() + static_cast<std::size_t>(b) * nes;
       const auto [f0, f1] = blockRange(b);
       for (int f = f0; f < f1; ++f)
         if (const int e = owner[static_cast<std::size_t>(f)]; e >= 0) byElement[static_cast<std::size_t>(fill[e]++)] = f;
@@ -418,7 +429,7 @@ void FragmentStage::fileFacesByElement() {
       el->getFaces().reserve(static_cast<std::size_t>(first[static_cast<std::size_t>(e) + 1] - first[static_cast<std::size_t>(e)]));
       for (int k = first[static_cast<std::size_t>(e)]; k < first[static_cast<std::size_t>(e) + 1]; ++k) {
         const int f = byElement[static_cast<std::size_t>(k)];
-        el->addFace(shatterData(fragmentMesh.faces[static_cast<std::size_t>(f)])->side, f);
+        el->addFace(side[static_cast<std::size_t>(f)], f);
       }
     }
   });

@@ -323,11 +323,15 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   std::vector<int> original(nf, -1);
   const int srcFaces = static_cast<int>(src.faces.size());
   const int srcVerts = static_cast<int>(src.verts.size());
+  // The table read every face's source already.
+  const bool known = bary.hasSources(nf, fromFaceRecord);
   parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = result.faces[static_cast<std::size_t>(f)];
       int o = -1;
-      if (fromFaceRecord) {
+      if (known) {
+        o = bary.sources()[static_cast<std::size_t>(f)];
+      } else if (fromFaceRecord) {
         o = face.smGroup;
       } else if (const QVShatterFaceData* d = shatterData(face)) {
         o = d->originalFace;

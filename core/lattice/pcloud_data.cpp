@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <unordered_set>
 
+#include <tbb/enumerable_thread_specific.h>
 #include <voro++/voro++.hh>
 
 #include "base/parallel.h"
@@ -183,6 +185,16 @@ struct CellSlot {
   int id;
 };
 
+// One worker's voro++ search state, cell and output buffers. The cell is
+// started afresh for every particle, so reusing it changes no result.
+struct CellSearch {
+  explicit CellSearch(voro::container& con) : search(con, con.nx, con.ny, con.nz) {}
+  voro::voro_compute<voro::container> search;
+  voro::voronoicell_neighbor cell;
+  std::vector<double> normals, areas;
+  std::vector<int> faceVerts, neighbours;
+};
+
 void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double>& normals,
                std::vector<double>& areas, std::vector<int>& faceVerts, std::vector<int>& neighbours) {
   std::vector<Point3>& verts = cell.vertices();
@@ -265,9 +277,10 @@ void VoroData::computeCells(const QVBBox& extra) {
   pcon.setup(con);
 
   // The cells are built in parallel, each written to its own slot. voro++'s
-  // search state lives in a voro_compute, so every chunk owns one; the
-  // container itself is only read. Chunks of a few cells keep every worker
-  // busy to the end.
+  // search state lives in a voro_compute, so every worker owns one, with its
+  // cell and buffers, for all the chunks it takes: making them costs as much
+  // as a few cells. The container itself is only read. Chunks of a few cells
+  // keep every worker busy to the end.
   std::vector<CellSlot> slots;
   slots.reserve(usable.size());
   voro::c_loop_all loop(con);
@@ -276,15 +289,15 @@ void VoroData::computeCells(const QVBBox& extra) {
     const int m = loop.pid();
     if (m >= 0 && m < static_cast<int>(cells_.size())) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
   } while (loop.inc());
+  tbb::enumerable_thread_specific<std::unique_ptr<CellSearch>> searches;
   parallelFor(0, static_cast<int>(slots.size()), kGrainElement, [&](const QVRange& r) {
-    voro::voro_compute<voro::container> search(con, con.nx, con.ny, con.nz);
-    voro::voronoicell_neighbor c;
-    std::vector<double> normals, areas;
-    std::vector<int> faceVerts, neighbours;
+    std::unique_ptr<CellSearch>& mine = searches.local();
+    if (!mine) mine = std::make_unique<CellSearch>(con);
+    CellSearch& w = *mine;
     for (int s = r.begin(); s < r.end(); ++s) {
       const CellSlot& at = slots[static_cast<std::size_t>(s)];
-      if (!search.compute_cell(c, at.ijk, at.q, at.i, at.j, at.k)) continue;
-      storeCell(c, cells_[static_cast<std::size_t>(at.id)], normals, areas, faceVerts, neighbours);
+      if (!w.search.compute_cell(w.cell, at.ijk, at.q, at.i, at.j, at.k)) continue;
+      storeCell(w.cell, cells_[static_cast<std::size_t>(at.id)], w.normals, w.areas, w.faceVerts, w.neighbours);
     }
   });
 }

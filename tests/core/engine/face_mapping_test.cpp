@@ -166,3 +166,35 @@ TEST(FaceMapping, ParallelBaryTableEqualsTheOnePassTable) {
     }
   }
 }
+
+TEST(FaceMapping, ParallelTableKeepsEachFaceSourceForTheChannels) {
+  // Face 3's original lies beyond the input and face 5 has none: both are
+  // kept as read, and neither adds a row entry.
+  QVMesh input = qvtest::makeUnitCube();
+  qvtest::addVertexUVMap(input, 1);
+  tagOriginals(input);
+  QVMesh result = input;
+  result.flags &= ~kMeshUVWMaps;
+  result.uvwMaps.clear();
+  for (QVVertex& v : result.verts) v.pos = v.pos * 0.5f + Point3(0.25f, 0.25f, 0.25f);
+  for (int f : {0, 4, 7}) result.faces[static_cast<std::size_t>(f)].flags |= kFaceSplit;
+  setShatterData(*result.getFace(3), QVShatterFaceData(-1, -1, 40));
+  setShatterData(*result.getFace(5), QVShatterFaceData(-1, -1, -1));
+  BaryTable table;
+  fillBaryTable(result, input, table);
+  ASSERT_TRUE(table.hasSources(12, false));
+  EXPECT_FALSE(table.hasSources(12, true));
+  EXPECT_FALSE(table.hasSources(11, false));
+  for (int f = 0; f < 12; ++f)
+    EXPECT_EQ(table.sources()[static_cast<std::size_t>(f)], f == 3 ? 40 : f == 5 ? -1 : f) << "face " << f;
+  for (std::size_t v = 0; v < table.size(); ++v)
+    for (const BaryTable::Entry& e : table[v]) EXPECT_TRUE(e.face >= 0 && e.face < 12 && e.face != 3 && e.face != 5);
+  EXPECT_FALSE(tableFor(result, input).hasSources(12, false));
+
+  // The channels read through the table's sources equal those read from the faces.
+  QVMesh viaFaces = result;
+  applyUVWMapping(input, viaFaces, QVMapGizmo{QVMatrix4(true)}, tableFor(viaFaces, input));
+  applyUVWMapping(input, result, QVMapGizmo{QVMatrix4(true)}, table);
+  for (int f = 0; f < 12; ++f)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(uvOf(result, 1, f, c), uvOf(viaFaces, 1, f, c)) << "face " << f;
+}
