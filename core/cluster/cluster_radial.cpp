@@ -89,7 +89,9 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
         for (const ShatterElement* e : c.elements)
           if (e->getId() >= 0 && e->getId() < ctx.elementCount) todo.push_back(e);
     known.assign(static_cast<std::size_t>(std::max(ctx.elementCount, 0)), kUnknownSide);
-    parallelFor(0, static_cast<int>(todo.size()), kGrainModerate, [&](const QVRange& r) {
+    // Up to two ray casts each: one element per chunk, or a few hundred
+    // elements would make too few chunks for the workers.
+    parallelFor(0, static_cast<int>(todo.size()), kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const ShatterElement* e = todo[static_cast<std::size_t>(i)];
         known[static_cast<std::size_t>(e->getId())] = static_cast<signed char>(surface.side(e->getCenter()));

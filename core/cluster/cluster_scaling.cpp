@@ -1,10 +1,14 @@
 #include "cluster/cluster_scaling.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
+#include "base/fresh_pages.h"
+#include "base/parallel.h"
 #include "cluster/face_cluster.h"
 
 namespace Quarvex::Shatter {
@@ -33,31 +37,70 @@ float factorOf(const Cluster& c, float singleScale, float previewScale) {
 void scaleClusters(ClusterSet& set, int setMask, Lattice& lattice, QVMesh& mesh, float singleScale,
                    float previewScale) {
   const bool all = previewScale < 1.0f;
-  std::unordered_map<const Cluster*, std::vector<int>> vertsOf;
-  for (const QVFace& f : mesh.faces) {
-    const Cluster* c = faceCluster(f, lattice, setMask);
-    if (c == nullptr || !(all || c->hasFlags(CLUSTER_DEBRIS))) continue;
-    std::vector<int>& v = vertsOf[c];
-    v.insert(v.end(), f.v.begin(), f.v.end());
-  }
+  // The clusters that scale, numbered in the set's order.
+  std::vector<const Cluster*> scaled;
+  std::unordered_map<const Cluster*, int> number;
   for (const Cluster& c : set.clusters) {
     if (c.elements.empty() || (!all && !c.hasFlags(CLUSTER_DEBRIS)) || c.hasFlags(CLUSTER_TINY_DEBRIS)) continue;
-    const auto it = vertsOf.find(&c);
-    if (it == vertsOf.end()) continue;
-    std::vector<int>& verts = it->second;
-    // Each vertex once, in index order: the centroid's sum never depends on face order.
-    std::sort(verts.begin(), verts.end());
-    verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
+    number.emplace(&c, static_cast<int>(scaled.size()));
+    scaled.push_back(&c);
+  }
+  if (scaled.empty()) return;
+  // Each such cluster's vertices, each once and in index order (so the
+  // centroid's sum never depends on face order): every face's cluster found
+  // on all workers, then the corners of the few faces that scale keyed by
+  // cluster and vertex, sorted and made unique.
+  const int nf = mesh.getNumFaces();
+  std::vector<int> clusterOf = freshVector<int>(static_cast<std::size_t>(nf));
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const Cluster* c = faceCluster(mesh.faces[static_cast<std::size_t>(fi)], lattice, setMask);
+      const auto it = c ? number.find(c) : number.end();
+      clusterOf[static_cast<std::size_t>(fi)] = it == number.end() ? -1 : it->second;
+    }
+  });
+  std::vector<std::uint64_t> keys;
+  for (int fi = 0; fi < nf; ++fi) {
+    const int c = clusterOf[static_cast<std::size_t>(fi)];
+    if (c < 0) continue;
+    for (const int v : mesh.faces[static_cast<std::size_t>(fi)].v)
+      keys.push_back((std::uint64_t(static_cast<std::uint32_t>(c)) << 32) | static_cast<std::uint32_t>(v));
+  }
+  parallelSort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  const int n = static_cast<int>(scaled.size());
+  std::vector<std::size_t> from(static_cast<std::size_t>(n) + 1, keys.size());
+  for (std::size_t i = keys.size(); i-- > 0;) from[static_cast<std::size_t>(keys[i] >> 32)] = i;
+  for (int c = n; c-- > 0;) from[static_cast<std::size_t>(c)] = std::min(from[static_cast<std::size_t>(c)], from[static_cast<std::size_t>(c) + 1]);
+  // Clusters sharing no vertex scale side by side; one shared vertex and
+  // they go one after another in the set's order, as it then moves twice.
+  std::vector<unsigned char> seen = freshVector<unsigned char>(mesh.verts.size(), 0);
+  std::atomic<bool> shared{false};
+  parallelFor(0, static_cast<int>(keys.size()), kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const std::size_t v = static_cast<std::uint32_t>(keys[static_cast<std::size_t>(i)]);
+      if (std::atomic_ref<unsigned char>(seen[v]).exchange(1, std::memory_order_relaxed) != 0)
+        shared.store(true, std::memory_order_relaxed);
+    }
+  });
+  const auto scale = [&](int ci) {
+    const std::size_t b = from[static_cast<std::size_t>(ci)], e = from[static_cast<std::size_t>(ci) + 1];
+    if (b == e) return;
     Point3 centroid(0.0f, 0.0f, 0.0f);
-    for (int v : verts) centroid += mesh.verts[static_cast<std::size_t>(v)].pos;
-    centroid = centroid / static_cast<float>(verts.size());
-    const float factor = factorOf(c, singleScale, previewScale);
+    for (std::size_t i = b; i < e; ++i) centroid += mesh.verts[static_cast<std::uint32_t>(keys[i])].pos;
+    centroid = centroid / static_cast<float>(e - b);
+    const float factor = factorOf(*scaled[static_cast<std::size_t>(ci)], singleScale, previewScale);
     // A factor of 1 moves nothing; computing it would only add rounding.
-    if (factor == 1.0f) continue;
-    for (int v : verts) {
-      Point3& p = mesh.verts[static_cast<std::size_t>(v)].pos;
+    if (factor == 1.0f) return;
+    for (std::size_t i = b; i < e; ++i) {
+      Point3& p = mesh.verts[static_cast<std::uint32_t>(keys[i])].pos;
       p = (p - centroid) * factor + centroid;
     }
+  };
+  if (shared.load()) {
+    for (int ci = 0; ci < n; ++ci) scale(ci);
+  } else {
+    parallelForEach(0, n, scale);
   }
 }
 

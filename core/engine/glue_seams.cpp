@@ -134,21 +134,27 @@ public:
 
   void run() {
     constexpr int kRounds = 64;
+    // A survey that found no border needs no second one: nothing changed since.
+    bool closed = false;
     for (int round = 0; round < kRounds; ++round) {
       survey();
-      if (border_.empty()) break;
+      if (border_.empty()) {
+        closed = true;
+        break;
+      }
       if (mergeCopies()) continue;
       if (dropSlivers()) continue;
       if (!split_ || !splitAtOrphans()) break;
     }
-    survey();
+    if (!closed) survey();
     if (!border_.empty()) fillHoles();
-    cancelCoincident();
+    const bool cancelled = cancelCoincident();
+    surveyed_ = border_.empty() && !cancelled;
   }
 
   // Edges left open between seam points, or run twice the same way.
   int faults() {
-    survey();
+    if (!surveyed_) survey();
     int n = 0;
     for (const Border& e : border_) n += p_.verts[static_cast<std::size_t>(e.a)].seam ? 1 : 0;
     for (std::size_t v = 0; v + 1 < outStart_.size(); ++v)
@@ -654,8 +660,10 @@ private:
 
   // Faces on the same three corners that run opposite ways cancel: a layer
   // the stitch folded back onto its neighbour. Faces are grouped by their
-  // sorted corners; within a group they pair in face order.
-  void cancelCoincident() {
+  // sorted corners; within a group they pair in face order. True when any
+  // pair cancelled.
+  bool cancelCoincident() {
+    bool any = false;
     for (Tri& tri : p_.tris)
       if (!tri.dead)
         for (int& v : tri.v) v = find(v);
@@ -688,9 +696,10 @@ private:
             const int at = t.v[0] == k[0] ? 0 : t.v[1] == k[0] ? 1 : 2;
             return t.v[static_cast<std::size_t>((at + 1) % 3)] == k[1];
           };
-          if (forward(a) != forward(b)) a.dead = b.dead = true;
+          if (forward(a) != forward(b)) a.dead = b.dead = any = true;
         }
     }
+    return any;
   }
 
   Piece& p_;
@@ -699,6 +708,7 @@ private:
   double size_ = 0.0;  // the diagonal of the piece's box
   double joinReach_ = 0.0;
   double splitReach_ = 0.0;
+  bool surveyed_ = false;  // the last survey still holds: run() ended on no change
   std::vector<int> outStart_, outTo_;  // per vertex, the ends of its half-edges
   std::vector<int> cornersAt_;         // per vertex in the same blocks, its corners in face order
   std::vector<std::uint64_t> added_;  // half-edges the fill made, ascending

@@ -6,6 +6,7 @@
 
 #include <boost/dynamic_bitset.hpp>
 
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
@@ -93,30 +94,33 @@ bool QVShatter::tessellateInnerFaces(TimeValue, QVMesh& mesh, float amount) {
 void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
   if (amount == 0.0f || amount > 1.0f || mesh.verts.empty()) return;
   mesh.flags &= ~kMeshVNormalMaps;
-  boost::dynamic_bitset<> fixed(mesh.verts.size()), halved(mesh.verts.size());
+  // Per vertex: 1 fixed, 2 moved half way in the first pass only; the faces
+  // mark their corners on all workers.
+  constexpr unsigned char kFixed = 1, kHalved = 2;
+  std::vector<unsigned char> hold = freshVector<unsigned char>(mesh.verts.size(), 0);
   const int ne = lattice.getNumElements();
   const bool maskUsable = setMask >= 1 && setMask <= kClusterSlots;
-  for (const QVFace& f : mesh.faces) {
-    if (!(f.flags & kFaceSelected)) continue;
-    const int id = faceElement(f);
-    // A face that names no element of the lattice, or one outside the set,
-    // has no cluster to weigh it by: its vertices stay where they are.
-    // Every group an element names is a cluster of the engine's tree.
-    const auto* c = static_cast<const Cluster*>(
-        maskUsable && id >= 0 && id < ne ? lattice.getElement(id)->getCluster(setMask) : nullptr);
-    boost::dynamic_bitset<>* into = nullptr;
-    if (!c || c->size() <= 1)
-      into = &fixed;
-    else if (c->size() < kLargeCluster)
-      into = &halved;
-    if (into)
-      for (int k = 0; k < 3; ++k) into->set(static_cast<std::size_t>(f.v[k]));
-  }
+  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
+      if (!(f.flags & kFaceSelected)) continue;
+      const int id = faceElement(f);
+      // A face that names no element of the lattice, or one outside the set,
+      // has no cluster to weigh it by: its vertices stay where they are.
+      // Every group an element names is a cluster of the engine's tree.
+      const auto* c = static_cast<const Cluster*>(
+          maskUsable && id >= 0 && id < ne ? lattice.getElement(id)->getCluster(setMask) : nullptr);
+      const unsigned char mark = !c || c->size() <= 1 ? kFixed : c->size() < kLargeCluster ? kHalved : 0;
+      if (mark)
+        for (int k = 0; k < 3; ++k)
+          std::atomic_ref<unsigned char>(hold[static_cast<std::size_t>(f.v[k])]).fetch_or(mark, std::memory_order_relaxed);
+    }
+  });
   vertexNeighbours.build(mesh);
   smoothTwice(mesh, vertexNeighbours, [&](int v, int pass) {
-    const std::size_t i = static_cast<std::size_t>(v);
-    if (fixed.test(i)) return 0.0f;
-    if (halved.test(i)) return pass == 0 ? amount * 0.5f : 0.0f;
+    const unsigned char h = hold[static_cast<std::size_t>(v)];
+    if (h & kFixed) return 0.0f;
+    if (h & kHalved) return pass == 0 ? amount * 0.5f : 0.0f;
     return amount;
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -24,7 +25,7 @@ void VertexNeighbours::build(const QVMesh& mesh) {
     }
   });
   for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
-  std::vector<int> corners(static_cast<std::size_t>(first[nv]));
+  std::vector<int> corners = freshVector<int>(static_cast<std::size_t>(first[nv]));
   {
     std::vector<int> fill(first.begin(), first.end() - 1);
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
@@ -38,19 +39,27 @@ void VertexNeighbours::build(const QVMesh& mesh) {
       }
     });
   }
-  // The lists of an earlier build are emptied in place on the workers,
-  // keeping their room, rather than freed and made again one by one.
-  neighbours.resize(nv);
-  visible.resize(nv);
-  cornerCount.assign(nv, 0u);
+  // A corner brings at most two neighbours: each vertex's block has room for
+  // two per corner, so the blocks are filled side by side with no second count.
+  const std::size_t room = 2 * static_cast<std::size_t>(first[nv]);
+  if (list.capacity() < room) {
+    list = freshVector<int>(room);
+    visible = freshVector<unsigned char>(room);
+  } else {
+    list.resize(room);
+    visible.resize(room);
+  }
+  slot.resize(nv);
+  count.resize(nv);
+  cornerCount.resize(nv);
   parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int vi = r.begin(); vi < r.end(); ++vi) {
       const std::size_t v = static_cast<std::size_t>(vi);
       cornerCount[v] = static_cast<std::uint32_t>(first[v + 1] - first[v]);
-      std::vector<int>& list = neighbours[v];
-      boost::dynamic_bitset<>& vis = visible[v];
-      list.clear();
-      vis.clear();
+      const std::size_t base = 2 * static_cast<std::size_t>(first[v]);
+      int* const ns = list.data() + base;
+      unsigned char* const vis = visible.data() + base;
+      std::size_t n = 0;
       std::sort(corners.begin() + first[v], corners.begin() + first[v + 1]);
       for (int c = first[v]; c < first[v + 1]; ++c) {
         const int at = corners[static_cast<std::size_t>(c)];
@@ -58,20 +67,18 @@ void VertexNeighbours::build(const QVMesh& mesh) {
         const int k = at % 3;
         // The edge to the next corner is side k, the one from the previous corner side k + 2.
         const int joined[2][2] = {{f.v[(k + 1) % 3], k}, {f.v[(k + 2) % 3], (k + 2) % 3}};
-        for (const auto& [n, side] : joined) {
-          const auto it = std::find(list.begin(), list.end(), n);
-          const std::size_t i = static_cast<std::size_t>(it - list.begin());
-          const bool appended = it == list.end();
-          if (appended) {
-            list.push_back(n);
-            vis.push_back(true);
+        for (const auto& [nb, side] : joined) {
+          const std::size_t i = static_cast<std::size_t>(std::find(ns, ns + n, nb) - ns);
+          if (i == n) {
+            ns[n] = nb;
+            vis[n++] = f.getEdgeVis(side) ? 1 : 0;
+          } else if (f.getEdgeVis(side)) {
+            vis[i] = 1;
           }
-          if (f.getEdgeVis(side))
-            vis.set(i);
-          else if (appended)
-            vis.reset(i);
         }
       }
+      slot[v] = static_cast<int>(base);
+      count[v] = static_cast<std::uint32_t>(n);
     }
   });
   selected.resize(nv);
@@ -84,12 +91,12 @@ void VertexNeighbours::build(const QVMesh& mesh) {
 }
 
 bool VertexNeighbours::visibleAverage(int v, const std::vector<Point3>& pos, Point3& out) const {
-  const std::vector<int>& list = neighbours[static_cast<std::size_t>(v)];
-  const boost::dynamic_bitset<>& vis = visible[static_cast<std::size_t>(v)];
+  const std::size_t base = static_cast<std::size_t>(slot[static_cast<std::size_t>(v)]);
+  const std::size_t n = count[static_cast<std::size_t>(v)];
   Point3 sum(0.0f, 0.0f, 0.0f);
   int k = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!vis.test(i)) continue;
+  for (std::size_t i = base; i < base + n; ++i) {
+    if (!visible[i]) continue;
     sum += pos[static_cast<std::size_t>(list[i])];
     ++k;
   }

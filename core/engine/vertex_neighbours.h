@@ -18,11 +18,15 @@ class QVMesh;
 namespace Quarvex::Shatter {
 
 struct VertexNeighbours {
-  // Neighbours in order of first encounter: faces in index order, corners in
-  // order, for each corner the next corner before the previous one.
-  std::vector<std::vector<int>> neighbours;
-  // Parallel to neighbours: set when some face joins the two by a visible edge.
-  std::vector<boost::dynamic_bitset<>> visible;
+  // Each vertex's neighbours in order of first encounter: faces in index
+  // order, corners in order, for each corner the next corner before the
+  // previous one. One flat list: vertex v's block starts at slot[v], has room
+  // for two neighbours per corner and holds count[v] of them.
+  std::vector<int> list;
+  // Parallel to list: 1 when some face joins the two by a visible edge.
+  std::vector<unsigned char> visible;
+  std::vector<int> slot;
+  std::vector<std::uint32_t> count;
   // Face corners using the vertex; fewer corners than neighbours marks an open border.
   std::vector<std::uint32_t> cornerCount;
   boost::dynamic_bitset<> selected;  // the vertex selection when built
@@ -38,7 +42,7 @@ struct VertexNeighbours {
   bool visibleAverage(int v, const std::vector<Point3>& pos, Point3& out) const;
   // Not on an open border and not isolated.
   bool isInterior(int v) const {
-    const std::size_t n = neighbours[static_cast<std::size_t>(v)].size();
+    const std::size_t n = count[static_cast<std::size_t>(v)];
     return n > 0 && cornerCount[static_cast<std::size_t>(v)] >= n;
   }
 };

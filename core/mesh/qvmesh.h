@@ -201,6 +201,9 @@ public:
   // The two ways buildEdges takes, by the number of faces; both give the
   // same edges in the same order. Public for the tests that compare them.
   static constexpr int kSortedEdgeBuildFaces = 1 << 16;
+  // From this many faces the subdivision builds its edges sorted when its
+  // loops can run on all workers.
+  static constexpr int kParallelSortedEdgeFaces = 1 << 14;
   void buildEdgesInFaceOrder(bool repair);
   void buildEdgesSorted(bool repair);
   // Faces joined across invisible edges; clears the elements' bit.

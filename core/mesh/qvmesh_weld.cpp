@@ -169,7 +169,15 @@ bool QVMesh::weldVertsInPlace(const boost::dynamic_bitset<>& sel, float dist, bo
 }
 
 bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
-  buildEdges(false, true);
+  // The edges are built in sorted form, on all workers, from fewer faces
+  // than buildEdges takes that way; both builds give the same edges.
+  if (!(flags & kMeshEdges) || vertEdges.size() != verts.size()) {
+    if (getNumFaces() >= kParallelSortedEdgeFaces && schedulerInit().isActive() &&
+        !parallelSectionActive.load(std::memory_order_acquire))
+      buildEdgesSorted(true);
+    else
+      buildEdges(false, true);
+  }
   const int nf0 = getNumFaces();
   sel.resize(std::size_t(nf0));
   const int ne = static_cast<int>(edges.size());

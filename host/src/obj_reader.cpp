@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -39,6 +40,7 @@
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "host/obj_io.h"
 
@@ -54,7 +56,11 @@ std::string Quoted(std::string_view s) {
   return out + "\"";
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+[[gnu::always_inline]] inline bool IsBlank(char c) {
+  constexpr std::uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\f') | (1ull << '\v');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((kBlanks >> u) & 1) != 0;
+}
 
 // Splits a line into words separated by blanks.
 class Words {
@@ -181,12 +187,12 @@ bool AllText(std::string_view text) {
   return found == 0;
 }
 
-const char* SkipBlanks(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* SkipBlanks(const char* p, const char* end) {
   while (p < end && IsBlank(*p)) ++p;
   return p;
 }
 
-const char* WordEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* WordEnd(const char* p, const char* end) {
   while (p < end && !IsBlank(*p)) ++p;
   return p;
 }
@@ -237,7 +243,7 @@ struct Part {
   };
   std::vector<Back> backs;
 
-  void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
+  [[gnu::always_inline]] void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
     if (anyT && !hasUV) {
       uv.assign(tris.size(), kNoTri);
       hasUV = true;
@@ -434,26 +440,180 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return true;
 }
 
+// The digits at p, up to eight of them, eight bytes at once: how many, and
+// their value in `value`. Needs eight bytes at p.
+[[gnu::always_inline]] inline int EightDigits(const char* p, std::uint32_t& value) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte is a digit when its high half is 3 before and after adding 6.
+  const std::uint64_t other = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                              (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+  const std::uint64_t first = (((other & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | other) & 0x8080808080808080ull;
+  const int n = first == 0 ? 8 : std::countr_zero(first) >> 3;
+  if (n == 0) return 0;
+  // The digits to the top, zeros before them, then pairs, fours and eight.
+  std::uint64_t v = (x - 0x3030303030303030ull) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  value = static_cast<std::uint32_t>(v);
+  return n;
+}
+
+// A number of at most nine digits in all, no sign but a minus and no
+// exponent, up to a blank, a line break or the end; p is left after it.
+// It is what PreNumber makes of it, digits and power of ten in one double;
+// false for any other form, which PreNumber judges.
+[[gnu::always_inline]] inline bool QuickNumber(const char*& p, const char* end, float& out) {
+  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const char* q = p;
+  const bool minus = *q == '-';
+  q += minus;
+  std::uint64_t digits = 0;
+  std::ptrdiff_t count = 0, scale = 0;
+  std::uint32_t whole = 0, part = 0;
+  int n = 0, m = 0;
+  // Eight bytes at a time where the text holds them and the number ends
+  // within; else one by one.
+  if (end - q >= 17 && (n = EightDigits(q, whole)) < 8 && (q[n] != '.' || (m = EightDigits(q + n + 1, part)) < 8)) {
+    digits = whole;
+    if (q[n] == '.') {
+      digits = static_cast<std::uint64_t>(whole) * kTens[m] + part;
+      scale = m;
+      q += n + 1 + m;
+    } else {
+      q += n;
+    }
+    count = n + m;
+  } else {
+    const char* const first = q;
+    // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
+    const char* const point = q;
+    if (q < end && *q == '.') {
+      const char* const fraction = ++q;
+      while (q < end && static_cast<unsigned char>(*q - '0') < 10) digits = 10 * digits + static_cast<unsigned char>(*q++ - '0');
+      scale = q - fraction;
+    }
+    count = (point - first) + scale;
+  }
+  if (count == 0 || count > 9 || (q < end && !IsBlank(*q) && *q != '\n')) return false;
+  const double value = static_cast<double>(digits) / kTen[scale];
+  out = static_cast<float>(minus ? -value : value);
+  p = q;
+  return true;
+}
+
+// Where a line ends after its last word: its line break or the end; null
+// when more follows.
+[[gnu::always_inline]] inline const char* LineEnd(const char* p, const char* end) {
+  p = SkipBlanks(p, end);
+  return p == end || *p == '\n' ? p : nullptr;
+}
+
+// A v line of just three numbers of that form, after its key; where the
+// line ends, or null.
+[[gnu::always_inline]] inline const char* QuickPosition(const char* p, const char* end, Part& part) {
+  float x[3];
+  for (float& f : x) {
+    p = SkipBlanks(p, end);
+    if (p == end || !QuickNumber(p, end, f)) return nullptr;
+  }
+  const char* const lineEnd = LineEnd(p, end);
+  if (lineEnd) part.positions.emplace_back(x[0], x[1], x[2]);
+  return lineEnd;
+}
+
+// An index of one to nine digits, not 0; p is left after it.
+[[gnu::always_inline]] inline bool QuickIndex(const char*& p, const char* end, std::uint32_t& out) {
+  if (end - p >= 8) {
+    std::uint32_t k = 0;
+    const int n = EightDigits(p, k);
+    if (n < 8) {
+      if (k == 0) return false;
+      out = k;
+      p += n;
+      return true;
+    }
+  }
+  const char* q = p;
+  std::uint32_t k = 0;
+  while (q < end && static_cast<unsigned char>(*q - '0') < 10) k = 10 * k + static_cast<unsigned char>(*q++ - '0');
+  if (q == p || q - p > 9 || k == 0) return false;
+  out = k;
+  p = q;
+  return true;
+}
+
+// An f line of just three corners (v, v/t, v/t/n or v//n) of such
+// indices, after its key, into the slice's part as PrePolygon puts it;
+// where the line ends, or null.
+[[gnu::always_inline]] inline const char* QuickTriangle(const char* p, const char* end, PreSlice& slice) {
+  std::uint32_t k[3][3] = {};
+  for (auto& corner : k) {
+    p = SkipBlanks(p, end);
+    if (!QuickIndex(p, end, corner[0])) return nullptr;
+    if (p < end && *p == '/') {
+      ++p;
+      if (p < end && *p != '/' && !QuickIndex(p, end, corner[1])) return nullptr;
+      if (p < end && *p == '/' && !QuickIndex(++p, end, corner[2])) return nullptr;
+    }
+    if (p < end && !IsBlank(*p) && *p != '\n') return nullptr;
+  }
+  const char* const lineEnd = LineEnd(p, end);
+  if (!lineEnd) return nullptr;
+  Part& part = slice.part;
+  const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
+                              static_cast<long long>(part.normals.size())};
+  Tri id[3];
+  for (int kind = 0; kind < 3; ++kind)
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t i = k[c][kind];
+      if (i != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(i) - known[kind]);
+      id[kind][c] = i == 0 ? kNoIndex : i - 1;
+    }
+  const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
+  slice.anyT = slice.anyT || anyT;
+  slice.anyN = slice.anyN || anyN;
+  part.AddFace(id[0], id[1], id[2], anyT, anyN);
+  return lineEnd;
+}
+
 // Reads the whole lines from byte `from` to byte `to` of the block (each
 // ending in a line break but maybe the text's last); stops at the first
 // line the slice cannot read as plain.
 void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
-  if (!AllText(block.substr(from, to - from))) {
-    slice.plain = false;
-    return;
-  }
   Part& part = slice.part;
   std::vector<Corner> polygon;
   std::vector<Part::Back> backs;
   const char* const base = block.data();
+  const char* const stop = base + to;
   while (from < to) {
     const char* const begin = base + from;
-    const char* const found = static_cast<const char*>(std::memchr(begin, '\n', to - from));
+    const char* const p = SkipBlanks(begin, stop);
+    // The forms writers mostly give first, which find their line's end
+    // themselves, then any other.
+    if (stop - p > 2 && IsBlank(p[1])) {
+      const char* quick = nullptr;
+      if (*p == 'v') quick = QuickPosition(p + 2, stop, part);
+      else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      if (quick) {
+        ++slice.lines;
+        from = static_cast<std::size_t>(quick - base) + 1;
+        continue;
+      }
+    }
+    const char* const found = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
     // The text's last line may end without a line break.
-    const char* const end = found ? found : base + to;
+    const char* const end = found ? found : stop;
     from = static_cast<std::size_t>(end - base) + 1;
     const std::size_t line = slice.lines++;
-    const char* const p = SkipBlanks(begin, end);
+    // The quick forms hold only text; any other line is checked.
+    if (!AllText(std::string_view(p, static_cast<std::size_t>(end - p)))) {
+      slice.plain = false;
+      return;
+    }
     if (p == end || *p == '#') continue;
     const char* const keyEnd = WordEnd(p, end);
     const std::string_view key(p, static_cast<std::size_t>(keyEnd - p));
@@ -677,12 +837,22 @@ class ObjParser {
                 std::size_t marginBytes) {
     const std::size_t size = source.Size();
     std::size_t at = 0;
-    if (size > 0) at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, marginBytes, firstRunBytes / firstChunkBytes);
-    // A few chunks per core, however small the text.
-    const auto cores = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-    if (at < size)
-      Run(source, at, size, std::clamp((size - at) / (4 * cores), firstChunkBytes, chunkBytes), marginBytes, cores + 4);
+    if (size > 0)
+      at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, firstChunkBytes, marginBytes,
+               firstRunBytes / firstChunkBytes);
+    if (at < size) Run(source, at, size, firstChunkBytes, chunkBytes, marginBytes, Cores() + 2);
     return Finish();
+  }
+
+  ObjParser() = default;
+  ObjParser(const ObjParser&) = delete;
+  ObjParser& operator=(const ObjParser&) = delete;
+  ~ObjParser() {
+    try {
+      growing_.wait();
+    } catch (...) {
+      // Refused or out of memory already: the growth no longer matters.
+    }
   }
 
   // The text read line by line.
@@ -715,12 +885,16 @@ class ObjParser {
     }
   }
 
+  static std::size_t Cores() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); }
+
   // The lines that start within bytes [from, to) of the source, in chunks,
   // each read and parsed on a core of its own while the ones before it are
   // taken in, in file order; at most `tokens` chunks are held at once.
-  // Returns where the last line ends.
-  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t chunkBytes, std::size_t margin,
-                  std::size_t tokens) {
+  // A chunk takes a share of what is left, so that the last ones end
+  // together, from least to most bytes. Returns where the last line ends.
+  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t least, std::size_t most,
+                  std::size_t margin, std::size_t tokens) {
+    const std::size_t shares = 4 * Cores();
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<Chunk*> unused;
@@ -744,7 +918,7 @@ class ObjParser {
                                            unused.pop_back();
                                          }
                                          c->at = next;
-                                         c->end = next = std::min(to, next + chunkBytes);
+                                         c->end = next = std::min(to, next + std::clamp((to - next) / shares, least, most));
                                          return c;
                                        }) &
             tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
@@ -762,6 +936,7 @@ class ObjParser {
                 if (c->at == 0 && IsUtf16(c->text)) SkipByteOrderMark(c->text);
                 if (c->slice.plain && c->to > c->from) density_.Note(c->slice.part, c->to - c->from);
                 Take(c->text, c->slice, c->from, c->to);
+                GrowFaces(source.Size() - (c->base + c->to));
                 end = c->base + c->to;
               }
               c->slice = PreSlice();
@@ -812,6 +987,26 @@ class ObjParser {
     hasUV_ = hasUV_ || slice.anyT;
     hasNormals_ = hasNormals_ || slice.anyN;
     parts_.push_back(std::move(part));
+  }
+
+  // Grows the faces to those taken so far, when enough are new and the
+  // last growth is done, within room for as many more as the rest of the
+  // text gives at the rate of the chunks taken last; past that room they
+  // are left to the end.
+  void GrowFaces(std::size_t bytesLeft) {
+    constexpr std::size_t kStep = std::size_t{1} << 16;
+    if (faces_ < grown_ + kStep || growing_busy_.load(std::memory_order_acquire)) return;
+    if (grown_ == 0)
+      growRoom_ = faces_ + kStep +
+                  static_cast<std::size_t>(1.25 * density_.of[3].load(std::memory_order_relaxed) * static_cast<double>(bytesLeft));
+    if (faces_ > growRoom_) return;
+    grown_ = faces_;
+    growing_busy_.store(true, std::memory_order_relaxed);
+    growing_.run([this, n = faces_, room = growRoom_] {
+      ReserveMapped(faces_grown_, n, room);
+      faces_grown_.resize(n);
+      growing_busy_.store(false, std::memory_order_release);
+    });
   }
 
   void Begin(Part& part) const {
@@ -1061,18 +1256,18 @@ class ObjParser {
     return id;
   }
 
-  // Room for n elements, its fresh pages first written on all cores: the
-  // kernel maps each on its first write, which one thread would take in
-  // turn.
+  // Room for at least n elements (room of them when it must grow), the
+  // fresh pages up to n first written on all cores: the kernel maps each
+  // on its first write, which one thread would take in turn.
   template <class U>
-  static void ReserveMapped(std::vector<U>& v, std::size_t n) {
-    if (n <= v.capacity()) return;
-    v.reserve(n);
-    const std::size_t used = v.size() * sizeof(U), room = v.capacity() * sizeof(U) - used;
+  static void ReserveMapped(std::vector<U>& v, std::size_t n, std::size_t room = 0) {
+    if (n <= v.size()) return;
+    if (n > v.capacity()) v.reserve(std::max(n, room));
+    const std::size_t used = v.size() * sizeof(U), fresh = n * sizeof(U) - used;
     constexpr std::size_t kPage = 4096;
-    if (room < (std::size_t{1} << 20)) return;
+    if (fresh < (std::size_t{1} << 20)) return;
     auto* bytes = reinterpret_cast<unsigned char*>(v.data()) + used;
-    tbb::parallel_for(std::size_t{0}, (room + kPage - 1) / kPage,
+    tbb::parallel_for(std::size_t{0}, (fresh + kPage - 1) / kPage,
                       [bytes](std::size_t page) { static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0; });
   }
 
@@ -1114,8 +1309,16 @@ class ObjParser {
     const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
     mesh.setNumFaces(0);
-    // Each array is cleared on one core while the others are.
-    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); }, [&] { Sized(mesh.faces, faces_); },
+    growing_.wait();
+    if (faces_grown_.capacity() >= faces_) mesh.faces = std::move(faces_grown_);
+    faces_grown_ = {};
+    // Each array is set on one core while the others are; the faces grew
+    // while the text was read and take the rest.
+    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); },
+                         [&] {
+                           ReserveMapped(mesh.faces, faces_);
+                           mesh.faces.resize(faces_);
+                         },
                          [&] { Sized(scene.faceGroups, faces_); });
     mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);
@@ -1235,6 +1438,12 @@ class ObjParser {
 
   std::size_t lineNo_ = 0;
   Density density_;
+  // The mesh's faces, grown on a core of their own while the text is read
+  // (up to grown_), so that their first values are not all set at the end.
+  std::vector<Face> faces_grown_;
+  std::size_t grown_ = 0, growRoom_ = 0;
+  std::atomic<bool> growing_busy_{false};
+  tbb::task_group growing_;
   std::string warnings_;
   // What the file adds, part by part in file order, and how much so far.
   std::vector<Part> parts_;

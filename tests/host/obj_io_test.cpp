@@ -495,8 +495,21 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
     if (i % 7 == 0) stated += "usemtl m" + std::to_string(i % 2) + "\ns " + std::to_string(i % 4) + "\n";
     if (i % 11 == 0) stated += "o piece\nmtllib x.mtl\ng\n";
   }
+  // Numbers and indices of every length around eight and nine digits, read
+  // eight bytes at a time where the text holds them and byte by byte near
+  // a slice's end.
+  std::string digits;
+  const std::string run = "9876543210987";
+  for (std::size_t i = 0; i <= 12; ++i)
+    for (std::size_t j = i == 0 ? 1 : 0; j <= 11; j += 1 + i % 3)
+      digits += "v " + run.substr(0, i) + "." + run.substr(1, j) + (j % 2 ? "1" : "") + " -" + run.substr(2, j) + ".5 " +
+                run.substr(0, i + 1) + "\n";
+  for (int zeros = 0; zeros <= 10; ++zeros)
+    digits += "f " + std::string(zeros, '0') + "1 2/" + std::string(zeros, '0') + "3 -1//" + std::to_string(zeros + 1) +
+              "\nvt 0.1 0.2\nvn 0 0 1\n";
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
+      digits,
       stated,
       stated + plain + "usemtl 7\n" + stated,
       stated + "f -500 1 2\ns maybe\n",

@@ -241,6 +241,54 @@ TEST(ClusterScaling, SingleScaleShrinksOnlyInnerDebris) {
   EXPECT_GT(shrunk, 0);
 }
 
+// Clusters scale side by side on all workers unless they share a vertex;
+// then one after another in the set's order, the shared vertex moving twice.
+// Both give what one thread gives.
+TEST(ClusterScaling, SharedVerticesMoveOnceForEachClusterOnOneThreadAndOnAll) {
+  FractureSettings s;
+  s.cells = 150;
+  Api::Handle h = fracturedBox(s);
+  Lattice& l = latticeOf(h);
+  ClusterSet& set = onePerElement(h, none);
+  const QVMesh base = fragmentMeshOf(h);
+  // A face of element 1 takes a corner of element 0.
+  QVMesh shared = base;
+  int from = -1, to = -1;
+  for (std::size_t f = 0; f < shared.faces.size() && (from < 0 || to < 0); ++f) {
+    if (faceElement(shared.faces[f]) == 0 && from < 0) from = shared.faces[f].v[0];
+    if (faceElement(shared.faces[f]) == 1 && to < 0) to = static_cast<int>(f);
+  }
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  shared.faces[static_cast<std::size_t>(to)].v[0] = from;
+  for (const QVMesh* input : {&base, static_cast<const QVMesh*>(&shared)}) {
+    SCOPED_TRACE(input == &base ? "disjoint" : "shared");
+    QVMesh one = *input, all = *input;
+    {
+      SerialLoops serial;
+      scaleClusters(set, kSet, l, one, 1.0f, 0.5f);
+    }
+    scaleClusters(set, kSet, l, all, 1.0f, 0.5f);
+    EXPECT_TRUE(sameMesh(one, all));
+    // Element by element in the set's order, each vertex once in index order.
+    QVMesh expected = *input;
+    for (const Cluster& c : set.clusters) {
+      const int id = c.elements.front()->getId();
+      std::set<int> verts;
+      for (const QVFace& f : expected.faces)
+        if (faceElement(f) == id) verts.insert(f.v.begin(), f.v.end());
+      Point3 centre(0, 0, 0);
+      for (int v : verts) centre += expected.verts[static_cast<std::size_t>(v)].pos;
+      centre = centre / static_cast<float>(verts.size());
+      for (int v : verts) {
+        Point3& p = expected.verts[static_cast<std::size_t>(v)].pos;
+        p = (p - centre) * 0.5f + centre;
+      }
+    }
+    EXPECT_TRUE(sameMesh(one, expected));
+  }
+}
+
 // Faces from outside the stage, and faces whose element has no cluster in the
 // set, are left alone by every edit.
 TEST(ClusterMeshEdits, FacesWithoutAClusterAreSkipped) {
