@@ -314,7 +314,6 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   const QVVNormalMap& src = in->second;
   QVVNormalMap& dst = result.vnormalMaps[0];
   const std::size_t nf = result.faces.size();
-  dst.faces = freshVector(nf, QVTriple{-1, -1, -1});
   // Each face's source is found on all workers; the normals are then
   // numbered in face order, a shared input normal at its first use, and
   // each face writes its own normals into the slots the numbering gave it.
@@ -384,7 +383,20 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
     }
   });
   for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
-  dst.verts = freshVector<QVVNormal>(static_cast<std::size_t>(firstSlot[nf]));
+  // Both arrays are filled on one thread each, side by side; their pages are
+  // mapped on all workers first.
+  dst.faces.clear();
+  dst.verts.clear();
+  reserveFresh(dst.faces, nf);
+  reserveFresh(dst.verts, static_cast<std::size_t>(firstSlot[nf]));
+  parallelFor(0, 2, 1, [&](const QVRange& r) {
+    for (int part = r.begin(); part < r.end(); ++part) {
+      if (part == 0)
+        dst.faces.assign(nf, QVTriple{-1, -1, -1});
+      else
+        dst.verts.resize(static_cast<std::size_t>(firstSlot[nf]));
+    }
+  });
   std::vector<int> remap(src.verts.size(), -1);
   parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
