@@ -8,8 +8,14 @@ namespace {
 
 // The indices a copy keeps, ascending, and each one's new number: a detach
 // of a few faces from a large mesh costs what it copies, not the mesh.
+// Cleared, it keeps its room for the next copy.
 class KeptIndices {
  public:
+  void clear() {
+    kept_.clear();
+    number_.clear();
+    low_ = 0;
+  }
   void add(int i) { kept_.push_back(i); }
   void seal() {
     if (kept_.empty()) return;
@@ -48,65 +54,87 @@ class KeptIndices {
 
 class FaceList : public BitArrayCallback {
  public:
-  explicit FaceList(int nf) : nf_(nf) {}
+  FaceList(int nf, std::vector<int>& faces) : faces(faces), nf_(nf) {}
   void proc(int f) override {
     if (f < nf_) faces.push_back(f);
   }
-  std::vector<int> faces;
+  std::vector<int>& faces;
 
  private:
   int nf_;
 };
 
+// What one thread's copies reuse: an explode copies thousands of pieces one
+// after another, and each would otherwise allocate these lists anew.
+struct ExtractScratch {
+  std::vector<int> faces;
+  KeptIndices verts, other;
+};
+
+// Out of line, so a copy looks the thread's scratch up once and not after
+// every call that may allocate.
+[[gnu::noinline]] ExtractScratch& ThreadScratch() {
+  thread_local ExtractScratch scratch;
+  return scratch;
+}
+
 }  // namespace
 
 void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
+  ExtractScratch& scratch = ThreadScratch();
   const int nv = m.getNumVerts();
-  FaceList list(m.getNumFaces());
+  scratch.faces.clear();
+  FaceList list(m.getNumFaces(), scratch.faces);
   faceSet.EnumSet(list);
-  const std::vector<int>& faces = list.faces;
-  KeptIndices verts;
+  const std::vector<int>& faces = scratch.faces;
+  const int nfOut = static_cast<int>(faces.size());
+  KeptIndices& verts = scratch.verts;
+  verts.clear();
   for (int f : faces)
     for (DWORD v : m.faces[f].v)
       if (v < static_cast<DWORD>(nv)) verts.add(static_cast<int>(v));
   verts.seal();
 
+  // The arrays are filled as they are made, each at its size, so a piece's
+  // mesh holds no room beyond its data.
   Mesh r;
   r.selLevel = m.selLevel;
-  r.setNumVerts(verts.size());
-  r.setNumFaces(static_cast<int>(faces.size()));
-  for (int i = 0; i < verts.size(); ++i) {
-    const int v = verts.kept()[static_cast<std::size_t>(i)];
-    r.verts[i] = m.verts[v];
-    if (m.vertSel[v]) r.vertSel.Set(i);
-  }
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    const int f = faces[i];
+  r.verts.reserve(static_cast<std::size_t>(verts.size()));
+  for (int v : verts.kept()) r.verts.push_back(m.verts[v]);
+  r.vertSel.SetSize(verts.size());
+  for (int i = 0; i < verts.size(); ++i)
+    if (m.vertSel[verts.kept()[static_cast<std::size_t>(i)]]) r.vertSel.Set(i);
+  r.faces.reserve(faces.size());
+  for (int f : faces) {
     Face fc = m.faces[f];
     for (DWORD& v : fc.v) v = v < static_cast<DWORD>(nv) ? static_cast<DWORD>(verts(static_cast<int>(v))) : v;
-    r.faces[i] = fc;
-    if (m.faceSel[f]) r.faceSel.Set(static_cast<int>(i));
+    r.faces.push_back(fc);
+  }
+  r.faceSel.SetSize(nfOut);
+  r.edgeSel.SetSize(3 * nfOut);
+  for (int i = 0; i < nfOut; ++i) {
+    const int f = faces[static_cast<std::size_t>(i)];
+    if (m.faceSel[f]) r.faceSel.Set(i);
     for (int k = 0; k < 3; ++k)
-      if (m.edgeSel[3 * f + k]) r.edgeSel.Set(static_cast<int>(3 * i + k));
+      if (m.edgeSel[3 * f + k]) r.edgeSel.Set(3 * i + k);
   }
 
   // Channels: each keeps the map vertices its copied faces use.
   const int nf = m.getNumFaces();
+  KeptIndices& tverts = scratch.other;
   r.setNumMaps(m.getNumMaps());
   for (int ch = -NUM_HIDDENMAPS; ch < m.getNumMaps(); ++ch) {
     if (!m.mapSupport(ch)) continue;
     const MeshMap& src = m.Map(ch);
     if (src.getNumFaces() != nf) continue;
-    r.setMapSupport(ch);
     MeshMap& dst = r.Map(ch);
     dst.flags = src.flags;
     const int nt = src.getNumVerts();
-    KeptIndices tverts;
+    tverts.clear();
     for (int f : faces)
       for (DWORD t : src.tf[f].t)
         if (t < static_cast<DWORD>(nt)) tverts.add(static_cast<int>(t));
     tverts.seal();
-    dst.tv.clear();
     dst.tv.reserve(static_cast<std::size_t>(tverts.size()));
     for (int t : tverts.kept()) dst.tv.push_back(src.tv[t]);
     dst.tf.resize(faces.size());
@@ -122,19 +150,20 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
     r.SpecifyNormals();
     MeshNormalSpec& dst = *r.GetSpecifiedNormals();
     const int nn = spec->GetNumNormals();
-    KeptIndices normals;
+    KeptIndices& normals = scratch.other;
+    normals.clear();
     for (int f : faces)
       for (int k = 0; k < 3; ++k) {
         const int id = spec->GetNormalIndex(f, k);
         if (id >= 0 && id < nn) normals.add(id);
       }
     normals.seal();
-    dst.SetNumFaces(static_cast<int>(faces.size()));
+    dst.SetNumFaces(nfOut);
     dst.SetNumNormals(normals.size());
     for (int i = 0; i < normals.size(); ++i) {
       const int id = normals.kept()[static_cast<std::size_t>(i)];
       dst.Normal(i) = spec->Normal(id);
-      dst.SetNormalExplicit(i, spec->GetNormalExplicit(id));
+      if (spec->GetNormalExplicit(id)) dst.SetNormalExplicit(i, true);
     }
     for (std::size_t i = 0; i < faces.size(); ++i) {
       const MeshNormalFace& s = spec->Face(faces[i]);
@@ -184,6 +213,11 @@ void MeshDelta::Detach(const Mesh& m, Mesh* out, const BitArray& set, bool faces
   // Earlier operations of this delta have already changed the mesh.
   const Mesh& cur = result_ ? *result_ : m;
   const int nf = cur.getNumFaces(), nv = cur.getNumVerts();
+  if (faces && !del) {
+    // A copy alone: the set's faces past the mesh are skipped by the copy.
+    if (out) ExtractFaces(cur, set, *out);
+    return;
+  }
   BitArray fset(nf);
   if (faces) {
     fset = set;

@@ -827,7 +827,7 @@ class ObjParser {
   // A chunk's bytes at most, the bytes read with it for its last line, and
   // the first run: small chunks, so that a file that is no text is refused
   // before much of it is read.
-  static constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
   static constexpr std::size_t kMarginBytes = std::size_t{1} << 12;
   static constexpr std::size_t kFirstRunBytes = std::size_t{1} << 20;
   static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 16;
@@ -837,11 +837,10 @@ class ObjParser {
                 std::size_t marginBytes) {
     const std::size_t size = source.Size();
     std::size_t at = 0;
-    if (size > 0) at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, marginBytes, firstRunBytes / firstChunkBytes);
-    // A few chunks per core, however small the text.
-    const auto cores = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-    if (at < size)
-      Run(source, at, size, std::clamp((size - at) / (4 * cores), firstChunkBytes, chunkBytes), marginBytes, cores + 4);
+    if (size > 0)
+      at = Run(source, 0, std::min(size, firstRunBytes), firstChunkBytes, firstChunkBytes, marginBytes,
+               firstRunBytes / firstChunkBytes);
+    if (at < size) Run(source, at, size, firstChunkBytes, chunkBytes, marginBytes, Cores() + 2);
     return Finish();
   }
 
@@ -886,12 +885,16 @@ class ObjParser {
     }
   }
 
+  static std::size_t Cores() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); }
+
   // The lines that start within bytes [from, to) of the source, in chunks,
   // each read and parsed on a core of its own while the ones before it are
   // taken in, in file order; at most `tokens` chunks are held at once.
-  // Returns where the last line ends.
-  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t chunkBytes, std::size_t margin,
-                  std::size_t tokens) {
+  // A chunk takes a share of what is left, so that the last ones end
+  // together, from least to most bytes. Returns where the last line ends.
+  std::size_t Run(const Source& source, std::size_t from, std::size_t to, std::size_t least, std::size_t most,
+                  std::size_t margin, std::size_t tokens) {
+    const std::size_t shares = 4 * Cores();
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<Chunk*> unused;
@@ -915,7 +918,7 @@ class ObjParser {
                                            unused.pop_back();
                                          }
                                          c->at = next;
-                                         c->end = next = std::min(to, next + chunkBytes);
+                                         c->end = next = std::min(to, next + std::clamp((to - next) / shares, least, most));
                                          return c;
                                        }) &
             tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,

@@ -31,11 +31,10 @@ void AddLive(INode* n) {
   s.by_handle[n->GetHandle()] = n;
 }
 
-void RemoveLive(INode* n) {
-  auto& s = scene();
-  if (s.live.erase(n) == 0) return;
-  if (const auto h = s.by_handle.find(n->GetHandle()); h != s.by_handle.end() && h->second == n) s.by_handle.erase(h);
-  const std::wstring name = n->GetName();
+namespace {
+
+// One live node less carries name.
+void ForgetName(SceneState& s, const std::wstring& name) {
   const auto it = s.live_names.find(name);
   if (it == s.live_names.end() || --it->second > 0) return;
   s.live_names.erase(it);
@@ -45,6 +44,24 @@ void RemoveLive(INode* n) {
   if (base.size() == name.size()) return;
   s.taken_below.erase(s.taken_below.lower_bound({base, 0}),
                       s.taken_below.upper_bound({base, std::numeric_limits<int>::max()}));
+}
+
+}  // namespace
+
+void RemoveLive(INode* n) {
+  auto& s = scene();
+  if (s.live.erase(n) == 0) return;
+  if (const auto h = s.by_handle.find(n->GetHandle()); h != s.by_handle.end() && h->second == n) s.by_handle.erase(h);
+  ForgetName(s, n->GetName());
+}
+
+void RenameLive(INode* n, const std::wstring& oldName) {
+  auto& s = scene();
+  if (!s.live.count(n)) return;
+  // As a removal and an addition would leave it.
+  ForgetName(s, oldName);
+  ++s.live_names[n->GetName()];
+  s.by_handle[n->GetHandle()] = n;
 }
 
 void ClearLive() {
@@ -67,8 +84,16 @@ using host::detail::NameUsed;
 // from 1 up; the scene remembers how far the numbers of the pattern are taken.
 std::wstring firstFreeName(const std::wstring& base, int digits) {
   unsigned long& k = scene().taken_below[{base, digits}];
+  std::wstring cand;
   for (k = std::max(k, 1ul);; ++k) {
-    std::wstring cand = host::format_wide(L"%s%0*lu", base.c_str(), digits, k);
+    // base, then k in decimal with zeros in front up to digits (a name per
+    // created node: formatted here, not through the printf family).
+    wchar_t number[24];
+    int n = 0;
+    for (unsigned long rest = k; rest != 0 || n == 0; rest /= 10) number[n++] = static_cast<wchar_t>(L'0' + rest % 10);
+    cand.assign(base);
+    if (digits > n) cand.append(static_cast<std::size_t>(digits - n), L'0');
+    while (n > 0) cand.push_back(number[--n]);
     if (!NameUsed(cand)) return cand;
   }
 }
@@ -208,10 +233,9 @@ SClass_ID INode::SuperClassID() { return BASENODE_CLASS_ID; }
 void INode::GetClassName(MSTR& s, bool) const { s = L"Node"; }
 
 void INode::SetName(const MCHAR* s) {
-  const bool live = scene().live.count(this) > 0;
-  if (live) host::detail::RemoveLive(this);
+  const std::wstring old = name_.str();
   name_ = s ? s : L"";
-  if (live) host::detail::AddLive(this);
+  host::detail::RenameLive(this, old);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
 }
 

@@ -59,6 +59,8 @@ SceneState& scene();
 // Every change of the live set goes through these, so the name counts stay true.
 void AddLive(INode* n);
 void RemoveLive(INode* n);
+// A live node's name changed from oldName (nothing for a node not live).
+void RenameLive(INode* n, const std::wstring& oldName);
 void ClearLive();
 bool NameUsed(const std::wstring& name);
 // Makes root and nodes the scene (after a load): the old scene is dropped.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/mesh_adjacency.h"
@@ -56,6 +57,105 @@ TEST(MeshDelta, DetachCopiesFacesWithWhatTheyUse) {
   md.Detach(m, &out, vs, false, false, false);
   EXPECT_EQ(out.getNumFaces(), 2);
   EXPECT_EQ(out.getNumVerts(), 4);
+}
+
+// Everything a copy carries, compared field by field.
+void ExpectSameMesh(const Mesh& a, const Mesh& b, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(a.verts, b.verts);
+  EXPECT_EQ(a.faces, b.faces);
+  EXPECT_EQ(a.vertSel, b.vertSel);
+  EXPECT_EQ(a.faceSel, b.faceSel);
+  EXPECT_EQ(a.edgeSel, b.edgeSel);
+  ASSERT_EQ(a.getNumMaps(), b.getNumMaps());
+  for (int ch = -NUM_HIDDENMAPS; ch < a.getNumMaps(); ++ch) EXPECT_TRUE(a.Map(ch) == b.Map(ch)) << "channel " << ch;
+  for (int ch = 0; ch < 2; ++ch) {
+    ASSERT_EQ(a.vDataSupport(ch), b.vDataSupport(ch));
+    for (int v = 0; a.vDataSupport(ch) && v < a.getNumVerts(); ++v) EXPECT_EQ(a.vertexFloat(ch)[v], b.vertexFloat(ch)[v]);
+  }
+  const MeshNormalSpec* na = a.GetSpecifiedNormals();
+  const MeshNormalSpec* nb = b.GetSpecifiedNormals();
+  ASSERT_EQ(na == nullptr, nb == nullptr);
+  if (!na) return;
+  ASSERT_EQ(na->GetNumFaces(), nb->GetNumFaces());
+  ASSERT_EQ(na->GetNumNormals(), nb->GetNumNormals());
+  for (int f = 0; f < na->GetNumFaces(); ++f) EXPECT_TRUE(na->Face(f) == nb->Face(f)) << "normal face " << f;
+  for (int i = 0; i < na->GetNumNormals(); ++i) {
+    EXPECT_EQ(na->Normal(i), nb->Normal(i));
+    EXPECT_EQ(na->GetNormalExplicit(i), nb->GetNormalExplicit(i));
+  }
+  EXPECT_EQ(na->GetFlags(), nb->GetFlags());
+}
+
+// A thread copies one piece after another with the same scratch lists:
+// close sets, scattered ones (renumbered by sorting), sets reaching past the
+// mesh and an empty one, from a large mesh and a small one in turn, each
+// copy equal to the same copy made first on a fresh thread. Selections of
+// every kind and explicit normals come along.
+TEST(MeshDelta, CopiesOneAfterAnotherEqualFreshCopies) {
+  Mesh big = qvtest::MakeHostSphere(40, 48);
+  big.setMapSupport(1);
+  big.setMapSupport(0);
+  big.SpecifyNormals();
+  big.GetSpecifiedNormals()->CheckNormals();
+  for (int i = 0; i < big.GetSpecifiedNormals()->GetNumNormals(); i += 3) big.GetSpecifiedNormals()->SetNormalExplicit(i, true);
+  big.setVDataSupport(1);
+  for (int v = 0; v < big.getNumVerts(); ++v) big.vertexFloat(1)[v] = 0.5f * static_cast<float>(v);
+  for (int v = 0; v < big.getNumVerts(); v += 5) big.vertSel.Set(v);
+  for (int f = 0; f < big.getNumFaces(); f += 3) big.faceSel.Set(f);
+  for (int e = 1; e < 3 * big.getNumFaces(); e += 7) big.edgeSel.Set(e);
+  const Mesh small = CubeWithChannels();
+  const int nf = big.getNumFaces();
+  struct Case {
+    const Mesh* mesh;
+    std::vector<int> faces;
+    int size;
+  };
+  std::vector<Case> cases;
+  std::vector<int> close, scattered;
+  for (int f = 40; f < 100; ++f) close.push_back(f);
+  for (int f = 1; f < nf; f += 301) scattered.push_back(f);
+  cases.push_back({&big, close, nf});
+  cases.push_back({&big, scattered, nf});
+  cases.push_back({&small, {12, 13, 14, 20, 23}, 24});
+  cases.push_back({&big, {nf - 2, nf - 1, nf, nf + 5}, nf + 10});
+  cases.push_back({&small, {}, 24});
+  cases.push_back({&big, {0, 1, 2}, nf});
+  auto copy = [](const Case& c) {
+    BitArray set(c.size);
+    for (int f : c.faces) set.Set(f);
+    Mesh out;
+    MeshDelta().Detach(*c.mesh, &out, set, true, false, false);
+    return out;
+  };
+  std::vector<Mesh> inTurn;
+  for (const Case& c : cases) inTurn.push_back(copy(c));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Mesh fresh;
+    std::thread([&] { fresh = copy(cases[i]); }).join();
+    ExpectSameMesh(inTurn[i], fresh, "case " + std::to_string(i));
+  }
+  // What the copies hold, against the source.
+  const Mesh& c0 = inTurn[0];
+  ASSERT_EQ(c0.getNumFaces(), 60);
+  for (int i = 0; i < 60; ++i) {
+    const int f = close[static_cast<std::size_t>(i)];
+    EXPECT_EQ(c0.faceSel[i], big.faceSel[f]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(c0.edgeSel[3 * i + k], big.edgeSel[3 * f + k]);
+      EXPECT_EQ(c0.verts[c0.faces[i].v[k]], big.verts[big.faces[f].v[k]]);
+      EXPECT_EQ(c0.vertSel[static_cast<int>(c0.faces[i].v[k])], big.vertSel[static_cast<int>(big.faces[f].v[k])]);
+      EXPECT_EQ(c0.vertexFloat(1)[c0.faces[i].v[k]], big.vertexFloat(1)[big.faces[f].v[k]]);
+      const int n = c0.GetSpecifiedNormals()->GetNormalIndex(i, k), bn = big.GetSpecifiedNormals()->GetNormalIndex(f, k);
+      EXPECT_EQ(c0.GetSpecifiedNormals()->GetNormalExplicit(n), big.GetSpecifiedNormals()->GetNormalExplicit(bn));
+    }
+  }
+  EXPECT_GT(c0.vertSel.NumberSet(), 0);
+  EXPECT_GT(c0.edgeSel.NumberSet(), 0);
+  EXPECT_EQ(inTurn[1].getNumFaces(), static_cast<int>(scattered.size()));
+  EXPECT_EQ(inTurn[3].getNumFaces(), 2);  // the faces past the mesh are not copied
+  EXPECT_EQ(inTurn[4].getNumFaces(), 0);
+  EXPECT_EQ(inTurn[4].getNumVerts(), 0);
 }
 
 TEST(MeshDelta, DetachWithDeleteRemovesFacesAndTheirOwnVertices) {

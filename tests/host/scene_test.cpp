@@ -107,6 +107,34 @@ TEST(SceneNodes, FreeNamesFollowRenamesDeletionsUndoAndLoads) {
   EXPECT_EQ(unique(L"Box003"), MSTR(L"Box004"));
 }
 
+// Numbers fill the pattern's width with zeros and grow past it; a name with
+// more digits keeps its width.
+TEST(SceneNodes, NumberedNamesKeepTheirWidthAndGrowPastIt) {
+  FreshHost();
+  Interface* ip = GetCOREInterface();
+  INode* last = nullptr;
+  for (int i = 0; i < 1001; ++i) last = ip->CreateObjectNode(new BoxObject);
+  EXPECT_STREQ(last->GetName(), L"Box1001");
+  EXPECT_STREQ(ip->GetINodeByHandle(last->GetHandle() - 991)->GetName(), L"Box010");
+  const struct {
+    const wchar_t* take;
+    const wchar_t* asked;
+    const wchar_t* given;
+  } rows[] = {
+      {L"Part0007", L"Part0007", L"Part0001"},
+      {L"Rock", L"Rock", L"Rock001"},
+      {L"x", L"x123456", L"x123456"},
+      {L"9", L"9", L"001"},
+      {L"Box0000000", L"Box0000000", L"Box0000001"},
+  };
+  for (const auto& r : rows) {
+    ip->CreateObjectNode(CreateNewTriObject(), r.take);
+    MSTR name(r.asked);
+    ip->MakeNameUnique(name);
+    EXPECT_EQ(name, MSTR(r.given)) << "asked " << MSTR(r.asked).ToCStr().data();
+  }
+}
+
 TEST(SceneNodes, DeletionKeepsTheNodeForUndoAndTellsLiveFromDeleted) {
   FreshHost();
   Interface* ip = GetCOREInterface();
