@@ -1,12 +1,12 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
 // UV sphere read from an OBJ file: read, engine creation (with the input's
 // volume summed beside it; the host's copy of the input is then freed
-// beside the pass), the modify pass, Explode, the check of the
-// pieces (finding them; whether they are closed and their volume are
-// measured beside the write, which counts the wait for that and the rename
-// to the name the check gives), the write of the result and the engine's
-// deletion (which the demo does beside the check and the write, and does
-// not wait for at the end).
+// beside the pass), the modify pass, Explode, the write of the result with
+// the check of the pieces beside it (the write counts the wait for the
+// check and the rename to the name the check gives; the check's own figure
+// is the time finding the pieces took, which the face lines wait for) and
+// the engine's deletion (which the demo does beside the check and the
+// write, and does not wait for at the end).
 // What the demo leaves to the system at its exit is freed here after the
 // whole command's time is taken. The demo also starts the workers and maps
 // their first heap pages beside the read; this process is warm after its
@@ -111,28 +111,25 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     engine.reset();
     s.remove = since(t);
   });
-  auto t = Clock::now();
-  demo::PieceCheck check = demo::FindPieces(result);
-  s.check = since(t);
-  std::vector<std::string> names(static_cast<std::size_t>(check.pieces));
-  for (int i = 0; i < check.pieces; ++i) names[i] = "fragment_" + std::to_string(i);
-  t = Clock::now();
-  std::thread measure([&] { demo::MeasurePieces(result, check); });
-  host::ObjWriteOptions options;
-  options.faceGroups = check.faceGroups;
-  options.groupNames = names;
-  host::WriteObj(result, out + ".unchecked", options);
-  measure.join();
-  std::filesystem::rename(out + ".unchecked", out);
-  s.write = since(t);
+  const auto t = Clock::now();
+  {
+    demo::CheckBeside checking(result);
+    host::ObjWriteOptions options;
+    options.faceGroupsLater = [&] { return checking.groups(); };
+    host::WriteObj(result, out + ".unchecked", options);
+    const demo::PieceCheck& check = checking.result();
+    s.pieces = check.pieces;
+    s.open = check.open;
+    std::filesystem::rename(out + ".unchecked", out);
+    s.write = since(t);
+    s.check = checking.findSeconds();
+  }
   // The demo ends here and leaves what the release has not freed yet to the
   // system.
   s.whole = since(start);
   release.join();
   freeInput.join();
   s.peakMB = peakMemoryMB();
-  s.pieces = check.pieces;
-  s.open = check.open;
   benchmark::DoNotOptimize(inputVolume);
   return s;
 }

@@ -178,33 +178,24 @@ int main(int argc, char** argv) {
     std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
     const JoinAtEnd joinRelease{release};
 
-    // The pieces as a user counts them: connected parts of the result.
-    demo::PieceCheck check = demo::FindPieces(out);
-    std::vector<std::string> names(static_cast<std::size_t>(check.pieces));
-    for (int i = 0; i < check.pieces; ++i) names[i] = "fragment_" + std::to_string(i);
-    // Whether they are closed and what they hold is measured while the
-    // result is written under a name of its own; the file then takes the
-    // name the check gives it.
-    std::exception_ptr measureFailed;
-    std::thread measure([&] {
-      try {
-        demo::MeasurePieces(out, check);
-      } catch (...) {
-        measureFailed = std::current_exception();
-      }
-    });
-    const JoinAtEnd joinMeasure{measure};
+    // The pieces as a user counts them (connected parts of the result),
+    // whether they are closed and what they hold are checked while the
+    // result is written under a name of its own; only its face lines wait
+    // for the pieces. The file then takes the name the check gives it.
+    demo::CheckBeside checking(out);
     host::ObjWriteOptions options;
-    options.faceGroups = check.faceGroups;
-    options.groupNames = names;
+    options.faceGroupsLater = [&] { return checking.groups(); };
     const std::string unchecked = outPath + ".unchecked";
     host::WriteObj(out, unchecked, options);
-    measure.join();
     std::error_code ignored;
-    if (measureFailed) {
+    const demo::PieceCheck* measured = nullptr;
+    try {
+      measured = &checking.result();
+    } catch (...) {
       std::filesystem::remove(unchecked, ignored);
-      std::rethrow_exception(measureFailed);
+      throw;
     }
+    const demo::PieceCheck& check = *measured;
     const double fragmentVolume = check.volume;
     const int open = check.open;
     const double rel = inputVolume != 0.0 ? std::fabs(fragmentVolume - inputVolume) / std::fabs(inputVolume) : 0.0;
@@ -222,9 +213,9 @@ int main(int argc, char** argv) {
     std::printf("input:     %s (%d faces, volume %.6f)\n", inPath.c_str(), inputFaces, inputVolume);
     std::printf("lattice:   %s, %s %d, seed %d\n", latticeName.c_str(), voronoi ? "cells" : "cubes per axis",
                 voronoi ? count : cubes, seed);
-    std::printf("fragments: %zu (%d faces) written to %s\n", names.size(), out.getNumFaces(), written.c_str());
+    std::printf("fragments: %d (%d faces) written to %s\n", check.pieces, out.getNumFaces(), written.c_str());
     std::printf("time:      %.3f s\n", seconds);
-    std::printf("closed:    %zu of %zu fragments (%s)\n", names.size() - static_cast<std::size_t>(open), names.size(),
+    std::printf("closed:    %d of %d fragments (%s)\n", check.pieces - open, check.pieces,
                 open == 0 ? "ok" : "OPEN FRAGMENTS");
     std::printf("volume:    fragments %.6f, relative difference %.2e (%s)\n", fragmentVolume, rel,
                 rel <= 1e-4 ? "ok" : "MISMATCH");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <numeric>
 
@@ -180,6 +181,43 @@ void MeasurePieces(const Mesh& m, PieceCheck& out) {
   out.open = open.load();
   out.volume = 0.0;
   for (double v : volumes) out.volume += v;
+}
+
+CheckBeside::CheckBeside(const Mesh& m)
+    : thread_([this, &m] {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+          check_ = FindPieces(m);
+          names_.resize(static_cast<std::size_t>(check_.pieces));
+          for (int i = 0; i < check_.pieces; ++i) names_[static_cast<std::size_t>(i)] = "fragment_" + std::to_string(i);
+        } catch (...) {
+          findFailed_ = std::current_exception();
+        }
+        findSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        found_.count_down();
+        if (findFailed_) return;
+        try {
+          MeasurePieces(m, check_);
+        } catch (...) {
+          measureFailed_ = std::current_exception();
+        }
+      }) {}
+
+CheckBeside::~CheckBeside() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::pair<std::span<const int>, std::span<const std::string>> CheckBeside::groups() {
+  found_.wait();
+  if (findFailed_) std::rethrow_exception(findFailed_);
+  return {check_.faceGroups, names_};
+}
+
+const PieceCheck& CheckBeside::result() {
+  if (thread_.joinable()) thread_.join();
+  if (findFailed_) std::rethrow_exception(findFailed_);
+  if (measureFailed_) std::rethrow_exception(measureFailed_);
+  return check_;
 }
 
 PieceCheck CheckPieces(const Mesh& m) {

@@ -1,6 +1,12 @@
 #pragma once
 // The fracture demo's own check of a result: the pieces as a user counts
 // them (connected parts), whether each is closed and what they hold.
+#include <exception>
+#include <latch>
+#include <span>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/mesh.h"
@@ -27,5 +33,32 @@ PieceCheck CheckPieces(const Mesh& m);
 // which of them are open and the volume they hold (open and volume).
 PieceCheck FindPieces(const Mesh& m);
 void MeasurePieces(const Mesh& m, PieceCheck& check);
+
+// The check on a thread of its own, beside the write of the result: the
+// pieces are found first, since the file's face lines name them, then
+// measured. The mesh must outlive it; the destructor waits for the thread.
+class CheckBeside {
+ public:
+  explicit CheckBeside(const Mesh& m);
+  ~CheckBeside();
+  CheckBeside(const CheckBeside&) = delete;
+  CheckBeside& operator=(const CheckBeside&) = delete;
+
+  // The piece of every face and each piece's name ("fragment_N"), once
+  // found; throws what finding them threw.
+  std::pair<std::span<const int>, std::span<const std::string>> groups();
+  // The whole check, once measured; throws what the check threw.
+  const PieceCheck& result();
+  // How long finding the pieces took, once they are found.
+  double findSeconds() const { return findSeconds_; }
+
+ private:
+  PieceCheck check_;
+  std::vector<std::string> names_;
+  std::exception_ptr findFailed_, measureFailed_;
+  double findSeconds_ = 0.0;
+  std::latch found_{1};
+  std::thread thread_;
+};
 
 }  // namespace demo

@@ -696,12 +696,23 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
   }
   reserveFresh(mesh.verts, vertBase[n]);
   reserveFresh(mesh.faces, faceBase[n]);
-  mesh.verts.resize(vertBase[n]);
-  mesh.faces.resize(faceBase[n]);
+  // Growing an array makes its records on one thread: the faces grow on one
+  // worker while another grows the vertices and copies them in.
+  parallelFor(0, 2, 1, [&](const QVRange& r) {
+    for (int part = r.begin(); part < r.end(); ++part) {
+      if (part == 0) {
+        mesh.faces.resize(faceBase[n]);
+        continue;
+      }
+      mesh.verts.resize(vertBase[n]);
+      for (std::size_t i = 0; i < n; ++i)
+        std::copy(pieces[i].verts.begin(), pieces[i].verts.end(),
+                  mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
+    }
+  });
   parallelFor(0, static_cast<int>(n), kGrainElement, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVMesh& p = pieces[static_cast<std::size_t>(i)];
-      std::copy(p.verts.begin(), p.verts.end(), mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
       const int offset = static_cast<int>(vertBase[i]);
       for (std::size_t f = 0; f < p.faces.size(); ++f) {
         QVFace& dst = mesh.faces[faceBase[i] + f];

@@ -216,7 +216,9 @@ void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double
   for (std::size_t k = 0; k < faces; ++k) {
     VoroSide& s = sides[k];
     const int cnt = faceVerts[at++];
-    for (int q = 0; q < cnt; ++q) s.vertices.push_back(faceVerts[at++]);
+    s.vertices.assign(faceVerts.begin() + static_cast<std::ptrdiff_t>(at),
+                      faceVerts.begin() + static_cast<std::ptrdiff_t>(at) + cnt);
+    at += static_cast<std::size_t>(cnt);
     s.neighbour = neighbours[k] >= 0 ? neighbours[k] : -1;
     s.area = static_cast<float>(areas[k]);
     Point3 nrm(static_cast<float>(normals[3 * k]), static_cast<float>(normals[3 * k + 1]),
@@ -233,13 +235,23 @@ void VoroData::computeCells(const QVBBox& extra) {
   if (points_.size() > static_cast<std::size_t>(kMaxPoints))
     throw std::length_error("Too many points for the Voronoi lattice");
 
-  const std::vector<int> usable = usablePoints(points_);
+  // The cells are made on one worker (their pages mapped on all of them
+  // first) while another sorts out the points voro++ is given.
+  std::vector<int> usable;
+  reserveFresh(cells_, points_.size());
+  parallelFor(0, 2, 1, [&](const QVRange& r) {
+    for (int part = r.begin(); part < r.end(); ++part) {
+      if (part == 0) {
+        setNumCells(static_cast<unsigned>(points_.size()));
+        for (std::size_t m = 0; m < cells_.size(); ++m) cells_[m].setId(static_cast<int>(m));
+      } else {
+        usable = usablePoints(points_);
+      }
+    }
+  });
   bounds_.reset();
   for (int i : usable) bounds_.extend(points_[static_cast<std::size_t>(i)]);
   if (!extra.isEmpty() && finite(extra.min()) && finite(extra.max())) bounds_.merge(extra);
-
-  setNumCells(static_cast<unsigned>(points_.size()));
-  for (std::size_t m = 0; m < cells_.size(); ++m) cells_[m].setId(static_cast<int>(m));
   if (usable.empty()) return;
 
   // voro++ drops a particle that lies exactly on the container's upper face

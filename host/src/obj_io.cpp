@@ -18,11 +18,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace host {
@@ -156,6 +158,20 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
   }
 }
 
+// The first i of [0, n) that is bad, or n: found on all cores, the one a
+// serial scan would find.
+template <class Bad>
+int FirstOf(int n, const Bad& bad) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<int>(0, n, 4096), n,
+      [&](const tbb::blocked_range<int>& r, int found) {
+        for (int i = r.begin(); i < r.end() && i < found; ++i)
+          if (bad(i)) return i;
+        return found;
+      },
+      [](int a, int b) { return std::min(a, b); });
+}
+
 // The text in slices, in file order: checked and cut when made, each slice
 // formatted on its own.
 class ObjFormat {
@@ -163,9 +179,10 @@ class ObjFormat {
   ObjFormat(const Mesh& mesh, const ObjWriteOptions& options) : mesh_(mesh), options_(options) {
     const int nf = mesh.getNumFaces();
     const int nv = mesh.getNumVerts();
-    if (!options.faceGroups.empty() && static_cast<int>(options.faceGroups.size()) != nf)
-      throw ObjError("face group list has " + std::to_string(options.faceGroups.size()) + " entries for " +
-                     std::to_string(nf) + " faces");
+    if (!options_.faceGroupsLater) {
+      CheckGroups();
+      groupsReady_ = true;
+    }
 
     if (mesh.mapSupport(1) && mesh.Map(1).getNumFaces() == nf) uv_ = &mesh.Map(1);
     spec_ = mesh.GetSpecifiedNormals();
@@ -173,38 +190,24 @@ class ObjFormat {
     nt_ = uv_ ? static_cast<int>(uv_->tv.size()) : 0;
     const int nn = spec_ ? spec_->GetNumNormals() : 0;
 
-    // What the reader refuses is not written either. Each check finds the
-    // first offender, as a serial scan would.
-    auto firstOf = [](int n, const auto& bad) {
-      return tbb::parallel_reduce(
-          tbb::blocked_range<int>(0, n, 4096), n,
-          [&](const tbb::blocked_range<int>& r, int found) {
-            for (int i = r.begin(); i < r.end() && i < found; ++i)
-              if (bad(i)) return i;
-            return found;
-          },
-          [](int a, int b) { return std::min(a, b); });
-    };
-    if (const int g = firstOf(static_cast<int>(options.faceGroups.size()), [&](int i) { return options.faceGroups[i] < 0; });
-        g < static_cast<int>(options.faceGroups.size()))
-      throw ObjError("face group ids must not be negative");
+    // What the reader refuses is not written either.
     auto badCorner = [&](int i) {
       const Face& f = mesh.faces[i];
       return f.v[0] >= static_cast<DWORD>(nv) || f.v[1] >= static_cast<DWORD>(nv) || f.v[2] >= static_cast<DWORD>(nv);
     };
-    if (const int i = firstOf(nf, badCorner); i < nf)
+    if (const int i = FirstOf(nf, badCorner); i < nf)
       for (DWORD v : mesh.faces[i].v)
         if (v >= static_cast<DWORD>(nv))
           throw ObjError("face " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
                          std::to_string(nv));
     auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    if (const int i = firstOf(nv, [&](int i) { return !finite(mesh.verts[i]); }); i < nv)
+    if (const int i = FirstOf(nv, [&](int i) { return !finite(mesh.verts[i]); }); i < nv)
       throw ObjError("vertex " + std::to_string(i + 1) + " is not a finite point");
     if (uv_)
-      if (const int i = firstOf(nt_, [&](int i) { return !finite(uv_->tv[i]); }); i < nt_)
+      if (const int i = FirstOf(nt_, [&](int i) { return !finite(uv_->tv[i]); }); i < nt_)
         throw ObjError("texture vertex " + std::to_string(i + 1) + " is not a finite point");
     if (spec_)
-      if (const int i = firstOf(nn, [&](int i) { return !finite(spec_->Normal(i)); }); i < nn)
+      if (const int i = FirstOf(nn, [&](int i) { return !finite(spec_->Normal(i)); }); i < nn)
         throw ObjError("normal " + std::to_string(i + 1) + " is not a finite vector");
 
     // Slices: the header, then vertices, texture vertices, normals, faces,
@@ -219,6 +222,7 @@ class ObjFormat {
 
   void Format(std::size_t s, LineBuffer& buf) const {
     const Slice& sl = slices_[s];
+    if (sl.part == 3) GroupsReady();
     if (sl.part < 0) {
       buf.Append("# host mesh: " + std::to_string(mesh_.getNumVerts()) + " vertices, " +
                  std::to_string(mesh_.getNumFaces()) + " faces\n");
@@ -247,8 +251,39 @@ class ObjFormat {
   struct Slice {
     int part, begin, end;
   };
+
+  void CheckGroups() const {
+    const std::span<const int> groups = options_.faceGroups;
+    const int nf = mesh_.getNumFaces();
+    if (!groups.empty() && static_cast<int>(groups.size()) != nf)
+      throw ObjError("face group list has " + std::to_string(groups.size()) + " entries for " + std::to_string(nf) +
+                     " faces");
+    const int n = static_cast<int>(groups.size());
+    if (FirstOf(n, [&](int i) { return groups[i] < 0; }) < n) throw ObjError("face group ids must not be negative");
+  }
+
+  // Groups given late are asked for once, by the first face slice; the
+  // others wait for them, and what the asking threw, each throws.
+  void GroupsReady() const {
+    if (groupsReady_.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> hold(groupsLock_);
+    if (groupsFailed_) std::rethrow_exception(groupsFailed_);
+    if (groupsReady_.load(std::memory_order_relaxed)) return;
+    try {
+      std::tie(options_.faceGroups, options_.groupNames) = options_.faceGroupsLater();
+      CheckGroups();
+    } catch (...) {
+      groupsFailed_ = std::current_exception();
+      throw;
+    }
+    groupsReady_.store(true, std::memory_order_release);
+  }
+
   const Mesh& mesh_;
-  const ObjWriteOptions& options_;
+  mutable ObjWriteOptions options_;
+  mutable std::mutex groupsLock_;
+  mutable std::atomic<bool> groupsReady_{false};
+  mutable std::exception_ptr groupsFailed_;
   const MeshMap* uv_ = nullptr;
   const MeshNormalSpec* spec_ = nullptr;
   int nt_ = 0;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <cmath>
@@ -13,8 +14,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -333,6 +336,20 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
     std::ifstream in(old, std::ios::binary);
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == before);
     EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
+
+    // So does one whose late groups fail, or do not fit the faces.
+    host::ObjWriteOptions late;
+    late.faceGroupsLater = [&]() -> std::pair<std::span<const int>, std::span<const std::string>> {
+      throw host::ObjError("no groups");
+    };
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(big, old.string(), late); }), "no groups");
+    const std::vector<int> tooFew(5, 0);
+    late.faceGroupsLater = [&] { return std::pair{std::span<const int>(tooFew), std::span<const std::string>()}; };
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(big, old.string(), late); }),
+              "face group list has 5 entries for " + std::to_string(big.getNumFaces()) + " faces");
+    std::ifstream kept(old, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == before);
+    EXPECT_FALSE(std::filesystem::exists(old.string() + ".tmp"));
     std::filesystem::remove(old);
   }
 
@@ -438,6 +455,22 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   std::ifstream in(path, std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(file == text);
+  // Groups given only when the first face line is due write the same file,
+  // and are asked for once however many slices wait for them.
+  host::ObjWriteOptions late;
+  std::atomic<int> asked{0};
+  late.faceGroupsLater = [&] {
+    ++asked;
+    return std::pair{std::span<const int>(groups), std::span<const std::string>(names)};
+  };
+  EXPECT_TRUE(host::WriteObjText(m, late) == text);
+  EXPECT_EQ(asked, 1);
+  const std::string latePath = path + ".late";
+  host::WriteObj(m, latePath, late);
+  EXPECT_EQ(asked, 2);
+  std::ifstream lateIn(latePath, std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(lateIn)), std::istreambuf_iterator<char>()) == text);
+  std::filesystem::remove(latePath);
   // Read from the file, each block while the next is read, it is the same scene.
   const host::ObjScene fromFile = host::ReadObj(path);
   std::filesystem::remove(path);

@@ -122,6 +122,20 @@ TEST(PieceCheck, ManyPiecesOverSeveralBlocksOfFaces) {
   EXPECT_EQ(a.open, open);
   EXPECT_EQ(b.open, open);
   EXPECT_NEAR(a.volume, b.volume, 1e-9);
+
+  // Checked on a thread of its own, beside a write: the groups first, with
+  // their names, then the same check.
+  const Mesh spreadMesh = MakeMesh(4 * kTetras, spread);
+  demo::CheckBeside beside(spreadMesh);
+  const auto [groups, names] = beside.groups();
+  EXPECT_EQ(std::vector<int>(groups.begin(), groups.end()), wantSpread);
+  ASSERT_EQ(names.size(), std::size_t{kTetras});
+  EXPECT_EQ(names[0], "fragment_0");
+  EXPECT_EQ(names[kTetras - 1], "fragment_" + std::to_string(kTetras - 1));
+  const demo::PieceCheck& c = beside.result();
+  EXPECT_EQ(c.pieces, b.pieces);
+  EXPECT_EQ(c.open, b.open);
+  EXPECT_EQ(c.volume, b.volume);
 }
 
 }  // namespace

@@ -33,9 +33,11 @@
 // than one bit (the lowest bit is written), map channels other than 1,
 // vertex colours and the hidden channels.
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/mesh.h"
@@ -77,6 +79,11 @@ struct ObjWriteOptions {
   // Name of each material id; a missing or empty name is written as the id
   // number, which reads back as the same id.
   std::span<const std::string> materialNames;
+  // When set, it gives faceGroups and groupNames instead, called once
+  // before the first face line is formatted: groups still being worked out
+  // hold up only the face lines, while the lines before them are written.
+  // What it throws, the write throws (leaving no file).
+  std::function<std::pair<std::span<const int>, std::span<const std::string>>()> faceGroupsLater;
 };
 
 // Writes to a temporary file beside path and renames it on success, so a
