@@ -268,6 +268,8 @@ int ReferenceTarget::DoEnumDependents(DependentEnumProc* dep) {
 bool ReferenceTarget::WouldLoop(ReferenceMaker* maker, ReferenceTarget* target) {
   if (!maker || !target) return false;
   if (static_cast<ReferenceMaker*>(target) == maker) return true;
+  // A target that holds nothing (a new controller or object) closes no loop.
+  if (target->HeldTargets().empty()) return false;
   SeenMakers seen;
   std::vector<ReferenceMaker*> stack{target};
   while (!stack.empty()) {
