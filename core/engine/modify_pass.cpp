@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "QVExceptions.h"
@@ -383,64 +384,91 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
     }
   });
   for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
-  // Both arrays are filled on one thread each, side by side; their pages are
-  // mapped on all workers first.
+  const std::size_t slots = static_cast<std::size_t>(firstSlot[nf]);
+  // The two arrays of the map are made on one thread each (their pages are
+  // mapped on all workers first) while the other workers work out every
+  // slot's normal: its value, or the input normal it copies. A second pass
+  // then writes the map. Both scratch arrays are written whole before they
+  // are read.
   dst.faces.clear();
   dst.verts.clear();
   reserveFresh(dst.faces, nf);
-  reserveFresh(dst.verts, static_cast<std::size_t>(firstSlot[nf]));
-  parallelFor(0, 2, 1, [&](const QVRange& r) {
-    for (int part = r.begin(); part < r.end(); ++part) {
-      if (part == 0)
-        dst.faces.assign(nf, QVTriple{-1, -1, -1});
-      else
-        dst.verts.resize(static_cast<std::size_t>(firstSlot[nf]));
-    }
-  });
+  reserveFresh(dst.verts, slots);
+  std::unique_ptr<float[]> made(new float[3 * slots]);
+  std::unique_ptr<int[]> copied(new int[slots]);
   std::vector<int> remap(src.verts.size(), -1);
-  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
-    for (int fi = r.begin(); fi < r.end(); ++fi) {
-      const std::size_t f = static_cast<std::size_t>(fi);
-      const QVFace& face = result.faces[f];
-      int at = firstSlot[f];
-      switch (kind[f]) {
-        case Source::Unusable: break;
-        case Source::OwnFace: {
-          Point3 n(0.0f, 0.0f, 1.0f);
-          result.getFaceNormal(face, 1.1920929e-7f, n);
-          dst.verts[static_cast<std::size_t>(at)] = QVVNormal(n, 0);
-          dst.faces[f] = {at, at, at};
-          break;
-        }
-        case Source::Interpolated: {
-          const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
-          for (int j = 0; j < 3; ++j, ++at) {
-            Point3 b(0.0f, 0.0f, 0.0f);
-            const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
-            if (const BaryTable::Entry* it = m.find(original[f]); it != m.end()) b = it->weights;
-            const Point3 n =
-                src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z;
-            dst.verts[static_cast<std::size_t>(at)] = QVVNormal(n, 0);
-            dst.faces[f][j] = at;
+  constexpr int kFacesPerPart = 2048;
+  const int parts = static_cast<int>((nf + kFacesPerPart - 1) / kFacesPerPart);
+  parallelFor(0, 2 + parts, 1, [&](const QVRange& r) {
+    for (int part = r.begin(); part < r.end(); ++part) {
+      if (part == 0) {
+        dst.faces.assign(nf, QVTriple{-1, -1, -1});
+        continue;
+      }
+      if (part == 1) {
+        dst.verts.resize(slots);
+        continue;
+      }
+      const std::size_t f0 = static_cast<std::size_t>(part - 2) * kFacesPerPart;
+      const std::size_t f1 = std::min(nf, f0 + kFacesPerPart);
+      for (std::size_t f = f0; f < f1; ++f) {
+        const QVFace& face = result.faces[f];
+        std::size_t at = static_cast<std::size_t>(firstSlot[f]);
+        auto make = [&](const Point3& n) {
+          made[3 * at] = n.x;
+          made[3 * at + 1] = n.y;
+          made[3 * at + 2] = n.z;
+          copied[at++] = -1;
+        };
+        switch (kind[f]) {
+          case Source::Unusable: break;
+          case Source::OwnFace: {
+            Point3 n(0.0f, 0.0f, 1.0f);
+            result.getFaceNormal(face, 1.1920929e-7f, n);
+            make(n);
+            break;
           }
-          break;
-        }
-        case Source::Shared:
-          for (int j = 0; j < 3; ++j)
-            if (opensSlot(f, j)) {
-              const int s = sharedCorners(f)[j];
-              dst.verts[static_cast<std::size_t>(at)] = src.verts[static_cast<std::size_t>(s)];
-              remap[static_cast<std::size_t>(s)] = at++;
+          case Source::Interpolated: {
+            const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
+            for (int j = 0; j < 3; ++j) {
+              Point3 b(0.0f, 0.0f, 0.0f);
+              const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
+              if (const BaryTable::Entry* it = m.find(original[f]); it != m.end()) b = it->weights;
+              make(src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z);
             }
-          break;
+            break;
+          }
+          case Source::Shared:
+            for (int j = 0; j < 3; ++j)
+              if (opensSlot(f, j)) {
+                const int s = sharedCorners(f)[j];
+                remap[static_cast<std::size_t>(s)] = static_cast<int>(at);
+                copied[at++] = s;
+              }
+            break;
+        }
       }
     }
   });
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const std::size_t f = static_cast<std::size_t>(fi);
-      if (kind[f] != Source::Shared) continue;
-      for (int j = 0; j < 3; ++j) dst.faces[f][j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
+      const std::size_t k0 = static_cast<std::size_t>(firstSlot[f]), k1 = static_cast<std::size_t>(firstSlot[f + 1]);
+      for (std::size_t k = k0; k < k1; ++k) {
+        if (copied[k] >= 0)
+          dst.verts[k] = src.verts[static_cast<std::size_t>(copied[k])];
+        else
+          dst.verts[k] = QVVNormal(Point3(made[3 * k], made[3 * k + 1], made[3 * k + 2]), 0);
+      }
+      const int at = firstSlot[f];
+      switch (kind[f]) {
+        case Source::Unusable: break;
+        case Source::OwnFace: dst.faces[f] = {at, at, at}; break;
+        case Source::Interpolated: dst.faces[f] = {at, at + 1, at + 2}; break;
+        case Source::Shared:
+          for (int j = 0; j < 3; ++j) dst.faces[f][j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
+          break;
+      }
     }
   });
   result.flags |= kMeshVNormalMaps;

@@ -216,7 +216,9 @@ void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double
   for (std::size_t k = 0; k < faces; ++k) {
     VoroSide& s = sides[k];
     const int cnt = faceVerts[at++];
-    for (int q = 0; q < cnt; ++q) s.vertices.push_back(faceVerts[at++]);
+    s.vertices.assign(faceVerts.begin() + static_cast<std::ptrdiff_t>(at),
+                      faceVerts.begin() + static_cast<std::ptrdiff_t>(at) + cnt);
+    at += static_cast<std::size_t>(cnt);
     s.neighbour = neighbours[k] >= 0 ? neighbours[k] : -1;
     s.area = static_cast<float>(areas[k]);
     Point3 nrm(static_cast<float>(normals[3 * k]), static_cast<float>(normals[3 * k + 1]),

@@ -827,7 +827,7 @@ class ObjParser {
   // A chunk's bytes at most, the bytes read with it for its last line, and
   // the first run: small chunks, so that a file that is no text is refused
   // before much of it is read.
-  static constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
   static constexpr std::size_t kMarginBytes = std::size_t{1} << 12;
   static constexpr std::size_t kFirstRunBytes = std::size_t{1} << 20;
   static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 16;
