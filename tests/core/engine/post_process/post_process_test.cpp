@@ -392,3 +392,33 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
     EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
   }
 }
+
+// The damage stage glues straight from the fragments, copying only the faces
+// that stay: the same mesh as gluing a full copy, for removed cells alone,
+// glued regions alone and both.
+TEST(PostProcess, GlueFromTheFragmentsGivesWhatGluingACopyGives) {
+  Api::Handle h = fracturedCube(300);
+  const int mask = 1 | 4;
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
+  Cluster* region = set->addCluster(nullptr);
+  Cluster* corner = set->addCluster(nullptr);
+  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
+    const Point3 c = e->getCenter();
+    (c.x < 0.3f && c.y < 0.3f ? corner : region)->addElement(e);
+  }
+  ASSERT_GE(corner->size(), 5);
+  const QVMesh& fragments = h->fragmentState().fragmentMesh;
+  const std::list<Cluster*> none, removed{corner}, glued{region};
+  for (const auto& [r, g] : {std::pair{&removed, &none}, std::pair{&none, &glued}, std::pair{&removed, &glued}}) {
+    SCOPED_TRACE(testing::Message() << "removed " << r->size() << ", glued " << g->size());
+    QVMesh copied = fragments;
+    h->glueClusters(copied, 0, *r, *g);
+    QVMesh made;
+    h->glueClustersFrom(fragments, made, 0, *r, *g);
+    EXPECT_LT(made.getNumFaces(), fragments.getNumFaces());
+    EXPECT_EQ(made.flags, copied.flags);
+    EXPECT_TRUE(qvtest::sameMesh(made, copied, true));
+    for (int v = 0; v < made.getNumVerts(); ++v) ASSERT_EQ(made.verts[v].flags, copied.verts[v].flags) << v;
+    for (int f = 0; f < made.getNumFaces(); ++f) ASSERT_EQ(faceElement(made.faces[f]), faceElement(copied.faces[f])) << f;
+  }
+}
