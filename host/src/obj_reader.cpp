@@ -566,13 +566,15 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   Part& part = slice.part;
   const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
                               static_cast<long long>(part.normals.size())};
+  // 0-based, an absent one (0) wrapping to kNoIndex; the furthest present
+  // one notes how far past what the slice holds it reaches.
   Tri id[3];
-  for (int kind = 0; kind < 3; ++kind)
-    for (int c = 0; c < 3; ++c) {
-      const std::uint32_t i = k[c][kind];
-      if (i != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(i) - known[kind]);
-      id[kind][c] = i == 0 ? kNoIndex : i - 1;
-    }
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::uint32_t a = k[0][kind], b = k[1][kind], c = k[2][kind];
+    id[kind] = {a - 1, b - 1, c - 1};
+    const std::uint32_t furthest = std::max(a, std::max(b, c));
+    if (furthest != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(furthest) - known[kind]);
+  }
   const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
   slice.anyT = slice.anyT || anyT;
   slice.anyN = slice.anyN || anyN;
