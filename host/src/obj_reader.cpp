@@ -512,16 +512,17 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return p == end || *p == '\n' ? p : nullptr;
 }
 
-// A v line of just three numbers of that form, after its key; where the
-// line ends, or null.
-[[gnu::always_inline]] inline const char* QuickPosition(const char* p, const char* end, Part& part) {
-  float x[3];
-  for (float& f : x) {
-    p = SkipBlanks(p, end);
-    if (p == end || !QuickNumber(p, end, f)) return nullptr;
-  }
-  const char* const lineEnd = LineEnd(p, end);
-  if (lineEnd) part.positions.emplace_back(x[0], x[1], x[2]);
+// A v, vt or vn line of at least `least` and at most three numbers of that
+// form, after its key, into `to` (missing ones 0); where the line ends, or
+// null.
+template <class V>
+[[gnu::always_inline]] inline const char* QuickVector(const char* p, const char* end, int least, std::vector<V>& to) {
+  float x[3] = {0.0f, 0.0f, 0.0f};
+  int count = 0;
+  for (p = SkipBlanks(p, end); count < 3 && p < end && *p != '\n'; p = SkipBlanks(p, end))
+    if (!QuickNumber(p, end, x[count++])) return nullptr;
+  const char* const lineEnd = count < least ? nullptr : LineEnd(p, end);
+  if (lineEnd) to.emplace_back(x[0], x[1], x[2]);
   return lineEnd;
 }
 
@@ -596,10 +597,15 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
     const char* const p = SkipBlanks(begin, stop);
     // The forms writers mostly give first, which find their line's end
     // themselves, then any other.
-    if (stop - p > 2 && IsBlank(p[1])) {
+    if (stop - p > 3) {
       const char* quick = nullptr;
-      if (*p == 'v') quick = QuickPosition(p + 2, stop, part);
-      else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      if (IsBlank(p[1])) {
+        if (*p == 'v') quick = QuickVector(p + 2, stop, 3, part.positions);
+        else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      } else if (*p == 'v' && IsBlank(p[2])) {
+        if (p[1] == 't') quick = QuickVector(p + 3, stop, 1, part.texVerts);
+        else if (p[1] == 'n') quick = QuickVector(p + 3, stop, 3, part.normals);
+      }
       if (quick) {
         ++slice.lines;
         from = static_cast<std::size_t>(quick - base) + 1;

@@ -560,7 +560,7 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
                 run.substr(0, i + 1) + "\n";
   for (int zeros = 0; zeros <= 10; ++zeros)
     digits += "f " + std::string(zeros, '0') + "1 2/" + std::string(zeros, '0') + "3 -1//" + std::to_string(zeros + 1) +
-              "\nvt 0.1 0.2\nvn 0 0 1\n";
+              "\nvt 0.1" + std::string(zeros % 3 == 0 ? "" : zeros % 3 == 1 ? " 0.2" : " 0.2 0.3") + "\nvn 0 0 1\n";
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
       digits,
