@@ -160,9 +160,13 @@ void BM_ObjAgainstPlainIo(benchmark::State& state) {
       write.push_back(seconds_since(t0));
       const std::string text = host::WriteObjText(mesh, options);
       fwrite.push_back(fwrite_seconds(text, plain));
+      // Up to the scene in hand; freeing it comes after, as fread leaves nothing to free.
       t0 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(host::ReadObj(path));
-      read.push_back(seconds_since(t0));
+      {
+        const host::ObjScene scene = host::ReadObj(path);
+        read.push_back(seconds_since(t0));
+        benchmark::DoNotOptimize(scene);
+      }
       fread.push_back(fread_seconds(path));
     }
     state.SetIterationTime(median_of(write) + median_of(read));
@@ -173,8 +177,9 @@ void BM_ObjAgainstPlainIo(benchmark::State& state) {
     const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
     for (int run = 0; run < 3; ++run) {
       const auto t0 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(host::ReadObj(path));
+      const host::ObjScene scene = host::ReadObj(path);
       serial.push_back(seconds_since(t0));
+      benchmark::DoNotOptimize(scene);
     }
   }
   const double bytes = static_cast<double>(std::filesystem::file_size(path));

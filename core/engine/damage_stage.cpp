@@ -146,7 +146,6 @@ bool DamageStage::fullRun(FragmentState& fragments, std::vector<T>& elements, co
   dmMaterialValid = FOREVER;
   const bool glue = readInt(params, Id::mesh_glue) != 0;
   const int minGroup = params.get<int>(Id::damage_opt_min_tets, dmTotalValid);
-  damageMesh = fragments.fragmentMesh;
   clearDamageMarks(elements);
   ctx.finishing.forgetVertexNeighbours();
 
@@ -154,7 +153,7 @@ bool DamageStage::fullRun(FragmentState& fragments, std::vector<T>& elements, co
   markChosen(fragments, elements, picked, params);
   std::list<Cluster*> removed, glued;
   const int mask = groupByState(ctx.tree, glue, minGroup, removed, glued);
-  finishMesh(params, ctx, mask, glue, removed, glued);
+  finishMesh(fragments, params, ctx, mask, glue, removed, glued);
   valid &= dmTotalValid & dmMaterialValid & dmSTRValid;
   return true;
 }
@@ -338,10 +337,11 @@ int DamageStage::groupByState(ClusterSet& tree, bool glue, int minGroup, std::li
   return mask;
 }
 
-void DamageStage::finishMesh(const StageParams& params, const StageContext& ctx, int setMask, bool glue,
-                             const std::list<Cluster*>& removed, const std::list<Cluster*>& glued) {
+void DamageStage::finishMesh(const FragmentState& fragments, const StageParams& params, const StageContext& ctx,
+                             int setMask, bool glue, const std::list<Cluster*>& removed,
+                             const std::list<Cluster*>& glued) {
   const TimeValue t = params.t;
-  ctx.finishing.glueClusters(damageMesh, t, removed, glued);
+  ctx.finishing.glueClustersFrom(fragments.fragmentMesh, damageMesh, t, removed, glued);
   ctx.finishing.markInnerFaces(damageMesh);
   damageBaseMesh = damageMesh;
   params.get<int>(Id::mesh_material_id, dmMaterialValid);

@@ -59,10 +59,10 @@ class DamageStage : public DamageState {
   // returns its mask.
   int groupByState(ClusterSet& tree, bool glue, int minGroup, std::list<Cluster*>& removed,
                    std::list<Cluster*>& glued);
-  // damageMesh without the removed groups, the glued ones glued, and its base
-  // mesh; the inner faces tessellated and relaxed when gluing is on.
-  void finishMesh(const StageParams& params, const StageContext& ctx, int setMask, bool glue,
-                  const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  // damageMesh: the fragments without the removed groups, the glued ones
+  // glued, and its base mesh; the inner faces tessellated and relaxed when gluing is on.
+  void finishMesh(const FragmentState& fragments, const StageParams& params, const StageContext& ctx, int setMask,
+                  bool glue, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
 };
 
 }  // namespace Quarvex::Shatter

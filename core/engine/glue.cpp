@@ -109,21 +109,23 @@ const ShatterElement* gluedNeighbour(Lattice& lattice, const Membership& m, cons
 // Deletes the faces of the removed clusters and the faces between the
 // fragments of each glued one; selects exactly the vertices of those inner
 // faces and notes at each the fragments meeting there. Returns the vertices
-// only deleted faces used.
-Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>& removed,
+// only deleted faces used. With from, mesh becomes from so treated, and only
+// the faces that stay are copied.
+Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const std::list<Cluster*>& removed,
                        const std::list<Cluster*>& glued, unsigned keep, Meets& meets) {
+  const QVMesh& source = from ? *from : mesh;
   const Membership m = membershipOf(lattice.getNumElements(), removed, glued);
-  Bits faces(mesh.faces.size()), seam(mesh.verts.size()), freed(mesh.verts.size());
+  Bits faces(source.faces.size()), seam(source.verts.size()), freed(source.verts.size());
   // Faces copied without their record keep their place in the fragments.
-  Bits listed(mesh.faces.size());
+  Bits listed(source.faces.size());
   for (const Cluster* c : removed) c->markFaces(listed);
   // Per face on all workers: kept (-2), deleted (-1), or deleted between
   // two fragments of a glued cluster (the one across).
-  const int nf = static_cast<int>(mesh.faces.size());
-  std::vector<int> across(mesh.faces.size(), -2);
+  const int nf = static_cast<int>(source.faces.size());
+  std::vector<int> across(source.faces.size(), -2);
   parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
-      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      const QVFace& face = source.faces[static_cast<std::size_t>(f)];
       const QVShatterFaceData* d = shatterData(face);
       int& to = across[static_cast<std::size_t>(f)];
       if (!d) {
@@ -138,12 +140,12 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
   });
   // The fragments meeting at each corner of those faces: counted, filed and
   // sorted on all workers (sorted, the lists do not depend on the filing).
-  const std::size_t nv = mesh.verts.size();
+  const std::size_t nv = source.verts.size();
   std::vector<int> count(nv, 0);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f)
       if (across[static_cast<std::size_t>(f)] >= 0)
-        for (int v : mesh.faces[static_cast<std::size_t>(f)].v)
+        for (int v : source.faces[static_cast<std::size_t>(f)].v)
           std::atomic_ref<int>(count[static_cast<std::size_t>(v)]).fetch_add(2, std::memory_order_relaxed);
   });
   meets.clear();
@@ -158,7 +160,7 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
       for (int f = r.begin(); f < r.end(); ++f) {
         const int nb = across[static_cast<std::size_t>(f)];
         if (nb < 0) continue;
-        const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+        const QVFace& face = source.faces[static_cast<std::size_t>(f)];
         const int element = shatterData(face)->element;
         for (int v : face.v) {
           const std::size_t at = static_cast<std::size_t>(
@@ -181,9 +183,13 @@ Bits deleteJoinedFaces(QVMesh& mesh, Lattice& lattice, const std::list<Cluster*>
     if (across[static_cast<std::size_t>(f)] != -2) faces.set(static_cast<std::size_t>(f));
   for (std::size_t v = 0; v < nv; ++v)
     if (count[v] > 0) seam.set(v);
+  freed = onlyUsedBy(source, faces);
+  if (from) {
+    mesh.assignWithoutFaces(*from, faces, keep);
+  } else {
+    mesh.deleteFaces(faces, nullptr, keep);
+  }
   mesh.setVertSel(seam);
-  freed = onlyUsedBy(mesh, faces);
-  mesh.deleteFaces(faces, nullptr, keep);
   mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
   return freed;
 }
@@ -358,12 +364,27 @@ void joinLatticeCorners(QVMesh& mesh, const std::vector<std::vector<int>>& piece
 
 bool QVShatter::glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
                              const std::list<Cluster*>& glued) {
+  return glue(mesh, nullptr, t, removed, glued);
+}
+
+bool QVShatter::glueClustersFrom(const QVMesh& from, QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                                 const std::list<Cluster*>& glued) {
+  if (removed.empty() && glued.empty()) {
+    mesh = from;
+    return true;
+  }
+  return glue(mesh, &from, t, removed, glued);
+}
+
+bool QVShatter::glue(QVMesh& mesh, const QVMesh* from, TimeValue t, const std::list<Cluster*>& removed,
+                     const std::list<Cluster*>& glued) {
   if (removed.empty() && glued.empty()) return true;
   // The channels deleting keeps in step with the faces: texture channels
   // while they are valid, colours and normals.
-  const unsigned keep = static_cast<unsigned>(mesh.flags & kMeshUVWMaps) | kMeshVNormalMaps | kMeshColorMaps;
+  const unsigned keep =
+      static_cast<unsigned>((from ? from->flags : mesh.flags) & kMeshUVWMaps) | kMeshVNormalMaps | kMeshColorMaps;
   Meets meets;
-  Bits freed = deleteJoinedFaces(mesh, lattice, removed, glued, keep, meets);
+  Bits freed = deleteJoinedFaces(mesh, from, lattice, removed, glued, keep, meets);
 
   Interval s = FOREVER;
   float g = 1.1754944e-38f;

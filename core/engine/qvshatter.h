@@ -97,6 +97,8 @@ class QVShatter final : public ParamStore,
   bool explode(TimeValue t, bool glue, bool byElements);
   bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
                     const std::list<Cluster*>& glued) override;
+  bool glueClustersFrom(const QVMesh& from, QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                        const std::list<Cluster*>& glued) override;
   // Clustering results (cluster_stage.cpp). Deletes the faces of every debris
   // cluster of set setMask; false, with nothing done, when that chain has no
   // method that makes debris.
@@ -182,6 +184,9 @@ class QVShatter final : public ParamStore,
   void forgetVertexNeighbours() override { vertexNeighbours.valid = Interval(); }
 
   void copyLatticeAndClusters(const QVShatter& o);
+  // Both glue entries (glue.cpp): mesh glued in place, or made from from.
+  bool glue(QVMesh& mesh, const QVMesh* from, TimeValue t, const std::list<Cluster*>& removed,
+            const std::list<Cluster*>& glued);
   // The glue step of a full run (cluster_glue.cpp): the fragment mesh without
   // the removed clusters' faces and, with glue on, every cluster of final
   // glued into one piece; inner faces marked. Clusters that the last full run glued from the same

@@ -34,6 +34,10 @@ class StageFinishing {
  public:
   virtual bool glueClusters(QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
                             const std::list<Cluster*>& glued) = 0;
+  // mesh becomes from glued as glueClusters glues it, copying only the faces
+  // that stay.
+  virtual bool glueClustersFrom(const QVMesh& from, QVMesh& mesh, TimeValue t, const std::list<Cluster*>& removed,
+                                const std::list<Cluster*>& glued) = 0;
   virtual void markInnerFaces(QVMesh& mesh) = 0;
   virtual bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount) = 0;
   virtual void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) = 0;

@@ -222,6 +222,9 @@ public:
   // stay in step; the others lose their bit.
   void deleteFaces(const boost::dynamic_bitset<>& faceSet, boost::dynamic_bitset<>* freedVerts,
                    unsigned keepMask);
+  // Becomes what a copy of o is after deleteFaces(faceSet, nullptr,
+  // keepMask), copying only the faces (and map faces) that stay.
+  void assignWithoutFaces(const QVMesh& o, const boost::dynamic_bitset<>& faceSet, unsigned keepMask);
   // Removes the selected vertices and renumbers the corners. Throws
   // std::invalid_argument (changing nothing) when a live face uses one.
   void deleteVerts(const boost::dynamic_bitset<>& vertSet);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -92,21 +93,45 @@ std::vector<int> keptBeforeBlocks(int n, const Keep& keep) {
   return start;
 }
 
-// The kept items of v in order, moved into a new array block by block on all
-// workers; start comes from keptBeforeBlocks.
-template <class T, class Keep>
-std::vector<T> movedKept(std::vector<T>& v, const std::vector<int>& start, const Keep& keep) {
+// The kept items of v in order, in a new array filled block by block on all
+// workers: moved out of v, or copied when v is const. start comes from
+// keptBeforeBlocks.
+template <class V, class Keep>
+auto keptItems(V& v, const std::vector<int>& start, const Keep& keep) {
+  using T = typename std::remove_const_t<V>::value_type;
   const int n = static_cast<int>(v.size());
   std::vector<T> out = freshVector<T>(std::size_t(start.back()));
   forBlocks(n, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
       std::size_t o = std::size_t(start[std::size_t(b)]);
       const int e = std::min(n, (b + 1) * kCompactBlock);
-      for (int i = b * kCompactBlock; i < e; ++i)
-        if (keep(i)) out[o++] = std::move(v[std::size_t(i)]);
+      for (int i = b * kCompactBlock; i < e; ++i) {
+        if (!keep(i)) continue;
+        if constexpr (std::is_const_v<V>)
+          out[o++] = v[std::size_t(i)];
+        else
+          out[o++] = std::move(v[std::size_t(i)]);
+      }
     }
   });
   return out;
+}
+
+// The maps of one family copied; with inStep, the maps that follow the n
+// faces keep only the map faces of the faces that stay.
+template <class MapContainer, class Keep>
+void copyFamilyKept(MapContainer& to, const MapContainer& from, bool inStep, int n, const std::vector<int>& start,
+                    const Keep& keep) {
+  to.clear();
+  for (const auto& [key, map] : from) {
+    auto& copy = to[key];
+    copy.name = map.name;
+    copy.verts = map.verts;
+    if (inStep && map.getNumFaces() == n)
+      copy.faces = keptItems(map.faces, start, keep);
+    else
+      copy.faces = map.faces;
+  }
 }
 
 template <class Map>
@@ -144,12 +169,13 @@ bool QVMesh::removeDeletedFaces() {
     const auto live = [&](int i) { return !faces[std::size_t(i)].isDeleted(); };
     const std::vector<int> start = keptBeforeBlocks(static_cast<int>(n), live);
     if (std::size_t(start.back()) == n) return false;
-    std::vector<QVFace> kept = movedKept(faces, start, live);
+    std::vector<QVFace> kept = keptItems(faces, start, live);
     faces.swap(kept);
     // The removed faces' records go on all workers too.
     parallelFor(0, static_cast<int>(n), kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) kept[std::size_t(i)].data.reset();
     });
+    kept = std::vector<QVFace>();
     flags &= ~kFaceIndexedParts;
     return true;
   }
@@ -171,7 +197,7 @@ bool QVMesh::removeFlaggedVerts(int mask) {
     const auto stays = [&](int v) { return (verts[std::size_t(v)].flags & mask) == 0; };
     const std::vector<int> start = keptBeforeBlocks(static_cast<int>(n), stays);
     if (std::size_t(start.back()) == n) return false;
-    verts = movedKept(verts, start, stays);
+    verts = keptItems(verts, start, stays);
     flags &= ~kVertIndexedParts;
     return true;
   }
@@ -231,6 +257,36 @@ void QVMesh::deleteFaces(const boost::dynamic_bitset<>& sel, boost::dynamic_bits
   }
   // The maps of the kept families lose the map faces of every removed face.
   removeDeletedFacesInStep(kept);
+}
+
+void QVMesh::assignWithoutFaces(const QVMesh& o, const boost::dynamic_bitset<>& sel, unsigned keepMask) {
+  const int nf = o.getNumFaces();
+  const int end = std::min(nf, static_cast<int>(sel.size()));
+  const auto first = sel.find_first();
+  // Nothing to delete, or derived parts the copy would carry: the copy and
+  // the deletion themselves.
+  constexpr int32_t derived = kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex;
+  if (this == &o || first == sel.npos || static_cast<int>(first) >= end || (o.flags & derived)) {
+    if (this != &o) *this = o;
+    deleteFaces(sel, nullptr, keepMask);
+    return;
+  }
+  // Faces flagged deleted before go as well, as the compaction drops them.
+  const auto stays = [&](int i) {
+    return !(i < end && sel.test(std::size_t(i))) && !o.faces[std::size_t(i)].isDeleted();
+  };
+  const std::vector<int> start = keptBeforeBlocks(nf, stays);
+  faces = keptItems(o.faces, start, stays);
+  verts = o.verts;
+  const int32_t families = kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps;
+  const int32_t kept = o.flags & families & static_cast<int32_t>(keepMask);
+  if (o.flags & kMeshUVWMaps) copyFamilyKept(uvwMaps, o.uvwMaps, (kept & kMeshUVWMaps) != 0, nf, start, stays);
+  if (o.flags & kMeshColorMaps) copyFamilyKept(colorMaps, o.colorMaps, (kept & kMeshColorMaps) != 0, nf, start, stays);
+  if (o.flags & kMeshVNormalMaps)
+    copyFamilyKept(vnormalMaps, o.vnormalMaps, (kept & kMeshVNormalMaps) != 0, nf, start, stays);
+  if (o.flags & kMeshBox) box = o.box;
+  if (o.flags & kMeshVertIndex) vertIndex = o.vertIndex;
+  flags = ((o.flags & ~families) | kept) & ~kFaceIndexedParts;
 }
 
 void QVMesh::deleteVerts(const boost::dynamic_bitset<>& sel) {

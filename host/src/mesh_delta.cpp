@@ -78,6 +78,20 @@ struct ExtractScratch {
   return scratch;
 }
 
+// For each bit of sel that belongs to a kept index (stride bits per index:
+// an edge selection has three per face), calls set(new number, bit within
+// the index), in ascending order. Only the kept indices' span of sel is
+// read, so a piece of a large mesh costs its own bits.
+template <class Set>
+void CopySelected(const BitArray& sel, const std::vector<int>& kept, int stride, Set&& set) {
+  std::size_t at = 0;
+  sel.ForEachSetIn(stride * kept.front(), stride * (kept.back() + 1), [&](int bit) {
+    const int index = bit / stride;
+    while (at < kept.size() && kept[at] < index) ++at;
+    if (at < kept.size() && kept[at] == index) set(static_cast<int>(at), bit - stride * index);
+  });
+}
+
 }  // namespace
 
 void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
@@ -102,8 +116,8 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
   r.verts.reserve(static_cast<std::size_t>(verts.size()));
   for (int v : verts.kept()) r.verts.push_back(m.verts[v]);
   r.vertSel.SetSize(verts.size());
-  for (int i = 0; i < verts.size(); ++i)
-    if (m.vertSel[verts.kept()[static_cast<std::size_t>(i)]]) r.vertSel.Set(i);
+  if (verts.size() > 0)
+    CopySelected(m.vertSel, verts.kept(), 1, [&](int i, int) { r.vertSel.Set(i); });
   r.faces.reserve(faces.size());
   for (int f : faces) {
     Face fc = m.faces[f];
@@ -112,11 +126,9 @@ void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
   }
   r.faceSel.SetSize(nfOut);
   r.edgeSel.SetSize(3 * nfOut);
-  for (int i = 0; i < nfOut; ++i) {
-    const int f = faces[static_cast<std::size_t>(i)];
-    if (m.faceSel[f]) r.faceSel.Set(i);
-    for (int k = 0; k < 3; ++k)
-      if (m.edgeSel[3 * f + k]) r.edgeSel.Set(3 * i + k);
+  if (nfOut > 0) {
+    CopySelected(m.faceSel, faces, 1, [&](int i, int) { r.faceSel.Set(i); });
+    CopySelected(m.edgeSel, faces, 3, [&](int i, int k) { r.edgeSel.Set(3 * i + k); });
   }
 
   // Channels: each keeps the map vertices its copied faces use.

@@ -566,13 +566,15 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   Part& part = slice.part;
   const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
                               static_cast<long long>(part.normals.size())};
+  // 0-based, an absent one (0) wrapping to kNoIndex; the furthest present
+  // one notes how far past what the slice holds it reaches.
   Tri id[3];
-  for (int kind = 0; kind < 3; ++kind)
-    for (int c = 0; c < 3; ++c) {
-      const std::uint32_t i = k[c][kind];
-      if (i != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(i) - known[kind]);
-      id[kind][c] = i == 0 ? kNoIndex : i - 1;
-    }
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::uint32_t a = k[0][kind], b = k[1][kind], c = k[2][kind];
+    id[kind] = {a - 1, b - 1, c - 1};
+    const std::uint32_t furthest = std::max(a, std::max(b, c));
+    if (furthest != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(furthest) - known[kind]);
+  }
   const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
   slice.anyT = slice.anyT || anyT;
   slice.anyN = slice.anyN || anyN;
@@ -827,7 +829,7 @@ class ObjParser {
   // A chunk's bytes at most, the bytes read with it for its last line, and
   // the first run: small chunks, so that a file that is no text is refused
   // before much of it is read.
-  static constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
   static constexpr std::size_t kMarginBytes = std::size_t{1} << 12;
   static constexpr std::size_t kFirstRunBytes = std::size_t{1} << 20;
   static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 16;

@@ -1,6 +1,7 @@
 #include "host/ref.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "host/hold.h"
@@ -40,7 +41,45 @@ struct RefSystemAccess {
       t->dependents_.erase(it);
   }
   static void set(ReferenceMaker* m, int i, ReferenceTarget* t) { m->SetReference(i, t); }
+  static bool depends(const ReferenceTarget* t, const ReferenceMaker* m) {
+    return std::find(t->dependents_.begin(), t->dependents_.end(), m) != t->dependents_.end();
+  }
 };
+
+namespace {
+
+// The makers a walk over references has met. Most walks meet a handful
+// (a node's creation, rename or move walks several times), so those are
+// kept in place and only a long walk pays for a hash set.
+class SeenMakers {
+ public:
+  bool contains(ReferenceMaker* m) const {
+    if (count_ > kFew) return many_.count(m) > 0;
+    return std::find(few_.begin(), few_.begin() + static_cast<std::ptrdiff_t>(count_), m) !=
+           few_.begin() + static_cast<std::ptrdiff_t>(count_);
+  }
+  // False when m was met before.
+  bool insert(ReferenceMaker* m) {
+    if (count_ > kFew) return many_.insert(m).second;
+    if (contains(m)) return false;
+    if (count_ < kFew) {
+      few_[count_++] = m;
+      return true;
+    }
+    many_.insert(few_.begin(), few_.end());
+    many_.insert(m);
+    count_ = kFew + 1;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::array<ReferenceMaker*, kFew> few_{};
+  std::size_t count_ = 0;  // past kFew: the hash set holds them all
+  std::unordered_set<ReferenceMaker*> many_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -180,16 +219,14 @@ std::vector<ReferenceMaker*> ReferenceTarget::Dependents() const {
 }
 
 namespace {
-thread_local std::unordered_set<ReferenceMaker*>* tl_broadcast = nullptr;
-
 void deliver(ReferenceTarget* from, const Interval& changeInt, PartID partID, RefMessage message, SClass_ID sclass,
-             BOOL propagate, RefTargetHandle hTarg, std::unordered_set<ReferenceMaker*>& seen) {
+             BOOL propagate, RefTargetHandle hTarg, SeenMakers& seen) {
+  if (!from->HasDependents()) return;
   const std::vector<ReferenceMaker*> deps = from->Dependents();
   for (ReferenceMaker* m : deps) {
-    if (seen.count(m)) continue;
+    if (seen.contains(m)) continue;
     // A dependent that an earlier delivery removed does not hear it.
-    const auto now = from->Dependents();
-    if (std::find(now.begin(), now.end(), m) == now.end()) continue;
+    if (!RefSystemAccess::depends(from, m)) continue;
     seen.insert(m);
     if (m->RefMsgsDisabled()) continue;
     if (sclass != NOTIFY_ALL && m->SuperClassID() != sclass) continue;
@@ -205,23 +242,20 @@ void deliver(ReferenceTarget* from, const Interval& changeInt, PartID partID, Re
 
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
                                             SClass_ID sclass, BOOL propagate, RefTargetHandle hTarg) {
-  std::unordered_set<ReferenceMaker*> seen;
+  SeenMakers seen;
   seen.insert(this);
-  auto* outer = tl_broadcast;
-  tl_broadcast = &seen;
   deliver(this, changeInt, partID, message, sclass, propagate, hTarg, seen);
-  tl_broadcast = outer;
   return REF_SUCCEED;
 }
 
 int ReferenceTarget::DoEnumDependents(DependentEnumProc* dep) {
   if (!dep) return 0;
-  std::unordered_set<ReferenceMaker*> seen;
+  SeenMakers seen;
   std::vector<ReferenceMaker*> stack{this};
   while (!stack.empty()) {
     ReferenceMaker* m = stack.back();
     stack.pop_back();
-    if (!seen.insert(m).second) continue;
+    if (!seen.insert(m)) continue;
     const int r = dep->proc(m);
     if (r == DEP_ENUM_HALT) return 1;
     if (r == DEP_ENUM_SKIP || !m->IsRefTarget()) continue;
@@ -234,13 +268,13 @@ int ReferenceTarget::DoEnumDependents(DependentEnumProc* dep) {
 bool ReferenceTarget::WouldLoop(ReferenceMaker* maker, ReferenceTarget* target) {
   if (!maker || !target) return false;
   if (static_cast<ReferenceMaker*>(target) == maker) return true;
-  std::unordered_set<ReferenceMaker*> seen;
+  SeenMakers seen;
   std::vector<ReferenceMaker*> stack{target};
   while (!stack.empty()) {
     ReferenceMaker* m = stack.back();
     stack.pop_back();
     if (m == maker) return true;
-    if (!seen.insert(m).second) continue;
+    if (!seen.insert(m)) continue;
     for (ReferenceTarget* t : m->HeldTargets())
       if (m->IsRealDependency(t)) stack.push_back(t);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/bitarray.h"
@@ -91,6 +92,32 @@ TEST(BitArray, EnumSetVisitsTheSetBitsInOrder) {
   shrunk.EnumSet(got);
   EXPECT_EQ(got.bits.size(), 66u);
   EXPECT_EQ(got.bits.back(), 65);
+}
+
+// A range walk gives the set bits inside the range, held as a list or as
+// words, with ranges meeting word ends or reaching past the array.
+TEST(BitArray, ForEachSetInVisitsTheSetBitsOfARange) {
+  const std::vector<int> set = {0, 1, 63, 64, 65, 127, 128, 190, 199};
+  for (bool dense : {false, true}) {
+    BitArray b(200);
+    for (int i : set) b.Set(i);
+    if (dense) {
+      b.ClearAll();
+      b.SetRange(0, 200);  // many bits: one per index
+      for (int i = 0; i < 200; ++i)
+        if (std::find(set.begin(), set.end(), i) == set.end()) b.Clear(i);
+    }
+    const struct {
+      int first, end;
+    } ranges[] = {{0, 200}, {1, 64}, {63, 65}, {64, 128}, {65, 127}, {-5, 2}, {190, 400}, {128, 128}, {150, 100}, {200, 300}};
+    for (const auto& r : ranges) {
+      std::vector<int> got, want;
+      b.ForEachSetIn(r.first, r.end, [&](int i) { got.push_back(i); });
+      for (int i : set)
+        if (i >= r.first && i < r.end) want.push_back(i);
+      EXPECT_EQ(got, want) << (dense ? "dense " : "listed ") << r.first << ".." << r.end;
+    }
+  }
 }
 
 // Long runs of edits against a plain vector of bools, with sets small and

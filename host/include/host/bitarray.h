@@ -7,6 +7,8 @@
 // selections over a big mesh (a fracture's fragments) cost their bits, not
 // the mesh each; it turns into one bit per index once that is smaller, or
 // when bits come out of order and the list is no longer short.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +52,10 @@ class BitArray {
   // Calls cb.proc(i) for every set bit i in ascending order, skipping clear
   // words whole: a sparse selection costs its size over 64 plus its bits.
   void EnumSet(BitArrayCallback& cb) const;
+  // Calls f(i) for every set bit i with first <= i < end, ascending: a
+  // range costs its words (or its listed bits), not the whole array.
+  template <class F>
+  void ForEachSetIn(int first, int end, F&& f) const;
   bool IsEmpty() const { return !AnyBitSet(); }
   bool AnyBitSet() const;
 
@@ -90,3 +96,21 @@ class BitArray {
   std::vector<int> listed_;
   std::vector<std::uint64_t> words_;
 };
+
+template <class F>
+void BitArray::ForEachSetIn(int first, int end, F&& f) const {
+  first = std::max(first, 0);
+  end = std::min(end, size_);
+  if (first >= end) return;
+  if (sparse_) {
+    for (auto it = std::lower_bound(listed_.begin(), listed_.end(), first); it != listed_.end() && *it < end; ++it) f(*it);
+    return;
+  }
+  const std::size_t last = static_cast<std::size_t>(end - 1) >> 6;
+  for (std::size_t w = static_cast<std::size_t>(first) >> 6; w <= last; ++w) {
+    std::uint64_t bits = words_[w];
+    if (w == static_cast<std::size_t>(first) >> 6) bits &= ~std::uint64_t{0} << (first & 63);
+    if (w == last) bits &= ~std::uint64_t{0} >> (63 - ((end - 1) & 63));
+    for (; bits != 0; bits &= bits - 1) f(static_cast<int>(64 * w) + std::countr_zero(bits));
+  }
+}

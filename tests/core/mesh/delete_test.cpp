@@ -111,6 +111,65 @@ TEST(DeleteFaces, KeepMaskDecidesWhichMapFamiliesFollow) {
   }
 }
 
+// The copy of only the faces that stay is the mesh a full copy and a
+// deletion give: faces with their records and flags, vertices, every map
+// family (those kept follow the faces, the others stay whole), the parts
+// word; faces already flagged deleted go too. Small and large meshes (the
+// large one's copy runs in blocks on all workers), and the cases that fall
+// back to copying and deleting.
+TEST(DeleteFaces, CopyWithoutTheDeletedFacesMatchesCopyThenDelete) {
+  struct Case {
+    const char* name;
+    bool large, edges, noneSelected;
+    unsigned keepMask;
+  };
+  const Case cases[] = {
+      {"small, all kept", false, false, false, 0x4C0},
+      {"small, normals only", false, false, false, 0x80},
+      {"large, uv and colours", true, false, false, 0x440},
+      {"large, none kept", true, false, false, 0},
+      {"edges built: copied and deleted", false, true, false, 0x4C0},
+      {"nothing selected", true, false, true, 0x4C0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVMesh base = c.large ? qvtest::makeUVSphere(240, 120) : mappedTwoCubes();
+    if (c.large) {
+      for (int i = 0; i < base.getNumFaces(); ++i) {
+        base.faces[i].data = std::make_unique<QVFaceDataMap>();
+        base.faces[i].data->set(TagData(i));
+      }
+      qvtest::addVertexUVMap(base, 1);
+      qvtest::addVertexColorMap(base, 0);
+      base.faces[12].flags |= kFaceDeleted;  // in no selection
+    }
+    base.buildBBox(true);
+    if (c.edges) base.buildEdges(true, false);
+    base.verts[1].flags |= kVertSelected;
+    Bits sel(static_cast<std::size_t>(base.getNumFaces()));
+    if (!c.noneSelected)
+      for (std::size_t f = 0; f < sel.size(); ++f) sel[f] = f % 5 == 1 || (f >= 7 && f < 9) || (f > 5000 && f < 21000);
+    QVMesh expected = base;
+    expected.deleteFaces(sel, nullptr, c.keepMask);
+    QVMesh made = mappedTwoCubes();  // whatever it held before goes
+    made.assignWithoutFaces(base, sel, c.keepMask);
+    EXPECT_EQ(made.flags, expected.flags);
+    EXPECT_TRUE(qvtest::sameMesh(made, expected, true));
+    ASSERT_EQ(made.getNumFaces(), expected.getNumFaces());
+    for (int i = 0; i < made.getNumFaces(); ++i) ASSERT_EQ(tagOf(made.faces[i]), tagOf(expected.faces[i])) << i;
+    for (int v = 0; v < made.getNumVerts(); ++v) ASSERT_EQ(made.verts[v].flags, expected.verts[v].flags);
+    EXPECT_EQ(made.box.min(), expected.box.min());
+    EXPECT_EQ(made.box.max(), expected.box.max());
+    for (const auto& [key, map] : expected.uvwMaps) EXPECT_EQ(made.uvwMaps.at(key).getFaces(), map.faces) << key;
+    for (const auto& [key, map] : expected.colorMaps) EXPECT_EQ(made.colorMaps.at(key).getFaces(), map.faces) << key;
+    for (const auto& [key, map] : expected.vnormalMaps) {
+      EXPECT_EQ(made.vnormalMaps.at(key).getFaces(), map.faces) << key;
+      EXPECT_EQ(made.vnormalMaps.at(key).getNumVerts(), map.getNumVerts()) << key;
+    }
+    if (c.large && !c.noneSelected) EXPECT_LT(made.getNumFaces(), base.getNumFaces() - 20000);
+  }
+}
+
 TEST(DeleteFaces, EmptySetChangesNothing) {
   QVMesh m = mappedTwoCubes();
   const int32_t word = m.flags;

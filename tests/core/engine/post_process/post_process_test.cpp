@@ -392,3 +392,42 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
     EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
   }
 }
+
+// The stages glue straight from the fragments, copying only the faces that
+// stay: the same mesh as gluing a full copy, or one without the removed
+// clusters' records, for removed cells alone, glued regions alone and both.
+TEST(PostProcess, GlueFromTheFragmentsGivesWhatGluingACopyGives) {
+  Api::Handle h = fracturedCube(300);
+  const int mask = 1 | 4;
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
+  Cluster* region = set->addCluster(nullptr);
+  Cluster* corner = set->addCluster(nullptr);
+  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
+    const Point3 c = e->getCenter();
+    (c.x < 0.3f && c.y < 0.3f ? corner : region)->addElement(e);
+  }
+  ASSERT_GE(corner->size(), 5);
+  const QVMesh& fragments = h->fragmentState().fragmentMesh;
+  const std::list<Cluster*> none, removed{corner}, glued{region};
+  for (const auto& [r, g] : {std::pair{&removed, &none}, std::pair{&none, &glued}, std::pair{&removed, &glued}}) {
+    SCOPED_TRACE(testing::Message() << "removed " << r->size() << ", glued " << g->size());
+    QVMesh copied = fragments;
+    h->glueClusters(copied, 0, *r, *g);
+    // A copy without the removed clusters' records, as the clustering stage
+    // made it, glues the same.
+    QVMesh bare = fragments;
+    boost::dynamic_bitset<> listed(bare.faces.size());
+    for (const Cluster* c : *r) c->markFaces(listed);
+    for (std::size_t f = 0; f < bare.faces.size(); ++f)
+      if (listed.test(f)) bare.faces[f].data.reset();
+    h->glueClusters(bare, 0, *r, *g);
+    EXPECT_TRUE(qvtest::sameMesh(bare, copied, true));
+    QVMesh made;
+    h->glueClustersFrom(fragments, made, 0, *r, *g);
+    EXPECT_LT(made.getNumFaces(), fragments.getNumFaces());
+    EXPECT_EQ(made.flags, copied.flags);
+    EXPECT_TRUE(qvtest::sameMesh(made, copied, true));
+    for (int v = 0; v < made.getNumVerts(); ++v) ASSERT_EQ(made.verts[v].flags, copied.verts[v].flags) << v;
+    for (int f = 0; f < made.getNumFaces(); ++f) ASSERT_EQ(faceElement(made.faces[f]), faceElement(copied.faces[f])) << f;
+  }
+}
