@@ -96,8 +96,10 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
   if (!glue) {
     // Only the removed clusters' faces go, whatever the clusters are.
     if (!reuse) {
-      glued.mesh = fragmentsWithout(fragmentMesh, removed);
-      glueClusters(glued.mesh, t, removed, {});
+      if (removed.empty())
+        glued.mesh = fragmentsWithout(fragmentMesh, removed);
+      else
+        glueClustersFrom(fragmentMesh, glued.mesh, t, removed, {});
       markInnerFaces(glued.mesh);
       glued.blocks.clear();
     }
@@ -138,8 +140,11 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
   const std::size_t n = keys.size();
   std::vector<std::vector<int>> facesOf(n + 1);  // the last: loose faces
   if (!fresh.empty() || !looseKept) {
-    made = fragmentsWithout(fragmentMesh, skipped);
-    glueClusters(made, t, skipped, fresh);
+    // Only the faces that stay are copied from the fragments.
+    if (skipped.empty() && fresh.empty())
+      made = fragmentsWithout(fragmentMesh, skipped);
+    else
+      glueClustersFrom(fragmentMesh, made, t, skipped, fresh);
     markInnerFaces(made);
     for (int f = 0; f < made.getNumFaces(); ++f) {
       const QVFace& face = made.faces[static_cast<std::size_t>(f)];

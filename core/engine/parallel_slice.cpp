@@ -641,13 +641,17 @@ void sliceAll(Container& elements, int n, const SliceSettings& s, Cancellation& 
   std::vector<char> done(static_cast<std::size_t>(n), 0);
   std::atomic<int> finished{0};
   const std::thread::id caller = std::this_thread::get_id();
-  parallelForEach(0, n, [&](int i) {
+  // Every call takes the next element of the order, whichever worker makes
+  // it: split ranges would start some workers on the cheap elements and
+  // leave costly ones for the end.
+  std::atomic<int> next{0};
+  parallelForEach(0, n, [&](int) {
     if (cancel.raised()) return;
     if (cancel.requested()) {
       cancel.raise();
       return;
     }
-    const int e = order[static_cast<std::size_t>(i)];
+    const int e = order[static_cast<std::size_t>(next.fetch_add(1, std::memory_order_relaxed))];
     QVMesh& piece = out.pieces[static_cast<std::size_t>(e)];
     outcome[static_cast<std::size_t>(e)] = sliceOne(elementAt(elements, e), e, s, piece);
     // The fragment mesh keeps only vertices and faces: the cut's edges and

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -179,10 +178,7 @@ class ObjFormat {
   ObjFormat(const Mesh& mesh, const ObjWriteOptions& options) : mesh_(mesh), options_(options) {
     const int nf = mesh.getNumFaces();
     const int nv = mesh.getNumVerts();
-    if (!options_.faceGroupsLater) {
-      CheckGroups();
-      groupsReady_ = true;
-    }
+    if (!options_.faceGroupsLater) CheckGroups();
 
     if (mesh.mapSupport(1) && mesh.Map(1).getNumFaces() == nf) uv_ = &mesh.Map(1);
     spec_ = mesh.GetSpecifiedNormals();
@@ -214,15 +210,27 @@ class ObjFormat {
     // each cut into runs of lines.
     slices_.push_back({-1, 0, 0});
     const int counts[4] = {nv, nt_, nn, nf};
-    for (int part = 0; part < 4; ++part)
+    for (int part = 0; part < 4; ++part) {
+      if (part == 3) firstFaceSlice_ = slices_.size();
       for (int b = 0; b < counts[part]; b += kSliceLines) slices_.push_back({part, b, std::min(counts[part], b + kSliceLines)});
+    }
   }
 
   std::size_t Slices() const { return slices_.size(); }
+  // The first face slice (Slices() when there are no faces). Groups given
+  // late are taken before it is formatted.
+  std::size_t FirstFaceSlice() const { return firstFaceSlice_; }
+
+  // Takes the groups given late, on the calling thread, outside any loop of
+  // the formatting: the caller may wait there for work on other threads.
+  void TakeLateGroups() {
+    if (!options_.faceGroupsLater) return;
+    std::tie(options_.faceGroups, options_.groupNames) = options_.faceGroupsLater();
+    CheckGroups();
+  }
 
   void Format(std::size_t s, LineBuffer& buf) const {
     const Slice& sl = slices_[s];
-    if (sl.part == 3) GroupsReady();
     if (sl.part < 0) {
       buf.Append("# host mesh: " + std::to_string(mesh_.getNumVerts()) + " vertices, " +
                  std::to_string(mesh_.getNumFaces()) + " faces\n");
@@ -262,38 +270,20 @@ class ObjFormat {
     if (FirstOf(n, [&](int i) { return groups[i] < 0; }) < n) throw ObjError("face group ids must not be negative");
   }
 
-  // Groups given late are asked for once, by the first face slice; the
-  // others wait for them, and what the asking threw, each throws.
-  void GroupsReady() const {
-    if (groupsReady_.load(std::memory_order_acquire)) return;
-    const std::lock_guard<std::mutex> hold(groupsLock_);
-    if (groupsFailed_) std::rethrow_exception(groupsFailed_);
-    if (groupsReady_.load(std::memory_order_relaxed)) return;
-    try {
-      std::tie(options_.faceGroups, options_.groupNames) = options_.faceGroupsLater();
-      CheckGroups();
-    } catch (...) {
-      groupsFailed_ = std::current_exception();
-      throw;
-    }
-    groupsReady_.store(true, std::memory_order_release);
-  }
-
   const Mesh& mesh_;
-  mutable ObjWriteOptions options_;
-  mutable std::mutex groupsLock_;
-  mutable std::atomic<bool> groupsReady_{false};
-  mutable std::exception_ptr groupsFailed_;
+  ObjWriteOptions options_;
   const MeshMap* uv_ = nullptr;
   const MeshNormalSpec* spec_ = nullptr;
   int nt_ = 0;
   std::vector<Slice> slices_;
+  std::size_t firstFaceSlice_ = 0;
 };
 
 }  // namespace
 
 std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
-  const ObjFormat format(mesh, options);
+  ObjFormat format(mesh, options);
+  format.TakeLateGroups();
   std::vector<LineBuffer> parts(format.Slices());
   tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t s) { format.Format(s, parts[s]); });
   std::size_t size = 0;
@@ -305,7 +295,7 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 }
 
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
-  const ObjFormat format(mesh, options);
+  ObjFormat format(mesh, options);
   // Workers take the slices in file order as they come free, and each slice
   // goes to the file as soon as it and those before it are formatted: the
   // write starts after the first slice and runs beside the formatting of the
@@ -348,25 +338,33 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
         spare.push_back(std::move(parts[s]));
       }
     });
-    tbb::parallel_for(
-        0, tbb::this_task_arena::max_concurrency(),
-        [&](int) {
-          for (std::size_t s = next++; s < n; s = next++) {
-            LineBuffer buf;
-            {
-              const std::lock_guard<std::mutex> hold(spareLock);
-              if (!spare.empty()) {
-                buf = std::move(spare.back());
-                spare.pop_back();
+    // The lines before the faces, then (with groups given late taken in
+    // between, while the writer goes on) the face lines.
+    auto formatUpTo = [&](std::size_t end) {
+      tbb::parallel_for(
+          0, tbb::this_task_arena::max_concurrency(),
+          [&](int) {
+            for (std::size_t s = next++; s < end; s = next++) {
+              LineBuffer buf;
+              {
+                const std::lock_guard<std::mutex> hold(spareLock);
+                if (!spare.empty()) {
+                  buf = std::move(spare.back());
+                  spare.pop_back();
+                }
               }
+              format.Format(s, buf);
+              parts[s] = std::move(buf);
+              ready[s] = true;
+              ready[s].notify_one();
             }
-            format.Format(s, buf);
-            parts[s] = std::move(buf);
-            ready[s] = true;
-            ready[s].notify_one();
-          }
-        },
-        tbb::static_partitioner());
+          },
+          tbb::static_partitioner());
+      next = end;
+    };
+    formatUpTo(format.FirstFaceSlice());
+    format.TakeLateGroups();
+    formatUpTo(n);
   } catch (...) {
     stop = true;
     for (std::size_t s = 0; s < n; ++s) {

@@ -512,16 +512,17 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   return p == end || *p == '\n' ? p : nullptr;
 }
 
-// A v line of just three numbers of that form, after its key; where the
-// line ends, or null.
-[[gnu::always_inline]] inline const char* QuickPosition(const char* p, const char* end, Part& part) {
-  float x[3];
-  for (float& f : x) {
-    p = SkipBlanks(p, end);
-    if (p == end || !QuickNumber(p, end, f)) return nullptr;
-  }
-  const char* const lineEnd = LineEnd(p, end);
-  if (lineEnd) part.positions.emplace_back(x[0], x[1], x[2]);
+// A v, vt or vn line of at least `least` and at most three numbers of that
+// form, after its key, into `to` (missing ones 0); where the line ends, or
+// null.
+template <class V>
+[[gnu::always_inline]] inline const char* QuickVector(const char* p, const char* end, int least, std::vector<V>& to) {
+  float x[3] = {0.0f, 0.0f, 0.0f};
+  int count = 0;
+  for (p = SkipBlanks(p, end); count < 3 && p < end && *p != '\n'; p = SkipBlanks(p, end))
+    if (!QuickNumber(p, end, x[count++])) return nullptr;
+  const char* const lineEnd = count < least ? nullptr : LineEnd(p, end);
+  if (lineEnd) to.emplace_back(x[0], x[1], x[2]);
   return lineEnd;
 }
 
@@ -566,13 +567,15 @@ bool PrePolygon(const char* p, const char* end, PreSlice& slice, std::vector<Cor
   Part& part = slice.part;
   const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
                               static_cast<long long>(part.normals.size())};
+  // 0-based, an absent one (0) wrapping to kNoIndex; the furthest present
+  // one notes how far past what the slice holds it reaches.
   Tri id[3];
-  for (int kind = 0; kind < 3; ++kind)
-    for (int c = 0; c < 3; ++c) {
-      const std::uint32_t i = k[c][kind];
-      if (i != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(i) - known[kind]);
-      id[kind][c] = i == 0 ? kNoIndex : i - 1;
-    }
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::uint32_t a = k[0][kind], b = k[1][kind], c = k[2][kind];
+    id[kind] = {a - 1, b - 1, c - 1};
+    const std::uint32_t furthest = std::max(a, std::max(b, c));
+    if (furthest != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(furthest) - known[kind]);
+  }
   const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
   slice.anyT = slice.anyT || anyT;
   slice.anyN = slice.anyN || anyN;
@@ -594,10 +597,15 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
     const char* const p = SkipBlanks(begin, stop);
     // The forms writers mostly give first, which find their line's end
     // themselves, then any other.
-    if (stop - p > 2 && IsBlank(p[1])) {
+    if (stop - p > 3) {
       const char* quick = nullptr;
-      if (*p == 'v') quick = QuickPosition(p + 2, stop, part);
-      else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      if (IsBlank(p[1])) {
+        if (*p == 'v') quick = QuickVector(p + 2, stop, 3, part.positions);
+        else if (*p == 'f') quick = QuickTriangle(p + 2, stop, slice);
+      } else if (*p == 'v' && IsBlank(p[2])) {
+        if (p[1] == 't') quick = QuickVector(p + 3, stop, 1, part.texVerts);
+        else if (p[1] == 'n') quick = QuickVector(p + 3, stop, 3, part.normals);
+      }
       if (quick) {
         ++slice.lines;
         from = static_cast<std::size_t>(quick - base) + 1;

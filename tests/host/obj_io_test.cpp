@@ -17,9 +17,11 @@
 #include <span>
 #include <string_view>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "host/obj_io.h"
 #include "support/host_fixtures.h"
@@ -471,6 +473,25 @@ TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   std::ifstream lateIn(latePath, std::ios::binary);
   EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(lateIn)), std::istreambuf_iterator<char>()) == text);
   std::filesystem::remove(latePath);
+  // Groups worked out on another thread by a loop on all cores, while the
+  // file is begun, as the fracture demo finds its pieces: the write waits
+  // for them without holding up that loop, every time.
+  for (int run = 0; run < 10; ++run) {
+    std::vector<int> found(groups.size(), -1);
+    std::thread finder([&] {
+      tbb::parallel_for(std::size_t{0}, found.size(), [&](std::size_t f) { found[f] = groups[f]; });
+    });
+    host::ObjWriteOptions waiting;
+    waiting.faceGroupsLater = [&] {
+      finder.join();
+      return std::pair{std::span<const int>(found), std::span<const std::string>(names)};
+    };
+    host::WriteObj(m, latePath, waiting);
+    if (finder.joinable()) finder.join();
+    std::ifstream again(latePath, std::ios::binary);
+    ASSERT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == text) << run;
+  }
+  std::filesystem::remove(latePath);
   // Read from the file, each block while the next is read, it is the same scene.
   const host::ObjScene fromFile = host::ReadObj(path);
   std::filesystem::remove(path);
@@ -539,7 +560,7 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
                 run.substr(0, i + 1) + "\n";
   for (int zeros = 0; zeros <= 10; ++zeros)
     digits += "f " + std::string(zeros, '0') + "1 2/" + std::string(zeros, '0') + "3 -1//" + std::to_string(zeros + 1) +
-              "\nvt 0.1 0.2\nvn 0 0 1\n";
+              "\nvt 0.1" + std::string(zeros % 3 == 0 ? "" : zeros % 3 == 1 ? " 0.2" : " 0.2 0.3") + "\nvn 0 0 1\n";
   const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string texts[] = {
       digits,

@@ -79,10 +79,11 @@ struct ObjWriteOptions {
   // Name of each material id; a missing or empty name is written as the id
   // number, which reads back as the same id.
   std::span<const std::string> materialNames;
-  // When set, it gives faceGroups and groupNames instead, called once
-  // before the first face line is formatted: groups still being worked out
-  // hold up only the face lines, while the lines before them are written.
-  // What it throws, the write throws (leaving no file).
+  // When set, it gives faceGroups and groupNames instead: called once, on
+  // the calling thread, when the lines before the faces are formatted (they
+  // go on to the file meanwhile), so that groups still being worked out on
+  // other threads hold up only the face lines. What it throws, the write
+  // throws (leaving no file).
   std::function<std::pair<std::span<const int>, std::span<const std::string>>()> faceGroupsLater;
 };
 

@@ -393,9 +393,9 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
   }
 }
 
-// The damage stage glues straight from the fragments, copying only the faces
-// that stay: the same mesh as gluing a full copy, for removed cells alone,
-// glued regions alone and both.
+// The stages glue straight from the fragments, copying only the faces that
+// stay: the same mesh as gluing a full copy, or one without the removed
+// clusters' records, for removed cells alone, glued regions alone and both.
 TEST(PostProcess, GlueFromTheFragmentsGivesWhatGluingACopyGives) {
   Api::Handle h = fracturedCube(300);
   const int mask = 1 | 4;
@@ -413,6 +413,15 @@ TEST(PostProcess, GlueFromTheFragmentsGivesWhatGluingACopyGives) {
     SCOPED_TRACE(testing::Message() << "removed " << r->size() << ", glued " << g->size());
     QVMesh copied = fragments;
     h->glueClusters(copied, 0, *r, *g);
+    // A copy without the removed clusters' records, as the clustering stage
+    // made it, glues the same.
+    QVMesh bare = fragments;
+    boost::dynamic_bitset<> listed(bare.faces.size());
+    for (const Cluster* c : *r) c->markFaces(listed);
+    for (std::size_t f = 0; f < bare.faces.size(); ++f)
+      if (listed.test(f)) bare.faces[f].data.reset();
+    h->glueClusters(bare, 0, *r, *g);
+    EXPECT_TRUE(qvtest::sameMesh(bare, copied, true));
     QVMesh made;
     h->glueClustersFrom(fragments, made, 0, *r, *g);
     EXPECT_LT(made.getNumFaces(), fragments.getNumFaces());
