@@ -52,18 +52,6 @@ class KeptIndices {
   std::vector<int> number_;
 };
 
-class FaceList : public BitArrayCallback {
- public:
-  FaceList(int nf, std::vector<int>& faces) : faces(faces), nf_(nf) {}
-  void proc(int f) override {
-    if (f < nf_) faces.push_back(f);
-  }
-  std::vector<int>& faces;
-
- private:
-  int nf_;
-};
-
 // What one thread's copies reuse: an explode copies thousands of pieces one
 // after another, and each would otherwise allocate these lists anew.
 struct ExtractScratch {
@@ -97,10 +85,9 @@ void CopySelected(const BitArray& sel, const std::vector<int>& kept, int stride,
 void ExtractFaces(const Mesh& m, const BitArray& faceSet, Mesh& out) {
   ExtractScratch& scratch = ThreadScratch();
   const int nv = m.getNumVerts();
-  scratch.faces.clear();
-  FaceList list(m.getNumFaces(), scratch.faces);
-  faceSet.EnumSet(list);
-  const std::vector<int>& faces = scratch.faces;
+  std::vector<int>& faces = scratch.faces;
+  faces.clear();
+  faceSet.ForEachSetIn(0, m.getNumFaces(), [&](int f) { faces.push_back(f); });
   const int nfOut = static_cast<int>(faces.size());
   KeptIndices& verts = scratch.verts;
   verts.clear();
