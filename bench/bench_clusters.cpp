@@ -44,6 +44,7 @@
 #include "peak_memory.h"
 #include "side_by_side.h"
 #include "support/host_fixtures.h"
+#include "voronoi_cells.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -150,11 +151,7 @@ void BM_ClustersOnFracturedSphere(benchmark::State& state) {
     host::ResetScene();
     Mesh sphere = qvtest::MakeHostSphere(80, 128, 1.0f);
     Api::Handle h = Api::New(sphere, 0, true);
-    Interval v = FOREVER;
-    Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+    qvbench::setVoronoiCells(h, cells, 3);
     auto t0 = std::chrono::steady_clock::now();
     Interval valid = FOREVER;
     Api::Modify(h, 0, valid);

@@ -39,6 +39,7 @@
 #include "host/obj_io.h"
 #include "piece_check.h"
 #include "support/host_fixtures.h"
+#include "voronoi_cells.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -62,11 +63,7 @@ std::string sphereFile(int rings, int segments) {
 }
 
 void setFracture(Api::Handle& h, int cells) {
-  Interval v = FOREVER;
-  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
+  qvbench::setVoronoiCells(h, cells, 1);
 }
 
 struct Steps {

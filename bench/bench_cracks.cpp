@@ -25,6 +25,7 @@
 #include "pass/crack_pass.h"
 #include "peak_memory.h"
 #include "support/host_fixtures.h"
+#include "voronoi_cells.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -53,11 +54,7 @@ void BM_CrackPass(benchmark::State& state) {
   int removed = 0;
   for (auto _ : state) {
     Api::Handle h = Api::New(sphere, 0, true);
-    Interval v = FOREVER;
-    Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+    qvbench::setVoronoiCells(h, cells, 3);
     fragmentTime = timed([&] {
       Interval valid = FOREVER;
       Api::Modify(h, 0, valid);

@@ -36,6 +36,7 @@
 #include "support/fragment_check.h"
 #include "support/host_fixtures.h"
 #include "support/mesh_checker.h"
+#include "voronoi_cells.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -64,11 +65,7 @@ const Mesh& sphere(int triangles) {
 Api::Handle engineFor(int triangles, int cells) {
   Mesh m = sphere(triangles);
   Api::Handle h = Api::New(m, 0, true);
-  Interval v = FOREVER;
-  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+  qvbench::setVoronoiCells(h, cells, 3);
   return h;
 }
 
@@ -418,11 +415,7 @@ public:
 Api::Handle fractureOnlyEngine() {
   Mesh m = qvtest::MakeHostSphere(80, 128, 50.0f);
   Api::Handle h = Api::New(m, 0, true);
-  Interval v = FOREVER;
-  Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, 1000, v, 0);
-  Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, 3, v, 0);
+  qvbench::setVoronoiCells(h, 1000, 3);
   return h;
 }
 

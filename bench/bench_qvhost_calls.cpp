@@ -19,6 +19,7 @@
 #include "host/node.h"
 #include "host/triobj.h"
 #include "support/host_fixtures.h"
+#include "voronoi_cells.h"
 
 namespace Api = Quarvex::IQVShatter;
 namespace Id = Quarvex::IQVShatter::ParamId;
@@ -39,10 +40,7 @@ const Fractured& fractured(int cells) {
     Fractured r;
     Mesh sphere = qvtest::MakeHostSphere(80, 128, 1.0f);
     Api::Handle h = Api::New(sphere, 0, true);
-    Interval v = FOREVER;
-    Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, 1, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_type, 0, 0, v, 0);
-    Api::IQVParams::setParam<int>(h, Id::voronoi_irr_num, 0, cells, v, 0);
+    qvbench::setVoronoiCells(h, cells);
     Interval valid = FOREVER;
     const auto t = Clock::now();
     Api::Modify(h, 0, valid);
