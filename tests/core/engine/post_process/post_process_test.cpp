@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,6 +41,20 @@ Api::Handle fracturedCube(int cells) {
   Interval valid = FOREVER;
   EXPECT_TRUE(Api::Modify(h, 0, valid));
   return h;
+}
+
+// The set that glue, subdivision and relaxing read in these tests.
+constexpr int kGlueMask = 1 | 4;
+
+// New clusters of the glue set, in order, holding the root cluster's
+// elements: each in the cluster `part` names for its centre.
+std::vector<Cluster*> splitRoot(Api::Handle& h, int parts, const std::function<int(const Point3&)>& part) {
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(kGlueMask, true);
+  std::vector<Cluster*> clusters;
+  for (int i = 0; i < parts; ++i) clusters.push_back(set->addCluster(nullptr));
+  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements))
+    clusters[static_cast<std::size_t>(part(e->getCenter()))]->addElement(e);
+  return clusters;
 }
 
 template <class Keep>
@@ -325,12 +340,9 @@ TEST(TessellateDebris, GlueDecidesWhichDebrisElementsAreSubdivided) {
 
 TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
   Api::Handle h = fracturedCube(16);
-  const int mask = 1 | 4;
-  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
-  Cluster* left = set->addCluster(nullptr);
-  Cluster* right = set->addCluster(nullptr);
-  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements))
-    (e->getCenter().x < 0.5f ? left : right)->addElement(e);
+  const std::vector<Cluster*> halves = splitRoot(h, 2, [](const Point3& c) { return c.x < 0.5f ? 0 : 1; });
+  Cluster* left = halves[0];
+  Cluster* right = halves[1];
   ASSERT_GE(left->size(), 2);
   ASSERT_GE(right->size(), 2);
   QVMesh m = h->fragmentState().fragmentMesh;
@@ -342,7 +354,7 @@ TEST(PostProcess, GluedHalvesStayClosedAndKeepTheirSurface) {
     if (faceSide(f) < 0)
       for (int k = 0; k < 3; ++k) surface.emplace(f.v[k], m.verts[static_cast<std::size_t>(f.v[k])].pos);
   ASSERT_TRUE(h->tessellateInnerFaces(0, m, 1.0f));
-  h->relaxMesh(0, m, mask, 0.3f);
+  h->relaxMesh(0, m, kGlueMask, 0.3f);
   for (const auto& [v, p] : surface) EXPECT_EQ(m.verts[static_cast<std::size_t>(v)].pos, p) << v;
   for (const Cluster* c : {left, right}) {
     const QVMesh p = piece(m, [&](int e) { return e >= 0 && EngineStateAccess::fragment(*h).lattice.getElement(e)->isInCluster(c); });
@@ -361,16 +373,11 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
   for (const bool octants : {true, false}) {
     SCOPED_TRACE(octants ? "octants" : "one large region with removed cells");
     Api::Handle h = fracturedCube(300);
-    const int mask = 1 | 4;
-    ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
-    std::vector<Cluster*> parts;
-    for (int i = 0; i < (octants ? 8 : 2); ++i) parts.push_back(set->addCluster(nullptr));
-    for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
-      const Point3 c = e->getCenter();
+    const std::vector<Cluster*> parts = splitRoot(h, octants ? 8 : 2, [&](const Point3& c) {
       const int octant = (c.x < 0.5f ? 0 : 1) + (c.y < 0.5f ? 0 : 2) + (c.z < 0.5f ? 0 : 4);
       const bool corner = c.x < 0.3f && c.y < 0.3f;
-      parts[static_cast<std::size_t>(octants ? octant : corner ? 1 : 0)]->addElement(e);
-    }
+      return octants ? octant : corner ? 1 : 0;
+    });
     const std::list<Cluster*> glued = octants ? std::list<Cluster*>(parts.begin(), parts.end()) : std::list<Cluster*>{parts[0]};
     const std::list<Cluster*> removed = octants ? std::list<Cluster*>{} : std::list<Cluster*>{parts[1]};
     if (!octants) ASSERT_GE(parts[1]->size(), 5);
@@ -379,7 +386,7 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
       h->glueClusters(m, 0, removed, glued);
       h->markInnerFaces(m);
       EXPECT_TRUE(h->tessellateInnerFaces(0, m, 1.0f));
-      h->relaxMesh(0, m, mask, 0.5f);
+      h->relaxMesh(0, m, kGlueMask, 0.5f);
       return m;
     };
     QVMesh serial;
@@ -398,14 +405,10 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
 // clusters' records, for removed cells alone, glued regions alone and both.
 TEST(PostProcess, GlueFromTheFragmentsGivesWhatGluingACopyGives) {
   Api::Handle h = fracturedCube(300);
-  const int mask = 1 | 4;
-  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(mask, true);
-  Cluster* region = set->addCluster(nullptr);
-  Cluster* corner = set->addCluster(nullptr);
-  for (ShatterElement* e : std::vector<ShatterElement*>(EngineStateAccess::cluster(*h).rootClusters.clusters.front().elements)) {
-    const Point3 c = e->getCenter();
-    (c.x < 0.3f && c.y < 0.3f ? corner : region)->addElement(e);
-  }
+  const std::vector<Cluster*> parts =
+      splitRoot(h, 2, [](const Point3& c) { return c.x < 0.3f && c.y < 0.3f ? 1 : 0; });
+  Cluster* region = parts[0];
+  Cluster* corner = parts[1];
   ASSERT_GE(corner->size(), 5);
   const QVMesh& fragments = h->fragmentState().fragmentMesh;
   const std::list<Cluster*> none, removed{corner}, glued{region};
