@@ -157,7 +157,7 @@ void QVMesh::finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair) {
 // Edges are numbered in the order their first sides come in the faces, and
 // each vertex lists its edges by number, as the build in face order leaves
 // them.
-void QVMesh::buildEdgesSorted(bool repair) {
+void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
   const int nf = getNumFaces();
   const std::size_t sideCount = 3 * static_cast<std::size_t>(nf);
   struct Side {
@@ -331,6 +331,11 @@ void QVMesh::buildEdgesSorted(bool repair) {
   role = std::vector<unsigned char>();
   first = std::vector<uint32_t>();
   number = std::vector<int>();
+  if (!vertLists && toRepair.none()) {
+    vertEdges.clear();
+    finishEdges(toRepair);
+    return;
+  }
 
   // Each vertex's edges by number: counted per vertex, scattered into one
   // list and each vertex's slice put in order as it is copied out.
