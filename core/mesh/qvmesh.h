@@ -206,6 +206,10 @@ public:
   static constexpr int kParallelSortedEdgeFaces = 1 << 14;
   void buildEdgesInFaceOrder(bool repair);
   void buildEdgesSorted(bool repair);
+  // buildEdgesSorted and buildVertFaces in one, on the corners of each
+  // vertex gathered once; the same edges, lists and face sides. The face
+  // lists count as built unless the repair added vertices.
+  void buildEdgesWithVertFaces(bool repair);
   // Faces joined across invisible edges; clears the elements' bit.
   void buildPolygons(bool force);
   // Polygons joined across shared edges.
@@ -363,6 +367,8 @@ private:
   int duplicateVert(int v);
   void repairFace(int d);
   void finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair);
+  boost::dynamic_bitset<uint32_t> edgesFromSideRoles(const std::vector<unsigned char>& role,
+                                                     const std::vector<uint32_t>& first, bool repair);
   // removeDeletedFaces, with the maps of the given families following.
   void removeDeletedFacesInStep(int32_t families);
   void importNormals(::Mesh& mesh, const std::vector<char>* dropped);
