@@ -203,9 +203,12 @@ public:
   static constexpr int kSortedEdgeBuildFaces = 1 << 16;
   // From this many faces the subdivision builds its edges sorted when its
   // loops can run on all workers.
-  static constexpr int kParallelSortedEdgeFaces = 1 << 14;
+  static constexpr int kParallelSortedEdgeFaces = 1 << 12;
   void buildEdgesInFaceOrder(bool repair);
-  void buildEdgesSorted(bool repair);
+  // Without vertLists the per-vertex edge lists are left empty (stale by
+  // their size) unless a repair needs them: for a caller that only reads
+  // the edges and the faces' sides.
+  void buildEdgesSorted(bool repair, bool vertLists = true);
   // buildEdgesSorted and buildVertFaces in one, on the corners of each
   // vertex gathered once; the same edges, lists and face sides. The face
   // lists count as built unless the repair added vertices.

@@ -35,36 +35,32 @@ int32_t edgeFlagsFromFace(const QVFace& f, int s) {
 bool gatherCorners(const QVMesh& m, std::vector<int>& start, QVMesh::VertFaceList& corners) {
   const int nf = m.getNumFaces();
   const int nv = m.getNumVerts();
-  start = freshVector<int>(std::size_t(nv) + 1, 0);
   std::atomic<bool> outside{false};
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  const auto eachCorner = [&](const QVRange& r, const auto& take) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& f = m.faces[std::size_t(i)];
       if (f.isDeleted()) continue;
       for (int k = 0; k < 3; ++k) {
-        const int v = f.v[k];
-        if (v < 0 || v >= nv) {
+        if (f.v[k] < 0 || f.v[k] >= nv)
           outside.store(true, std::memory_order_relaxed);
-          continue;
-        }
-        std::atomic_ref<int>(start[std::size_t(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+        else
+          take(i, k, std::size_t(f.v[k]));
       }
     }
+  };
+  start = freshVector<int>(std::size_t(nv) + 1, 0);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    eachCorner(r, [&](int, int, std::size_t v) {
+      std::atomic_ref<int>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
   corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
   std::vector<int> at(start.begin(), start.end() - 1);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = m.faces[std::size_t(i)];
-      if (f.isDeleted()) continue;
-      for (int k = 0; k < 3; ++k) {
-        const int v = f.v[k];
-        if (v < 0 || v >= nv) continue;
-        const int slot = std::atomic_ref<int>(at[std::size_t(v)]).fetch_add(1, std::memory_order_relaxed);
-        corners[std::size_t(slot)] = {i, k};
-      }
-    }
+    eachCorner(r, [&](int i, int k, std::size_t v) {
+      corners[std::size_t(std::atomic_ref<int>(at[v]).fetch_add(1, std::memory_order_relaxed))] = {i, k};
+    });
   });
   return !outside;
 }
@@ -295,7 +291,7 @@ boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(const std::vector<uns
 // Edges are numbered in the order their first sides come in the faces, and
 // each vertex lists its edges by number, as the build in face order leaves
 // them.
-void QVMesh::buildEdgesSorted(bool repair) {
+void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
   const int nf = getNumFaces();
   const std::size_t sideCount = 3 * static_cast<std::size_t>(nf);
   struct Side {
@@ -384,6 +380,11 @@ void QVMesh::buildEdgesSorted(bool repair) {
   boost::dynamic_bitset<uint32_t> toRepair = edgesFromSideRoles(role, first, repair);
   role = std::vector<unsigned char>();
   first = std::vector<uint32_t>();
+  if (!vertLists && toRepair.none()) {
+    vertEdges.clear();
+    finishEdges(toRepair);
+    return;
+  }
   const int ne = static_cast<int>(edges.size());
 
   // Each vertex's edges by number: counted per vertex, scattered into one

@@ -1,6 +1,8 @@
 // Welding of nearby vertices and tessellation of faces at their edge
 // midpoints.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
@@ -170,11 +172,13 @@ bool QVMesh::weldVertsInPlace(const boost::dynamic_bitset<>& sel, float dist, bo
 
 bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
   // The edges are built in sorted form, on all workers, from fewer faces
-  // than buildEdges takes that way; both builds give the same edges.
+  // than buildEdges takes that way; both builds give the same edges. The
+  // subdivision reads no per-vertex edge lists, so that build leaves them
+  // out when no repair needs them.
   if (!(flags & kMeshEdges) || vertEdges.size() != verts.size()) {
     if (getNumFaces() >= kParallelSortedEdgeFaces && schedulerInit().isActive() &&
         !parallelSectionActive.load(std::memory_order_acquire))
-      buildEdgesSorted(true);
+      buildEdgesSorted(true, false);
     else
       buildEdges(false, true);
   }
@@ -182,30 +186,37 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
   sel.resize(std::size_t(nf0));
   const int ne = static_cast<int>(edges.size());
 
-  boost::dynamic_bitset<> split(static_cast<std::size_t>(ne));
-  for (auto i = sel.find_first(); i != sel.npos; i = sel.find_next(i))
-    for (int s = 0; s < 3; ++s) {
-      const int ei = faces[i].e[s];
-      if (ei >= 0 && ei < ne) split.set(std::size_t(ei));
-    }
+  // The edges of the set's faces split, numbered in edge order; their
+  // midpoints are placed and their faces flagged on all workers.
   std::vector<int> midpoint(std::size_t(ne), -1);
-  const std::size_t numSplit = split.count();
-  if (numSplit > 0) {
-    std::size_t next = verts.size();
-    verts.resize(verts.size() + numSplit, QVVertex(Point3(0.0f, 0.0f, 0.0f), kVertMadeByCut, 0));
-    for (auto a = split.find_first(); a != split.npos; a = split.find_next(a)) {
-      QVEdge& e = edges[a];
-      e.flags |= kEdgeSplit;
-      midpoint[a] = static_cast<int>(next);
-      verts[next].pos = (verts[e.v0].pos + verts[e.v1].pos) * 0.5f;
-      ++next;
-      faces[e.face0].flags |= kFaceDeleted;
-      sel.set(std::size_t(e.face0));
-      if (e.face1 >= 0) {
-        faces[e.face1].flags |= kFaceDeleted;
-        sel.set(std::size_t(e.face1));
+  parallelFor(0, nf0, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      if (!sel.test(std::size_t(i))) continue;
+      for (int s = 0; s < 3; ++s) {
+        const int ei = faces[std::size_t(i)].e[s];
+        if (ei >= 0 && ei < ne) std::atomic_ref<int>(midpoint[std::size_t(ei)]).store(0, std::memory_order_relaxed);
       }
     }
+  });
+  const int first = getNumVerts();
+  int next = first;
+  for (int& m : midpoint)
+    if (m == 0) m = next++;
+  const int numSplit = next - first;
+  if (numSplit > 0) {
+    verts.resize(verts.size() + std::size_t(numSplit), QVVertex(Point3(0.0f, 0.0f, 0.0f), kVertMadeByCut, 0));
+    parallelFor(0, ne, kGrainCheap, [&](const QVRange& r) {
+      for (int a = r.begin(); a < r.end(); ++a) {
+        const int m = midpoint[std::size_t(a)];
+        if (m < 0) continue;
+        QVEdge& e = edges[std::size_t(a)];
+        e.flags |= kEdgeSplit;
+        verts[std::size_t(m)].pos = (verts[e.v0].pos + verts[e.v1].pos) * 0.5f;
+        std::atomic_ref<uint32_t>(faces[std::size_t(e.face0)].flags).fetch_or(kFaceDeleted, std::memory_order_relaxed);
+        if (e.face1 >= 0)
+          std::atomic_ref<uint32_t>(faces[std::size_t(e.face1)].flags).fetch_or(kFaceDeleted, std::memory_order_relaxed);
+      }
+    });
     // The vertex index does not know the midpoints.
     flags &= ~kMeshVertIndex;
   }
@@ -229,7 +240,11 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
     slot[fi + 1] = slot[fi] + (nsplit > 0 ? nsplit + 1 : 0);
     stays[fi + 1] = stays[fi] + (deleted ? 0 : 1);
   }
-  if (slot[nf0] == 0) return false;
+  if (slot[nf0] == 0) {
+    // Edges built without their per-vertex lists are not left claimed.
+    if (vertEdges.size() != verts.size()) flags &= ~kMeshEdges;
+    return false;
+  }
   const int kept = stays[nf0];
   std::vector<QVFace> out = freshVector<QVFace>(std::size_t(kept + slot[nf0]));
   parallelFor(0, nf0, kGrainModerate, [&](const QVRange& r) {

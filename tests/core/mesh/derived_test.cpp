@@ -289,6 +289,28 @@ TEST(DerivedParts, SortedEdgeBuildMatchesTheBuildInFaceOrder) {
       inOrder.buildVertFaces(true);
       EXPECT_EQ(withLists.vertFaces, inOrder.vertFaces) << c.name;
     }
+    // Without the per-vertex lists: the same edges and faces, and the lists
+    // either built for the repair or left empty.
+    int wrongEdges = 0, wrongFaces = 0;
+    QVMesh bare = c.mesh;
+    bare.buildEdgesSorted(c.repair, false);
+    ASSERT_EQ(bare.edges.size(), sorted.edges.size()) << c.name;
+    for (std::size_t e = 0; e < sorted.edges.size(); ++e) {
+      const QVEdge &a = sorted.edges[e], &b = bare.edges[e];
+      wrongEdges += a.v0 != b.v0 || a.v1 != b.v1 || a.face0 != b.face0 || a.face1 != b.face1 || a.flags != b.flags;
+    }
+    ASSERT_EQ(bare.faces.size(), sorted.faces.size()) << c.name;
+    for (std::size_t f = 0; f < sorted.faces.size(); ++f)
+      wrongFaces += sorted.faces[f].v != bare.faces[f].v || sorted.faces[f].e != bare.faces[f].e ||
+                    sorted.faces[f].flags != bare.faces[f].flags;
+    EXPECT_EQ(wrongEdges, 0) << c.name;
+    EXPECT_EQ(wrongFaces, 0) << c.name;
+    EXPECT_EQ(bare.getNumVerts(), sorted.getNumVerts()) << c.name;
+    if (bare.getNumVerts() > c.mesh.getNumVerts()) {
+      EXPECT_EQ(bare.vertEdges, sorted.vertEdges) << c.name;
+    } else {
+      EXPECT_TRUE(bare.vertEdges.empty()) << c.name;
+    }
   }
 }
 

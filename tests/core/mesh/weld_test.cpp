@@ -214,35 +214,47 @@ TEST(Tessellate, WholeCubeStaysClosed) {
 
 // From kParallelSortedEdgeFaces faces the parallel path builds its edges
 // sorted, the serial one in face order: both must split the same sides, take
-// the same mirror bits and repair the same third faces.
+// the same mirror bits and repair the same third faces. Without a third face
+// the sorted build leaves out the per-vertex lists, with one it needs them.
 TEST(Tessellate, LargeMeshGivesTheSameResultOnOneThreadAndOnAll) {
-  QVMesh base = qvtest::makeUVSphere(128, 80);
-  // Hidden sides here and there, and a copy of face 100 as a third face on
-  // its three edges, which the repair gives vertices of its own.
-  for (std::size_t f = 0; f < base.faces.size(); f += 5) base.faces[f].setEdgeVis(static_cast<int>(f % 3), false);
-  base.faces.push_back(base.faces[100]);
-  base.flags = kMeshFaces;
-  ASSERT_GE(base.getNumFaces(), QVMesh::kParallelSortedEdgeFaces);
-  Bits sel(base.faces.size());
-  for (std::size_t f = 0; f < sel.size(); ++f) sel[f] = f % 7 == 0 || (f > 6000 && f < 9000);
-  sel.set(base.faces.size() - 1);
-  const auto run = [&] {
-    QVMesh m = base;
-    EXPECT_TRUE(m.tessellateFaces(sel));
-    return m;
-  };
-  QVMesh serial;
-  {
-    qvtest::SerialLoops one;
-    serial = run();
+  for (const bool thirdFace : {true, false}) {
+    SCOPED_TRACE(thirdFace ? "third face" : "manifold");
+    QVMesh base = qvtest::makeUVSphere(128, 80);
+    // Hidden sides here and there, and a copy of face 100 as a third face on
+    // its three edges, which the repair gives vertices of its own.
+    for (std::size_t f = 0; f < base.faces.size(); f += 5) base.faces[f].setEdgeVis(static_cast<int>(f % 3), false);
+    if (thirdFace) base.faces.push_back(base.faces[100]);
+    base.flags = kMeshFaces;
+    ASSERT_GE(base.getNumFaces(), QVMesh::kParallelSortedEdgeFaces);
+    Bits sel(base.faces.size());
+    for (std::size_t f = 0; f < sel.size(); ++f) sel[f] = f % 7 == 0 || (f > 6000 && f < 9000);
+    sel.set(base.faces.size() - 1);
+    const auto run = [&] {
+      QVMesh m = base;
+      EXPECT_TRUE(m.tessellateFaces(sel));
+      EXPECT_FALSE(m.flags & kMeshEdges);
+      return m;
+    };
+    QVMesh serial;
+    {
+      qvtest::SerialLoops one;
+      serial = run();
+    }
+    const QVMesh parallel = run();
+    ASSERT_GT(serial.getNumFaces(), base.getNumFaces() + 6000);
+    // The repair gave the third face three vertices of its own; each split
+    // side has its midpoint.
+    if (thirdFace) {
+      ASSERT_GT(serial.getNumVerts(), base.getNumVerts() + 3);
+    }
+    EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
+    for (std::size_t v = 0; v < serial.verts.size(); ++v) ASSERT_EQ(serial.verts[v].flags, parallel.verts[v].flags) << v;
+    // An empty set splits nothing and leaves no edges claimed whose
+    // per-vertex lists were left out.
+    QVMesh none = base;
+    EXPECT_FALSE(none.tessellateFaces(Bits(base.faces.size())));
+    EXPECT_TRUE(!(none.flags & kMeshEdges) || none.vertEdges.size() == none.verts.size());
   }
-  const QVMesh parallel = run();
-  ASSERT_GT(serial.getNumFaces(), base.getNumFaces() + 6000);
-  // The repair gave the third face three vertices of its own; each split side
-  // has its midpoint.
-  ASSERT_GT(serial.getNumVerts(), base.getNumVerts() + 3);
-  EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
-  for (std::size_t v = 0; v < serial.verts.size(); ++v) ASSERT_EQ(serial.verts[v].flags, parallel.verts[v].flags) << v;
 }
 
 TEST(FaceQueries, NormalsAreasAndFlags) {
