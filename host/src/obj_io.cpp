@@ -4,6 +4,8 @@
 #include "host/obj_io.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +40,10 @@ constexpr int kSliceLines = 4096;
 
 // How much written text is sent on to the disk at a time.
 constexpr std::size_t kSendBytes = std::size_t{4} << 20;
+
+// Most slices handed to the file in one call: enough for the file system to
+// take a few megabytes at once.
+constexpr std::size_t kRunSlices = 64;
 
 // A buffer that grows by whole lines; a line never takes more than kLineRoom bytes.
 // Its room is not cleared first: only what is written is ever touched.
@@ -69,10 +77,137 @@ class LineBuffer {
   std::size_t size_ = 0, used_ = 0;
 };
 
+// A float's shortest round-trip digits: the shortest decimal inside the
+// interval of reals that round to it, the nearest of those to it, an even
+// last digit on a tie (Schubfach's method, in 64-bit steps).
+struct Decimal {
+  std::uint32_t digits;
+  int exponent;  // the value is digits * 10^exponent
+};
+
+// 10^-k from above, scaled into [2^62, 2^63), for k in [-45, 31].
+constexpr std::uint64_t kTenPowers[] = {
+    6462348535570528710u, 5169878828456422968u, 8271806125530276749u, 6617444900424221399u,
+    5293955920339377120u, 8470329472543003391u, 6776263578034402713u, 5421010862427522171u,
+    8673617379884035473u, 6938893903907228378u, 5551115123125782703u, 8881784197001252324u,
+    7105427357601001859u, 5684341886080801487u, 9094947017729282380u, 7275957614183425904u,
+    5820766091346740723u, 4656612873077392579u, 7450580596923828126u, 5960464477539062501u,
+    4768371582031250001u, 7629394531250000001u, 6103515625000000001u, 4882812500000000001u,
+    7812500000000000001u, 6250000000000000001u, 5000000000000000001u, 8000000000000000001u,
+    6400000000000000001u, 5120000000000000001u, 8192000000000000001u, 6553600000000000001u,
+    5242880000000000001u, 8388608000000000001u, 6710886400000000001u, 5368709120000000001u,
+    8589934592000000001u, 6871947673600000001u, 5497558138880000001u, 8796093022208000001u,
+    7036874417766400001u, 5629499534213120001u, 9007199254740992001u, 7205759403792793601u,
+    5764607523034234881u, 4611686018427387905u, 7378697629483820647u, 5902958103587056518u,
+    4722366482869645214u, 7555786372591432342u, 6044629098073145874u, 4835703278458516699u,
+    7737125245533626719u, 6189700196426901375u, 4951760157141521100u, 7922816251426433760u,
+    6338253001141147008u, 5070602400912917606u, 8112963841460668170u, 6490371073168534536u,
+    5192296858534827629u, 8307674973655724206u, 6646139978924579365u, 5316911983139663492u,
+    8507059173023461587u, 6805647338418769270u, 5444517870735015416u, 8711228593176024665u,
+    6968982874540819732u, 5575186299632655786u, 8920298079412249257u, 7136238463529799406u,
+    5708990770823839525u, 9134385233318143239u, 7307508186654514592u, 5846006549323611673u,
+    4676805239458889339u,
+};
+
+int Log10Pow2(int e) { return static_cast<int>((static_cast<std::int64_t>(e) * 661971961083) >> 41); }
+int Log2Pow10(int e) { return static_cast<int>((static_cast<std::int64_t>(e) * 913124641741) >> 38); }
+
+// Bits 95 and up of g * cp, the last one set when any below it is.
+std::uint32_t RoundToOdd(std::uint64_t g, std::uint64_t cp) {
+  const std::uint64_t high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(g) * cp) >> 64);
+  return static_cast<std::uint32_t>((high >> 31) | (((high & 0xffffffffu) + 0xffffffffu) >> 32));
+}
+
+// For a normal float that is not a power of two, whose interval is the
+// same width on both sides.
+Decimal ShortestDecimal(std::uint32_t bits) {
+  const int q = static_cast<int>((bits >> 23) & 0xff) - 150;
+  const std::uint32_t c = (1u << 23) | (bits & ((1u << 23) - 1));
+  // The value is c * 2^q; its interval's ends lie half a step either side.
+  const std::uint32_t odd = c & 1;
+  const std::uint64_t cb = std::uint64_t{c} << 2, cbl = cb - 2, cbr = cb + 2;
+  const int k = Log10Pow2(q);
+  const int h = q + Log2Pow10(-k) + 33;
+  const std::uint64_t g = kTenPowers[k + 45];
+  // Four times the value and its ends, over 10^k.
+  const std::uint32_t vb = RoundToOdd(g, cb << h), vbl = RoundToOdd(g, cbl << h), vbr = RoundToOdd(g, cbr << h);
+  const std::uint32_t s = vb >> 2;
+  if (s >= 100) {
+    // One digit fewer, when just one of its two neighbours is inside.
+    const std::uint32_t sp10 = 10 * static_cast<std::uint32_t>((std::uint64_t{s} * 1717986919) >> 34);
+    const std::uint32_t tp10 = sp10 + 10;
+    const bool upIn = vbl + odd <= sp10 << 2;
+    const bool wpIn = (tp10 << 2) + odd <= vbr;
+    if (upIn != wpIn) return {(upIn ? sp10 : tp10) / 10, k + 1};
+  }
+  const std::uint32_t t = s + 1;
+  const bool uIn = vbl + odd <= s << 2;
+  const bool wIn = (t << 2) + odd <= vbr;
+  if (uIn != wIn) return {uIn ? s : t, k};
+  // Both inside: the nearer, the even one on a tie.
+  const std::int64_t cmp = static_cast<std::int64_t>(vb) - 2 * static_cast<std::int64_t>(s + t);
+  return {cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : t, k};
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(std::uint32_t v) {
+  return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
+         (v >= 10000000) + (v >= 100000000);
+}
+
+// What std::to_chars(float) writes: the shortest digits, without an
+// exponent unless that is longer (a tie goes to the form without). Written
+// here for numbers with a fraction and no exponent, the form of nearly every
+// coordinate; any other number is left to std::to_chars. It needs 40 bytes
+// of room, past what it writes.
+char* PutShortest(char* at, float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t biased = (bits >> 23) & 0xff;
+  // Zero, tiny and huge numbers, powers of two and the rest of the rare ones.
+  if (biased == 0 || biased == 0xff || (bits & ((1u << 23) - 1)) == 0) return std::to_chars(at, at + 24, f).ptr;
+  Decimal d = ShortestDecimal(bits);
+  while (d.digits % 10 == 0) {
+    d.digits /= 10;
+    ++d.exponent;
+  }
+  const int n = DigitCount(d.digits);
+  const int fraction = -d.exponent;
+  // Lengths without the sign; the exponent of a float has two digits.
+  const int plainLength = fraction < n ? n + 1 : 2 + fraction;
+  const int exponentLength = n + (n > 1) + 4;
+  if (fraction <= 0 || plainLength > exponentLength) return std::to_chars(at, at + 24, f).ptr;
+  if (bits >> 31) *at++ = '-';
+  // Nine digit places, the number at their end, then room for the whole
+  // copies below, which write past their end what the next ones overwrite.
+  char digits[32] = {};
+  const std::uint32_t high = d.digits / 10000, low = d.digits % 10000;
+  digits[0] = static_cast<char>('0' + high / 10000);
+  std::memcpy(digits + 1, kDigitPairs + 2 * (high / 100 % 100), 2);
+  std::memcpy(digits + 3, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(digits + 5, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(digits + 7, kDigitPairs + 2 * (low % 100), 2);
+  const char* first = digits + 9 - n;
+  if (fraction < n) {
+    const int whole = n - fraction;
+    std::memcpy(at, first, 16);
+    at[whole] = '.';
+    std::memcpy(at + whole + 1, first + whole, 16);
+    return at + n + 1;
+  }
+  // At most three zeros follow the point, or the exponent form is shorter.
+  std::memcpy(at, "0.000", 5);
+  at += 2 + fraction - n;
+  std::memcpy(at, first, 16);
+  return at + n;
+}
+
 char* PutFloat(char* at, float f) {
   *at++ = ' ';
-  // Shortest form: 15 bytes at most for a float.
-  return std::to_chars(at, at + 24, f).ptr;
+  return PutShortest(at, f);
 }
 
 char* PutIndex(char* at, unsigned long long i) { return std::to_chars(at, at + 24, i).ptr; }
@@ -294,13 +429,98 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
   return text;
 }
 
+namespace {
+
+// Everything in v, in order; false when the file takes less than all of it.
+bool WriteAll(int fd, iovec* v, int count) {
+  while (count > 0) {
+    const ssize_t n = ::writev(fd, v, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+      if (left >= v->iov_len) {
+        left -= v->iov_len;
+        ++v;
+        --count;
+      } else {
+        v->iov_base = static_cast<char*>(v->iov_base) + left;
+        v->iov_len -= left;
+        left = 0;
+      }
+    }
+    while (count > 0 && v->iov_len == 0) {
+      ++v;
+      --count;
+    }
+  }
+  return true;
+}
+
+// Starts the disk on what has been written, a few megabytes at a time, on
+// a thread of its own beside the writer. Replacing an existing file by
+// rename makes the file system allocate and send all of a new file's blocks
+// first; done here, that runs beside the formatting and the writing. Only a
+// hint: its failure changes nothing.
+class DiskSender {
+ public:
+  explicit DiskSender(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~DiskSender() { Finish(); }
+  // Bytes written so far; the last call is made with done set.
+  void Written(std::size_t bytes, bool done) {
+    if (!done && bytes - told_ < kSendBytes) return;
+    told_ = bytes;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      written_ = bytes;
+      done_ = done_ || done;
+    }
+    wake_.notify_one();
+  }
+  void Finish() {
+    Written(told_, true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::size_t sent = 0;
+    for (;;) {
+      std::size_t upTo;
+      bool done;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [&] { return done_ || written_ > sent; });
+        upTo = written_;
+        done = done_;
+      }
+      if (upTo > sent)
+        ::sync_file_range(fd_, static_cast<off_t>(sent), static_cast<off_t>(upTo - sent), SYNC_FILE_RANGE_WRITE);
+      sent = upTo;
+      if (done) return;
+    }
+  }
+
+  const int fd_;
+  std::size_t told_ = 0;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::size_t written_ = 0;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options) {
   ObjFormat format(mesh, options);
-  // Workers take the slices in file order as they come free, and each slice
-  // goes to the file as soon as it and those before it are formatted: the
-  // write starts after the first slice and runs beside the formatting of the
-  // rest. A written slice's buffer is formatted into again, so its pages are
-  // mapped once.
+  // Workers take the slices in file order as they come free, and the slices
+  // go to the file as soon as they and those before them are formatted,
+  // every run of formatted slices in one call: the write starts after the
+  // first slice and runs beside the formatting of the rest. A written
+  // slice's buffer is formatted into again, so its pages are mapped once.
   const std::size_t n = format.Slices();
   std::vector<LineBuffer> parts(n);
   std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
@@ -308,34 +528,33 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
   std::mutex spareLock;
   std::vector<LineBuffer> spare;
   const std::string tmp = path + ".tmp";
-  std::FILE* file = std::fopen(tmp.c_str(), "wb");
-  if (!file) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
-  // The slices are big already; the stream's own buffer would only copy them.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
   std::atomic<bool> ok{true}, stop{false};
   std::atomic<std::size_t> next{0};
   std::thread writer;
   try {
     writer = std::thread([&] {
-      std::size_t written = 0, sent = 0;
-      for (std::size_t s = 0; s < n; ++s) {
+      DiskSender sender(fd);
+      std::vector<iovec> run;
+      std::size_t written = 0;
+      for (std::size_t s = 0; s < n;) {
         ready[s].wait(false);
         if (stop) return;
-        const std::string_view v = parts[s].View();
-        if (ok && std::fwrite(v.data(), 1, v.size(), file) != v.size()) ok = false;
-        written += v.size();
-        // What is written starts for the disk every few megabytes. Replacing
-        // an existing file by rename makes the file system allocate and send
-        // all of a new file's blocks first; done here, that runs beside the
-        // formatting. Only a hint: its failure changes nothing.
-        if (ok && (written - sent >= kSendBytes || s + 1 == n)) {
-          ::sync_file_range(::fileno(file), static_cast<off_t>(sent), static_cast<off_t>(written - sent),
-                            SYNC_FILE_RANGE_WRITE);
-          sent = written;
-        }
-        parts[s].Clear();
+        std::size_t e = s;
+        run.clear();
+        do {
+          const std::string_view v = parts[e].View();
+          run.push_back({const_cast<char*>(v.data()), v.size()});
+          written += v.size();
+        } while (++e < n && run.size() < kRunSlices && ready[e].load(std::memory_order_acquire));
+        if (ok && !WriteAll(fd, run.data(), static_cast<int>(run.size()))) ok = false;
+        if (ok) sender.Written(written, e == n);
         const std::lock_guard<std::mutex> hold(spareLock);
-        spare.push_back(std::move(parts[s]));
+        for (; s < e; ++s) {
+          parts[s].Clear();
+          spare.push_back(std::move(parts[s]));
+        }
       }
     });
     // The lines before the faces, then (with groups given late taken in
@@ -372,13 +591,13 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
       ready[s].notify_one();
     }
     if (writer.joinable()) writer.join();
-    std::fclose(file);
+    ::close(fd);
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     throw;
   }
   writer.join();
-  if (!(std::fclose(file) == 0 && ok)) {
+  if (!(::close(fd) == 0 && ok)) {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     throw ObjError("cannot write OBJ file \"" + path + "\"");

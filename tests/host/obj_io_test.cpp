@@ -7,6 +7,9 @@
 #include <csignal>
 
 #include <atomic>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <cmath>
@@ -386,6 +389,47 @@ TEST(ObjIo, OddButValidTextReads) {
 // (tiny, huge, negative zero, random bits) and groups, materials and
 // smoothing changing on and off slice edges: every float reads back to the
 // same bits, and each run of faces gets its state lines once.
+// The writer's own shortest form of a float is the one std::to_chars gives:
+// floats from every exponent and a spread of significands, the numbers
+// around the switch to the exponent form, halfway ties and the rare kinds.
+TEST(ObjIo, NumbersAreWrittenAsToCharsWritesThem) {
+  std::vector<float> floats = {0.0f, -0.0f, 0.5f, 0.1f, 1.0f, 100.0f, 123456790.0f, 1e-4f, 1e-5f, 0.00012345f,
+                               0.0001234567f, 1.5e-5f, 9.999999e-5f, 16777216.0f, 3.4028235e38f, 1.1754944e-38f,
+                               std::numeric_limits<float>::denorm_min(), 0.3f, 2.5f, 0.125f, 1.0f / 3.0f};
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 16411) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    if (std::isfinite(f)) floats.push_back(f);
+  }
+  // Neighbours of short decimals, where the nearest shortest form is a tie away.
+  for (float f : {0.1f, 0.25f, 0.7f, 1.3f, 0.015625f, 0.001f, 12.5f})
+    for (int step = -3; step <= 3; ++step) {
+      floats.push_back(std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + step));
+      floats.push_back(-floats.back());
+    }
+  while (floats.size() % 3 != 0) floats.push_back(0.75f);
+  Mesh m;
+  m.setNumVerts(static_cast<int>(floats.size() / 3));
+  for (int i = 0; i < m.getNumVerts(); ++i) m.verts[i] = Point3(floats[3 * i], floats[3 * i + 1], floats[3 * i + 2]);
+  const std::string text = host::WriteObjText(m);
+  std::size_t at = text.find('\n') + 1;  // past the header line
+  int wrong = 0;
+  for (int i = 0; i < m.getNumVerts(); ++i) {
+    std::string expected = "v";
+    for (int k = 0; k < 3; ++k) {
+      char buf[32];
+      expected += ' ';
+      expected.append(buf, std::to_chars(buf, buf + sizeof buf, floats[3 * i + k]).ptr);
+    }
+    const std::size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    if (text.compare(at, end - at, expected) != 0 && ++wrong <= 5)
+      ADD_FAILURE() << "wrote \"" << text.substr(at, end - at) << "\" for \"" << expected << "\"";
+    at = end + 1;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(at, text.size());
+}
+
 TEST(ObjIo, LargeMeshReadsBackBitForBitWithOneStateLinePerRun) {
   constexpr int kVerts = 70000, kFaces = 90000;
   Mesh m;
