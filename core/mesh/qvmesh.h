@@ -209,6 +209,10 @@ public:
   // their size) unless a repair needs them: for a caller that only reads
   // the edges and the faces' sides.
   void buildEdgesSorted(bool repair, bool vertLists = true);
+  // buildEdgesSorted and buildVertFaces in one, on the corners of each
+  // vertex gathered once; the same edges, lists and face sides. The face
+  // lists count as built unless the repair added vertices.
+  void buildEdgesWithVertFaces(bool repair);
   // Faces joined across invisible edges; clears the elements' bit.
   void buildPolygons(bool force);
   // Polygons joined across shared edges.
@@ -366,6 +370,8 @@ private:
   int duplicateVert(int v);
   void repairFace(int d);
   void finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair);
+  boost::dynamic_bitset<uint32_t> edgesFromSideRoles(const std::vector<unsigned char>& role,
+                                                     const std::vector<uint32_t>& first, bool repair);
   // removeDeletedFaces, with the maps of the given families following.
   void removeDeletedFacesInStep(int32_t families);
   void importNormals(::Mesh& mesh, const std::vector<char>* dropped);

@@ -267,7 +267,14 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   }
   const FaceShift shift(dropped);
 
-  if (buildFlags & kMeshEdges) buildEdges(true, true);
+  // Large meshes build their edges and face lists from one gathering of
+  // each vertex's corners.
+  const bool edgesWithVertFaces = (buildFlags & kMeshEdges) && (buildFlags & kMeshVertFaces) &&
+                                  getNumFaces() >= kSortedEdgeBuildFaces;
+  if (edgesWithVertFaces)
+    buildEdgesWithVertFaces(true);
+  else if (buildFlags & kMeshEdges)
+    buildEdges(true, true);
   if (buildFlags & kMeshPolygons) buildPolygons(true);
   if (buildFlags & kMeshElements) buildElements(true);
   if (buildFlags & kMeshBox) {
@@ -307,7 +314,7 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
     }
     if (!colorMaps.empty()) flags |= kMeshColorMaps;
   }
-  if (buildFlags & kMeshVertFaces) buildVertFaces(true);
+  if ((buildFlags & kMeshVertFaces) && !(edgesWithVertFaces && (flags & kMeshVertFaces))) buildVertFaces(true);
 }
 
 void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {

@@ -28,6 +28,43 @@ int32_t edgeFlagsFromFace(const QVFace& f, int s) {
   return flags;
 }
 
+// Every live face's corners grouped by vertex: vertex v's are
+// corners[start[v], start[v + 1]), in no order. Counted per vertex and
+// scattered into one list on all cores. Corners outside the vertex array are
+// left out; false when there were any.
+bool gatherCorners(const QVMesh& m, std::vector<int>& start, QVMesh::VertFaceList& corners) {
+  const int nf = m.getNumFaces();
+  const int nv = m.getNumVerts();
+  std::atomic<bool> outside{false};
+  const auto eachCorner = [&](const QVRange& r, const auto& take) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = m.faces[std::size_t(i)];
+      if (f.isDeleted()) continue;
+      for (int k = 0; k < 3; ++k) {
+        if (f.v[k] < 0 || f.v[k] >= nv)
+          outside.store(true, std::memory_order_relaxed);
+        else
+          take(i, k, std::size_t(f.v[k]));
+      }
+    }
+  };
+  start = freshVector<int>(std::size_t(nv) + 1, 0);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    eachCorner(r, [&](int, int, std::size_t v) {
+      std::atomic_ref<int>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+  });
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
+  std::vector<int> at(start.begin(), start.end() - 1);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    eachCorner(r, [&](int i, int k, std::size_t v) {
+      corners[std::size_t(std::atomic_ref<int>(at[v]).fetch_add(1, std::memory_order_relaxed))] = {i, k};
+    });
+  });
+  return !outside;
+}
+
 }  // namespace
 
 void QVMesh::buildBBox(bool force) {
@@ -150,6 +187,103 @@ void QVMesh::finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair) {
   if (addedVerts) flags &= ~(kMeshVertFaces | kMeshVertIndex);
 }
 
+// What both sorted builds share once every side has its role (1 makes its
+// edge, 2 joins it, 3 is left without, 0 a dead face's) and the side that
+// made its edge: the edges numbered in the order their making sides come in
+// the faces, their records, and each face's sides and mirror bits. Returns
+// the faces to repair.
+boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(const std::vector<unsigned char>& role,
+                                                           const std::vector<uint32_t>& first, bool repair) {
+  const int nf = getNumFaces();
+  const int n = static_cast<int>(role.size());
+  // Edge numbers: the making sides counted in face order, per block of
+  // sides, then numbered from each block's first number.
+  std::vector<int> number = freshVector<int>(role.size(), -1);
+  constexpr int kBlock = 1 << 14;
+  const int blocks = (n + kBlock - 1) / kBlock;
+  std::vector<int> blockFirst(static_cast<std::size_t>(blocks) + 1, 0);
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b)
+      blockFirst[static_cast<std::size_t>(b) + 1] = static_cast<int>(
+          std::count(role.begin() + std::ptrdiff_t(b) * kBlock, role.begin() + std::min(n, (b + 1) * kBlock), 1));
+  });
+  std::partial_sum(blockFirst.begin(), blockFirst.end(), blockFirst.begin());
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int next = blockFirst[static_cast<std::size_t>(b)];
+      for (int at = b * kBlock; at < std::min(n, (b + 1) * kBlock); ++at)
+        if (role[static_cast<std::size_t>(at)] == 1) number[static_cast<std::size_t>(at)] = next++;
+    }
+  });
+  const int ne = blockFirst.back();
+  reserveFresh(edges, static_cast<std::size_t>(ne));
+  edges.assign(static_cast<std::size_t>(ne), QVEdge());
+  boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[static_cast<std::size_t>(i)];
+      for (int s = 0; s < 3; ++s) {
+        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+        if (role[at] != 1) continue;
+        QVEdge& e = edges[static_cast<std::size_t>(number[at])];
+        e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
+        e.face0 = i;
+        e.side0 = static_cast<int16_t>(s);
+        e.flags = edgeFlagsFromFace(f, s);
+      }
+    }
+  });
+  // The joining sides, each on an edge of its own; a side is visible
+  // (selected) when either face says so.
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = faces[static_cast<std::size_t>(i)];
+      for (int s = 0; s < 3; ++s) {
+        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+        if (role[at] != 2) continue;
+        QVEdge& e = edges[static_cast<std::size_t>(number[first[at]])];
+        e.face1 = i;
+        e.side1 = static_cast<int16_t>(s);
+        e.flags |= edgeFlagsFromFace(f, s);
+      }
+    }
+  });
+  // Each face's sides, and their mirror bits from the edges. The repair
+  // marks are gathered per chunk of whole words of the bit set.
+  constexpr int kWord = static_cast<int>(boost::dynamic_bitset<uint32_t>::bits_per_block);
+  const int words = (nf + kWord - 1) / kWord;
+  std::vector<uint32_t> repairWords(static_cast<std::size_t>(words), 0);
+  parallelFor(0, words, kGrainModerate, [&](const QVRange& r) {
+    for (int w = r.begin(); w < r.end(); ++w) {
+      uint32_t bits = 0;
+      for (int i = w * kWord; i < std::min(nf, (w + 1) * kWord); ++i) {
+        QVFace& f = faces[static_cast<std::size_t>(i)];
+        if (f.isDeleted()) {
+          // A dead face keeps no edge indices of an older build.
+          f.e = {-1, -1, -1};
+          continue;
+        }
+        for (int s = 0; s < 3; ++s) {
+          const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+          if (role[at] == 3) {
+            f.e[s] = -1;
+            if (repair) bits |= uint32_t(1) << (i - w * kWord);
+            continue;
+          }
+          const int e = role[at] == 1 ? number[at] : number[first[at]];
+          f.e[s] = e;
+          const int32_t ef = edges[static_cast<std::size_t>(e)].flags;
+          if (ef & kEdgeVisible) f.flags |= kFaceEdgeVis << s;
+          if (ef & kEdgeSelected) f.flags |= kFaceEdgeSel << s;
+        }
+      }
+      repairWords[static_cast<std::size_t>(w)] = bits;
+    }
+  });
+  boost::from_block_range(repairWords.begin(), repairWords.end(), toRepair);
+  return toRepair;
+}
+
 // The same edges as the build in face order, found by sorting the sides by
 // their ends instead of searching per-vertex lists one face after another,
 // so that every step runs on all cores: the first side of a pair of ends in
@@ -243,99 +377,15 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
   });
   sides = std::vector<Side>();
 
-  // Edge numbers: the making sides counted in face order, per block of
-  // sides, then numbered from each block's first number.
-  std::vector<int> number = freshVector<int>(sideCount, -1);
-  constexpr int kBlock = 1 << 14;
-  const int blocks = (n + kBlock - 1) / kBlock;
-  std::vector<int> blockFirst(static_cast<std::size_t>(blocks) + 1, 0);
-  parallelFor(0, blocks, 1, [&](const QVRange& r) {
-    for (int b = r.begin(); b < r.end(); ++b)
-      blockFirst[static_cast<std::size_t>(b) + 1] = static_cast<int>(
-          std::count(role.begin() + std::ptrdiff_t(b) * kBlock, role.begin() + std::min(n, (b + 1) * kBlock), 1));
-  });
-  std::partial_sum(blockFirst.begin(), blockFirst.end(), blockFirst.begin());
-  parallelFor(0, blocks, 1, [&](const QVRange& r) {
-    for (int b = r.begin(); b < r.end(); ++b) {
-      int next = blockFirst[static_cast<std::size_t>(b)];
-      for (int at = b * kBlock; at < std::min(n, (b + 1) * kBlock); ++at)
-        if (role[static_cast<std::size_t>(at)] == 1) number[static_cast<std::size_t>(at)] = next++;
-    }
-  });
-  const int ne = blockFirst.back();
-  reserveFresh(edges, static_cast<std::size_t>(ne));
-  edges.assign(static_cast<std::size_t>(ne), QVEdge());
-  boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = faces[static_cast<std::size_t>(i)];
-      for (int s = 0; s < 3; ++s) {
-        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
-        if (role[at] != 1) continue;
-        QVEdge& e = edges[static_cast<std::size_t>(number[at])];
-        e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
-        e.face0 = i;
-        e.side0 = static_cast<int16_t>(s);
-        e.flags = edgeFlagsFromFace(f, s);
-      }
-    }
-  });
-  // The joining sides, each on an edge of its own; a side is visible
-  // (selected) when either face says so.
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = faces[static_cast<std::size_t>(i)];
-      for (int s = 0; s < 3; ++s) {
-        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
-        if (role[at] != 2) continue;
-        QVEdge& e = edges[static_cast<std::size_t>(number[first[at]])];
-        e.face1 = i;
-        e.side1 = static_cast<int16_t>(s);
-        e.flags |= edgeFlagsFromFace(f, s);
-      }
-    }
-  });
-  // Each face's sides, and their mirror bits from the edges. The repair
-  // marks are gathered per chunk of whole words of the bit set.
-  constexpr int kWord = static_cast<int>(boost::dynamic_bitset<uint32_t>::bits_per_block);
-  const int words = (nf + kWord - 1) / kWord;
-  std::vector<uint32_t> repairWords(static_cast<std::size_t>(words), 0);
-  parallelFor(0, words, kGrainModerate, [&](const QVRange& r) {
-    for (int w = r.begin(); w < r.end(); ++w) {
-      uint32_t bits = 0;
-      for (int i = w * kWord; i < std::min(nf, (w + 1) * kWord); ++i) {
-        QVFace& f = faces[static_cast<std::size_t>(i)];
-        if (f.isDeleted()) {
-          // A dead face keeps no edge indices of an older build.
-          f.e = {-1, -1, -1};
-          continue;
-        }
-        for (int s = 0; s < 3; ++s) {
-          const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
-          if (role[at] == 3) {
-            f.e[s] = -1;
-            if (repair) bits |= uint32_t(1) << (i - w * kWord);
-            continue;
-          }
-          const int e = role[at] == 1 ? number[at] : number[first[at]];
-          f.e[s] = e;
-          const int32_t ef = edges[static_cast<std::size_t>(e)].flags;
-          if (ef & kEdgeVisible) f.flags |= kFaceEdgeVis << s;
-          if (ef & kEdgeSelected) f.flags |= kFaceEdgeSel << s;
-        }
-      }
-      repairWords[static_cast<std::size_t>(w)] = bits;
-    }
-  });
-  boost::from_block_range(repairWords.begin(), repairWords.end(), toRepair);
+  boost::dynamic_bitset<uint32_t> toRepair = edgesFromSideRoles(role, first, repair);
   role = std::vector<unsigned char>();
   first = std::vector<uint32_t>();
-  number = std::vector<int>();
   if (!vertLists && toRepair.none()) {
     vertEdges.clear();
     finishEdges(toRepair);
     return;
   }
+  const int ne = static_cast<int>(edges.size());
 
   // Each vertex's edges by number: counted per vertex, scattered into one
   // list and each vertex's slice put in order as it is copied out.
@@ -372,6 +422,86 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
       vertEdges[static_cast<std::size_t>(v)].assign(first, last);
     }
   });
+  finishEdges(toRepair);
+}
+
+// The edges of buildEdgesSorted and the per-vertex face lists of
+// buildVertFaces from one table of each vertex's corners in face order: a
+// side belongs to the slice of its lower end, which lists every face that
+// has it, so each vertex sorts its few sides there instead of all sides
+// being sorted by their ends; and a vertex's edges are those of the sides
+// around it. A corner outside the vertex array takes the two builds apart.
+void QVMesh::buildEdgesWithVertFaces(bool repair) {
+  const int nf = getNumFaces();
+  const int nv = getNumVerts();
+  std::vector<int> start;
+  VertFaceList corners;
+  if (!gatherCorners(*this, start, corners)) {
+    buildEdgesSorted(repair);
+    buildVertFaces(true);
+    return;
+  }
+
+  // Per vertex: its slice in face order, then the sides whose lower end it
+  // is, by (higher end, place). A side (a, b) of corner k is met at both
+  // ends: it is taken at a as the side after the corner when b >= a, at b as
+  // the side before it when a > b, so once (a side of one vertex twice at
+  // its vertex).
+  const std::size_t sideCount = 3 * std::size_t(nf);
+  std::vector<unsigned char> role = freshVector<unsigned char>(sideCount, 0);
+  std::vector<uint32_t> first = freshVector<uint32_t>(sideCount, 0);
+  parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+    std::vector<std::pair<int, uint32_t>> sides;  // (higher end, place)
+    for (int v = r.begin(); v < r.end(); ++v) {
+      const auto b = corners.begin() + start[std::size_t(v)], e = corners.begin() + start[std::size_t(v) + 1];
+      std::sort(b, e);
+      sides.clear();
+      for (auto c = b; c != e; ++c) {
+        const QVFace& f = faces[std::size_t(c->first)];
+        const int k = c->second;
+        const uint32_t at = 3 * static_cast<uint32_t>(c->first);
+        const int after = f.v[(k + 1) % 3], before = f.v[(k + 2) % 3];
+        if (after >= v) sides.emplace_back(after, at + static_cast<uint32_t>(k));
+        if (before > v) sides.emplace_back(before, at + static_cast<uint32_t>((k + 2) % 3));
+      }
+      std::sort(sides.begin(), sides.end());
+      for (std::size_t j = 0; j < sides.size();) {
+        std::size_t k = j;
+        for (; k < sides.size() && sides[k].first == sides[j].first; ++k) {
+          const std::size_t rank = k - j;
+          role[sides[k].second] = rank == 0 ? 1 : rank == 1 ? 2 : 3;
+          first[sides[k].second] = sides[j].second;
+        }
+        j = k;
+      }
+    }
+  });
+  const boost::dynamic_bitset<uint32_t> toRepair = edgesFromSideRoles(role, first, repair);
+  role = std::vector<unsigned char>();
+  first = std::vector<uint32_t>();
+
+  // Each vertex's edges by number, from the sides around it, and its face
+  // list copied out.
+  vertEdges.resize(std::size_t(nv));
+  vertFaces.resize(std::size_t(nv));
+  parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+    std::vector<int> around;
+    for (int v = r.begin(); v < r.end(); ++v) {
+      const auto b = corners.begin() + start[std::size_t(v)], e = corners.begin() + start[std::size_t(v) + 1];
+      around.clear();
+      for (auto c = b; c != e; ++c) {
+        const QVTriple& fe = faces[std::size_t(c->first)].e;
+        for (const int edge : {fe[std::size_t(c->second)], fe[std::size_t((c->second + 2) % 3)]})
+          if (edge >= 0) around.push_back(edge);
+      }
+      std::sort(around.begin(), around.end());
+      around.erase(std::unique(around.begin(), around.end()), around.end());
+      vertEdges[std::size_t(v)].assign(around.begin(), around.end());
+      vertFaces[std::size_t(v)].assign(b, e);
+    }
+  });
+  flags |= kMeshVertFaces;
+  // Repaired faces take vertices of their own, which no face list has.
   finishEdges(toRepair);
 }
 
@@ -544,28 +674,9 @@ void QVMesh::buildVertFaces(bool force) {
     // On all cores: the corners counted per vertex, scattered into one list,
     // and each vertex's slice put back in face order as it is copied out
     // (into the room of an earlier build where it is enough).
-    std::vector<int> start = freshVector<int>(std::size_t(nv) + 1, 0);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-      for (int i = r.begin(); i < r.end(); ++i) {
-        if (faces[i].isDeleted()) continue;
-        for (int k = 0; k < 3; ++k)
-          std::atomic_ref<int>(start[std::size_t(faces[i].v[k]) + 1]).fetch_add(1, std::memory_order_relaxed);
-      }
-    });
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    VertFaceList corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
-    {
-      std::vector<int> at(start.begin(), start.end() - 1);
-      parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-        for (int i = r.begin(); i < r.end(); ++i) {
-          if (faces[i].isDeleted()) continue;
-          for (int k = 0; k < 3; ++k) {
-            const int slot = std::atomic_ref<int>(at[std::size_t(faces[i].v[k])]).fetch_add(1, std::memory_order_relaxed);
-            corners[std::size_t(slot)] = {i, k};
-          }
-        }
-      });
-    }
+    std::vector<int> start;
+    VertFaceList corners;
+    gatherCorners(*this, start, corners);
     parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) {
         const auto first = corners.begin() + start[std::size_t(v)], last = corners.begin() + start[std::size_t(v) + 1];

@@ -219,11 +219,12 @@ TEST(DerivedParts, RepairMakesNewVerticesStaleForListsAndVertexIndex) {
   EXPECT_FALSE(m.flags & kMeshVertIndex);
 }
 
-// The sorted build gives the edges of the build in face order: same
-// numbers, ends, faces, sides and flags, same per-vertex lists, same face
-// sides and mirror bits, same repair, on meshes with everything awkward: a
-// sphere with faces given a second and third time (some reversed), sides of
-// one vertex twice, deleted faces, and visible and selected sides at random.
+// The sorted build, and the one with the face lists, give the edges of the
+// build in face order: same numbers, ends, faces, sides and flags, same
+// per-vertex lists, same face sides and mirror bits, same repair, on meshes
+// with everything awkward: a sphere with faces given a second and third time
+// (some reversed), sides of one vertex twice, deleted faces, and visible and
+// selected sides at random.
 TEST(DerivedParts, SortedEdgeBuildMatchesTheBuildInFaceOrder) {
   const auto awkward = [](int segments, unsigned seed) {
     QVMesh m = qvtest::makeUVSphere(segments, segments / 2);
@@ -254,28 +255,43 @@ TEST(DerivedParts, SortedEdgeBuildMatchesTheBuildInFaceOrder) {
       {"awkward sphere", awkward(256, 3), true},
   };
   for (Case& c : cases) {
-    QVMesh inOrder = c.mesh, sorted = c.mesh;
+    QVMesh inOrder = c.mesh, sorted = c.mesh, withLists = c.mesh;
     inOrder.buildEdgesInFaceOrder(c.repair);
     sorted.buildEdgesSorted(c.repair);
-    ASSERT_EQ(sorted.edges.size(), inOrder.edges.size()) << c.name;
-    int wrongEdges = 0, wrongFaces = 0;
-    for (std::size_t e = 0; e < inOrder.edges.size(); ++e) {
-      const QVEdge &a = inOrder.edges[e], &b = sorted.edges[e];
-      wrongEdges += a.v0 != b.v0 || a.v1 != b.v1 || a.face0 != b.face0 || a.side0 != b.side0 || a.face1 != b.face1 ||
-                    a.side1 != b.side1 || a.flags != b.flags;
+    withLists.buildEdgesWithVertFaces(c.repair);
+    // The face lists of the build with them, when it keeps them, are those
+    // of the mesh with its edges built.
+    const bool listsKept = (withLists.flags & kMeshVertFaces) != 0;
+    withLists.flags &= ~kMeshVertFaces;
+    for (const QVMesh* built : {&sorted, &withLists}) {
+      const char* how = built == &sorted ? "sorted" : "with face lists";
+      ASSERT_EQ(built->edges.size(), inOrder.edges.size()) << c.name << ", " << how;
+      int wrongEdges = 0, wrongFaces = 0;
+      for (std::size_t e = 0; e < inOrder.edges.size(); ++e) {
+        const QVEdge &a = inOrder.edges[e], &b = built->edges[e];
+        wrongEdges += a.v0 != b.v0 || a.v1 != b.v1 || a.face0 != b.face0 || a.side0 != b.side0 ||
+                      a.face1 != b.face1 || a.side1 != b.side1 || a.flags != b.flags;
+      }
+      ASSERT_EQ(built->faces.size(), inOrder.faces.size()) << c.name << ", " << how;
+      for (std::size_t f = 0; f < inOrder.faces.size(); ++f) {
+        const QVFace &a = inOrder.faces[f], &b = built->faces[f];
+        wrongFaces += a.v != b.v || a.e != b.e || a.flags != b.flags;
+      }
+      EXPECT_EQ(wrongEdges, 0) << c.name << ", " << how;
+      EXPECT_EQ(wrongFaces, 0) << c.name << ", " << how;
+      EXPECT_EQ(built->getNumVerts(), inOrder.getNumVerts()) << c.name << ", " << how;
+      EXPECT_EQ(built->vertEdges, inOrder.vertEdges) << c.name << ", " << how;
+      EXPECT_EQ(built->flags, inOrder.flags) << c.name << ", " << how;
     }
-    ASSERT_EQ(sorted.faces.size(), inOrder.faces.size()) << c.name;
-    for (std::size_t f = 0; f < inOrder.faces.size(); ++f) {
-      const QVFace &a = inOrder.faces[f], &b = sorted.faces[f];
-      wrongFaces += a.v != b.v || a.e != b.e || a.flags != b.flags;
+    // Kept exactly when the repair added no vertex.
+    EXPECT_EQ(listsKept, withLists.getNumVerts() == c.mesh.getNumVerts()) << c.name;
+    if (listsKept) {
+      inOrder.buildVertFaces(true);
+      EXPECT_EQ(withLists.vertFaces, inOrder.vertFaces) << c.name;
     }
-    EXPECT_EQ(wrongEdges, 0) << c.name;
-    EXPECT_EQ(wrongFaces, 0) << c.name;
-    EXPECT_EQ(sorted.getNumVerts(), inOrder.getNumVerts()) << c.name;
-    EXPECT_EQ(sorted.vertEdges, inOrder.vertEdges) << c.name;
-    EXPECT_EQ(sorted.flags, inOrder.flags) << c.name;
     // Without the per-vertex lists: the same edges and faces, and the lists
     // either built for the repair or left empty.
+    int wrongEdges = 0, wrongFaces = 0;
     QVMesh bare = c.mesh;
     bare.buildEdgesSorted(c.repair, false);
     ASSERT_EQ(bare.edges.size(), sorted.edges.size()) << c.name;
