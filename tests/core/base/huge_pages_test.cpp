@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fresh_pages.h"
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -100,6 +102,41 @@ TEST_F(HugePages, OnlyTheWholeBlocksInsideTheRangeAreAdvised) {
     SetUp();
     adviseHugePages(reinterpret_cast<void*>(base_ + c.from), c.bytes);
     EXPECT_EQ(advised(), c.expected);
+  }
+}
+
+// Whether every page of [from, from + bytes) is mapped.
+bool allMapped(const unsigned char* from, std::size_t bytes) {
+  const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(4095);
+  const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(from) + bytes;
+  std::vector<unsigned char> resident((hi - lo + 4095) / 4096);
+  if (mincore(reinterpret_cast<void*>(lo), hi - lo, resident.data()) != 0) return false;
+  for (unsigned char r : resident)
+    if (!(r & 1)) return false;
+  return true;
+}
+
+TEST_F(HugePages, FreshRoomIsMappedToItsLastPage) {
+  const std::size_t H = kHugePage;
+  struct Case {
+    const char* what;
+    std::size_t from, bytes;
+  };
+  const std::vector<Case> cases = {
+      {"whole blocks only", H, 3 * H},
+      {"ragged head and tail", 4096 + 123, 3 * H + 5000},
+      {"no whole block", H / 2, H},
+      {"one page short of a block", 4096, H - 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto* room = reinterpret_cast<unsigned char*>(base_ + c.from);
+    mapFreshRoom(room, c.bytes);
+    EXPECT_TRUE(allMapped(room, c.bytes));
+    // Nothing before the room is touched.
+    EXPECT_FALSE(allMapped(reinterpret_cast<unsigned char*>(base_), 4096)) << "the page before the room";
   }
 }
 
