@@ -5,16 +5,13 @@
 // in a virtual machine). An array of many megabytes filled by one thread
 // takes all of its faults in turn. reserveFresh makes room for n elements and
 // writes one byte of every new page in a parallel loop, so that the serial
-// fill that follows (resize, assign) finds its pages mapped. The new room is
-// written whole, so it asks for huge pages (base/huge_pages.h); freshVector
+// fill that follows (resize, assign) finds its pages mapped; freshVector
 // makes such an array filled with a value. Small arrays, and room that is
 // already there, are left to the serial path.
 #pragma once
 
 #include <cstddef>
 #include <vector>
-
-#include "base/huge_pages.h"
 
 namespace Quarvex {
 
@@ -25,19 +22,13 @@ inline constexpr std::size_t kFreshPagesMin = std::size_t(1) << 20;
 // bytes must be storage that holds no object yet.
 void touchFreshPages(unsigned char* data, std::size_t bytes);
 
-// Maps the pages of room that is about to be written whole: its whole 2 MiB
-// blocks as huge pages, one fault each on its own worker (two workers
-// faulting one block would each zero a huge page and one would be thrown
-// away), the ragged ends a page at a time.
-void mapFreshRoom(unsigned char* data, std::size_t bytes);
-
 template <class T>
 void reserveFresh(std::vector<T>& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
   const std::size_t used = v.size() * sizeof(T);
   const std::size_t room = v.capacity() * sizeof(T) - used;
-  if (room >= kFreshPagesMin) mapFreshRoom(reinterpret_cast<unsigned char*>(v.data()) + used, room);
+  if (room >= kFreshPagesMin) touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + used, room);
 }
 
 template <class T>
