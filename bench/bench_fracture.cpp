@@ -4,9 +4,10 @@
 // thread, on the same points, and reports the median parallel wall time, the
 // time per fragment, the peak resident memory of the first parallel pass (the
 // high-water mark is reset before it), the speed-up of the median over the
-// one-thread median, whether every pair of passes made the same mesh, and the
-// piece check of the first: open pieces, pieces of negative volume and the
-// relative difference of the pieces' volumes from the sphere's.
+// one-thread median, the median page faults of a parallel pass (fresh pages
+// the kernel zeroed and mapped), whether every pair of passes made the same
+// mesh, and the piece check of the first: open pieces, pieces of negative
+// volume and the relative difference of the pieces' volumes from the sphere's.
 //
 // The cases: the 20,224-triangle sphere (128 segments x 80 rings, radius 1)
 // at 100, 1000, 5000 and 20000 cells, and spheres of about 200k and 1M
@@ -24,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "IQVShatter.h"
 #include "peak_memory.h"
@@ -72,12 +75,22 @@ Api::Handle engineFor(int triangles, int cells) {
 using qvbench::peakMemoryMB;
 using qvbench::resetPeakMemory;
 
-double runPass(Api::Handle& h, bool serial) {
+// The page faults the process has taken so far: each is a fresh page that
+// the kernel zeroed and mapped.
+double pageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
+
+double runPass(Api::Handle& h, bool serial, std::vector<double>* faults = nullptr) {
   Interval valid = FOREVER;
   if (serial) Quarvex::parallelSectionActive.store(true);
+  const double f0 = pageFaults();
   const auto t0 = std::chrono::steady_clock::now();
   Api::Modify(h, 0, valid);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (faults) faults->push_back(pageFaults() - f0);
   if (serial) Quarvex::parallelSectionActive.store(false);
   return s;
 }
@@ -105,6 +118,7 @@ void BM_FractureSphere(benchmark::State& state) {
   const char* noSerial = std::getenv("QV_BENCH_NO_SERIAL");
   const bool withSerial = !(noSerial && std::string(noSerial) == "1");
   double parallelTime = 0.0, serialTime = 0.0, peak = 0.0;
+  std::vector<double> faults;
   int fragments = 0;
   bool identical = true;
   qvtest::FragmentReport report;
@@ -115,7 +129,7 @@ void BM_FractureSphere(benchmark::State& state) {
     for (int pass = 0; pass < passes; ++pass) {
       Api::Handle hp = engineFor(triangles, cells);
       resetPeakMemory();
-      parallel.push_back(runPass(hp, false));
+      parallel.push_back(runPass(hp, false, &faults));
       if (pass == 0) {
         // Later passes would also count what the allocator kept of earlier ones.
         peak = peakMemoryMB();
@@ -132,12 +146,14 @@ void BM_FractureSphere(benchmark::State& state) {
     if (withSerial) serialTime = median(serial);
     state.SetIterationTime(parallelTime);
   }
+  const double faultsPerPass = faults.empty() ? 0.0 : median(faults);
   Mesh m = sphere(triangles);
   const double objectVolume = qvtest::HostSignedVolume(m);
   state.counters["wall_s"] = parallelTime;
   state.counters["fragments"] = fragments;
   state.counters["ms_per_fragment"] = 1000.0 * parallelTime / std::max(fragments, 1);
   state.counters["peak_MB"] = peak;
+  state.counters["page_faults"] = faultsPerPass;
   if (withSerial) {
     state.counters["serial_s"] = serialTime;
     state.counters["speedup"] = serialTime / parallelTime;

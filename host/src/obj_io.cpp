@@ -268,10 +268,12 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
       else out.Done(PutKey(PutIndex(PutKey(out.Room(), "s "), static_cast<unsigned long long>(s)), "\n"));
     }
     bool withUV = c.uv != nullptr, withN = c.spec != nullptr;
+    // The normal list has a face for every face of the mesh.
+    const MeshNormalFace* normals = withN ? &c.spec->Face(i) : nullptr;
     for (int k = 0; k < 3; ++k) {
       if (withUV && c.uv->tf[i].t[k] >= static_cast<DWORD>(c.nt)) withUV = false;
       if (withN) {
-        const int id = c.spec->GetNormalIndex(i, k);
+        const int id = normals->GetNormalID(k);
         if (id < 0 || id >= nn) withN = false;
       }
     }
@@ -284,7 +286,7 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
       if (withUV) at = PutIndex(at, c.uv->tf[i].t[k] + 1ull);
       if (withN) {
         *at++ = '/';
-        at = PutIndex(at, static_cast<unsigned long long>(c.spec->GetNormalIndex(i, k)) + 1);
+        at = PutIndex(at, static_cast<unsigned long long>(normals->GetNormalID(k)) + 1);
       }
     }
     *at++ = '\n';
