@@ -2,9 +2,9 @@
 //
 // A std::vector value-initialises its elements on the calling thread before
 // any loop can write them, which for tens of megabytes is a serial pass as
-// long as the parallel loops around it. A FreshArray is left unset (the loop
-// that fills it touches its pages first, on all workers) or filled with a
-// value on all workers; large ones ask for huge pages first.
+// long as the parallel loops around it, and takes every page fault of it in
+// turn. A FreshArray is left unset (the loop that fills it touches its pages
+// first, on all workers) or filled with a value on all workers.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include <new>
 #include <type_traits>
 
-#include "base/huge_pages.h"
 #include "base/parallel.h"
 
 namespace Quarvex {
@@ -27,9 +26,7 @@ public:
   FreshArray() = default;
   // n elements left unset.
   explicit FreshArray(std::size_t n)
-      : size_(n), data_(n > 0 ? static_cast<T*>(::operator new(n * sizeof(T))) : nullptr) {
-    if (n * sizeof(T) >= kHugePage) adviseHugePages(data_, n * sizeof(T));
-  }
+      : size_(n), data_(n > 0 ? static_cast<T*>(::operator new(n * sizeof(T))) : nullptr) {}
   // n copies of value.
   FreshArray(std::size_t n, const T& value) : FreshArray(n) {
     parallelFor(0, chunks(), 1, [&](const QVRange& r) {
