@@ -5,16 +5,13 @@
 // in a virtual machine). An array of many megabytes filled by one thread
 // takes all of its faults in turn. reserveFresh makes room for n elements and
 // writes one byte of every new page in a parallel loop, so that the serial
-// fill that follows (resize, assign) finds its pages mapped. The new room is
-// written whole, so it first asks for huge pages (base/huge_pages.h); freshVector
+// fill that follows (resize, assign) finds its pages mapped; freshVector
 // makes such an array filled with a value. Small arrays, and room that is
 // already there, are left to the serial path.
 #pragma once
 
 #include <cstddef>
 #include <vector>
-
-#include "base/huge_pages.h"
 
 namespace Quarvex {
 
@@ -31,10 +28,7 @@ void reserveFresh(std::vector<T>& v, std::size_t n) {
   v.reserve(n);
   const std::size_t used = v.size() * sizeof(T);
   const std::size_t room = v.capacity() * sizeof(T) - used;
-  if (room < kFreshPagesMin) return;
-  unsigned char* fresh = reinterpret_cast<unsigned char*>(v.data()) + used;
-  adviseHugePages(fresh, room);
-  touchFreshPages(fresh, room);
+  if (room >= kFreshPagesMin) touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + used, room);
 }
 
 template <class T>

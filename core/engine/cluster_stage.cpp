@@ -41,10 +41,12 @@ bool ClusterStage::appliesTo(const FragmentState& fragments, TimeValue t) {
 bool ClusterStage::run(const InputState& input, FragmentState& fragments, const DamageState& damage,
                        const StageParams& params, Cancellation& cancel, const StageContext& ctx, Interval& valid) {
   try {
-    if (current(params.t))
+    if (current(params.t)) {
+      ctx.finishing.awaitDamageMesh();
       cachedRun(fragments, damage, params, ctx, valid);
-    else
+    } else {
       fullRun(input, fragments, damage, params, cancel, ctx, valid);
+    }
   } catch (...) {
     resetClusterIntervals();
     throw;
@@ -128,6 +130,9 @@ void ClusterStage::fullRun(const InputState& input, FragmentState& fragments, co
   QVMesh saved = work;
   if (s.singleRemove && debris) removeDebris(params, clusterBits, fragments.lattice, work);
   QVMesh base = work;
+  // A damage mesh finished beside the steps above is done before the vertex
+  // neighbours, which both stages' relaxing keeps, change hands.
+  ctx.finishing.awaitDamageMesh();
   ctx.finishing.forgetVertexNeighbours();
 
   if (s.glue) {

@@ -9,8 +9,10 @@
 #include <list>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "QVParamIds.h"
+#include "base/parallel.h"
 #include "damage/damage_gizmo.h"
 #include "damage/damage_marks.h"
 #include "damage/damage_procedures.h"
@@ -341,16 +343,80 @@ void DamageStage::finishMesh(const FragmentState& fragments, const StageParams& 
                              int setMask, bool glue, const std::list<Cluster*>& removed,
                              const std::list<Cluster*>& glued) {
   const TimeValue t = params.t;
-  ctx.finishing.glueClustersFrom(fragments.fragmentMesh, damageMesh, t, removed, glued);
-  ctx.finishing.markInnerFaces(damageMesh);
-  damageBaseMesh = damageMesh;
+  StageFinishing& finishing = ctx.finishing;
+  const auto glueBase = [this, &fragments, &finishing, t](const std::list<Cluster*>& gone,
+                                                          const std::list<Cluster*>& joined) {
+    finishing.glueClustersFrom(fragments.fragmentMesh, damageMesh, t, gone, joined);
+    finishing.markInnerFaces(damageMesh);
+    damageBaseMesh = damageMesh;
+  };
+  const auto tessellateAndRelax = [this, &finishing, t, setMask, glue](int tessellate, float relax) {
+    if (!glue) return;
+    finishing.tessellateInnerFaces(t, damageMesh, static_cast<float>(tessellate));
+    finishing.relaxMesh(t, damageMesh, setMask, relax);
+    damageMesh.flags &= ~kMeshVNormalMaps;
+  };
+  if (!finishBeside(params)) {
+    glueBase(removed, glued);
+    params.get<int>(Id::mesh_material_id, dmMaterialValid);
+    const int tessellate = params.get<int>(Id::tesselate, dmSTRValid);
+    const float relax = params.get<float>(Id::mesh_relax, dmSTRValid);
+    tessellateAndRelax(tessellate, relax);
+    return;
+  }
+  // The clustering stage that follows reads neither mesh: both are built on
+  // a thread of their own while it builds its sets, and it waits for them
+  // before it touches what they share. The parameters are read here.
   params.get<int>(Id::mesh_material_id, dmMaterialValid);
   const int tessellate = params.get<int>(Id::tesselate, dmSTRValid);
   const float relax = params.get<float>(Id::mesh_relax, dmSTRValid);
-  if (glue) {
-    ctx.finishing.tessellateInnerFaces(t, damageMesh, static_cast<float>(tessellate));
-    ctx.finishing.relaxMesh(t, damageMesh, setMask, relax);
-    damageMesh.flags &= ~kMeshVNormalMaps;
+  beside_.start([glueBase, tessellateAndRelax, removed, glued, tessellate, relax] {
+    glueBase(removed, glued);
+    tessellateAndRelax(tessellate, relax);
+  });
+}
+
+bool DamageStage::finishBeside(const StageParams& params) const {
+  if (!schedulerInit().isActive() || parallelSectionActive.load(std::memory_order_acquire)) return false;
+  if (readInt(params, Id::clusters_go) == 0) return false;
+  // The glue reads these itself: a value that lapsed would call the handler
+  // from the finishing's thread.
+  const auto holds = [&params](const auto& table, int id) {
+    const auto it = table.find(id);
+    return it != table.end() && holdsTime(it->second.valid, params.t);
+  };
+  const auto& ints = params.store.table<int>();
+  const auto& floats = params.store.table<float>();
+  return holds(ints, Id::mesh_max_precision) && holds(floats, Id::abs_err) && holds(floats, Id::glue_weld_threshold);
+}
+
+template <class F>
+void DamageStage::Beside::start(F&& f) {
+  error_ = nullptr;
+  thread_ = std::thread([this, work = std::forward<F>(f)]() mutable {
+    try {
+      work();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  });
+}
+
+std::exception_ptr DamageStage::Beside::join() {
+  if (thread_.joinable()) thread_.join();
+  return std::exchange(error_, nullptr);
+}
+
+DamageStage::Beside::~Beside() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void DamageStage::joinDamageMesh(bool rethrow) {
+  if (!beside_.pending()) return;
+  if (const std::exception_ptr error = beside_.join()) {
+    // Whatever the finishing left half done, the next run redoes all of it.
+    dmTotalValid = Interval();
+    if (rethrow) std::rethrow_exception(error);
   }
 }
 

@@ -2,7 +2,9 @@
 // elements by the damage methods and glues what is left into pieces.
 #pragma once
 
+#include <exception>
 #include <list>
+#include <thread>
 #include <vector>
 
 #include "cluster/cluster.h"
@@ -30,8 +32,32 @@ class DamageStage : public DamageState {
   // false when the fragments do not hold at the pass time. The stage cannot
   // be cancelled: a run is short beside the cut it works on.
   bool run(FragmentState& fragments, const StageParams& params, const StageContext& ctx, Interval& valid);
+  // A full run followed by a clustering stage may leave damageMesh to be
+  // finished beside that stage's first steps: this waits for it and, with
+  // rethrow, throws what the finishing threw (the stage then is stale either
+  // way). Nothing but the finishing may touch damageMesh, damageBaseMesh or
+  // the vertex neighbours until it returns.
+  void joinDamageMesh(bool rethrow);
 
  private:
+  // A finishing running on a thread of its own; a copy of the stage has none.
+  class Beside {
+   public:
+    Beside() = default;
+    Beside(const Beside&) {}
+    Beside& operator=(const Beside&) { return *this; }
+    ~Beside();
+    template <class F>
+    void start(F&& f);
+    bool pending() const { return thread_.joinable(); }
+    // Joins; the error the finishing threw, if any.
+    std::exception_ptr join();
+
+   private:
+    std::thread thread_;
+    std::exception_ptr error_;
+  };
+
   bool cachedRun(const FragmentState& fragments, const StageParams& params, const StageContext& ctx,
                  Interval& valid);
   template <class T>
@@ -63,6 +89,12 @@ class DamageStage : public DamageState {
   // glued, and its base mesh; the inner faces tessellated and relaxed when gluing is on.
   void finishMesh(const FragmentState& fragments, const StageParams& params, const StageContext& ctx, int setMask,
                   bool glue, const std::list<Cluster*>& removed, const std::list<Cluster*>& glued);
+  // Whether the finishing can run beside the clustering stage: clustering
+  // follows, loops may run in parallel, and the parameters the glue reads
+  // hold at the pass time, so that the finishing never calls the handler.
+  bool finishBeside(const StageParams& params) const;
+
+  Beside beside_;
 };
 
 }  // namespace Quarvex::Shatter

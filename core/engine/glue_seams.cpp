@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -359,11 +360,17 @@ private:
     });
     if (pairs.empty()) return false;
     parallelSort(pairs.begin(), pairs.end());
-    std::unordered_map<int, std::vector<int>> groupElements;
+    // The fragments of each group so far, by its survivor; a deque keeps
+    // the references taken while groups are added.
+    std::deque<std::vector<int>> groupElements;
+    std::vector<int> groupOf(p_.verts.size(), -1);
     const auto elementsOf = [&](int r) -> std::vector<int>& {
-      auto it = groupElements.find(r);
-      if (it == groupElements.end()) it = groupElements.emplace(r, elements_[static_cast<std::size_t>(r)]).first;
-      return it->second;
+      int& at = groupOf[static_cast<std::size_t>(r)];
+      if (at < 0) {
+        at = static_cast<int>(groupElements.size());
+        groupElements.push_back(elements_[static_cast<std::size_t>(r)]);
+      }
+      return groupElements[static_cast<std::size_t>(at)];
     };
     bool merged = false;
     for (const auto& [d2, v, u] : pairs) {
@@ -384,7 +391,7 @@ private:
         planes_[static_cast<std::size_t>(keep)] = planes_[static_cast<std::size_t>(gone)];
       }
       std::vector<int> elements = unite(ea, eb), meets = unite(la.meets, lb.meets);
-      groupElements[keep] = std::move(elements);
+      elementsOf(keep) = std::move(elements);
       p_.verts[static_cast<std::size_t>(keep)].meets = std::move(meets);
       merged = true;
     }
@@ -417,56 +424,66 @@ private:
       directions[e.a].push_back(d);
       directions[e.b].push_back(d);
     }
+    // Each point's edge is found on all workers; the sort fixes the order.
     std::vector<std::tuple<double, int, int>> splits;  // distance, point, border edge
-    std::vector<int> seen;
-    for (std::size_t vi = 0; vi < p_.verts.size(); ++vi) {
-      const int v = static_cast<int>(vi);
-      if (!stitchable(v)) continue;
-      const Point3 p = pos(v);
-      const std::vector<int>& own = elements_[vi];
-      const std::vector<int>& meets = p_.verts[vi].meets;
-      double best = splitReach_;
-      int bestEdge = -1;
-      seen.clear();
-      g.around(g.cellOf(p), [&](int i) {
-        if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
-        seen.push_back(i);
-        const Border& e = border_[static_cast<std::size_t>(i)];
-        if (e.a == v || e.b == v) return;
-        const int element = p_.tris[static_cast<std::size_t>(e.tri)].element;
-        if (std::binary_search(own.begin(), own.end(), element) ||
-            !std::binary_search(meets.begin(), meets.end(), element))
-          return;
-        const Point3 a = pos(e.a), b = pos(e.b);
-        const Point3 ab = b - a;
-        const double len2 = double(ab.x) * ab.x + double(ab.y) * ab.y + double(ab.z) * ab.z;
-        if (!(len2 > 0.0)) return;
-        const Point3 ap = p - a;
-        const double t = (double(ap.x) * ab.x + double(ap.y) * ab.y + double(ap.z) * ab.z) / len2;
-        if (!(t > 0.0 && t < 1.0)) return;
-        const Point3 foot = a + ab * static_cast<float>(t);
-        const double d = std::sqrt(dist2(p, foot));
-        const double len = std::sqrt(len2);
-        // The point must split the edge into parts longer than its distance
-        // from it, else it is a copy of an end.
-        if (!(d < best) || t * len <= d || (1.0 - t) * len <= d) return;
-        // And its own border must run along the edge the other way, as the
-        // border of the fragment across a side does: where it doubles back
-        // (points of three fragments crowded together), splitting would
-        // lay faces over each other, and the fill closes that place.
-        bool along = false, against = true;
-        for (const Point3& dir : directions[v]) {
-          const double dl = dir.Length(), dot = double(dir % ab);
-          along = along || (dl > 0.0 && -dot >= 0.7 * dl * len);
-          against = against && dot < 0.0;
-        }
-        if (!along || !against) return;
-        best = d;
-        bestEdge = i;
-      });
-      if (bestEdge >= 0) splits.emplace_back(best, v, bestEdge);
-    }
-    std::sort(splits.begin(), splits.end());
+    const std::vector<Point3> none;
+    QVLoopLock lock;
+    parallelFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& range) {
+      std::vector<std::tuple<double, int, int>> found;
+      std::vector<int> seen;
+      for (int v = range.begin(); v < range.end(); ++v) {
+        const std::size_t vi = static_cast<std::size_t>(v);
+        if (!stitchable(v)) continue;
+        const Point3 p = pos(v);
+        const std::vector<int>& own = elements_[vi];
+        const std::vector<int>& meets = p_.verts[vi].meets;
+        const auto dirs = directions.find(v);
+        const std::vector<Point3>& along = dirs != directions.end() ? dirs->second : none;
+        double best = splitReach_;
+        int bestEdge = -1;
+        seen.clear();
+        g.around(g.cellOf(p), [&](int i) {
+          if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
+          seen.push_back(i);
+          const Border& e = border_[static_cast<std::size_t>(i)];
+          if (e.a == v || e.b == v) return;
+          const int element = p_.tris[static_cast<std::size_t>(e.tri)].element;
+          if (std::binary_search(own.begin(), own.end(), element) ||
+              !std::binary_search(meets.begin(), meets.end(), element))
+            return;
+          const Point3 a = pos(e.a), b = pos(e.b);
+          const Point3 ab = b - a;
+          const double len2 = double(ab.x) * ab.x + double(ab.y) * ab.y + double(ab.z) * ab.z;
+          if (!(len2 > 0.0)) return;
+          const Point3 ap = p - a;
+          const double t = (double(ap.x) * ab.x + double(ap.y) * ab.y + double(ap.z) * ab.z) / len2;
+          if (!(t > 0.0 && t < 1.0)) return;
+          const Point3 foot = a + ab * static_cast<float>(t);
+          const double d = std::sqrt(dist2(p, foot));
+          const double len = std::sqrt(len2);
+          // The point must split the edge into parts longer than its distance
+          // from it, else it is a copy of an end.
+          if (!(d < best) || t * len <= d || (1.0 - t) * len <= d) return;
+          // And its own border must run along the edge the other way, as the
+          // border of the fragment across a side does: where it doubles back
+          // (points of three fragments crowded together), splitting would
+          // lay faces over each other, and the fill closes that place.
+          bool runsAlong = false, against = true;
+          for (const Point3& dir : along) {
+            const double dl = dir.Length(), dot = double(dir % ab);
+            runsAlong = runsAlong || (dl > 0.0 && -dot >= 0.7 * dl * len);
+            against = against && dot < 0.0;
+          }
+          if (!runsAlong || !against) return;
+          best = d;
+          bestEdge = i;
+        });
+        if (bestEdge >= 0) found.emplace_back(best, v, bestEdge);
+      }
+      QVLoopLock::Scoped hold(lock, range);
+      splits.insert(splits.end(), found.begin(), found.end());
+    });
+    parallelSort(splits.begin(), splits.end());
     std::vector<char> used(p_.tris.size(), 0);
     bool split = false;
     for (const auto& [d, v, i] : splits) {
@@ -922,6 +939,16 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
       rest.push_back(pi);
   }
   parallelForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
+  {
+    // Room for every new face and vertex at once: each is added one by one.
+    std::size_t newFaces = 0, newVerts = 0;
+    for (const Piece& p : done) {
+      for (const Tri& t : p.tris) newFaces += t.slot < 0 && t.changed && !t.dead ? 1 : 0;
+      for (const LocalVert& v : p.verts) newVerts += v.global < 0 ? 1 : 0;
+    }
+    mesh.faces.reserve(mesh.faces.size() + newFaces);
+    mesh.verts.reserve(mesh.verts.size() + newVerts);
+  }
   for (Piece& p : done) writeBack(mesh, p);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
   // Vertices that no live face uses go; they are found on all workers.

@@ -196,13 +196,25 @@ bool QVShatter::damage(TimeValue t, Interval& valid) {
 }
 
 bool QVShatter::cluster(TimeValue t, Interval& valid) {
-  if (!ClusterStage::appliesTo(*this, t)) return false;
-  if (ClusterStage::current(t))
-    chainBits |= static_cast<std::uint32_t>(clusterBits);  // a run inside the chain's validity keeps its sets
-  else
-    invalidateDownstream(PassStage::Clustering);
-  const StageContext ctx{rootClusters, *this, static_cast<int>(chainBits)};
-  const bool done = ClusterStage::run(*this, *this, *this, StageParams{*this, t}, cancel_, ctx, valid);
+  // The damage mesh may still be finished beside this stage: it is waited
+  // for however the stage ends.
+  bool done = false;
+  try {
+    if (!ClusterStage::appliesTo(*this, t)) {
+      joinDamageMesh(true);
+      return false;
+    }
+    if (ClusterStage::current(t))
+      chainBits |= static_cast<std::uint32_t>(clusterBits);  // a run inside the chain's validity keeps its sets
+    else
+      invalidateDownstream(PassStage::Clustering);
+    const StageContext ctx{rootClusters, *this, static_cast<int>(chainBits)};
+    done = ClusterStage::run(*this, *this, *this, StageParams{*this, t}, cancel_, ctx, valid);
+  } catch (...) {
+    joinDamageMesh(false);
+    throw;
+  }
+  joinDamageMesh(true);
   if (done) chainBits |= static_cast<std::uint32_t>(clusterBits);
   return done;
 }

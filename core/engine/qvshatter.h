@@ -182,6 +182,7 @@ class QVShatter final : public ParamStore,
   // channels and normals of every piece from the input.
   bool simpleSlicePass(TimeValue t);
   void forgetVertexNeighbours() override { vertexNeighbours.valid = Interval(); }
+  void awaitDamageMesh() override { joinDamageMesh(true); }
 
   void copyLatticeAndClusters(const QVShatter& o);
   // Both glue entries (glue.cpp): mesh glued in place, or made from from.

@@ -50,6 +50,9 @@ class StageFinishing {
   virtual void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue) = 0;
   // Texture channels and normals of the faces the stages made, from the input.
   virtual void mapNewFaces(TimeValue t, QVMesh& mesh, Interval& valid) = 0;
+  // Waits for a damage mesh still being finished beside the clustering stage
+  // (and throws what its finishing threw).
+  virtual void awaitDamageMesh() = 0;
 
  protected:
   ~StageFinishing() = default;

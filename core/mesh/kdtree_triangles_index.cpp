@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fresh_array.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
 
@@ -105,7 +106,7 @@ int partitionWide(int* tri, int begin, int end, const Test& test) {
   const int workers = std::max(1, schedulerInit().maxConcurrency());
   const int block = std::max(4096, n / (4 * workers) + 1);
   const int blocks = (n + block - 1) / block;
-  std::vector<unsigned char> pass(static_cast<std::size_t>(n));
+  FreshArray<unsigned char> pass(static_cast<std::size_t>(n));
   std::vector<int> passing(static_cast<std::size_t>(blocks), 0);
   parallelFor(0, blocks, kGrainCostly, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
@@ -146,7 +147,7 @@ int partitionWide(int* tri, int begin, int end, const Test& test) {
     fromRight += k;
   }
   if (pairs == 0) return begin + lim;
-  std::vector<int> low(static_cast<std::size_t>(pairs)), high(static_cast<std::size_t>(pairs));
+  FreshArray<int> low(static_cast<std::size_t>(pairs)), high(static_cast<std::size_t>(pairs));
   parallelFor(0, blocks, kGrainCostly, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
       const int first = b * block, e = std::min(n, first + block);

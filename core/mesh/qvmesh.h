@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -370,8 +371,8 @@ private:
   int duplicateVert(int v);
   void repairFace(int d);
   void finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair);
-  boost::dynamic_bitset<uint32_t> edgesFromSideRoles(const std::vector<unsigned char>& role,
-                                                     const std::vector<uint32_t>& first, bool repair);
+  boost::dynamic_bitset<uint32_t> edgesFromSideRoles(std::span<const unsigned char> role,
+                                                     std::span<const uint32_t> first, bool repair);
   // removeDeletedFaces, with the maps of the given families following.
   void removeDeletedFacesInStep(int32_t families);
   void importNormals(::Mesh& mesh, const std::vector<char>* dropped);

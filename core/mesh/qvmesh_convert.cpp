@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/mesh.h"
+#include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
@@ -338,8 +339,8 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   // Each normal's corners in face order, without a lock: the corners' normal
   // ids first, then a count per normal, one ordered scatter into a flat list
   // and each normal's slice of it copied out on all cores.
-  std::vector<int> cornerNormal = freshVector(std::size_t(hostFaces) * 3, -1);
-  std::vector<int> start = freshVector(std::size_t(nn) + 1, 0);
+  FreshArray<int> cornerNormal(std::size_t(hostFaces) * 3, -1);
+  FreshArray<int> start(std::size_t(nn) + 1, 0);
   parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const int j = shift.target(i);
@@ -359,9 +360,9 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
     }
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<std::pair<int, int>> corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
+  FreshArray<std::pair<int, int>> corners{std::size_t(start[std::size_t(nn)])};
   {
-    std::vector<int> at(start.begin(), start.end() - 1);
+    FreshArray<int> at(start.data(), std::size_t(nn));
     parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i)
         for (int k = 0; k < 3; ++k)

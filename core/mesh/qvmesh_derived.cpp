@@ -9,6 +9,7 @@
 
 #include "mesh/calc_bbox.h"
 #include "mesh/kdtree_triangles_index.h"
+#include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
@@ -32,7 +33,7 @@ int32_t edgeFlagsFromFace(const QVFace& f, int s) {
 // corners[start[v], start[v + 1]), in no order. Counted per vertex and
 // scattered into one list on all cores. Corners outside the vertex array are
 // left out; false when there were any.
-bool gatherCorners(const QVMesh& m, std::vector<int>& start, QVMesh::VertFaceList& corners) {
+bool gatherCorners(const QVMesh& m, FreshArray<int>& start, FreshArray<std::pair<int, int>>& corners) {
   const int nf = m.getNumFaces();
   const int nv = m.getNumVerts();
   std::atomic<bool> outside{false};
@@ -48,15 +49,15 @@ bool gatherCorners(const QVMesh& m, std::vector<int>& start, QVMesh::VertFaceLis
       }
     }
   };
-  start = freshVector<int>(std::size_t(nv) + 1, 0);
+  start = FreshArray<int>(std::size_t(nv) + 1, 0);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     eachCorner(r, [&](int, int, std::size_t v) {
       std::atomic_ref<int>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
     });
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  corners = freshVector<std::pair<int, int>>(std::size_t(start.back()));
-  std::vector<int> at(start.begin(), start.end() - 1);
+  corners = FreshArray<std::pair<int, int>>(std::size_t(start[std::size_t(nv)]));
+  FreshArray<int> at(start.data(), std::size_t(nv));
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     eachCorner(r, [&](int i, int k, std::size_t v) {
       corners[std::size_t(std::atomic_ref<int>(at[v]).fetch_add(1, std::memory_order_relaxed))] = {i, k};
@@ -192,13 +193,14 @@ void QVMesh::finishEdges(const boost::dynamic_bitset<uint32_t>& toRepair) {
 // made its edge: the edges numbered in the order their making sides come in
 // the faces, their records, and each face's sides and mirror bits. Returns
 // the faces to repair.
-boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(const std::vector<unsigned char>& role,
-                                                           const std::vector<uint32_t>& first, bool repair) {
+boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(std::span<const unsigned char> role,
+                                                           std::span<const uint32_t> first, bool repair) {
   const int nf = getNumFaces();
   const int n = static_cast<int>(role.size());
   // Edge numbers: the making sides counted in face order, per block of
   // sides, then numbered from each block's first number.
-  std::vector<int> number = freshVector<int>(role.size(), -1);
+  // Read only for the sides that make an edge, all numbered below.
+  FreshArray<int> number(role.size());
   constexpr int kBlock = 1 << 14;
   const int blocks = (n + kBlock - 1) / kBlock;
   std::vector<int> blockFirst(static_cast<std::size_t>(blocks) + 1, 0);
@@ -434,8 +436,8 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
 void QVMesh::buildEdgesWithVertFaces(bool repair) {
   const int nf = getNumFaces();
   const int nv = getNumVerts();
-  std::vector<int> start;
-  VertFaceList corners;
+  FreshArray<int> start;
+  FreshArray<std::pair<int, int>> corners;
   if (!gatherCorners(*this, start, corners)) {
     buildEdgesSorted(repair);
     buildVertFaces(true);
@@ -448,8 +450,9 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
   // the side before it when a > b, so once (a side of one vertex twice at
   // its vertex).
   const std::size_t sideCount = 3 * std::size_t(nf);
-  std::vector<unsigned char> role = freshVector<unsigned char>(sideCount, 0);
-  std::vector<uint32_t> first = freshVector<uint32_t>(sideCount, 0);
+  // Every live side gets its role and first side below.
+  FreshArray<unsigned char> role(sideCount, 0);
+  FreshArray<uint32_t> first(sideCount);
   parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
     std::vector<std::pair<int, uint32_t>> sides;  // (higher end, place)
     for (int v = r.begin(); v < r.end(); ++v) {
@@ -477,8 +480,8 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
     }
   });
   const boost::dynamic_bitset<uint32_t> toRepair = edgesFromSideRoles(role, first, repair);
-  role = std::vector<unsigned char>();
-  first = std::vector<uint32_t>();
+  role = FreshArray<unsigned char>();
+  first = FreshArray<uint32_t>();
 
   // Each vertex's edges by number, from the sides around it, and its face
   // list copied out.
@@ -674,8 +677,8 @@ void QVMesh::buildVertFaces(bool force) {
     // On all cores: the corners counted per vertex, scattered into one list,
     // and each vertex's slice put back in face order as it is copied out
     // (into the room of an earlier build where it is enough).
-    std::vector<int> start;
-    VertFaceList corners;
+    FreshArray<int> start;
+    FreshArray<std::pair<int, int>> corners;
     gatherCorners(*this, start, corners);
     parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) {

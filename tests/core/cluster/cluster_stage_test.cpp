@@ -1,6 +1,8 @@
 // The clustering stage through the modify pass: its full run, the later steps
 // alone inside the chain's validity, and what a failing run leaves behind.
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -185,4 +187,86 @@ TEST(ClusterStage, ClusteringAfterDamageStartsFromTheDamageGroups) {
   for (const Cluster& c : damage->clusters) damaged += c.hasFlags(CLUSTER_DAMAGED) ? 1 : 0;
   EXPECT_GT(damaged, 0);
   EXPECT_TRUE(checkMesh(h->clusterState().clusterMesh).empty());
+}
+
+namespace {
+
+// A damaged, clustered and glued box with subdivision and relaxing on.
+Api::Handle damagedClusters() {
+  FractureSettings s;
+  s.cells = 60;
+  Api::Handle h = fracturedBox(s);
+  setInt(h, Id::clusters_go, 1);
+  setInt(h, Id::mesh_glue, 1);
+  Api::IQVDamage::InitDamageParams(h, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<float>(h, Id::damage_random, 0, 20.0f, v, 0);
+  setInt(h, Id::damage_opt_min_tets, 0);
+  Api::IQVParams::setParam<float>(h, Id::mesh_relax, 0, 0.5f, v, 0);
+  setInt(h, Id::tesselate, 1);
+  setInt(h, Id::clusters_by_pcloud_count, 3);
+  return h;
+}
+
+// Answers every request for the weld distance with a value that holds at no
+// time, so that every read asks again, and notes the thread of each call.
+struct LapsingWeld {
+  std::vector<std::thread::id> callers;
+  QVShatter* engine = nullptr;
+  float weld = 0.0f;
+  static bool handle(int id, int event, void* data) {
+    auto* self = static_cast<LapsingWeld*>(data);
+    if (event != Api::Event::kValueRequested || id != Id::glue_weld_threshold) return false;
+    self->callers.push_back(std::this_thread::get_id());
+    self->engine->setParam<float>(Id::glue_weld_threshold, self->weld, Interval(100, 100), 0);
+    return true;
+  }
+};
+
+}  // namespace
+
+// On all cores the damage mesh is finished beside the clustering stage: it
+// must come out as on one thread, where the stages run one after the other,
+// and as a damage pass alone makes it; the clustering result and the pass's
+// validity must not change either.
+TEST(ClusterStage, DamageMeshFinishedBesideClusteringIsTheDamagePassMesh) {
+  Api::Handle parallel = damagedClusters(), serial = damagedClusters(), alone = damagedClusters();
+  setInt(alone, Id::clusters_go, 0);
+  Interval vp = FOREVER, vs = FOREVER, va = FOREVER;
+  ASSERT_TRUE(Api::Modify(parallel, 0, vp));
+  {
+    SerialLoops one;
+    ASSERT_TRUE(Api::Modify(serial, 0, vs));
+  }
+  ASSERT_TRUE(Api::Modify(alone, 0, va));
+  ASSERT_EQ(alone->passState().stage, 2);
+  ASSERT_EQ(parallel->passState().stage, 3);
+  for (const Api::Handle* other : {&serial, &alone}) {
+    EXPECT_TRUE(sameMesh(parallel->damageState().damageMesh, (*other)->damageState().damageMesh, true));
+    EXPECT_TRUE(sameMesh(parallel->damageState().damageBaseMesh, (*other)->damageState().damageBaseMesh, true));
+  }
+  EXPECT_GT(parallel->damageState().damageMesh.getNumFaces(), parallel->damageState().damageBaseMesh.getNumFaces());
+  EXPECT_TRUE(sameMesh(parallel->clusterState().clusterMesh, serial->clusterState().clusterMesh, true));
+  EXPECT_EQ(vp.Start(), vs.Start());
+  EXPECT_EQ(vp.End(), vs.End());
+}
+
+// A value the finishing would have to ask the handler for keeps it on the
+// calling thread: the handler is never called from another one.
+TEST(ClusterStage, DamageMeshWithALapsingValueIsFinishedOnTheCallingThread) {
+  Api::Handle lapsing = damagedClusters(), plain = damagedClusters();
+  LapsingWeld weld;
+  weld.engine = &*lapsing;
+  Interval v = FOREVER;
+  weld.weld = lapsing->getParamValue<float>(Id::glue_weld_threshold, 0, v, 0);
+  lapsing->setParam<float>(Id::glue_weld_threshold, weld.weld, Interval(100, 100), 0);
+  lapsing->setExternalHandler(&LapsingWeld::handle, &weld);
+  Interval v1 = FOREVER, v2 = FOREVER;
+  ASSERT_TRUE(Api::Modify(lapsing, 0, v1));
+  ASSERT_TRUE(Api::Modify(plain, 0, v2));
+  ASSERT_FALSE(weld.callers.empty());
+  for (const std::thread::id& id : weld.callers) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_TRUE(sameMesh(lapsing->damageState().damageMesh, plain->damageState().damageMesh, true));
+  EXPECT_TRUE(sameMesh(lapsing->clusterState().clusterMesh, plain->clusterState().clusterMesh, true));
+  lapsing->setExternalHandler(nullptr, nullptr);
 }
