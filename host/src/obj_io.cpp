@@ -41,9 +41,11 @@ constexpr int kSliceLines = 4096;
 // How much written text is sent on to the disk at a time.
 constexpr std::size_t kSendBytes = std::size_t{4} << 20;
 
-// Most slices handed to the file in one call: enough for the file system to
-// take a few megabytes at once.
-constexpr std::size_t kRunSlices = 64;
+// Most slices handed to the file in one call, about a megabyte: the file
+// system takes it in large pieces, and the buffers come back soon enough for
+// the slices formatted next (a longer run holds them, and the formatting
+// maps fresh ones).
+constexpr std::size_t kRunSlices = 8;
 
 // A buffer that grows by whole lines; a line never takes more than kLineRoom bytes.
 // Its room is not cleared first: only what is written is ever touched.
