@@ -29,15 +29,11 @@ public:
       : size_(n), data_(n > 0 ? static_cast<T*>(::operator new(n * sizeof(T))) : nullptr) {}
   // n copies of value.
   FreshArray(std::size_t n, const T& value) : FreshArray(n) {
-    parallelFor(0, chunks(), 1, [&](const QVRange& r) {
-      for (int c = r.begin(); c < r.end(); ++c) std::fill(begin() + first(c), begin() + first(c + 1), value);
-    });
+    eachChunk([&](std::size_t b, std::size_t e) { std::fill(begin() + b, begin() + e, value); });
   }
   // A copy of [from, from + n).
   FreshArray(const T* from, std::size_t n) : FreshArray(n) {
-    parallelFor(0, chunks(), 1, [&](const QVRange& r) {
-      for (int c = r.begin(); c < r.end(); ++c) std::copy(from + first(c), from + first(c + 1), begin() + first(c));
-    });
+    eachChunk([&](std::size_t b, std::size_t e) { std::copy(from + b, from + e, begin() + b); });
   }
   FreshArray(FreshArray&& o) noexcept : size_(o.size_), data_(o.data_) {
     o.size_ = 0;
@@ -70,8 +66,19 @@ public:
 private:
   // Fills and copies go in chunks of this many elements.
   static constexpr std::size_t kChunk = std::size_t(1) << 14;
-  int chunks() const { return static_cast<int>((size_ + kChunk - 1) / kChunk); }
-  std::size_t first(int c) const { return std::min(size_, std::size_t(c) * kChunk); }
+  // Runs body(begin, end) over the chunks, on all workers when there are
+  // several; one chunk is not worth a loop.
+  template <class Body>
+  void eachChunk(const Body& body) {
+    const int chunks = static_cast<int>((size_ + kChunk - 1) / kChunk);
+    if (chunks <= 1) {
+      body(std::size_t(0), size_);
+      return;
+    }
+    parallelFor(0, chunks, 1, [&](const QVRange& r) {
+      body(std::size_t(r.begin()) * kChunk, std::min(size_, std::size_t(r.end()) * kChunk));
+    });
+  }
 
   std::size_t size_ = 0;
   T* data_ = nullptr;

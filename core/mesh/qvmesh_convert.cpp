@@ -336,10 +336,10 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
   });
-  // Each normal's corners in face order, without a lock: the corners' normal
-  // ids first, then a count per normal, one ordered scatter into a flat list
-  // and each normal's slice of it copied out on all cores.
-  FreshArray<int> cornerNormal(std::size_t(hostFaces) * 3, -1);
+  // Each normal's corners in face order, without a lock: the map faces and
+  // a count per normal first, then a scatter of the corners the map faces
+  // name into one flat list and each normal's slice of it copied out on all
+  // cores.
   FreshArray<int> start(std::size_t(nn) + 1, 0);
   parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
@@ -351,10 +351,7 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
         // An id outside the normal array names no normal.
         if (id >= nn) id = -1;
         ids[k] = id;
-        if (id >= 0) {
-          cornerNormal[std::size_t(i) * 3 + k] = id;
-          std::atomic_ref<int>(start[std::size_t(id) + 1]).fetch_add(1, std::memory_order_relaxed);
-        }
+        if (id >= 0) std::atomic_ref<int>(start[std::size_t(id) + 1]).fetch_add(1, std::memory_order_relaxed);
       }
       map.setFace(j, ids);
     }
@@ -363,13 +360,16 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
   FreshArray<std::pair<int, int>> corners{std::size_t(start[std::size_t(nn)])};
   {
     FreshArray<int> at(start.data(), std::size_t(nn));
-    parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
-      for (int i = r.begin(); i < r.end(); ++i)
+    const int keptFaces = map.getNumFaces();
+    parallelFor(0, keptFaces, kGrainCheap, [&](const QVRange& r) {
+      for (int j = r.begin(); j < r.end(); ++j) {
+        const QVTriple& ids = *map.getFace(j);
         for (int k = 0; k < 3; ++k)
-          if (const int id = cornerNormal[std::size_t(i) * 3 + k]; id >= 0) {
+          if (const int id = ids[k]; id >= 0) {
             const int slot = std::atomic_ref<int>(at[std::size_t(id)]).fetch_add(1, std::memory_order_relaxed);
-            corners[std::size_t(slot)] = {shift.target(i), k};
+            corners[std::size_t(slot)] = {j, k};
           }
+      }
     });
   }
   parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
