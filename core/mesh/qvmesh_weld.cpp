@@ -260,9 +260,14 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
       if (nsplit == 0) continue;
       const QVTriple v = faces[fi].v;
       int next = kept + slot[fi];
+      // The last piece takes the face's own record; the others copy it.
+      const int last = kept + slot[fi + 1] - 1;
       auto emit = [&](int a, int b, int c, bool v0, bool v1, bool v2) {
-        QVFace& nf = out[std::size_t(next++)];
-        nf = faces[fi];
+        QVFace& nf = out[std::size_t(next)];
+        if (next++ == last)
+          nf = std::move(faces[fi]);
+        else
+          nf = faces[fi];
         nf.flags = (nf.flags | kFaceSplit) & ~kFaceDeleted;
         nf.v = {a, b, c};
         nf.setEdgesVis(v0, v1, v2);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "mesh/qvmesh.h"
+#include "mesh/shatter_face_data.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
 #include "support/serial_parallel.h"
 
 using namespace Quarvex;
+using Quarvex::Shatter::QVShatterFaceData;
+using Quarvex::Shatter::setShatterData;
+using Quarvex::Shatter::shatterData;
 using Bits = boost::dynamic_bitset<>;
 
 namespace {
@@ -224,6 +228,12 @@ TEST(Tessellate, LargeMeshGivesTheSameResultOnOneThreadAndOnAll) {
     // its three edges, which the repair gives vertices of its own.
     for (std::size_t f = 0; f < base.faces.size(); f += 5) base.faces[f].setEdgeVis(static_cast<int>(f % 3), false);
     if (thirdFace) base.faces.push_back(base.faces[100]);
+    // Every face names itself in its record: each piece must carry its face's.
+    for (std::size_t f = 0; f < base.faces.size(); ++f) {
+      QVShatterFaceData d;
+      d.originalFace = static_cast<int>(f);
+      setShatterData(base.faces[f], d);
+    }
     base.flags = kMeshFaces;
     ASSERT_GE(base.getNumFaces(), QVMesh::kParallelSortedEdgeFaces);
     Bits sel(base.faces.size());
@@ -248,6 +258,16 @@ TEST(Tessellate, LargeMeshGivesTheSameResultOnOneThreadAndOnAll) {
       ASSERT_GT(serial.getNumVerts(), base.getNumVerts() + 3);
     }
     EXPECT_TRUE(qvtest::sameMesh(serial, parallel, true));
+    // The pieces follow the faces that stay, in face order, each face's
+    // pieces together, so their records name ascending faces.
+    int wrongRecords = 0, previous = -1;
+    for (const QVFace& f : parallel.faces) {
+      const QVShatterFaceData* d = shatterData(f);
+      if (!(f.flags & kFaceSplit)) continue;
+      wrongRecords += !d || d->originalFace < previous;
+      if (d) previous = d->originalFace;
+    }
+    EXPECT_EQ(wrongRecords, 0);
     for (std::size_t v = 0; v < serial.verts.size(); ++v) ASSERT_EQ(serial.verts[v].flags, parallel.verts[v].flags) << v;
     // An empty set splits nothing and leaves no edges claimed whose
     // per-vertex lists were left out.
