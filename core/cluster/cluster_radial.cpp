@@ -3,6 +3,8 @@
 // cluster inside the clusters gizmo like a cake.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "cluster/cluster_methods.h"
 #include "cluster/cluster_noise.h"
@@ -69,14 +71,29 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
 
   const QVMatrix4 GcInverse = inverseOf(Gc);
   RandomGen rng(static_cast<std::uint32_t>(fresh.seed));
-  std::vector<signed char> known;
+  // No surface depends on the cuts before it: each one's turn and noise
+  // are drawn in order, then all are built side by side, one per worker.
+  std::vector<QVMatrix4> turns;
+  std::vector<ClusterNoise> noises;
   for (int j = 0; j < count; ++j) {
-    if (ctx.pressed()) return false;
     const float a = static_cast<float>(radialChaosDegrees(rng, fresh.chaos)) * kDegree;
     QVMatrix4 Rj(true);
     Rj.setRotation(Point3(0.0f, 0.0f, 1.0f), static_cast<float>(j) * step + a);
-    CutSurface surface(grid, clip, noise, GcInverse * Rj * Gc);
-    surface.buildIndex();
+    turns.push_back(GcInverse * Rj * Gc);
+    noises.push_back(noise);
+    noise.seed += 1;
+    noise.w = static_cast<float>(noise.seed & 511);
+  }
+  std::vector<std::optional<CutSurface>> surfaces(static_cast<std::size_t>(std::max(count, 0)));
+  parallelForEach(0, count, [&](int j) {
+    const std::size_t at = static_cast<std::size_t>(j);
+    surfaces[at].emplace(grid, clip, noises[at], turns[at]);
+    surfaces[at]->buildIndex();
+  });
+  std::vector<signed char> known;
+  for (int j = 0; j < count; ++j) {
+    if (ctx.pressed()) return false;
+    CutSurface& surface = *surfaces[static_cast<std::size_t>(j)];
     // Every surface cuts all clusters: the sides of all their elements are
     // found at once on all workers, not cluster by cluster.
     const auto cut = [&](const Cluster& c) {
@@ -116,8 +133,6 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
       }
       ++k;
     }
-    noise.seed += 1;
-    noise.w = static_cast<float>(noise.seed & 511);
   }
   if (ctx.tetrahedral) set.smoothBorders(2);
   set.storeParams(fresh);

@@ -146,16 +146,23 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     else
       glueClustersFrom(fragmentMesh, made, t, skipped, fresh);
     markInnerFaces(made);
-    for (int f = 0; f < made.getNumFaces(); ++f) {
-      const QVFace& face = made.faces[static_cast<std::size_t>(f)];
-      if (face.isDeleted()) continue;
-      const int e = faceElement(face);
-      std::size_t at = n;
-      if (e >= 0 && e < ne)
-        if (const auto it = indexOf.find(lattice.getElement(e)->getCluster(final.mask)); it != indexOf.end())
-          at = static_cast<std::size_t>(it->second);
-      facesOf[at].push_back(f);
-    }
+    // Each face's block is found on all workers; the lists keep face order.
+    const int nf = made.getNumFaces();
+    std::vector<int> blockOf(static_cast<std::size_t>(nf), -1);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int f = r.begin(); f < r.end(); ++f) {
+        const QVFace& face = made.faces[static_cast<std::size_t>(f)];
+        if (face.isDeleted()) continue;
+        const int e = faceElement(face);
+        int at = static_cast<int>(n);
+        if (e >= 0 && e < ne)
+          if (const auto it = indexOf.find(lattice.getElement(e)->getCluster(final.mask)); it != indexOf.end())
+            at = it->second;
+        blockOf[static_cast<std::size_t>(f)] = at;
+      }
+    });
+    for (int f = 0; f < nf; ++f)
+      if (const int at = blockOf[static_cast<std::size_t>(f)]; at >= 0) facesOf[static_cast<std::size_t>(at)].push_back(f);
   }
 
   QVMesh out;

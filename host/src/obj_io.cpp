@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -536,10 +537,12 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
   if (fd < 0) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
   std::atomic<bool> ok{true}, stop{false};
   std::atomic<std::size_t> next{0};
+  // Made here, so that a thread that cannot be started fails the write.
+  std::optional<DiskSender> sender;
   std::thread writer;
   try {
+    sender.emplace(fd);
     writer = std::thread([&] {
-      DiskSender sender(fd);
       std::vector<iovec> run;
       std::size_t written = 0;
       for (std::size_t s = 0; s < n;) {
@@ -553,7 +556,7 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
           written += v.size();
         } while (++e < n && run.size() < kRunSlices && ready[e].load(std::memory_order_acquire));
         if (ok && !WriteAll(fd, run.data(), static_cast<int>(run.size()))) ok = false;
-        if (ok) sender.Written(written, e == n);
+        if (ok) sender->Written(written, e == n);
         const std::lock_guard<std::mutex> hold(spareLock);
         for (; s < e; ++s) {
           parts[s].Clear();
@@ -595,12 +598,14 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
       ready[s].notify_one();
     }
     if (writer.joinable()) writer.join();
+    sender.reset();
     ::close(fd);
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     throw;
   }
   writer.join();
+  sender.reset();
   if (!(::close(fd) == 0 && ok)) {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
