@@ -219,7 +219,10 @@ boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(std::span<const unsig
   });
   const int ne = blockFirst.back();
   reserveFresh(edges, static_cast<std::size_t>(ne));
-  edges.assign(static_cast<std::size_t>(ne), QVEdge());
+  // Default edges made in place: filling the array with copies of one edge
+  // takes several times as long, on the calling thread.
+  edges.clear();
+  edges.resize(static_cast<std::size_t>(ne));
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
