@@ -821,20 +821,33 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   }
   if (n == 0) return;
   // Each piece's faces; a vertex that faces of two pieces share (or a piece
-  // and an unglued face) takes no part in the stitch.
-  std::vector<std::vector<int>> facesOf(static_cast<std::size_t>(n));
-  std::vector<int> owner(nv, -1);
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
-    if (face.isDeleted()) continue;
-    const int e = faceElement(face);
-    const int pi = e >= 0 && e < numElements ? pieceOf[static_cast<std::size_t>(e)] : -1;
-    if (pi >= 0) facesOf[static_cast<std::size_t>(pi)].push_back(f);
-    for (int v : face.v) {
-      int& o = owner[static_cast<std::size_t>(v)];
-      o = o == -1 || o == pi ? pi : -2;
+  // and an unglued face) takes no part in the stitch. The owners are found
+  // on all workers: a vertex's owner is its faces' one piece (-1 unglued),
+  // or -2 where they differ, in any order of the faces.
+  constexpr int kUnseen = std::numeric_limits<int>::min();
+  constexpr int kShared = -2;
+  const int nf = mesh.getNumFaces();
+  std::vector<int> pieceOfFace(static_cast<std::size_t>(nf), kUnseen);
+  std::vector<int> owner(nv, kUnseen);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      if (face.isDeleted()) continue;
+      const int e = faceElement(face);
+      const int pi = e >= 0 && e < numElements ? pieceOf[static_cast<std::size_t>(e)] : -1;
+      pieceOfFace[static_cast<std::size_t>(f)] = pi;
+      for (int v : face.v) {
+        std::atomic_ref<int> o(owner[static_cast<std::size_t>(v)]);
+        int was = o.load(std::memory_order_relaxed);
+        while (was != pi && was != kShared &&
+               !o.compare_exchange_weak(was, was == kUnseen ? pi : kShared, std::memory_order_relaxed)) {
+        }
+      }
     }
-  }
+  });
+  std::vector<std::vector<int>> facesOf(static_cast<std::size_t>(n));
+  for (int f = 0; f < nf; ++f)
+    if (const int pi = pieceOfFace[static_cast<std::size_t>(f)]; pi >= 0) facesOf[static_cast<std::size_t>(pi)].push_back(f);
   std::vector<Piece> done(static_cast<std::size_t>(n));
   std::size_t total = 0;
   for (const std::vector<int>& faces : facesOf) total += faces.size();
