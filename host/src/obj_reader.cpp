@@ -703,9 +703,13 @@ template <class V>
     return nullptr;
   const int a = std::countr_zero(spaces), b = std::countr_zero(second);
   if (a - 2 > 8 || b - a - 1 > 8 || e - b - 1 > 8) return nullptr;
-  std::uint32_t k[3][3] = {{DigitsBefore(p + a, a - 2)}, {DigitsBefore(p + b, b - a - 1)}, {DigitsBefore(p + e, e - b - 1)}};
-  if (k[0][0] == 0 || k[1][0] == 0 || k[2][0] == 0) return nullptr;
-  AddTriangle(k, slice);
+  const std::uint32_t i = DigitsBefore(p + a, a - 2), j = DigitsBefore(p + b, b - a - 1), k = DigitsBefore(p + e, e - b - 1);
+  if (i == 0 || j == 0 || k == 0) return nullptr;
+  // As AddTriangle adds it, with no texture or normal ids.
+  Part& part = slice.part;
+  const long long past = static_cast<long long>(std::max(i, std::max(j, k))) - static_cast<long long>(part.positions.size());
+  slice.ahead[0] = std::max(slice.ahead[0], past);
+  part.AddFace({i - 1, j - 1, k - 1}, kNoTri, kNoTri, false, false);
   return p + e;
 }
 #endif
