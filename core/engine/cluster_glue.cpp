@@ -195,7 +195,7 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     if (r.second > r.first) blocks.emplace(std::move(keys[i]), r);
   }
   const std::pair<int, int> loose = place(looseKept, glued.loose, facesOf[n]);
-  gather.finish(out);
+  gather.finish(out, &made);
 
   glued.mesh = std::move(out);
   glued.blocks = std::move(blocks);

@@ -72,8 +72,13 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   const int inputFaces = input.getNumFaces();
   std::vector<int> source = freshVector<int>(static_cast<std::size_t>(F));
   parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i)
+    for (int i = r.begin(); i < r.end(); ++i) {
+      if (!fromFaceRecord) {
+        if (i + kMapAhead < r.end()) prefetchFaceDataMap(*result.getFace(i + kMapAhead));
+        if (i + kRecordAhead < r.end()) prefetchFaceRecord(*result.getFace(i + kRecordAhead));
+      }
       source[static_cast<std::size_t>(i)] = sourceFaceOf(*result.getFace(i), fromFaceRecord);
+    }
   });
   auto used = [&](int i) {
     const int o = source[static_cast<std::size_t>(i)];

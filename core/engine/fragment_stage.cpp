@@ -177,9 +177,11 @@ bool FragmentStage::run(const InputState& input, const StageParams& params, Canc
 
   classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
   if (lattice.type == LatticeType::Brick) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
-  const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) && !cutElements(settings, cancel);
+  FaceOwners owners;
+  const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) &&
+                       !cutElements(settings, cancel, owners);
 
-  fileFacesByElement();
+  fileFacesByElement(owners);
   fragmentMesh.clearEdges(true);
   fragmentMesh.clearVertFaces(true);
   if (aborted) {
@@ -295,7 +297,7 @@ void FragmentStage::classifyElements(const QVMesh& sliceMesh, const QVMatrix4& c
   parallelFor(0, lattice.getNumElements(), kGrainCheap, ClearFacesPass{&lattice});
 }
 
-bool FragmentStage::cutElements(const SliceSettings& settings, Cancellation& cancel) {
+bool FragmentStage::cutElements(const SliceSettings& settings, Cancellation& cancel, FaceOwners& owners) {
   // The prompt steps through at most 100 shares: step j shows the share
   // finished before it once the first (j + 1) shares' worth of elements is
   // done, so it never shows 100%.
@@ -322,7 +324,7 @@ bool FragmentStage::cutElements(const SliceSettings& settings, Cancellation& can
   }
   if (results.cancelled) return false;
   progress(total);
-  appendPieces(fragmentMesh, results.pieces);
+  appendPieces(fragmentMesh, results.pieces, &owners);
   emptyElements = std::move(results.emptyList);
   surfaceElements = std::move(results.surfaceList);
   innerElements = std::move(results.innerList);
@@ -353,15 +355,26 @@ void FragmentStage::clearElements(ClusterSet& tree) {
   tree.clearClusters();
 }
 
-void FragmentStage::fileFacesByElement() {
+void FragmentStage::fileFacesByElement(const FaceOwners& owners) {
   const int nf = fragmentMesh.getNumFaces();
   const int ne = lattice.getNumElements();
   // Each face's element and side, read once: the records lie all over the
-  // heap. Both arrays are written whole here, so nothing clears them first.
+  // heap. The appended pieces' records were read as they were appended.
+  // Both arrays are written whole here, so nothing clears them first.
   std::unique_ptr<int[]> owner(new int[static_cast<std::size_t>(nf)]);
   std::unique_ptr<int[]> side(new int[static_cast<std::size_t>(nf)]);
+  const int known0 = static_cast<int>(std::min<std::size_t>(owners.first, static_cast<std::size_t>(nf)));
+  const int known1 = static_cast<int>(std::min<std::size_t>(owners.first + owners.count, static_cast<std::size_t>(nf)));
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
+      if (f >= known0 && f < known1) {
+        const int e = owners.element[static_cast<std::size_t>(f - known0)];
+        owner[static_cast<std::size_t>(f)] = e >= 0 && e < ne ? e : -1;
+        side[static_cast<std::size_t>(f)] = owners.side[static_cast<std::size_t>(f - known0)];
+        continue;
+      }
+      if (f + kMapAhead < r.end()) prefetchFaceDataMap(fragmentMesh.faces[static_cast<std::size_t>(f + kMapAhead)]);
+      if (f + kRecordAhead < r.end()) prefetchFaceRecord(fragmentMesh.faces[static_cast<std::size_t>(f + kRecordAhead)]);
       QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
       faceDataMap(face);
       int e = -1, sd = -1;

@@ -6,6 +6,7 @@
 #include "cluster/cluster.h"
 #include "engine/fragment_state.h"
 #include "engine/input_state.h"
+#include "engine/parallel_slice.h"
 #include "engine/stage.h"
 #include "math/qvmatrix4.h"
 #include "mesh/qvmesh.h"
@@ -55,8 +56,8 @@ class FragmentStage : public FragmentState {
   const QVMesh* prepareSliceMesh(const QVMesh& input, bool squeezed, const Point3& centre);
   void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
   // False when the loop was stopped or had no elements to cut.
-  bool cutElements(const SliceSettings& settings, Cancellation& cancel);
-  void fileFacesByElement();
+  bool cutElements(const SliceSettings& settings, Cancellation& cancel, FaceOwners& owners);
+  void fileFacesByElement(const FaceOwners& owners);
   void buildRootCluster(ClusterSet& tree);
 };
 

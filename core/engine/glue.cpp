@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <numeric>
+#include <span>
 #include <vector>
 
 #include <boost/dynamic_bitset.hpp>
 
 #include "QVParamIds.h"
+#include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "engine/cluster_pieces.h"
@@ -216,7 +219,42 @@ void dropVerts(Meets& meets, const Bits& gone) {
 // with a corner where something already went in this pass, and takes the
 // first verdict elsewhere: the walk of one thread, done in less time.
 void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
-  mesh.buildVertFaces(true);
+  // The live faces at each vertex, ascending, in one flat table built on
+  // all workers (a list per vertex would cost an allocation each).
+  const std::size_t nv = mesh.verts.size();
+  FreshArray<int> first, listed;
+  const auto buildFacesAt = [&] {
+    const int nf = mesh.getNumFaces();
+    first = FreshArray<int>(nv + 1, 0);
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int f = r.begin(); f < r.end(); ++f) {
+        const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+        if (!face.isDeleted())
+          for (int v : face.v) std::atomic_ref<int>(first[static_cast<std::size_t>(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    listed = FreshArray<int>(static_cast<std::size_t>(first[nv]));
+    {
+      FreshArray<int> fill(first.data(), nv);
+      parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+          const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+          if (face.isDeleted()) continue;
+          for (int v : face.v)
+            listed[static_cast<std::size_t>(std::atomic_ref<int>(fill[static_cast<std::size_t>(v)]).fetch_add(1, std::memory_order_relaxed))] = f;
+        }
+      });
+    }
+    parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+      for (int v = r.begin(); v < r.end(); ++v)
+        std::sort(listed.begin() + first[static_cast<std::size_t>(v)], listed.begin() + first[static_cast<std::size_t>(v) + 1]);
+    });
+  };
+  const auto facesAt = [&](std::size_t v) {
+    return std::span<const int>(listed.data() + first[v], static_cast<std::size_t>(first[v + 1] - first[v]));
+  };
+  buildFacesAt();
   Bits gone(mesh.faces.size()), pass(mesh.faces.size());
   freed.resize(mesh.verts.size());
   // Every corner of face a is a corner of face b.
@@ -234,8 +272,8 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
     live.assign(mesh.verts.size(), 0);
     parallelFor(0, static_cast<int>(live.size()), kGrainCheap, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v)
-        for (const auto& fc : mesh.vertFaces[static_cast<std::size_t>(v)])
-          live[static_cast<std::size_t>(v)] += mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted() ? 0 : 1;
+        for (int f : facesAt(static_cast<std::size_t>(v)))
+          live[static_cast<std::size_t>(v)] += mesh.faces[static_cast<std::size_t>(f)].isDeleted() ? 0 : 1;
     });
   };
   // Vertices at which a face went in this pass.
@@ -260,8 +298,8 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
       if (live[static_cast<std::size_t>(fr.v[k])] < live[static_cast<std::size_t>(fr.v[corner])]) corner = k;
     const std::size_t vtx = static_cast<std::size_t>(fr.v[corner]);
     at.clear();
-    for (const auto& fc : mesh.vertFaces[vtx])
-      if (!mesh.faces[static_cast<std::size_t>(fc.first)].isDeleted()) at.push_back(fc.first);
+    for (int f : facesAt(vtx))
+      if (!mesh.faces[static_cast<std::size_t>(f)].isDeleted()) at.push_back(f);
     const auto small = [&] { return mesh.getFaceArea(fr) <= g; };
     if (at.size() == 1) {
       if (!small()) return false;
@@ -324,7 +362,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
     gone |= pass;
     pass.reset();
     std::fill(touched.begin(), touched.end(), 0);
-    mesh.buildVertFaces(true);
+    buildFacesAt();
     countLive();
   }
   if (gone.any()) {

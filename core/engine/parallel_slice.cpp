@@ -689,7 +689,7 @@ void sliceElements(VoroData& elements, const SliceSettings& settings, Cancellati
   sliceAll(elements, elements.getNumCells(), settings, cancel, progress, out);
 }
 
-void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
+void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners) {
   const std::size_t n = pieces.size();
   std::vector<std::size_t> vertBase(n + 1), faceBase(n + 1);
   vertBase[0] = mesh.verts.size();
@@ -700,18 +700,44 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces) {
   }
   reserveFresh(mesh.verts, vertBase[n]);
   reserveFresh(mesh.faces, faceBase[n]);
+  if (owners) {
+    owners->first = faceBase[0];
+    owners->count = faceBase[n] - faceBase[0];
+    owners->element.reset(new int[owners->count]);
+    owners->side.reset(new int[owners->count]);
+  }
   // Growing an array makes its records on one thread: the faces grow on one
-  // worker while another grows the vertices and copies them in.
-  parallelFor(0, 2, 1, [&](const QVRange& r) {
+  // worker while another grows the vertices and copies them in, and the
+  // others read the pieces' face records.
+  constexpr std::size_t kPiecesPerPart = 32;
+  const int readParts = owners ? static_cast<int>((n + kPiecesPerPart - 1) / kPiecesPerPart) : 0;
+  parallelFor(0, 2 + readParts, 1, [&](const QVRange& r) {
     for (int part = r.begin(); part < r.end(); ++part) {
       if (part == 0) {
         mesh.faces.resize(faceBase[n]);
         continue;
       }
-      mesh.verts.resize(vertBase[n]);
-      for (std::size_t i = 0; i < n; ++i)
-        std::copy(pieces[i].verts.begin(), pieces[i].verts.end(),
-                  mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
+      if (part == 1) {
+        mesh.verts.resize(vertBase[n]);
+        for (std::size_t i = 0; i < n; ++i)
+          std::copy(pieces[i].verts.begin(), pieces[i].verts.end(),
+                    mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
+        continue;
+      }
+      const std::size_t p0 = static_cast<std::size_t>(part - 2) * kPiecesPerPart;
+      const std::size_t p1 = std::min(n, p0 + kPiecesPerPart);
+      for (std::size_t i = p0; i < p1; ++i) {
+        std::vector<QVFace>& faces = pieces[i].faces;
+        const std::size_t at = faceBase[i] - faceBase[0], nf = faces.size();
+        for (std::size_t f = 0; f < nf; ++f) {
+          if (f + kMapAhead < nf) prefetchFaceDataMap(faces[f + kMapAhead]);
+          if (f + kRecordAhead < nf) prefetchFaceRecord(faces[f + kRecordAhead]);
+          faceDataMap(faces[f]);
+          const QVShatterFaceData* d = shatterData(faces[f]);
+          owners->element[at + f] = d ? d->element : -1;
+          owners->side[at + f] = d ? d->side : -1;
+        }
+      }
     }
   });
   parallelFor(0, static_cast<int>(n), kGrainElement, [&](const QVRange& r) {

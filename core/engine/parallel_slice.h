@@ -3,7 +3,9 @@
 // its piece.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "lattice/lattice_cell.h"
@@ -54,9 +56,19 @@ void sliceElements(std::vector<Tetrahedron>& elements, const SliceSettings& sett
 void sliceElements(VoroData& elements, const SliceSettings& settings, Cancellation& cancel,
                    const std::function<void(int)>& progress, SliceResults& out);
 
+// The element and side each record of the appended faces names (-1 for
+// both where a face has no record), by face of the mesh from the first
+// appended one.
+struct FaceOwners {
+  std::size_t first = 0, count = 0;
+  std::unique_ptr<int[]> element, side;
+};
+
 // Moves the pieces behind mesh's records in element order (the corners
-// offset by the vertices before them); the pieces are left empty.
-void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces);
+// offset by the vertices before them); the pieces are left empty. With
+// owners, the pieces' face records are read on the way, each face given a
+// data map where it had none.
+void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners = nullptr);
 
 // Outcome of cutting one element's piece: what the clean-up left.
 enum class PieceOutcome { Empty, Surface, Inner };

@@ -195,22 +195,30 @@ struct CellSearch {
   std::vector<int> faceVerts, neighbours;
 };
 
-void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double>& normals,
+// A cell as voro++ built it, kept until the cell objects exist.
+struct BuiltCell {
+  std::vector<Point3> verts;
+  std::vector<VoroSide> sides;
+  QVBBox box;
+  bool made = false;
+};
+
+void storeCell(voro::voronoicell_neighbor& c, BuiltCell& cell, std::vector<double>& normals,
                std::vector<double>& areas, std::vector<int>& faceVerts, std::vector<int>& neighbours) {
-  std::vector<Point3>& verts = cell.vertices();
+  std::vector<Point3>& verts = cell.verts;
   verts.resize(static_cast<std::size_t>(c.p));
   for (int j = 0; j < c.p; ++j) {
     verts[static_cast<std::size_t>(j)] =
         Point3(static_cast<float>(0.5 * c.pts[3 * j]), static_cast<float>(0.5 * c.pts[3 * j + 1]),
                static_cast<float>(0.5 * c.pts[3 * j + 2]));
-    cell.getBox().extend(verts[static_cast<std::size_t>(j)]);
+    cell.box.extend(verts[static_cast<std::size_t>(j)]);
   }
   c.normals(normals);
   c.face_vertices(faceVerts);
   c.neighbors(neighbours);
   c.face_areas(areas);
   const std::size_t faces = neighbours.size();
-  std::vector<VoroSide>& sides = cell.sides();
+  std::vector<VoroSide>& sides = cell.sides;
   sides.resize(faces);
   std::size_t at = 0;
   for (std::size_t k = 0; k < faces; ++k) {
@@ -226,6 +234,7 @@ void storeCell(voro::voronoicell_neighbor& c, VoroCell& cell, std::vector<double
     const float len = nrm.Length();
     s.normal = len > 0.0f ? nrm / len : nrm;
   }
+  cell.made = true;
 }
 
 }  // namespace
@@ -235,24 +244,19 @@ void VoroData::computeCells(const QVBBox& extra) {
   if (points_.size() > static_cast<std::size_t>(kMaxPoints))
     throw std::length_error("Too many points for the Voronoi lattice");
 
-  // The cells are made on one worker (their pages mapped on all of them
-  // first) while another sorts out the points voro++ is given.
-  std::vector<int> usable;
-  reserveFresh(cells_, points_.size());
-  parallelFor(0, 2, 1, [&](const QVRange& r) {
-    for (int part = r.begin(); part < r.end(); ++part) {
-      if (part == 0) {
-        setNumCells(static_cast<unsigned>(points_.size()));
-        for (std::size_t m = 0; m < cells_.size(); ++m) cells_[m].setId(static_cast<int>(m));
-      } else {
-        usable = usablePoints(points_);
-      }
-    }
-  });
+  const int count = static_cast<int>(points_.size());
+  auto makeCells = [&] {
+    setNumCells(static_cast<unsigned>(count));
+    for (std::size_t m = 0; m < cells_.size(); ++m) cells_[m].setId(static_cast<int>(m));
+  };
+  const std::vector<int> usable = usablePoints(points_);
   bounds_.reset();
   for (int i : usable) bounds_.extend(points_[static_cast<std::size_t>(i)]);
   if (!extra.isEmpty() && finite(extra.min()) && finite(extra.max())) bounds_.merge(extra);
-  if (usable.empty()) return;
+  if (usable.empty()) {
+    makeCells();
+    return;
+  }
 
   // voro++ drops a particle that lies exactly on the container's upper face
   // and cannot work in a container without volume, so the container is a
@@ -288,28 +292,46 @@ void VoroData::computeCells(const QVBBox& extra) {
                       false, 8);
   pcon.setup(con);
 
-  // The cells are built in parallel, each written to its own slot. voro++'s
-  // search state lives in a voro_compute, so every worker owns one, with its
-  // cell and buffers, for all the chunks it takes: making them costs as much
-  // as a few cells. The container itself is only read. Chunks of a few cells
-  // keep every worker busy to the end.
   std::vector<CellSlot> slots;
   slots.reserve(usable.size());
   voro::c_loop_all loop(con);
-  if (!loop.start()) return;
-  do {
-    const int m = loop.pid();
-    if (m >= 0 && m < static_cast<int>(cells_.size())) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
-  } while (loop.inc());
+  if (loop.start()) {
+    do {
+      const int m = loop.pid();
+      if (m >= 0 && m < count) slots.push_back({loop.ijk, loop.q, loop.i, loop.j, loop.k, m});
+    } while (loop.inc());
+  }
+  // The cell objects are made on one worker (a few kilobytes each, which an
+  // array can only construct in turn) while the others build the cells in
+  // voro++, each into its own slot. voro++'s search state lives in a
+  // voro_compute, so every worker owns one, with its cell and buffers, for
+  // all the cells it takes: making them costs as much as a few cells. The
+  // container itself is only read. The built cells then move into their
+  // objects.
+  std::vector<BuiltCell> built(slots.size());
   tbb::enumerable_thread_specific<std::unique_ptr<CellSearch>> searches;
-  parallelFor(0, static_cast<int>(slots.size()), kGrainElement, [&](const QVRange& r) {
-    std::unique_ptr<CellSearch>& mine = searches.local();
-    if (!mine) mine = std::make_unique<CellSearch>(con);
-    CellSearch& w = *mine;
+  parallelFor(0, 1 + static_cast<int>(slots.size()), 1, [&](const QVRange& r) {
     for (int s = r.begin(); s < r.end(); ++s) {
-      const CellSlot& at = slots[static_cast<std::size_t>(s)];
+      if (s == 0) {
+        makeCells();
+        continue;
+      }
+      std::unique_ptr<CellSearch>& mine = searches.local();
+      if (!mine) mine = std::make_unique<CellSearch>(con);
+      CellSearch& w = *mine;
+      const CellSlot& at = slots[static_cast<std::size_t>(s - 1)];
       if (!w.search.compute_cell(w.cell, at.ijk, at.q, at.i, at.j, at.k)) continue;
-      storeCell(w.cell, cells_[static_cast<std::size_t>(at.id)], w.normals, w.areas, w.faceVerts, w.neighbours);
+      storeCell(w.cell, built[static_cast<std::size_t>(s - 1)], w.normals, w.areas, w.faceVerts, w.neighbours);
+    }
+  });
+  parallelFor(0, static_cast<int>(slots.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int s = r.begin(); s < r.end(); ++s) {
+      BuiltCell& b = built[static_cast<std::size_t>(s)];
+      if (!b.made) continue;
+      VoroCell& cell = cells_[static_cast<std::size_t>(slots[static_cast<std::size_t>(s)].id)];
+      cell.vertices() = std::move(b.verts);
+      cell.sides() = std::move(b.sides);
+      cell.getBox().merge(b.box);
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "mesh/face_gather.h"
 
+#include <functional>
+
 #include "base/parallel.h"
 
 namespace Quarvex {
@@ -93,13 +95,20 @@ void FaceGather::append(QVMesh& target, const QVMesh& source, std::span<const in
   pad(target.colorMaps);
 }
 
-void FaceGather::finish(QVMesh& target) {
+void FaceGather::finish(QVMesh& target, QVMesh* scratch) {
   const std::size_t f0 = target.faces.size() - pending_.size();
+  const QVFace* scratchBegin = scratch ? scratch->faces.data() : nullptr;
+  const QVFace* scratchEnd = scratch ? scratchBegin + scratch->faces.size() : nullptr;
   parallelFor(0, static_cast<int>(pending_.size()), kGrainModerate, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVFace& to = target.faces[f0 + static_cast<std::size_t>(i)];
       const QVTriple corners = to.v;
-      to = *pending_[static_cast<std::size_t>(i)];
+      const QVFace* from = pending_[static_cast<std::size_t>(i)];
+      if (scratch && !std::less<const QVFace*>()(from, scratchBegin) && std::less<const QVFace*>()(from, scratchEnd)) {
+        to = std::move(scratch->faces[static_cast<std::size_t>(from - scratchBegin)]);
+      } else {
+        to = *from;
+      }
       to.v = corners;
       to.e = {-1, -1, -1};
       to.poly = -1;

@@ -25,8 +25,10 @@ public:
   // as it is.
   void append(QVMesh& target, const QVMesh& source, std::span<const int> faces);
   // Completes the faces of every append to target since the last finish,
-  // on all workers.
-  void finish(QVMesh& target);
+  // on all workers. Faces gathered from scratch, a mesh about to go, take
+  // its faces' data instead of clones: each of its faces must then have
+  // been gathered once at most.
+  void finish(QVMesh& target, QVMesh* scratch = nullptr);
 
 private:
   std::vector<int> newIndex_;

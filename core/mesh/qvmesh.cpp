@@ -5,6 +5,7 @@
 
 #include "base/parallel.h"
 #include "base/fresh_pages.h"
+#include "mesh/fresh_room.h"
 
 namespace Quarvex {
 
@@ -13,7 +14,7 @@ namespace {
 // dst becomes a copy of src, one record per loop index.
 template <class T>
 void parallelAssign(std::vector<T>& dst, const std::vector<T>& src) {
-  reserveFresh(dst, src.size());
+  freshRoom(dst, src.size());
   dst.resize(src.size());
   parallelFor(0, static_cast<int>(src.size()), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) dst[i] = src[i];

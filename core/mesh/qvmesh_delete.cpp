@@ -11,6 +11,7 @@
 
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "mesh/fresh_room.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex {
@@ -117,6 +118,14 @@ auto keptItems(V& v, const std::vector<int>& start, const Keep& keep) {
   return out;
 }
 
+// to becomes a copy of from.
+template <class T>
+void copyFresh(std::vector<T>& to, const std::vector<T>& from) {
+  to.clear();
+  freshRoom(to, from.size());
+  to.assign(from.begin(), from.end());
+}
+
 // The maps of one family copied; with inStep, the maps that follow the n
 // faces keep only the map faces of the faces that stay.
 template <class MapContainer, class Keep>
@@ -126,7 +135,7 @@ void copyFamilyKept(MapContainer& to, const MapContainer& from, bool inStep, int
   for (const auto& [key, map] : from) {
     auto& copy = to[key];
     copy.name = map.name;
-    copy.verts = map.verts;
+    copyFresh(copy.verts, map.verts);
     if (inStep && map.getNumFaces() == n)
       copy.faces = keptItems(map.faces, start, keep);
     else
@@ -277,7 +286,7 @@ void QVMesh::assignWithoutFaces(const QVMesh& o, const boost::dynamic_bitset<>& 
   };
   const std::vector<int> start = keptBeforeBlocks(nf, stays);
   faces = keptItems(o.faces, start, stays);
-  verts = o.verts;
+  copyFresh(verts, o.verts);
   const int32_t families = kMeshUVWMaps | kMeshVNormalMaps | kMeshColorMaps;
   const int32_t kept = o.flags & families & static_cast<int32_t>(keepMask);
   if (o.flags & kMeshUVWMaps) copyFamilyKept(uvwMaps, o.uvwMaps, (kept & kMeshUVWMaps) != 0, nf, start, stays);

@@ -44,6 +44,15 @@ inline const QVShatterFaceData* shatterData(const QVFace& f) {
 inline QVShatterFaceData* shatterData(QVFace& f) {
   return f.data ? f.data->get<QVShatterFaceData>(kShatterFaceDataKind) : nullptr;
 }
+// Loops over many faces ask for the face data a few faces ahead: the map
+// first, then, once that has come in, the record it holds.
+inline constexpr int kMapAhead = 16, kRecordAhead = 8;
+inline void prefetchFaceDataMap(const QVFace& f) {
+  if (f.data) __builtin_prefetch(f.data.get());
+}
+inline void prefetchFaceRecord(const QVFace& f) {
+  if (f.data && !f.data->empty()) __builtin_prefetch(f.data->begin()->second.get());
+}
 // The element and the side of a face, -1 for a face without a record.
 inline int faceElement(const QVFace& f) {
   const QVShatterFaceData* d = shatterData(f);

@@ -35,6 +35,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
@@ -547,6 +551,26 @@ template <class V>
   return true;
 }
 
+// A triangle's 1-based indices (0 where absent), into the slice's part.
+[[gnu::always_inline]] inline void AddTriangle(const std::uint32_t (&k)[3][3], PreSlice& slice) {
+  Part& part = slice.part;
+  const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
+                              static_cast<long long>(part.normals.size())};
+  // 0-based, an absent one (0) wrapping to kNoIndex; the furthest present
+  // one notes how far past what the slice holds it reaches.
+  Tri id[3];
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::uint32_t a = k[0][kind], b = k[1][kind], c = k[2][kind];
+    id[kind] = {a - 1, b - 1, c - 1};
+    const std::uint32_t furthest = std::max(a, std::max(b, c));
+    if (furthest != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(furthest) - known[kind]);
+  }
+  const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
+  slice.anyT = slice.anyT || anyT;
+  slice.anyN = slice.anyN || anyN;
+  part.AddFace(id[0], id[1], id[2], anyT, anyN);
+}
+
 // An f line of just three corners (v, v/t, v/t/n or v//n) of such
 // indices, after its key, into the slice's part as PrePolygon puts it;
 // where the line ends, or null.
@@ -564,29 +588,133 @@ template <class V>
   }
   const char* const lineEnd = LineEnd(p, end);
   if (!lineEnd) return nullptr;
-  Part& part = slice.part;
-  const long long known[3] = {static_cast<long long>(part.positions.size()), static_cast<long long>(part.texVerts.size()),
-                              static_cast<long long>(part.normals.size())};
-  // 0-based, an absent one (0) wrapping to kNoIndex; the furthest present
-  // one notes how far past what the slice holds it reaches.
-  Tri id[3];
-  for (int kind = 0; kind < 3; ++kind) {
-    const std::uint32_t a = k[0][kind], b = k[1][kind], c = k[2][kind];
-    id[kind] = {a - 1, b - 1, c - 1};
-    const std::uint32_t furthest = std::max(a, std::max(b, c));
-    if (furthest != 0) slice.ahead[kind] = std::max(slice.ahead[kind], static_cast<long long>(furthest) - known[kind]);
-  }
-  const bool anyT = (k[0][1] | k[1][1] | k[2][1]) != 0, anyN = (k[0][2] | k[1][2] | k[2][2]) != 0;
-  slice.anyT = slice.anyT || anyT;
-  slice.anyN = slice.anyN || anyN;
-  part.AddFace(id[0], id[1], id[2], anyT, anyN);
+  AddTriangle(k, slice);
   return lineEnd;
 }
 
+
+#if defined(__SSE2__)
+// The plain lines most writers give (one space between words, no sign but
+// a minus, a line break right after the last word), read from the masks of
+// a 32-byte window rather than byte after byte: where each word starts
+// then no longer waits on the word before it. Each value is the one the
+// quick forms above give; any other line goes to them.
+
+// One bit per byte of the 32 at p, for what it is.
+struct WindowMasks {
+  std::uint32_t space, newline, digit, dot, minus;
+};
+
+[[gnu::always_inline]] inline WindowMasks Classify(const char* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto bits = [](__m128i a, __m128i b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(a)) | (static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16);
+  };
+  const auto is = [&](char c) {
+    const __m128i k = _mm_set1_epi8(c);
+    return bits(_mm_cmpeq_epi8(lo, k), _mm_cmpeq_epi8(hi, k));
+  };
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i dl = _mm_sub_epi8(lo, zero), dh = _mm_sub_epi8(hi, zero);
+  return {is(' '), is('\n'), bits(_mm_cmpeq_epi8(_mm_min_epu8(dl, nine), dl), _mm_cmpeq_epi8(_mm_min_epu8(dh, nine), dh)),
+          is('.'), is('-')};
+}
+
+// The value of the n digits (1 to 8) that end just before p; the eight
+// bytes before p must be readable.
+[[gnu::always_inline]] inline std::uint32_t DigitsBefore(const char* p, int n) {
+  std::uint64_t x;
+  std::memcpy(&x, p - 8, 8);
+  // Only the digits' bytes, so that no byte before them borrows from them.
+  const std::uint64_t keep = ~std::uint64_t{0} << (64 - 8 * n);
+  std::uint64_t v = (x & keep) - (0x3030303030303030ull & keep);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// Bits [from, to) of a window.
+[[gnu::always_inline]] inline std::uint32_t Bits(int from, int to) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << to) - (std::uint64_t{1} << from));
+}
+
+// The number in bytes [s, e) of the window at p, as QuickNumber reads it;
+// false where it would not.
+[[gnu::always_inline]] inline bool WindowNumber(const char* p, const WindowMasks& m, int s, int e, float& out) {
+  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const int minus = static_cast<int>((m.minus >> s) & 1);
+  const int ds = s + minus;
+  const std::uint32_t range = Bits(ds, e), dots = m.dot & range;
+  const int point = dots ? std::countr_zero(dots) : e;
+  const int n = point - ds, f = dots ? e - point - 1 : 0;
+  if ((m.digit & range) != (range & ~dots) || (dots & (dots - 1)) != 0 || n > 8 || f > 8 || n + f == 0 || n + f > 9)
+    return false;
+  // A single digit before the point, as most coordinates have, as it is.
+  const std::uint32_t whole = n == 1 ? static_cast<std::uint32_t>(p[ds] - '0') : n ? DigitsBefore(p + point, n) : 0;
+  const std::uint32_t part = f ? DigitsBefore(p + e, f) : 0;
+  const double value = static_cast<double>(static_cast<std::uint64_t>(whole) * kTens[f] + part) / kTen[f];
+  out = static_cast<float>(minus ? -value : value);
+  return true;
+}
+
+// A v, vt or vn line whose key is `key` bytes, at line start p with 32
+// bytes readable from p and 8 before it, ending before stop: its least to
+// three numbers into `to` (missing ones 0); where the line ends, or null.
+template <class V>
+[[gnu::always_inline]] inline const char* WindowVector(const char* p, const char* stop, int key, int least, std::vector<V>& to) {
+  const WindowMasks m = Classify(p);
+  if (m.newline == 0) return nullptr;
+  const int e = std::countr_zero(m.newline);
+  if (p + e >= stop || e < key + 2) return nullptr;
+  // An empty word between two spaces, or before or after them, is no number.
+  const std::uint32_t spaces = m.space & Bits(key + 1, e);
+  // Without a popcount instruction in the baseline, at most three words counted.
+  const std::uint32_t second = spaces & (spaces - 1);
+  if ((second & (second - 1)) != 0) return nullptr;
+  const int count = 1 + (spaces != 0) + (second != 0);
+  if (count < least) return nullptr;
+  float x[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t ends = spaces | (std::uint32_t{1} << e);
+  for (int k = 0, s = key + 1; k < count; ++k) {
+    const int w = std::countr_zero(ends);
+    ends &= ends - 1;
+    if (!WindowNumber(p, m, s, w, x[k])) return nullptr;
+    s = w + 1;
+  }
+  to.emplace_back(x[0], x[1], x[2]);
+  return p + e;
+}
+
+// An f line of three plain vertex indices (one to eight digits, not 0) at
+// line start p, read as QuickTriangle reads it, on the terms of
+// WindowVector; where the line ends, or null.
+[[gnu::always_inline]] inline const char* WindowTriangle(const char* p, const char* stop, PreSlice& slice) {
+  const WindowMasks m = Classify(p);
+  if (m.newline == 0) return nullptr;
+  const int e = std::countr_zero(m.newline);
+  if (p + e >= stop || e < 7) return nullptr;
+  const std::uint32_t body = Bits(2, e), spaces = m.space & body;
+  const std::uint32_t second = spaces & (spaces - 1);
+  if (((m.digit | spaces) & body) != body || second == 0 || (second & (second - 1)) != 0 ||
+      (spaces & ((spaces << 1) | (std::uint32_t{1} << 2) | (std::uint32_t{1} << (e - 1)))) != 0)
+    return nullptr;
+  const int a = std::countr_zero(spaces), b = std::countr_zero(second);
+  if (a - 2 > 8 || b - a - 1 > 8 || e - b - 1 > 8) return nullptr;
+  std::uint32_t k[3][3] = {{DigitsBefore(p + a, a - 2)}, {DigitsBefore(p + b, b - a - 1)}, {DigitsBefore(p + e, e - b - 1)}};
+  if (k[0][0] == 0 || k[1][0] == 0 || k[2][0] == 0) return nullptr;
+  AddTriangle(k, slice);
+  return p + e;
+}
+#endif
+
 // Reads the whole lines from byte `from` to byte `to` of the block (each
 // ending in a line break but maybe the text's last); stops at the first
-// line the slice cannot read as plain.
-void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
+// line the slice cannot read as plain. Flattened, so that the growth of
+// the part's arrays is inlined too.
+[[gnu::flatten]] void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice& slice) {
   Part& part = slice.part;
   std::vector<Corner> polygon;
   std::vector<Part::Back> backs;
@@ -594,6 +722,23 @@ void PreRead(std::string_view block, std::size_t from, std::size_t to, PreSlice&
   const char* const stop = base + to;
   while (from < to) {
     const char* const begin = base + from;
+#if defined(__SSE2__)
+    if (from >= 8 && block.size() - from >= 32) {
+      const char* window = nullptr;
+      if (begin[1] == ' ') {
+        if (*begin == 'v') window = WindowVector(begin, stop, 1, 3, part.positions);
+        else if (*begin == 'f') window = WindowTriangle(begin, stop, slice);
+      } else if (*begin == 'v' && begin[2] == ' ') {
+        if (begin[1] == 't') window = WindowVector(begin, stop, 2, 1, part.texVerts);
+        else if (begin[1] == 'n') window = WindowVector(begin, stop, 2, 3, part.normals);
+      }
+      if (window) {
+        ++slice.lines;
+        from = static_cast<std::size_t>(window - base) + 1;
+        continue;
+      }
+    }
+#endif
     const char* const p = SkipBlanks(begin, stop);
     // The forms writers mostly give first, which find their line's end
     // themselves, then any other.

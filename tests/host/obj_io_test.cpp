@@ -654,3 +654,115 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
           << "slices of " << slice << " bytes, text:\n" << text.substr(0, 300);
   }
 }
+
+// The plain forms are read from a window of the text around each line:
+// lines in and just off those forms, placed where the window applies (bytes
+// before and plenty after), read on all cores as line by line, refusals
+// included.
+TEST(ObjIo, NearlyPlainLinesReadAsLineByLine) {
+  const std::string lines[] = {
+      "v 1 2 3", "v -0.466454 0.83462 -0.292968", "v 0 -0 1", "v 1. .5 -.5", "v 00000001.5 2 -007",
+      "v 12345678.9 1 2", "v 123456789 1 2", "v 1234567890 1 2", "v 0.12345678 -.87654321 2", "v 0.123456789 1 2",
+      "v 1.2345678 1.2345678 -1.2345678", "v 1.23456789 1.23456789 -1.2345678", "v 16777217 8388608.5 4194304.25",
+      "v 1  2 3", "v 1 2 3 ", "v  1 2 3", "v 1 2", "v 1 2 3 4", "v 1 2 3 4 5 6 7 8", "v 1e5 2 3", "v +1 2 3",
+      "v 1 2 3\r", "v\t1 2 3", "v 1\t2 3", "v 1 2 3#c", "v 1 2 3 # c", "v 1 2 3x", "v - 1 2", "v . 1 2",
+      "v -. 1 2", "v 1..2 3 4", "v 1.2.3 4 5", "v 1-2 3 4", "v --1 2 3", "v 1 2 -", "v 1/2 3 4", "v 1,5 2 3",
+      "vt 0.5", "vt 0.5 0.25", "vt 0.5 0.25 1", "vt 1 2 3 4", "vt", "vt ", "vn 0 0 1", "vn 0 1", "vn 0 0 1 1",
+      "vx 1 2 3", "v", "v ", "f 1 2 3", "f 3 2 1", "f 1 2 3 4", "f 0 1 2", "f 1 2 00000000", "f 00000001 2 3",
+      "f 12345678 1 2", "f 123456789 1 2", "f 1  2 3", "f 1 2 3 ", "f -1 -2 -3", "f 1/1 2/2 3/3", "f 1//1 2//1 3//1",
+      "f 01 02 03", "f 1 2", "f 1 2 3#", "f 1 2 3 #", "f 1 2 3\r", "f 1 2 x", "f 1 2 3.", "f", "f ", "f 1 2 3 4 5 6 7",
+      "f 1 2 30000000000000000000000000",
+  };
+  const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n";
+  const std::string after = "\nf 1 2 3\n# " + std::string(80, '-') + "\n";
+  for (const std::string& line : lines) {
+    const std::string text = before + line + after;
+    const std::string serial = qvtest::ObjReading(text, 0);
+    for (const std::size_t slice : {std::size_t{16}, std::size_t{4096}})
+      EXPECT_EQ(qvtest::ObjReading(text, slice), serial) << "slices of " << slice << " bytes, line \"" << line << "\"";
+  }
+  // Lines across the window's 32 bytes, and up to the text's end.
+  for (int extra = 0; extra < 40; ++extra) {
+    const std::string line = "v 0." + std::string(1 + extra % 8, '7') + " -1." + std::string(1 + extra / 8, '3') + " 2";
+    const std::string face = "f 1 " + std::string(1 + extra % 8, '2') + " " + std::string(1 + extra / 5, '3');
+    for (const std::string& text : {before + line + after, before + line + "\n" + face + after, before + line + "\n",
+                                    before + line})
+      for (const std::size_t slice : {std::size_t{16}, std::size_t{4096}})
+        EXPECT_EQ(qvtest::ObjReading(text, slice), qvtest::ObjReading(text, 0)) << "line \"" << line << "\"";
+  }
+}
+
+// Every number the reader takes is the float std::from_chars makes of it:
+// numbers at every exponent in plain and exponent form, halfway cases
+// between two floats, long mantissas, signs and leading zeros, read on all
+// cores in the plain lines and, with a tab, line by line.
+TEST(ObjIo, NumbersReadAsFromCharsReadsThem) {
+  std::vector<std::string> numbers;
+  const std::string run = "9876543210123456789012345678901234567890";
+  for (std::size_t digits = 1; digits <= 40; digits += digits < 12 ? 1 : 7)
+    for (std::size_t point = 0; point <= digits; ++point) {
+      const std::string m = run.substr(digits % 10, digits);
+      numbers.push_back(m.substr(0, point) + "." + m.substr(point));
+      numbers.push_back("-" + m.substr(0, point) + "." + m.substr(point));
+      if (point == digits) numbers.push_back(m);
+      if (point < 3) numbers.push_back("000" + m.substr(0, point) + "." + m.substr(point));
+    }
+  char buf[64];
+  for (int e = -149; e <= 127; ++e)
+    for (const double f : {1.0, 1.25, 1.5, 1.9999999}) {
+      const float x = static_cast<float>(std::ldexp(f, e));
+      for (const auto format : {std::chars_format::general, std::chars_format::fixed, std::chars_format::scientific})
+        numbers.emplace_back(buf, std::to_chars(buf, buf + sizeof buf, x, format).ptr);
+      for (const int precision : {6, 9, 12})
+        numbers.emplace_back(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, precision).ptr);
+    }
+  // Halfway between two floats, and next to it: integers past 2^24, and
+  // halves and quarters below it.
+  for (const std::string& half : {std::string("16777217"), std::string("16777219"), std::string("33554434"),
+                                  std::string("33554438"), std::string("536870920"), std::string("8388608.5"),
+                                  std::string("8388609.5"), std::string("4194304.25"), std::string("4194305.75"),
+                                  std::string("0.500000029802322387695312"), std::string("1.00000005960464477539062")})
+    for (const char* tail : {"", "0", "1", "00000001", "9"}) {
+      const std::string s = half.find('.') == std::string::npos && *tail != '\0' ? half + "." + tail : half + tail;
+      numbers.push_back(s);
+      numbers.push_back("-" + s);
+      std::string below = s;
+      for (std::size_t i = below.size(); i-- > 0;)
+        if (below[i] != '.' && below[i] != '0') {
+          --below[i];
+          break;
+        }
+      numbers.push_back(below);
+    }
+  for (const char* s : {"0", "-0", "0.0", "-0.0", "1e5", "1.5E-3", "-2e+10", "1e-40", "1e-45", "3.4028235e38",
+                        "340282350000000000000000000000000000000", "1.17549435e-38", "0.000000000000000000001"})
+    numbers.push_back(s);
+
+  std::vector<std::string> taken;
+  std::vector<float> expected;
+  for (const std::string& s : numbers) {
+    float x = 0.0f;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
+    if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(x)) {
+      taken.push_back(s);
+      expected.push_back(x);
+    }
+  }
+  ASSERT_GT(taken.size(), 3000u);
+  for (const char* blank : {" ", "\t"}) {
+    std::string text = "# numbers\n";
+    for (const std::string& s : taken) text += std::string("v") + blank + s + " " + s + " 0\n";
+    text += "f 1 2 3\n";
+    const host::ObjScene scene = host::ReadObjText(text);
+    ASSERT_EQ(scene.mesh.getNumVerts(), static_cast<int>(taken.size()));
+    int wrong = 0;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+      for (int k = 0; k < 2; ++k)
+        if (std::bit_cast<std::uint32_t>(scene.mesh.verts[static_cast<int>(i)][k]) !=
+                std::bit_cast<std::uint32_t>(expected[i]) &&
+            ++wrong <= 5)
+          ADD_FAILURE() << "\"" << taken[i] << "\" read as " << scene.mesh.verts[static_cast<int>(i)][k] << ", not "
+                        << expected[i];
+    EXPECT_EQ(wrong, 0);
+  }
+}

@@ -2,10 +2,12 @@
 // channels stay in step, and each gather numbers its vertices afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "mesh/face_gather.h"
+#include "mesh/shatter_face_data.h"
 #include "support/mesh_checker.h"
 #include "support/qvmesh_fixtures.h"
 
@@ -86,6 +88,53 @@ TEST(FaceGather, EachGatherNumbersAfreshAndKeepsEveryChannelInStep) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(a[k], b[k] + 8);
   }
   for (int f = 24; f < 26; ++f) expectSameCorners(out, f, plain, f - 24);
+}
+
+// A scratch source hands its records over instead of having them cloned;
+// any other source keeps its own, and both give the same faces.
+TEST(FaceGather, FacesOfAScratchMeshTakeItsRecordsAndOthersAreCloned) {
+  using Shatter::QVShatterFaceData;
+  using Shatter::setShatterData;
+  using Shatter::shatterData;
+  const auto numbered = [] {
+    QVMesh m = qvtest::makeUnitCube();
+    qvtest::addVertexUVMap(m, 1);
+    for (int f = 0; f < m.getNumFaces(); ++f) {
+      QVShatterFaceData d;
+      d.originalFace = 100 + f;
+      setShatterData(m.faces[static_cast<std::size_t>(f)], d);
+    }
+    return m;
+  };
+  const QVMesh kept = numbered();
+  QVMesh scratch = numbered();
+  const QVMesh same = numbered();
+  const std::vector<int> some = {5, 0, 11, 3};
+  QVMesh out, copied;
+  FaceGather gather, plain;
+  gather.append(out, scratch, some);
+  gather.append(out, kept, range(0, 2));
+  gather.finish(out, &scratch);
+  plain.append(copied, same, some);
+  plain.append(copied, kept, range(0, 2));
+  plain.finish(copied);
+
+  ASSERT_EQ(out.getNumFaces(), 6);
+  ASSERT_EQ(copied.getNumFaces(), 6);
+  for (int f = 0; f < 6; ++f) {
+    const QVFace& a = out.faces[static_cast<std::size_t>(f)];
+    const QVFace& b = copied.faces[static_cast<std::size_t>(f)];
+    EXPECT_EQ(a.v, b.v);
+    EXPECT_EQ(a.flags, b.flags);
+    ASSERT_NE(shatterData(a), nullptr) << f;
+    EXPECT_EQ(shatterData(a)->originalFace, shatterData(b)->originalFace) << f;
+  }
+  // The gathered scratch faces gave their records up; the others kept theirs.
+  for (int f = 0; f < scratch.getNumFaces(); ++f) {
+    const bool gathered = std::find(some.begin(), some.end(), f) != some.end();
+    EXPECT_EQ(scratch.faces[static_cast<std::size_t>(f)].data == nullptr, gathered) << f;
+  }
+  for (const QVFace& f : kept.faces) EXPECT_NE(f.data, nullptr);
 }
 
 }  // namespace
