@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "base/parallel.h"
+#include "mesh/fresh_room.h"
 #include "mesh/shatter_face_data.h"
 
 namespace Quarvex::Shatter {
@@ -747,14 +748,52 @@ void forEachMap(QVMesh& mesh, const F& f) {
     for (auto& entry : mesh.colorMaps) f(entry.second);
 }
 
+// Pieces with this many faces write back on all workers; smaller ones on
+// the calling thread, where a loop would cost more than it saves.
+constexpr int kParallelPieceFaces = 4096;
+
+// Runs body over [0, n): on all workers for a large piece, else serially.
+template <class Body>
+void overPiece(int n, bool large, const Body& body) {
+  if (large)
+    parallelFor(0, n, kGrainCheap, body);
+  else
+    body(QVRange(0, n, 0));
+}
+
+// The lowest and highest vertex the faces of a piece use.
+struct VertexSpan {
+  const QVMesh* mesh;
+  const std::vector<int>* faces;
+  int lo = std::numeric_limits<int>::max(), hi = -1;
+
+  VertexSpan(const QVMesh& m, const std::vector<int>& f) : mesh(&m), faces(&f) {}
+  VertexSpan(VertexSpan& o, tbb::split) : mesh(o.mesh), faces(o.faces) {}
+  void operator()(const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i)
+      for (int g : mesh->faces[static_cast<std::size_t>((*faces)[static_cast<std::size_t>(i)])].v) {
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+      }
+  }
+  void join(const VertexSpan& o) {
+    lo = std::min(lo, o.lo);
+    hi = std::max(hi, o.hi);
+  }
+};
+
 // Writes a stitched piece back: faces into their slots or appended, map
 // corners copied from the corners they came from.
 void writeBack(QVMesh& mesh, Piece& p) {
-  for (LocalVert& v : p.verts) {
-    if (v.global >= 0) {
-      mesh.verts[static_cast<std::size_t>(v.global)].pos = v.pos;
-      continue;
+  const bool large = static_cast<int>(p.tris.size()) >= kParallelPieceFaces;
+  overPiece(static_cast<int>(p.verts.size()), large, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const LocalVert& v = p.verts[static_cast<std::size_t>(i)];
+      if (v.global >= 0) mesh.verts[static_cast<std::size_t>(v.global)].pos = v.pos;
     }
+  });
+  for (LocalVert& v : p.verts) {
+    if (v.global >= 0) continue;
     v.global = mesh.getNumVerts();
     mesh.verts.push_back(QVVertex(v.pos, kVertSelected, -1));
   }
@@ -781,24 +820,31 @@ void writeBack(QVMesh& mesh, Piece& p) {
     if (f < 0) f = mesh.addFaces(1, mesh.faces[static_cast<std::size_t>(t.record)]);
     faceOf[i] = f;
   }
-  for (const Tri& t : p.tris) {
-    if (t.slot < 0) continue;
-    QVFace& face = mesh.faces[static_cast<std::size_t>(t.slot)];
-    if (t.dead) {
-      face.flags |= kFaceDeleted;
-      continue;
+  // Each face is written once: the slots are the piece's own faces, the
+  // changed ones distinct slots or new faces.
+  overPiece(static_cast<int>(p.tris.size()), large, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const Tri& t = p.tris[static_cast<std::size_t>(i)];
+      if (t.slot < 0) continue;
+      QVFace& face = mesh.faces[static_cast<std::size_t>(t.slot)];
+      if (t.dead) {
+        face.flags |= kFaceDeleted;
+        continue;
+      }
+      for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
     }
-    for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
-  }
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    QVFace& face = mesh.faces[static_cast<std::size_t>(faceOf[i])];
-    const Tri& t = *changed[i];
-    for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
-    face.e = {-1, -1, -1};
-    face.poly = -1;
-    face.flags &= ~kFaceDeleted;
-    if (QVShatterFaceData* d = shatterData(face)) d->aux[0] = -1;
-  }
+  });
+  overPiece(static_cast<int>(changed.size()), large, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      QVFace& face = mesh.faces[static_cast<std::size_t>(faceOf[static_cast<std::size_t>(i)])];
+      const Tri& t = *changed[static_cast<std::size_t>(i)];
+      for (std::size_t k = 0; k < 3; ++k) face.v[k] = p.verts[static_cast<std::size_t>(t.v[k])].global;
+      face.e = {-1, -1, -1};
+      face.poly = -1;
+      face.flags &= ~kFaceDeleted;
+      if (QVShatterFaceData* d = shatterData(face)) d->aux[0] = -1;
+    }
+  });
   std::size_t m = 0;
   forEachMap(mesh, [&](auto& map) {
     const std::vector<QVTriple>& row = triples[m++];
@@ -821,20 +867,33 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   }
   if (n == 0) return;
   // Each piece's faces; a vertex that faces of two pieces share (or a piece
-  // and an unglued face) takes no part in the stitch.
-  std::vector<std::vector<int>> facesOf(static_cast<std::size_t>(n));
-  std::vector<int> owner(nv, -1);
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
-    if (face.isDeleted()) continue;
-    const int e = faceElement(face);
-    const int pi = e >= 0 && e < numElements ? pieceOf[static_cast<std::size_t>(e)] : -1;
-    if (pi >= 0) facesOf[static_cast<std::size_t>(pi)].push_back(f);
-    for (int v : face.v) {
-      int& o = owner[static_cast<std::size_t>(v)];
-      o = o == -1 || o == pi ? pi : -2;
+  // and an unglued face) takes no part in the stitch. The owners are found
+  // on all workers: a vertex's owner is its faces' one piece (-1 unglued),
+  // or -2 where they differ, in any order of the faces.
+  constexpr int kUnseen = std::numeric_limits<int>::min();
+  constexpr int kShared = -2;
+  const int nf = mesh.getNumFaces();
+  std::vector<int> pieceOfFace(static_cast<std::size_t>(nf), kUnseen);
+  std::vector<int> owner(nv, kUnseen);
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
+      if (face.isDeleted()) continue;
+      const int e = faceElement(face);
+      const int pi = e >= 0 && e < numElements ? pieceOf[static_cast<std::size_t>(e)] : -1;
+      pieceOfFace[static_cast<std::size_t>(f)] = pi;
+      for (int v : face.v) {
+        std::atomic_ref<int> o(owner[static_cast<std::size_t>(v)]);
+        int was = o.load(std::memory_order_relaxed);
+        while (was != pi && was != kShared &&
+               !o.compare_exchange_weak(was, was == kUnseen ? pi : kShared, std::memory_order_relaxed)) {
+        }
+      }
     }
-  }
+  });
+  std::vector<std::vector<int>> facesOf(static_cast<std::size_t>(n));
+  for (int f = 0; f < nf; ++f)
+    if (const int pi = pieceOfFace[static_cast<std::size_t>(f)]; pi >= 0) facesOf[static_cast<std::size_t>(pi)].push_back(f);
   std::vector<Piece> done(static_cast<std::size_t>(n));
   std::size_t total = 0;
   for (const std::vector<int>& faces : facesOf) total += faces.size();
@@ -848,12 +907,12 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     // uses, in the order the faces first use them: each vertex's first
     // corner (3 * face + corner) is found on all workers, then the corners
     // are walked once to number the vertices they use first.
-    int lo = std::numeric_limits<int>::max(), hi = -1;
-    for (int f : faces)
-      for (int g : source.faces[static_cast<std::size_t>(f)].v) {
-        lo = std::min(lo, g);
-        hi = std::max(hi, g);
-      }
+    VertexSpan spanOf(source, faces);
+    if (nf >= kParallelPieceFaces)
+      parallelReduce(0, nf, kGrainCheap, spanOf);
+    else
+      spanOf(QVRange(0, nf, 0));
+    const int lo = spanOf.lo, hi = spanOf.hi;
     const std::size_t span = hi >= lo ? static_cast<std::size_t>(hi - lo) + 1 : 0;
     constexpr int kUnused = std::numeric_limits<int>::max();
     std::vector<int> local(span, kUnused);
@@ -881,6 +940,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
         globalOf.push_back(g);
       }
     }
+    freshRoom(p.verts, globalOf.size());
     p.verts.resize(globalOf.size());
     parallelFor(0, static_cast<int>(globalOf.size()), kGrainModerate, [&](const QVRange& r) {
       for (int l = r.begin(); l < r.end(); ++l) {
@@ -893,6 +953,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
         if (v.seam && static_cast<std::size_t>(g) < meets.size()) v.meets = meets[static_cast<std::size_t>(g)];
       }
     });
+    freshRoom(p.tris, faces.size());
     p.tris.resize(faces.size());
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "mesh/qvmesh.h"
@@ -15,7 +16,8 @@ void VertexNeighbours::build(const QVMesh& mesh) {
   // Each vertex's corners in face order (face * 3 + corner), so that the
   // lists built on all workers come out as one walk over the faces gives them.
   // Counted and filed on all workers, then each vertex's block sorted.
-  std::vector<int> first(nv + 1, 0);
+  // Scratch tables filled on all workers, also their first writes.
+  FreshArray<int> first(nv + 1, 0);
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
@@ -25,9 +27,9 @@ void VertexNeighbours::build(const QVMesh& mesh) {
     }
   });
   for (std::size_t v = 0; v < nv; ++v) first[v + 1] += first[v];
-  std::vector<int> corners = freshVector<int>(static_cast<std::size_t>(first[nv]));
+  FreshArray<int> corners(static_cast<std::size_t>(first[nv]));
   {
-    std::vector<int> fill(first.begin(), first.end() - 1);
+    FreshArray<int> fill(first.data(), nv);
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int fi = r.begin(); fi < r.end(); ++fi) {
         const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];

@@ -312,7 +312,8 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
     const uint32_t at = 3 * static_cast<uint32_t>(i) + static_cast<uint32_t>(s);
     return f.isDeleted() ? Side{-1, -1, at} : Side{std::min(a, b), std::max(a, b), at};
   };
-  std::vector<int> bucket = freshVector<int>(static_cast<std::size_t>(nv) + 2, 0);
+  // Scratch tables filled on all workers, also their first writes.
+  FreshArray<int> bucket(static_cast<std::size_t>(nv) + 2, 0);
   std::atomic<bool> outside{false};
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
@@ -328,7 +329,8 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
     }
   });
   std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
-  std::vector<Side> sides = freshVector<Side>(sideCount);
+  // Every side is written below.
+  FreshArray<Side> sides(sideCount);
   if (outside) {
     // A corner outside the vertex array has no count to go in: one sort.
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
@@ -342,7 +344,7 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
       return x.at < y.at;
     });
   } else {
-    std::vector<int> at(bucket.begin(), bucket.end() - 1);
+    FreshArray<int> at(bucket.data(), static_cast<std::size_t>(nv) + 1);
     parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const QVFace& f = faces[static_cast<std::size_t>(i)];
@@ -361,13 +363,13 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
                   [](const Side& x, const Side& y) { return x.hi != y.hi ? x.hi < y.hi : x.at < y.at; });
     });
   }
-  bucket = std::vector<int>();
+  bucket = FreshArray<int>();
   const auto sameEnds = [](const Side& x, const Side& y) { return x.lo == y.lo && x.hi == y.hi; };
 
   // Per side in face order: 1 makes its edge, 2 joins it, 3 is left out;
   // first names the side that made the edge.
-  std::vector<unsigned char> role = freshVector<unsigned char>(sideCount, 0);
-  std::vector<uint32_t> first = freshVector<uint32_t>(sideCount, 0);
+  FreshArray<unsigned char> role(sideCount, 0);
+  FreshArray<uint32_t> first(sideCount, 0);
   const int n = static_cast<int>(sideCount);
   parallelFor(0, n, kGrainCheap, [&](const QVRange& r) {
     for (int j = r.begin(); j < r.end(); ++j) {
@@ -380,11 +382,13 @@ void QVMesh::buildEdgesSorted(bool repair, bool vertLists) {
       }
     }
   });
-  sides = std::vector<Side>();
+  sides = FreshArray<Side>();
 
-  boost::dynamic_bitset<uint32_t> toRepair = edgesFromSideRoles(role, first, repair);
-  role = std::vector<unsigned char>();
-  first = std::vector<uint32_t>();
+  boost::dynamic_bitset<uint32_t> toRepair =
+      edgesFromSideRoles(std::span<const unsigned char>(role.data(), role.size()),
+                         std::span<const uint32_t>(first.data(), first.size()), repair);
+  role = FreshArray<unsigned char>();
+  first = FreshArray<uint32_t>();
   if (!vertLists && toRepair.none()) {
     vertEdges.clear();
     finishEdges(toRepair);
