@@ -360,22 +360,25 @@ void FragmentStage::clearElements(ClusterSet& tree) {
   tree.clearClusters();
 }
 
-void FragmentStage::fileFacesByElement(const FaceOwners& owners, bool boxes) {
+void FragmentStage::fileFacesByElement(FaceOwners& owners, bool boxes) {
   const int nf = fragmentMesh.getNumFaces();
   const int ne = lattice.getNumElements();
   // Each face's element and side, read once: the records lie all over the
-  // heap. The appended pieces' records were read as they were appended.
-  // Both arrays are written whole here, so nothing clears them first.
-  std::unique_ptr<int[]> owner(new int[static_cast<std::size_t>(nf)]);
-  std::unique_ptr<int[]> side(new int[static_cast<std::size_t>(nf)]);
+  // heap. The appended pieces' records were read as they were appended, and
+  // their arrays are taken over when they hold every face. Both arrays are
+  // written whole here, so nothing clears them first.
+  const bool whole = owners.element && owners.side && owners.first == 0 && owners.count == static_cast<std::size_t>(nf);
+  std::unique_ptr<int[]> owner = whole ? std::move(owners.element) : std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(nf));
+  std::unique_ptr<int[]> side = whole ? std::move(owners.side) : std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(nf));
   const int known0 = static_cast<int>(std::min<std::size_t>(owners.first, static_cast<std::size_t>(nf)));
   const int known1 = static_cast<int>(std::min<std::size_t>(owners.first + owners.count, static_cast<std::size_t>(nf)));
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       if (f >= known0 && f < known1) {
-        const int e = owners.element[static_cast<std::size_t>(f - known0)];
+        const std::size_t at = static_cast<std::size_t>(f - known0);
+        const int e = whole ? owner[at] : owners.element[at];
         owner[static_cast<std::size_t>(f)] = e >= 0 && e < ne ? e : -1;
-        side[static_cast<std::size_t>(f)] = owners.side[static_cast<std::size_t>(f - known0)];
+        if (!whole) side[static_cast<std::size_t>(f)] = owners.side[at];
         continue;
       }
       if (f + kMapAhead < r.end()) prefetchFaceDataMap(fragmentMesh.faces[static_cast<std::size_t>(f + kMapAhead)]);

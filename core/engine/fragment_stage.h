@@ -59,7 +59,8 @@ class FragmentStage : public FragmentState {
   bool cutElements(const SliceSettings& settings, Cancellation& cancel, FaceOwners& owners);
   // With boxes, every element that is not empty also gets the box of its
   // faces' vertices, as calcBox makes it for a Voronoi cell.
-  void fileFacesByElement(const FaceOwners& owners, bool boxes);
+  // The appended faces' element and side arrays may be taken from owners.
+  void fileFacesByElement(FaceOwners& owners, bool boxes);
   // Without boxes, the elements' boxes are worked out here first.
   void buildRootCluster(ClusterSet& tree, bool boxes);
 };
