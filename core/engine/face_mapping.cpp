@@ -66,13 +66,18 @@ void BaryCoordsBody::operator()(const QVRange& r) const {
     for (const BaryTable::Entry& e : rows[v]) table->add(v, e.face, e.weights);
 }
 
-void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord) {
+void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord,
+                   const int* knownSources, std::size_t known) {
   const int F = result.getNumFaces();
   const int V = result.getNumVerts();
   const int inputFaces = input.getNumFaces();
   std::vector<int> source = freshVector<int>(static_cast<std::size_t>(F));
   parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
+      if (!fromFaceRecord && static_cast<std::size_t>(i) < known) {
+        source[static_cast<std::size_t>(i)] = knownSources[i];
+        continue;
+      }
       if (!fromFaceRecord) {
         if (i + kMapAhead < r.end()) prefetchFaceDataMap(*result.getFace(i + kMapAhead));
         if (i + kRecordAhead < r.end()) prefetchFaceRecord(*result.getFace(i + kRecordAhead));

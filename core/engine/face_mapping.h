@@ -117,7 +117,10 @@ struct BaryCoordsBody {
 // The same table as one BaryCoordsBody pass over all faces, built in
 // parallel: each vertex fills its own row from the faces around it. The
 // table is resized to result's vertex count.
-void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord = false);
+// Faces [0, known) may come with their input faces already read from their
+// records (knownSources), which they must still hold.
+void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool fromFaceRecord = false,
+                   const int* knownSources = nullptr, std::size_t known = 0);
 
 // Rebuilds every texture channel of result from input; nothing when result is
 // already mapped or input is not. Afterwards result is marked mapped.

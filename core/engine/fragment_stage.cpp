@@ -177,11 +177,14 @@ bool FragmentStage::run(const InputState& input, const StageParams& params, Canc
 
   classifyElements(*settings.sliceMesh, settings.cellTransform, settings.absTol);
   if (lattice.type == LatticeType::Brick) replacePrompt(L"Fragment process... [Hold Esc to cancel the process]");
-  FaceOwners owners;
+  cutFaceRecords = FaceOwners();
   const bool aborted = (lattice.type == LatticeType::Tetrahedral || lattice.type == LatticeType::Voronoi) &&
-                       !cutElements(settings, cancel, owners);
+                       !cutElements(settings, cancel, cutFaceRecords);
+  cutFaceRecords.revision = fragmentRevision;
 
-  fileFacesByElement(owners);
+  fileFacesByElement(cutFaceRecords);
+  cutFaceRecords.element.reset();
+  cutFaceRecords.side.reset();
   fragmentMesh.clearEdges(true);
   fragmentMesh.clearVertFaces(true);
   if (aborted) {

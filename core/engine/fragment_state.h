@@ -9,6 +9,7 @@
 #include "host/interval.h"
 #include "lattice/lattice.h"
 #include "math/qvbbox.h"
+#include "engine/parallel_slice.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
@@ -55,6 +56,10 @@ struct FragmentState {
   // Working data of the last pass, not copied.
   // The copy of the cut mesh squeezed for a stretched point-cloud lattice.
   QVMesh squeezedMesh;
+  // The records of the cut pieces as they were appended to fragmentMesh,
+  // marked with its revision then; the input faces are kept until the
+  // pass has mapped the channels.
+  FaceOwners cutFaceRecords;
 };
 
 }  // namespace Quarvex::Shatter

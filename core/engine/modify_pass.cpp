@@ -295,10 +295,16 @@ bool QVShatter::modify(TimeValue t, Interval& valid) {
       if (needUVW || needNormals) {
         explodeValid = Interval();
         BaryTable table;
-        fillBaryTable(*finalMesh, inputMesh, table);
+        // The cut faces' input faces were read as the pieces were appended,
+        // and hold while the fragment mesh is unchanged since.
+        const FaceOwners& cut = cutFaceRecords;
+        const bool known = finalMesh == &fragmentMesh && cut.source && cut.first == 0 &&
+                           cut.revision == fragmentRevision && cut.count <= fragmentMesh.faces.size();
+        fillBaryTable(*finalMesh, inputMesh, table, false, known ? cut.source.get() : nullptr, known ? cut.count : 0);
         if (needUVW) applyUVWMapping(inputMesh, *finalMesh, mappingGizmo(t, passValid), table);
         if (needNormals) transferVNormals(inputMesh, *finalMesh, table, false);
       }
+      cutFaceRecords = FaceOwners();
       replacePrompt(std::wstring(L"Fragment") + (damDone ? L", Damage" : L"") + (clDone ? L" and Clustering" : L"") +
                     L" is done.");
     }

@@ -705,6 +705,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners)
     owners->count = faceBase[n] - faceBase[0];
     owners->element.reset(new int[owners->count]);
     owners->side.reset(new int[owners->count]);
+    owners->source.reset(new int[owners->count]);
   }
   // Growing an array makes its records on one thread: the faces grow on one
   // worker while another grows the vertices and copies them in, and the
@@ -736,6 +737,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners)
           const QVShatterFaceData* d = shatterData(faces[f]);
           owners->element[at + f] = d ? d->element : -1;
           owners->side[at + f] = d ? d->side : -1;
+          owners->source[at + f] = d ? d->originalFace : -1;
         }
       }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,12 +57,13 @@ void sliceElements(std::vector<Tetrahedron>& elements, const SliceSettings& sett
 void sliceElements(VoroData& elements, const SliceSettings& settings, Cancellation& cancel,
                    const std::function<void(int)>& progress, SliceResults& out);
 
-// The element and side each record of the appended faces names (-1 for
-// both where a face has no record), by face of the mesh from the first
-// appended one.
+// The element, side and input face each record of the appended faces names
+// (-1 for all three where a face has no record), by face of the mesh from
+// the first appended one; revision is left for the caller to mark the mesh.
 struct FaceOwners {
   std::size_t first = 0, count = 0;
-  std::unique_ptr<int[]> element, side;
+  std::unique_ptr<int[]> element, side, source;
+  std::uint64_t revision = 0;
 };
 
 // Moves the pieces behind mesh's records in element order (the corners

@@ -202,8 +202,8 @@ public:
   // The two ways buildEdges takes, by the number of faces; both give the
   // same edges in the same order. Public for the tests that compare them.
   static constexpr int kSortedEdgeBuildFaces = 1 << 16;
-  // From this many faces the subdivision builds its edges sorted when its
-  // loops can run on all workers.
+  // From this many faces the subdivision and the conversion of a host mesh
+  // build their edges sorted when their loops can run on all workers.
   static constexpr int kParallelSortedEdgeFaces = 1 << 12;
   void buildEdgesInFaceOrder(bool repair);
   // Without vertLists the per-vertex edge lists are left empty (stale by

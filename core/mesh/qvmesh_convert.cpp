@@ -269,9 +269,12 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   const FaceShift shift(dropped);
 
   // Large meshes build their edges and face lists from one gathering of
-  // each vertex's corners.
-  const bool edgesWithVertFaces = (buildFlags & kMeshEdges) && (buildFlags & kMeshVertFaces) &&
-                                  getNumFaces() >= kSortedEdgeBuildFaces;
+  // each vertex's corners, and so do smaller ones when the loops of that
+  // build can run on all workers (the build in face order is serial).
+  const bool allWorkers = schedulerInit().isActive() && !parallelSectionActive.load(std::memory_order_acquire);
+  const bool edgesWithVertFaces =
+      (buildFlags & kMeshEdges) && (buildFlags & kMeshVertFaces) &&
+      (getNumFaces() >= kSortedEdgeBuildFaces || (allWorkers && getNumFaces() >= kParallelSortedEdgeFaces));
   if (edgesWithVertFaces)
     buildEdgesWithVertFaces(true);
   else if (buildFlags & kMeshEdges)

@@ -167,6 +167,37 @@ TEST(FaceMapping, ParallelBaryTableEqualsTheOnePassTable) {
   }
 }
 
+TEST(FaceMapping, SourcesGivenForTheFirstFacesStandInForTheirRecords) {
+  // Faces 0-5 come with their input faces read beforehand; face 2's given
+  // source differs from its record and is the one taken, faces 6-11 are
+  // read from their records.
+  QVMesh input = qvtest::makeUnitCube();
+  tagOriginals(input);
+  QVMesh result = input;
+  for (QVVertex& v : result.verts) v.pos = v.pos * 0.5f + Point3(0.25f, 0.25f, 0.25f);
+  setShatterData(*result.getFace(8), QVShatterFaceData(-1, -1, -1));
+  std::vector<int> given{0, 1, 3, 3, 4, 5};
+  BaryTable table, fromRecords;
+  fillBaryTable(result, input, table, false, given.data(), given.size());
+  fillBaryTable(result, input, fromRecords);
+  ASSERT_TRUE(table.hasSources(12, false));
+  for (int f = 0; f < 12; ++f)
+    EXPECT_EQ(table.sources()[static_cast<std::size_t>(f)], f == 2 ? 3 : f == 8 ? -1 : f) << "face " << f;
+  // Given the records' own values, the table is the one the records make.
+  given[2] = 2;
+  BaryTable same;
+  fillBaryTable(result, input, same, false, given.data(), given.size());
+  EXPECT_EQ(same.sources(), fromRecords.sources());
+  ASSERT_EQ(same.size(), fromRecords.size());
+  for (std::size_t v = 0; v < same.size(); ++v) {
+    ASSERT_EQ(same[v].size(), fromRecords[v].size()) << "vertex " << v;
+    for (std::size_t k = 0; k < same[v].size(); ++k) {
+      EXPECT_EQ(same[v].begin()[k].face, fromRecords[v].begin()[k].face);
+      EXPECT_EQ(same[v].begin()[k].weights, fromRecords[v].begin()[k].weights);
+    }
+  }
+}
+
 TEST(FaceMapping, ParallelTableKeepsEachFaceSourceForTheChannels) {
   // Face 3's original lies beyond the input and face 5 has none: both are
   // kept as read, and neither adds a row entry.

@@ -297,8 +297,9 @@ TEST(HostConversion, ExportWithoutSwitchesReadsNoDerivedRecords) {
 }
 
 // One thread and all cores give the same conversion, the host's computed
-// normals included: a small sphere and one above the size where the vertex
-// face lists are built on all cores, both with smoothing groups that split
+// normals included: a small sphere (whose edges all cores build sorted, one
+// thread in face order) and one above the size where the vertex face lists
+// are built on all cores, both with smoothing groups that split
 // the normals at some vertices and none at others, a face with no groups and
 // a few corners with normals of their own.
 TEST(HostConversion, SerialAndParallelPathsAgree) {
@@ -324,6 +325,8 @@ TEST(HostConversion, SerialAndParallelPathsAgree) {
     SCOPED_TRACE(c.name);
     if (c.large) {
       ASSERT_GE(c.host.getNumFaces(), QVMesh::kSortedEdgeBuildFaces);
+    } else {
+      ASSERT_GE(c.host.getNumFaces(), QVMesh::kParallelSortedEdgeFaces);
     }
     Mesh host = c.host, hostCopy = c.host;
     tbb::task_arena oneThread(1);
@@ -351,6 +354,15 @@ TEST(HostConversion, SerialAndParallelPathsAgree) {
       EXPECT_EQ(serial.faces[f].e, parallel.faces[f].e);
       EXPECT_EQ(serial.faces[f].flags, parallel.faces[f].flags);
     }
+    ASSERT_EQ(serial.edges.size(), parallel.edges.size());
+    int wrongEdges = 0;
+    for (std::size_t e = 0; e < serial.edges.size(); ++e) {
+      const QVEdge &x = serial.edges[e], &y = parallel.edges[e];
+      wrongEdges += x.v0 != y.v0 || x.v1 != y.v1 || x.face0 != y.face0 || x.side0 != y.side0 || x.face1 != y.face1 ||
+                    x.side1 != y.side1 || x.flags != y.flags;
+    }
+    EXPECT_EQ(wrongEdges, 0);
+    EXPECT_EQ(serial.vertEdges, parallel.vertEdges);
     EXPECT_EQ(serial.polygons.size(), parallel.polygons.size());
     ASSERT_EQ(serial.vertFaces.size(), parallel.vertFaces.size());
     int wrongLists = 0;
