@@ -1,6 +1,6 @@
 // OBJ text from anywhere: it reads into a consistent mesh or is refused with
 // an ObjError; what it reads writes out and reads back alike; read in
-// slices of a few bytes, it gives what reading line by line gives.
+// slices of a few bytes or of many, it gives what reading line by line gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,8 +52,10 @@ void CheckScene(const host::ObjScene& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (qvtest::ObjReading(text, 0) != qvtest::ObjReading(text, 1 + size % 23))
-    Fail("reading in slices differs from reading line by line");
+  const std::string serial = qvtest::ObjReading(text, 0);
+  if (serial != qvtest::ObjReading(text, 1 + size % 23)) Fail("reading in slices differs from reading line by line");
+  // Slices with room after each line, where the plain lines are read from a window of the text.
+  if (serial != qvtest::ObjReading(text, 4096)) Fail("reading in large slices differs from reading line by line");
   host::ObjScene scene;
   try {
     scene = host::ReadObjText(text);

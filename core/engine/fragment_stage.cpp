@@ -182,7 +182,9 @@ bool FragmentStage::run(const InputState& input, const StageParams& params, Canc
                        !cutElements(settings, cancel, cutFaceRecords);
   cutFaceRecords.revision = fragmentRevision;
 
-  fileFacesByElement(cutFaceRecords);
+  // The cells' boxes come with the filing unless the vertices move after it.
+  const bool boxesWithFaces = lattice.type == LatticeType::Voronoi && !squeezed;
+  fileFacesByElement(cutFaceRecords, boxesWithFaces);
   cutFaceRecords.element.reset();
   cutFaceRecords.side.reset();
   fragmentMesh.clearEdges(true);
@@ -197,7 +199,7 @@ bool FragmentStage::run(const InputState& input, const StageParams& params, Canc
     throw CancelFragmentException(Messages::kFragmentAborted);
   }
   if (squeezed) squeeze(fragmentMesh, centre, lattice.stretch, true);
-  buildRootCluster(tree);
+  buildRootCluster(tree, boxesWithFaces);
 
   valid &= (sliceValid & fragMaterialValid);
   return true;
@@ -358,7 +360,7 @@ void FragmentStage::clearElements(ClusterSet& tree) {
   tree.clearClusters();
 }
 
-void FragmentStage::fileFacesByElement(const FaceOwners& owners) {
+void FragmentStage::fileFacesByElement(const FaceOwners& owners, bool boxes) {
   const int nf = fragmentMesh.getNumFaces();
   const int ne = lattice.getNumElements();
   // Each face's element and side, read once: the records lie all over the
@@ -439,25 +441,34 @@ void FragmentStage::fileFacesByElement(const FaceOwners& owners) {
         if (const int e = owner[static_cast<std::size_t>(f)]; e >= 0) byElement[static_cast<std::size_t>(fill[e]++)] = f;
     }
   });
+  const int nv = fragmentMesh.getNumVerts();
   parallelFor(0, ne, kGrainElement, [&](const QVRange& r) {
     for (int e = r.begin(); e < r.end(); ++e) {
       ShatterElement* el = lattice.getElement(e);
-      el->getFaces().reserve(static_cast<std::size_t>(first[static_cast<std::size_t>(e) + 1] - first[static_cast<std::size_t>(e)]));
-      for (int k = first[static_cast<std::size_t>(e)]; k < first[static_cast<std::size_t>(e) + 1]; ++k) {
+      const int k0 = first[static_cast<std::size_t>(e)], k1 = first[static_cast<std::size_t>(e) + 1];
+      el->getFaces().reserve(static_cast<std::size_t>(k1 - k0));
+      for (int k = k0; k < k1; ++k) {
         const int f = byElement[static_cast<std::size_t>(k)];
         el->addFace(side[static_cast<std::size_t>(f)], f);
       }
+      if (!boxes || el->isEmpty()) continue;
+      // A min/max box comes out the same in any order of its vertices.
+      QVBBox& box = el->getBox();
+      box.reset();
+      for (int k = k0; k < k1; ++k)
+        for (const int v : fragmentMesh.faces[static_cast<std::size_t>(byElement[static_cast<std::size_t>(k)])].v)
+          if (v >= 0 && v < nv) box.extend(fragmentMesh.verts[static_cast<std::size_t>(v)].pos);
     }
   });
 }
 
-void FragmentStage::buildRootCluster(ClusterSet& tree) {
+void FragmentStage::buildRootCluster(ClusterSet& tree, bool boxes) {
   tree.clear();
   tree.bit = 1;
   tree.mask = 1;
   Cluster* root = tree.addCluster(nullptr);
   const int ne = lattice.getNumElements();
-  parallelFor(0, ne, kGrainElement, BoxPass{&lattice, &fragmentMesh});
+  if (!boxes) parallelFor(0, ne, kGrainElement, BoxPass{&lattice, &fragmentMesh});
   volumeMeasure = 0.0f;
   std::vector<ShatterElement*> collected;
   QVBBox box;

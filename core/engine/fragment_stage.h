@@ -57,8 +57,11 @@ class FragmentStage : public FragmentState {
   void classifyElements(const QVMesh& sliceMesh, const QVMatrix4& cellTransform, float absTol);
   // False when the loop was stopped or had no elements to cut.
   bool cutElements(const SliceSettings& settings, Cancellation& cancel, FaceOwners& owners);
-  void fileFacesByElement(const FaceOwners& owners);
-  void buildRootCluster(ClusterSet& tree);
+  // With boxes, every element that is not empty also gets the box of its
+  // faces' vertices, as calcBox makes it for a Voronoi cell.
+  void fileFacesByElement(const FaceOwners& owners, bool boxes);
+  // Without boxes, the elements' boxes are worked out here first.
+  void buildRootCluster(ClusterSet& tree, bool boxes);
 };
 
 }  // namespace Quarvex::Shatter

@@ -655,7 +655,14 @@ struct WindowMasks {
   // A single digit before the point, as most coordinates have, as it is.
   const std::uint32_t whole = n == 1 ? static_cast<std::uint32_t>(p[ds] - '0') : n ? DigitsBefore(p + point, n) : 0;
   const std::uint32_t part = f ? DigitsBefore(p + e, f) : 0;
-  const double value = static_cast<double>(static_cast<std::uint64_t>(whole) * kTens[f] + part) / kTen[f];
+  // A product with 1 / 10^f is within two units in the last place of the
+  // quotient QuickNumber makes: it rounds to the same float unless it lies
+  // that close to a midpoint between two floats, where the quotient is taken.
+  static constexpr double kTenth[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+  const double digits = static_cast<double>(static_cast<std::uint64_t>(whole) * kTens[f] + part);
+  double value = digits * kTenth[f];
+  if (((std::bit_cast<std::uint64_t>(value) + 4 - 0x10000000u) & 0x1FFFFFFFu) <= 8) [[unlikely]]
+    value = digits / kTen[f];
   out = static_cast<float>(minus ? -value : value);
   return true;
 }
@@ -703,9 +710,13 @@ template <class V>
     return nullptr;
   const int a = std::countr_zero(spaces), b = std::countr_zero(second);
   if (a - 2 > 8 || b - a - 1 > 8 || e - b - 1 > 8) return nullptr;
-  std::uint32_t k[3][3] = {{DigitsBefore(p + a, a - 2)}, {DigitsBefore(p + b, b - a - 1)}, {DigitsBefore(p + e, e - b - 1)}};
-  if (k[0][0] == 0 || k[1][0] == 0 || k[2][0] == 0) return nullptr;
-  AddTriangle(k, slice);
+  const std::uint32_t i = DigitsBefore(p + a, a - 2), j = DigitsBefore(p + b, b - a - 1), k = DigitsBefore(p + e, e - b - 1);
+  if (i == 0 || j == 0 || k == 0) return nullptr;
+  // As AddTriangle adds it, with no texture or normal ids.
+  Part& part = slice.part;
+  const long long past = static_cast<long long>(std::max(i, std::max(j, k))) - static_cast<long long>(part.positions.size());
+  slice.ahead[0] = std::max(slice.ahead[0], past);
+  part.AddFace({i - 1, j - 1, k - 1}, kNoTri, kNoTri, false, false);
   return p + e;
 }
 #endif

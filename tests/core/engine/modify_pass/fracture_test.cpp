@@ -533,6 +533,42 @@ TEST(Fracture, StretchedPointCloudCutsASqueezedCopyAndConservesVolume) {
   EXPECT_NEAR(o.volume, vol, 1e-4 * vol);
 }
 
+// Every element with a piece is boxed around its faces' vertices as they end
+// up in the fragment mesh: after a stretched cloud's vertices are moved back
+// too, and for the whole tetrahedra as well as the cut ones.
+TEST(Fracture, ElementBoxesHoldTheVerticesOfTheirFaces) {
+  struct Variant {
+    int type;
+    Point3 stretch;
+  };
+  for (const Variant& c : {Variant{1, Point3(0.0f, 0.0f, 0.0f)}, Variant{1, Point3(0.0f, 0.0f, 50.0f)},
+                           Variant{0, Point3(0.0f, 0.0f, 0.0f)}}) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", stretch " + std::to_string(c.stretch.z));
+    Mesh input = MakeHostSphere(12, 16, 1.0f);
+    Config s;
+    s.type = c.type;
+    s.count = c.type == 1 ? 40 : 3;
+    Api::Handle h = makeEngine(input, s);
+    Interval v = FOREVER;
+    Api::IQVParams::setParam<Point3>(h, Id::fragment_stretching, 0, c.stretch, v, 0);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid));
+    const QVMesh& m = h->fragmentState().fragmentMesh;
+    Lattice& lattice = const_cast<Lattice&>(h->fragmentState().lattice);
+    int boxed = 0;
+    for (int e = 0; e < lattice.getNumElements(); ++e) {
+      ShatterElement* el = lattice.getElement(e);
+      if (el->isEmpty() || el->getNumFaces() == 0 || (c.type == 0 && !el->isCut())) continue;
+      QVBBox want;
+      for (const auto& [side, f] : el->faces())
+        for (const int k : m.faces[static_cast<std::size_t>(f)].v) want.extend(m.verts[static_cast<std::size_t>(k)].pos);
+      EXPECT_TRUE(el->getBox().min() == want.min() && el->getBox().max() == want.max()) << "element " << e;
+      ++boxed;
+    }
+    EXPECT_GT(boxed, 2);
+  }
+}
+
 TEST(Fracture, HeldEscOverTheHostCancelsThePass) {
   Mesh input = MakeHostUnitCube();
   Config s;
