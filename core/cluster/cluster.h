@@ -95,9 +95,11 @@ public:
   // its members name the groups. Element ids must be below elementCount.
   // known, when given, holds the side of the surface found earlier for each
   // element id (kUnknownSide where none was). A cluster whose box lies on
-  // one side of the surface (onOneSide) is never split.
+  // one side of the surface (onOneSide) is never split; crossing says the
+  // caller found it does not.
   std::list<Cluster>::iterator splitBySurface(CutSurface& surface, ClusterSet& set, int elementCount,
-                                              bool smooth, const std::vector<signed char>* known = nullptr);
+                                              bool smooth, const std::vector<signed char>* known = nullptr,
+                                              bool crossing = false);
   bool onOneSide(const CutSurface& surface) const;
   // splitBySurface, after which this cluster takes the place of the last
   // group; the other groups go to created with splitPass = pass.

@@ -5,8 +5,10 @@
 // splits back.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
+#include "base/parallel.h"
 #include "cluster/cluster_methods.h"
 #include "cluster/cluster_noise.h"
 #include "cluster/cluster_order.h"
@@ -153,7 +155,12 @@ bool clusterByHalves(ClusterSet& set, const ByHalfParams& fresh, const MethodCon
     for (std::size_t i = 0; i < candidates; ++i) {
       Cluster* k = list[i];
       if (k->size() < kSmallCluster || k->hasFlags(CLUSTER_UNSPLIT)) continue;
-      CutSurface surface = halvingSurface(*k, fresh, p, afterRadial, a1, a2);
+      // A surface over one cluster has a few hundred faces: it is built as
+      // one task, so that its loops run on that worker instead of each
+      // waking all of them for a few microseconds of work.
+      std::optional<CutSurface> built;
+      parallelForEach(0, 1, [&](int) { built.emplace(halvingSurface(*k, fresh, p, afterRadial, a1, a2)); });
+      CutSurface& surface = *built;
       const auto first = k->splitInPlace(surface, set, p + 1, list, ctx.elementCount, ctx.tetrahedral);
       if (first != set.clusters.end()) break;
       k->flags |= CLUSTER_UNSPLIT;

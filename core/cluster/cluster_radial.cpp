@@ -100,10 +100,20 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
       return !c.hasFlags(CLUSTER_OUTSIDE_GIZMO) && c.hasFlags(CLUSTER_DAMAGED) == ctx.useDamage &&
              c.size() >= kSmallCluster;
     };
+    // Which clusters the surface crosses (up to sixteen ray casts each) is
+    // found once, on all workers.
+    std::vector<Cluster*> candidates;
+    for (Cluster& c : set.clusters)
+      if (cut(c)) candidates.push_back(&c);
+    std::vector<char> crosses(candidates.size(), 0);
+    parallelFor(0, static_cast<int>(candidates.size()), kGrainCostly, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        crosses[static_cast<std::size_t>(i)] = candidates[static_cast<std::size_t>(i)]->onOneSide(surface) ? 0 : 1;
+    });
     std::vector<const ShatterElement*> todo;
-    for (const Cluster& c : set.clusters)
-      if (cut(c) && !c.onOneSide(surface))
-        for (const ShatterElement* e : c.elements)
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+      if (crosses[i])
+        for (const ShatterElement* e : candidates[i]->elements)
           if (e->getId() >= 0 && e->getId() < ctx.elementCount) todo.push_back(e);
     known.assign(static_cast<std::size_t>(std::max(ctx.elementCount, 0)), kUnknownSide);
     // Up to two ray casts each: one element per chunk, or a few hundred
@@ -124,7 +134,13 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
         ++it;
         continue;
       }
-      const auto first = it->splitBySurface(surface, set, ctx.elementCount, ctx.tetrahedral, &known);
+      // The clusters there were come first, in their order; groups a split
+      // appended are tested as they come.
+      const std::size_t at = static_cast<std::size_t>(k);
+      const bool tested = at < candidates.size() && candidates[at] == &*it;
+      const auto first = tested && !crosses[at]
+                             ? set.clusters.end()
+                             : it->splitBySurface(surface, set, ctx.elementCount, ctx.tetrahedral, &known, tested);
       if (first != set.clusters.end()) {
         for (auto n = first; n != set.clusters.end(); ++n) n->parent = nullptr;
         it = set.clusters.erase(it);

@@ -56,9 +56,10 @@ struct Sides {
 bool Cluster::onOneSide(const CutSurface& surface) const { return boxOnOneSide(surface, box); }
 
 std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, ClusterSet& set, int elementCount,
-                                                     bool smooth, const std::vector<signed char>* known) {
+                                                     bool smooth, const std::vector<signed char>* known,
+                                                     bool crossing) {
   const auto none = set.clusters.end();
-  if (onOneSide(surface)) return none;
+  if (!crossing && onOneSide(surface)) return none;
 
   Sides sides{boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0))),
               boost::dynamic_bitset<>(static_cast<std::size_t>(std::max(elementCount, 0)))};

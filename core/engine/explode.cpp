@@ -1,6 +1,8 @@
 // Explode: the final mesh split into face groups, one per fragment, per
 // connected piece of a cluster or per cluster.
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "QVExceptions.h"
 
@@ -13,6 +15,76 @@
 namespace Quarvex::Shatter {
 
 namespace Id = IQVShatter::ParamId;
+
+namespace {
+
+// Every group's faces in face order, each face in the group of its element
+// (a face of no element, or of one in no group, in none). A group's faces
+// mostly come in runs, so the runs are found on all workers, laid out one
+// after another per group, and copied out on all workers.
+void fillGroups(const QVMesh& mesh, const std::vector<int>& groupOf, std::vector<std::vector<int>>& groups) {
+  const int nf = mesh.getNumFaces();
+  const int ne = static_cast<int>(groupOf.size());
+  std::vector<int> groupOfFace(static_cast<std::size_t>(nf));
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const int e = faceElement(mesh.faces[std::size_t(f)]);
+      groupOfFace[std::size_t(f)] = e >= 0 && e < ne ? groupOf[std::size_t(e)] : -1;
+    }
+  });
+  const auto startsRun = [&](int f) {
+    const int g = groupOfFace[std::size_t(f)];
+    return g >= 0 && (f == 0 || groupOfFace[std::size_t(f) - 1] != g);
+  };
+  // The runs' first faces in face order: counted per block, then listed
+  // from each block's first number.
+  constexpr int kBlock = 1 << 14;
+  const int blocks = (nf + kBlock - 1) / kBlock;
+  std::vector<int> blockFirst(std::size_t(blocks) + 1, 0);
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b)
+      for (int f = b * kBlock; f < std::min(nf, (b + 1) * kBlock); ++f) blockFirst[std::size_t(b) + 1] += startsRun(f);
+  });
+  std::partial_sum(blockFirst.begin(), blockFirst.end(), blockFirst.begin());
+  std::vector<int> runStart(std::size_t(blockFirst.back()));
+  parallelFor(0, blocks, 1, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      int next = blockFirst[std::size_t(b)];
+      for (int f = b * kBlock; f < std::min(nf, (b + 1) * kBlock); ++f)
+        if (startsRun(f)) runStart[std::size_t(next++)] = f;
+    }
+  });
+  // Each run's place in its group's list, the runs taken in face order.
+  const int runs = static_cast<int>(runStart.size());
+  std::vector<int> runEnd(runStart.size()), runAt(runStart.size());
+  parallelFor(0, runs, kGrainModerate, [&](const QVRange& r) {
+    for (int k = r.begin(); k < r.end(); ++k) {
+      const int first = runStart[std::size_t(k)], g = groupOfFace[std::size_t(first)];
+      int f = first + 1;
+      while (f < nf && groupOfFace[std::size_t(f)] == g) ++f;
+      runEnd[std::size_t(k)] = f;
+    }
+  });
+  std::vector<int> sizes(groups.size(), 0);
+  for (int k = 0; k < runs; ++k) {
+    int& size = sizes[std::size_t(groupOfFace[std::size_t(runStart[std::size_t(k)])])];
+    runAt[std::size_t(k)] = size;
+    size += runEnd[std::size_t(k)] - runStart[std::size_t(k)];
+  }
+  parallelFor(0, static_cast<int>(groups.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int g = r.begin(); g < r.end(); ++g) groups[std::size_t(g)].resize(std::size_t(sizes[std::size_t(g)]));
+  });
+  parallelFor(0, runs, kGrainModerate, [&](const QVRange& r) {
+    for (int k = r.begin(); k < r.end(); ++k) {
+      const int first = runStart[std::size_t(k)];
+      std::vector<int>& list = groups[std::size_t(groupOfFace[std::size_t(first)])];
+      std::iota(list.begin() + runAt[std::size_t(k)], list.begin() + runAt[std::size_t(k)] + (runEnd[std::size_t(k)] - first),
+                first);
+    }
+  });
+}
+
+}  // namespace
 
 bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
   explodeMesh = QVMesh();
@@ -69,12 +141,7 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
     return true;
   }
   const QVMesh& exploded = explodedMesh();
-  const std::size_t nf = exploded.faces.size();
   const int ne = lattice.getNumElements();
-  std::vector<int> elementOf(nf, -1);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
-    for (int f = r.begin(); f < r.end(); ++f) elementOf[std::size_t(f)] = faceElement(exploded.faces[std::size_t(f)]);
-  });
   const bool keepEmpty = type == LatticeType::Voronoi && getParamValue<int>(Id::voronoi_type, t, s, 0) == 1;
   // Every candidate group names its elements; each element belongs to one
   // group, so one pass over the faces fills them all.
@@ -98,11 +165,7 @@ bool QVShatter::explode(TimeValue t, bool glue, bool byElements) {
       addGroup(all);
     }
   }
-  for (std::size_t f = 0; f < nf; ++f) {
-    const int e = elementOf[f];
-    if (e >= 0 && e < ne && groupOf[static_cast<std::size_t>(e)] >= 0)
-      groups[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(e)])].push_back(static_cast<int>(f));
-  }
+  fillGroups(exploded, groupOf, groups);
   for (std::vector<int>& g : groups)
     if (!g.empty() || keepEmpty) elementGroups.push_back(std::move(g));
   explodeValid = passValid;

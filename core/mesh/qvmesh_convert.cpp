@@ -164,20 +164,24 @@ private:
   std::vector<int> targets_;
 };
 
-// Sets the bits i of [0, n) that pass, in ascending order as one loop
-// would (the set keeps the same form), looking for them on all cores.
-template <class Pass>
-void setInOrder(BitArray& bits, int n, const Pass& pass) {
+// Runs body(i, first, second) for i in [0, n) on all cores, in chunks, then
+// sets the bits the calls listed in first (second) in the first (second)
+// set, in ascending order as one loop would (each set keeps the same form).
+template <class Body>
+void eachChunkInOrder(int n, BitArray& first, BitArray* second, const Body& body) {
   constexpr int kChunk = 1 << 14;
   const int chunks = (n + kChunk - 1) / kChunk;
-  std::vector<std::vector<int>> found(static_cast<std::size_t>(chunks));
+  std::vector<std::vector<int>> found(static_cast<std::size_t>(chunks)), alsoFound(found.size());
   parallelFor(0, chunks, 1, [&](const QVRange& r) {
     for (int c = r.begin(); c < r.end(); ++c)
       for (int i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i)
-        if (pass(i)) found[static_cast<std::size_t>(c)].push_back(i);
+        body(i, found[static_cast<std::size_t>(c)], alsoFound[static_cast<std::size_t>(c)]);
   });
   for (const std::vector<int>& chunk : found)
-    for (const int i : chunk) bits.Set(i);
+    for (const int i : chunk) first.Set(i);
+  if (second)
+    for (const std::vector<int>& chunk : alsoFound)
+      for (const int i : chunk) second->Set(i);
 }
 
 // The host mesh's normals specified and checked on a thread of their own.
@@ -430,20 +434,13 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
   mesh.EdgeSel().SetSize(3 * hf, 0);
   mesh.freeAllVData();
 
-  parallelFor(0, hv, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) mesh.verts[i] = verts[table.vertSource(i)].pos;
+  // The vertices and their selection, then the faces with their selection,
+  // side selection and visibility, each in one loop.
+  eachChunkInOrder(hv, mesh.VertSel(), nullptr, [&](int i, std::vector<int>& selected, std::vector<int>&) {
+    const QVVertex& v = verts[table.vertSource(i)];
+    mesh.verts[i] = v.pos;
+    if (v.flags & kVertSelected) selected.push_back(i);
   });
-  parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = faces[table.faceSource(i)];
-      Face& h = mesh.faces[i];
-      h.setVerts(DWORD(table.vertTarget(f.v[0])), DWORD(table.vertTarget(f.v[1])), DWORD(table.vertTarget(f.v[2])));
-      h.flags = f.flags & kFaceMatIDBits;
-      h.smGroup = f.smGroup < 0 ? 0 : DWORD(f.smGroup);
-    }
-  });
-  setInOrder(mesh.VertSel(), hv, [&](int i) { return (verts[table.vertSource(i)].flags & kVertSelected) != 0; });
-  setInOrder(mesh.FaceSel(), hf, [&](int j) { return (faces[table.faceSource(j)].flags & kFaceSelected) != 0; });
 
   const bool fromEdges = useEdges && (flags & kMeshEdges);
   const int ne = static_cast<int>(edges.size());
@@ -457,19 +454,19 @@ bool QVMesh::toMesh(Mesh& mesh, bool elementSel, bool polygonSel, bool useEdges)
       sel = (f.flags & (kFaceEdgeSel << s)) != 0;
     }
   };
-  setInOrder(mesh.EdgeSel(), 3 * hf, [&](int j) {
-    bool vis, sel;
-    sideFlags(faces[table.faceSource(j / 3)], j % 3, vis, sel);
-    return sel;
-  });
-  parallelFor(0, hf, kGrainCheap, [&](const QVRange& r) {
-    for (int j = r.begin(); j < r.end(); ++j) {
-      const QVFace& f = faces[table.faceSource(j)];
-      for (int s = 0; s < 3; ++s) {
-        bool vis, sel;
-        sideFlags(f, s, vis, sel);
-        if (vis) mesh.faces[j].setEdgeVis(s, EDGE_VIS);
-      }
+  eachChunkInOrder(hf, mesh.FaceSel(), &mesh.EdgeSel(), [&](int j, std::vector<int>& selected,
+                                                           std::vector<int>& selectedSides) {
+    const QVFace& f = faces[table.faceSource(j)];
+    Face& h = mesh.faces[j];
+    h.setVerts(DWORD(table.vertTarget(f.v[0])), DWORD(table.vertTarget(f.v[1])), DWORD(table.vertTarget(f.v[2])));
+    h.flags = f.flags & kFaceMatIDBits;
+    h.smGroup = f.smGroup < 0 ? 0 : DWORD(f.smGroup);
+    if (f.flags & kFaceSelected) selected.push_back(j);
+    for (int s = 0; s < 3; ++s) {
+      bool vis, sel;
+      sideFlags(f, s, vis, sel);
+      if (vis) h.setEdgeVis(s, EDGE_VIS);
+      if (sel) selectedSides.push_back(3 * j + s);
     }
   });
 

@@ -13,6 +13,7 @@
 
 #include "IQVShatter.h"
 #include "engine/qvshatter.h"
+#include "support/engine_state_access.h"
 #include "mesh/shatter_face_data.h"
 #include "host/interface.h"
 #include "host/main_thread.h"
@@ -782,4 +783,41 @@ TEST(Fracture, GlueOfACubeKeepsItClosedAndWhole) {
       EXPECT_NEAR(HostSignedVolume(out), 1.0, 1e-6) << at;
     }
   }
+}
+
+// An explode by clusters (unglued) hands out one group per cluster: every
+// face of the final mesh whose element the cluster holds, in face order,
+// though a cluster's faces come in several runs of the mesh.
+TEST(Fracture, ClusterExplodeListsEveryFaceOfItsElementsInFaceOrder) {
+  Mesh sphere = MakeHostSphere(16, 24, 1.0f);
+  Config s;
+  s.count = 40;
+  Api::Handle h = makeEngine(sphere, s);
+  Api::IQVCluster::InitClusterParams(h, true);
+  Interval v = FOREVER;
+  Api::IQVParams::setParam<int>(h, Id::clusters_go, 0, 1, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::clusters_by_half_count, 0, 3, v, 0);
+  Api::IQVParams::setParam<int>(h, Id::mesh_glue, 0, 0, v, 0);
+  Interval valid = FOREVER;
+  ASSERT_TRUE(Api::Modify(h, 0, valid) && h->explode(0, false, false));
+  const QVMesh& m = h->explodeState().explodedMesh();
+  ClusterSet* set = EngineStateAccess::cluster(*h).rootClusters.find(
+      static_cast<int>(EngineStateAccess::pass(*h).chainBits), false);
+  ASSERT_NE(set, nullptr);
+  std::vector<std::vector<int>> expected;
+  int runs = 0;
+  for (const Cluster& c : set->clusters) {
+    std::set<int> members;
+    for (const ShatterElement* e : c.elements) members.insert(e->getId());
+    std::vector<int> faces;
+    for (int f = 0; f < m.getNumFaces(); ++f)
+      if (members.count(faceElement(m.faces[static_cast<std::size_t>(f)]))) {
+        runs += faces.empty() || faces.back() != f - 1;
+        faces.push_back(f);
+      }
+    if (!faces.empty()) expected.push_back(std::move(faces));
+  }
+  ASSERT_GT(expected.size(), 1u);
+  EXPECT_GT(runs, static_cast<int>(expected.size()));
+  EXPECT_EQ(h->explodeState().elementGroups, expected);
 }
