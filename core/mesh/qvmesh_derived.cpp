@@ -224,34 +224,33 @@ boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(std::span<const unsig
   edges.clear();
   edges.resize(static_cast<std::size_t>(ne));
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = faces[static_cast<std::size_t>(i)];
-      for (int s = 0; s < 3; ++s) {
-        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
-        if (role[at] != 1) continue;
-        QVEdge& e = edges[static_cast<std::size_t>(number[at])];
-        e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
-        e.face0 = i;
-        e.side0 = static_cast<int16_t>(s);
-        e.flags = edgeFlagsFromFace(f, s);
+  // Every side of the given role, with its face, side and index in the
+  // side arrays, on all workers.
+  const auto eachSideOf = [&](unsigned char want, const auto& body) {
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const QVFace& f = faces[static_cast<std::size_t>(i)];
+        for (int s = 0; s < 3; ++s) {
+          const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
+          if (role[at] == want) body(f, i, s, at);
+        }
       }
-    }
+    });
+  };
+  eachSideOf(1, [&](const QVFace& f, int i, int s, std::size_t at) {
+    QVEdge& e = edges[static_cast<std::size_t>(number[at])];
+    e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
+    e.face0 = i;
+    e.side0 = static_cast<int16_t>(s);
+    e.flags = edgeFlagsFromFace(f, s);
   });
   // The joining sides, each on an edge of its own; a side is visible
   // (selected) when either face says so.
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = faces[static_cast<std::size_t>(i)];
-      for (int s = 0; s < 3; ++s) {
-        const std::size_t at = 3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(s);
-        if (role[at] != 2) continue;
-        QVEdge& e = edges[static_cast<std::size_t>(number[first[at]])];
-        e.face1 = i;
-        e.side1 = static_cast<int16_t>(s);
-        e.flags |= edgeFlagsFromFace(f, s);
-      }
-    }
+  eachSideOf(2, [&](const QVFace& f, int i, int s, std::size_t at) {
+    QVEdge& e = edges[static_cast<std::size_t>(number[first[at]])];
+    e.face1 = i;
+    e.side1 = static_cast<int16_t>(s);
+    e.flags |= edgeFlagsFromFace(f, s);
   });
   // Each face's sides, and their mirror bits from the edges. The repair
   // marks are gathered per chunk of whole words of the bit set.

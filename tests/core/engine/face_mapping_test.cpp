@@ -13,6 +13,15 @@ void tagOriginals(QVMesh& m) {
   for (int i = 0; i < m.getNumFaces(); ++i) setShatterData(*m.getFace(i), QVShatterFaceData(-1, -1, i));
 }
 
+// The tagged input cube scaled and moved, with one face left without an
+// original face.
+QVMesh movedCopy(const QVMesh& input, float scale, const Point3& offset, int untagged) {
+  QVMesh result = input;
+  for (QVVertex& v : result.verts) v.pos = v.pos * scale + offset;
+  setShatterData(*result.getFace(untagged), QVShatterFaceData(-1, -1, -1));
+  return result;
+}
+
 BaryTable tableFor(QVMesh& result, const QVMesh& input) {
   BaryTable t(static_cast<std::size_t>(result.getNumVerts()));
   BaryCoordsBody{&result, &input, &t}(QVRange(0, result.getNumFaces(), 0));
@@ -151,9 +160,7 @@ TEST(FaceMapping, ParallelBaryTableEqualsTheOnePassTable) {
   // without an original face adds nothing.
   QVMesh input = qvtest::makeUnitCube();
   tagOriginals(input);
-  QVMesh result = input;
-  for (QVVertex& v : result.verts) v.pos = v.pos * 0.75f + Point3(0.1f, 0.05f, 0.0f);
-  setShatterData(*result.getFace(5), QVShatterFaceData(-1, -1, -1));
+  QVMesh result = movedCopy(input, 0.75f, Point3(0.1f, 0.05f, 0.0f), 5);
   const BaryTable expected = tableFor(result, input);
   BaryTable table(static_cast<std::size_t>(result.getNumVerts()));
   fillBaryTable(result, input, table);
@@ -173,9 +180,7 @@ TEST(FaceMapping, SourcesGivenForTheFirstFacesStandInForTheirRecords) {
   // read from their records.
   QVMesh input = qvtest::makeUnitCube();
   tagOriginals(input);
-  QVMesh result = input;
-  for (QVVertex& v : result.verts) v.pos = v.pos * 0.5f + Point3(0.25f, 0.25f, 0.25f);
-  setShatterData(*result.getFace(8), QVShatterFaceData(-1, -1, -1));
+  QVMesh result = movedCopy(input, 0.5f, Point3(0.25f, 0.25f, 0.25f), 8);
   std::vector<int> given{0, 1, 3, 3, 4, 5};
   BaryTable table, fromRecords;
   fillBaryTable(result, input, table, false, given.data(), given.size());
