@@ -79,12 +79,18 @@ void Finish(int status) {
   std::_Exit(status);
 }
 
-void KeepUntilExit(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+HeldFile::HeldFile(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) ::close(fd);
-  // Otherwise the descriptor stays open; the process's end closes it.
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+HeldFile::~HeldFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace demo

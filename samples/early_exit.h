@@ -21,10 +21,20 @@ void WorkInChild();
 // ends this process without running destructors.
 [[noreturn]] void Finish(int status);
 
-// Keeps the file at path alive from now until this process ends, so that a
-// rename over it does not wait for the file system to free its blocks
-// (which, on a disk mounted to discard them, waits for the disk). Only a
-// plain file is kept; anything else, or nothing, is left alone.
-void KeepUntilExit(const std::string& path);
+// Holds the file at path open while it lives, so that a rename over it
+// does not wait for the file system to free its blocks (on a disk mounted to
+// discard them, that waits for the disk); the blocks go when the holder
+// does, or with the process. Only a plain file is held; anything else, or
+// nothing, is left alone.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace demo

@@ -207,7 +207,8 @@ int run(int argc, char** argv) {
 
     // A result that fails the check is kept for a look under a name that says so.
     const std::string written = good ? outPath : rejectedName(outPath);
-    demo::KeepUntilExit(written);
+    // The output this replaces goes with the process, after the command has returned.
+    const demo::HeldFile replaced(written);
     std::error_code renamed;
     std::filesystem::rename(unchecked, written, renamed);
     if (renamed) {

@@ -42,7 +42,7 @@ TEST(EarlyExit, TheWaitingProcessEndsAsTheChildDoes) {
   }
 }
 
-TEST(EarlyExit, AFileKeptUntilTheEndIsReplacedByTheRename) {
+TEST(EarlyExit, AHeldFileIsReplacedByTheRename) {
   const std::filesystem::path dir = std::filesystem::path(SAMPLES_TEST_OUTPUT) / "early_exit";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

@@ -3,7 +3,7 @@
 //   finish N       prints "done", then demo::Finish(N)
 //   return N       returns N from main without demo::Finish
 //   signal N       ends by signal N
-//   keep OLD NEW   keeps OLD, renames NEW over it, then demo::Finish(0)
+//   keep OLD NEW   holds OLD, renames NEW over it, then demo::Finish(0)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::raise(std::atoi(argv[2]));
   }
   if (argc == 4 && std::strcmp(argv[1], "keep") == 0) {
-    demo::KeepUntilExit(argv[2]);
+    const demo::HeldFile held(argv[2]);
     std::filesystem::rename(argv[3], argv[2]);
     demo::Finish(0);
   }
