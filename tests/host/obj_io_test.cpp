@@ -610,6 +610,8 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       digits,
       stated,
       stated + plain + "usemtl 7\n" + stated,
+      // Ids from the names' numbers until a name that is none.
+      "usemtl 3\n" + plain + "usemtl 12\n" + plain + "usemtl red\n" + plain + "usemtl 3\n" + plain,
       stated + "f -500 1 2\ns maybe\n",
       stated + "s maybe\nf -500 1 2\n",
       stated + "f 1 2 999\n" + stated + "s 1 2\n" + stated,
