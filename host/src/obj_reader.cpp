@@ -746,6 +746,63 @@ template <class V>
   part.AddFace({i - 1, j - 1, k - 1}, kNoTri, kNoTri, false, false);
   return p + e;
 }
+
+// One bit per byte of the 32 at p: where a word ends (a space or a line
+// break), digits and slashes.
+struct CornerMasks {
+  std::uint32_t end, digit, slash;
+};
+
+[[gnu::always_inline]] inline CornerMasks ClassifyCorner(const char* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto bits = [](__m128i a, __m128i b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(a)) | (static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16);
+  };
+  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), slash = _mm_set1_epi8('/');
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i dl = _mm_sub_epi8(lo, zero), dh = _mm_sub_epi8(hi, zero);
+  return {bits(_mm_or_si128(_mm_cmpeq_epi8(lo, space), _mm_cmpeq_epi8(lo, newline)),
+               _mm_or_si128(_mm_cmpeq_epi8(hi, space), _mm_cmpeq_epi8(hi, newline))),
+          bits(_mm_cmpeq_epi8(_mm_min_epu8(dl, nine), dl), _mm_cmpeq_epi8(_mm_min_epu8(dh, nine), dh)),
+          bits(_mm_cmpeq_epi8(lo, slash), _mm_cmpeq_epi8(hi, slash))};
+}
+
+// An f line of three corners (v/t, v/t/n or v//n, or a plain v among them)
+// of indices of one to eight digits, not 0, at line start p, read as
+// QuickTriangle reads it: each corner from a window of its own, so that
+// long indices fit. 96 bytes readable from p and 8 before it, the line
+// ending before stop; where the line ends, or null.
+[[gnu::always_inline]] inline const char* WindowCorners(const char* p, const char* stop, PreSlice& slice) {
+  std::uint32_t k[3][3] = {};
+  const char* q = p + 2;
+  for (int corner = 0; corner < 3; ++corner) {
+    const CornerMasks m = ClassifyCorner(q);
+    if (m.end == 0) return nullptr;
+    const int w = std::countr_zero(m.end);
+    // Words end in one space, the last in the line break.
+    if (q[w] != (corner == 2 ? '\n' : ' ')) return nullptr;
+    const std::uint32_t word = (std::uint32_t{1} << w) - 1;
+    if (((m.digit | m.slash) & word) != word) return nullptr;
+    // An index, then up to two more after a slash each; the middle one may
+    // be empty only before a second slash.
+    std::uint32_t slashes = m.slash & word;
+    for (int field = 0, from = 0; field < 3; ++field) {
+      const int to = slashes ? std::countr_zero(slashes) : w;
+      slashes &= slashes - 1;
+      const int n = to - from;
+      if (n > 8 || (n == 0 && (field != 1 || to == w))) return nullptr;
+      if (n > 0 && (k[corner][field] = DigitsBefore(q + to, n)) == 0) return nullptr;
+      if (to == w) break;
+      if (field == 2) return nullptr;
+      from = to + 1;
+    }
+    q += w + 1;
+  }
+  if (q - 1 >= stop) return nullptr;
+  AddTriangle(k, slice);
+  return q - 1;
+}
 #endif
 
 // Reads the whole lines from byte `from` to byte `to` of the block (each
@@ -765,7 +822,10 @@ template <class V>
       const char* window = nullptr;
       if (begin[1] == ' ') {
         if (*begin == 'v') window = WindowVector(begin, stop, 1, 3, part.positions);
-        else if (*begin == 'f') window = WindowTriangle(begin, stop, slice);
+        else if (*begin == 'f') {
+          window = WindowTriangle(begin, stop, slice);
+          if (!window && block.size() - from >= 96) window = WindowCorners(begin, stop, slice);
+        }
       } else if (*begin == 'v' && begin[2] == ' ') {
         if (begin[1] == 't') window = WindowVector(begin, stop, 2, 1, part.texVerts);
         else if (begin[1] == 'n') window = WindowVector(begin, stop, 2, 3, part.normals);
