@@ -28,11 +28,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "IQVShatter.h"
+#include "early_exit.h"
 #include "peak_memory.h"
 #include "host/bitarray.h"
 #include "host/mesh.h"
@@ -109,6 +111,7 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     s.remove = since(t);
   });
   const auto t = Clock::now();
+  std::optional<demo::HeldFile> replaced;
   {
     demo::CheckBeside checking(result);
     host::ObjWriteOptions options;
@@ -117,13 +120,16 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     const demo::PieceCheck& check = checking.result();
     s.pieces = check.pieces;
     s.open = check.open;
+    // As the demo does, the output this replaces is let go after the end.
+    replaced.emplace(out);
     std::filesystem::rename(out + ".unchecked", out);
     s.write = since(t);
     s.check = checking.findSeconds();
   }
-  // The demo ends here and leaves what the release has not freed yet to the
-  // system.
+  // The demo ends here and leaves what the release has not freed yet, and
+  // the output it replaced, to the system.
   s.whole = since(start);
+  replaced.reset();
   release.join();
   freeInput.join();
   s.peakMB = peakMemoryMB();

@@ -8,10 +8,17 @@
 // path): the walk and the tetrahedra with their shared edges and triangles,
 // beside a plain loop that places as many nodes and writes as many
 // tetrahedra's corners, the least any build of the grid does.
+//
+// The point-inside test (random point placement, cell classification, the
+// cuts' inside test): random points in the box of the 20,224-triangle sphere,
+// on one thread and on all, beside the walk of the triangle index alone for
+// the same two rays a point casts at least, which any test through the index
+// does.
 #include <benchmark/benchmark.h>
 
 #include <voro++/voro++.hh>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +26,10 @@
 
 #include "base/parallel.h"
 #include "lattice/lattice.h"
+#include "lattice/point_inside.h"
 #include "lattice/random_gen.h"
+#include "mesh/qvmesh.h"
+#include "support/qvmesh_fixtures.h"
 #include "side_by_side.h"
 
 using namespace Quarvex;
@@ -179,6 +189,65 @@ void BM_TetrahedralLattice(benchmark::State& state) {
   state.counters["plain_loop_ms"] = bound.ms();
   state.counters["ratio_to_plain_loop"] = qvbench::ratio(ours.seconds(), bound.seconds());
 }
+void BM_PointInsideMesh(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QVMesh sphere = qvtest::makeUVSphere(128, 80);
+  sphere.buildBBox(true);
+  sphere.buildTriangleIndex(true);
+  std::vector<Point3> pts(static_cast<std::size_t>(n));
+  RandomGen gen(7);
+  for (Point3& p : pts) p = Point3(gen.nextFloat(1, -1), gen.nextFloat(1, -1), gen.nextFloat(1, -1));
+  // The tolerance the engine passes: the shortest edge times the default
+  // relative error.
+  float shortest = 1.0f;
+  for (const QVFace& f : sphere.faces)
+    for (int k = 0; k < 3; ++k)
+      shortest = std::min(shortest, (sphere.verts[f.v[k]].pos - sphere.verts[f.v[(k + 1) % 3]].pos).Length());
+  const float kTol = shortest * 0.001f;
+  std::vector<char> inside(pts.size(), 0), oneThreadInside(pts.size(), 0);
+  const auto test = [&](std::vector<char>& out) {
+    parallelFor(0, n, kGrainModerate, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i)
+        out[static_cast<std::size_t>(i)] = isPointInsideMesh(pts[static_cast<std::size_t>(i)], sphere, kTol) ? 1 : 0;
+    });
+  };
+  qvbench::Fastest ours, oneThread, walk;
+  std::size_t candidates = 0;
+  std::vector<int> faces;
+  for (auto _ : state) {
+    state.SetIterationTime(ours.time([&] { test(inside); }));
+    oneThread.time([&] {
+      parallelSectionActive.store(true);
+      test(oneThreadInside);
+      parallelSectionActive.store(false);
+    });
+    walk.time([&] {
+      candidates = 0;
+      for (const Point3& p : pts)
+        for (const Point3& d : {Point3(0.0f, 0.6f, 0.8f), Point3(0.6f, 0.8f, 0.0f)}) {
+          faces.clear();
+          sphere.getRayCandidates(QVRay(p, d), kTol, faces);
+          candidates += faces.size();
+        }
+    });
+    benchmark::DoNotOptimize(inside.data());
+  }
+  std::size_t in = 0;
+  for (char c : inside) in += static_cast<std::size_t>(c);
+  state.counters["ms"] = ours.ms();
+  state.counters["points_per_s"] = qvbench::ratio(n, ours.seconds());
+  state.counters["one_thread_ms"] = oneThread.ms();
+  state.counters["one_thread_points_per_s"] = qvbench::ratio(n, oneThread.seconds());
+  state.counters["one_thread_ns_per_point"] = 1e9 * oneThread.seconds() / n;
+  state.counters["speed-up"] = qvbench::ratio(oneThread.seconds(), ours.seconds());
+  state.counters["index_walk_one_thread_ms"] = walk.ms();
+  state.counters["ratio_to_index_walk"] = qvbench::ratio(oneThread.seconds(), walk.seconds());
+  state.counters["candidates_per_ray"] = static_cast<double>(candidates) / (2.0 * n);
+  state.counters["inside_fraction"] = static_cast<double>(in) / n;
+  state.counters["serial_equal"] = inside == oneThreadInside ? 1 : 0;
+}
+BENCHMARK(BM_PointInsideMesh)->ArgName("points")->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_TetrahedralLattice)
     ->Args({20, 0})
     ->Args({20, 1})

@@ -7,7 +7,8 @@
 // Prints the fragment count, the time the fracture took and its own check:
 // every fragment closed, the fragments' volumes summing to the input's. A
 // result that fails the check exits 1 and is written beside the output as
-// NAME.failed-check.obj, never under the output's name.
+// NAME.failed-check.obj, never under the output's name. The command returns
+// as soon as that is done; its memory is freed after it has returned.
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include <tbb/task_arena.h>
 
 #include "IQVShatter.h"
+#include "early_exit.h"
 #include "host/bitarray.h"
 #include "host/mesh.h"
 #include "host/obj_io.h"
@@ -99,7 +101,9 @@ std::optional<int> wholeNumber(const char* text, long long low, long long high) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   if (argc < 3) return usage("");
   const std::string inPath = argv[1], outPath = argv[2];
   int count = 50, cubes = 4, seed = 1;
@@ -203,6 +207,8 @@ int main(int argc, char** argv) {
 
     // A result that fails the check is kept for a look under a name that says so.
     const std::string written = good ? outPath : rejectedName(outPath);
+    // The output this replaces goes with the process, after the command has returned.
+    const demo::HeldFile replaced(written);
     std::error_code renamed;
     std::filesystem::rename(unchecked, written, renamed);
     if (renamed) {
@@ -224,8 +230,7 @@ int main(int argc, char** argv) {
                    outPath.c_str(), written.c_str());
     // What is still held (the result, and the engine if its release has not
     // finished) goes with the process, faster than freed piece by piece.
-    std::fflush(nullptr);
-    std::_Exit(good ? 0 : 1);
+    demo::Finish(good ? 0 : 1);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
     return 1;
@@ -238,4 +243,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fracture_demo: %s; %s was not written\n", e.what(), outPath.c_str());
     return 1;
   }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  demo::WorkInChild();
+  demo::Finish(run(argc, argv));
 }

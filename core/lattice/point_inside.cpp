@@ -1,17 +1,12 @@
 #include "lattice/point_inside.h"
 
-#include <list>
-#include <utility>
-
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
 namespace {
 
 bool oddCrossings(const Point3& p, const Point3& dir, const QVMesh& mesh, float tol) {
-  std::list<std::pair<int, float>> hits;
-  mesh.intersectRay(QVRay(p, dir), hits, tol, false);
-  return hits.size() % 2 == 1;
+  return mesh.countRayHits(QVRay(p, dir), tol, false) % 2 == 1;
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ QVBBox QVBBox::transformed(const QVMatrix4& m) const {
 }
 
 bool QVBBox::intersectRay(const QVRay& r, float& tNear, float& tFar) const {
+  Point3 inv(0.0f, 0.0f, 0.0f);
+  for (int a = 0; a < 3; ++a)
+    if (r.dir[a] != 0.0f) inv[a] = 1.0f / r.dir[a];
+  return intersectRay(r, inv, tNear, tFar);
+}
+
+bool QVBBox::intersectRay(const QVRay& r, const Point3& inv, float& tNear, float& tFar) const {
   bool used = false;
   // A ray parallel to a slab never enters the box when it starts outside it.
   bool outsideParallelSlab = false;
@@ -27,10 +34,9 @@ bool QVBBox::intersectRay(const QVRay& r, float& tNear, float& tFar) const {
       if (r.origin[a] < min_[a] || r.origin[a] > max_[a]) outsideParallelSlab = true;
       continue;
     }
-    const float inv = 1.0f / d;
     // The X axis starts from the far corner; the result is the same interval.
-    const float t1 = a == 0 ? (max_[a] - r.origin[a]) * inv : (min_[a] - r.origin[a]) * inv;
-    const float t2 = a == 0 ? (min_[a] - r.origin[a]) * inv : (max_[a] - r.origin[a]) * inv;
+    const float t1 = a == 0 ? (max_[a] - r.origin[a]) * inv[a] : (min_[a] - r.origin[a]) * inv[a];
+    const float t2 = a == 0 ? (min_[a] - r.origin[a]) * inv[a] : (max_[a] - r.origin[a]) * inv[a];
     const float lo = std::min(t1, t2);
     const float hi = std::max(t1, t2);
     if (used) {

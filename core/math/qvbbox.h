@@ -69,6 +69,9 @@ public:
   // on the interval, but the ray misses when its origin lies outside that
   // slab. When all three components are 0, tNear and tFar keep their values.
   bool intersectRay(const QVRay& r, float& tNear, float& tFar) const;
+  // The same with inv[a] = 1 / r.dir[a] given for every axis whose component
+  // is not 0, for a ray tested against many boxes.
+  bool intersectRay(const QVRay& r, const Point3& inv, float& tNear, float& tFar) const;
 
 private:
   Point3 min_;

@@ -1,6 +1,7 @@
 #include "mesh/kdtree_triangles_index.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -281,6 +282,7 @@ KDTreeTrianglesIndex::KDTreeTrianglesIndex(const KDTreeTrianglesIndex& other)
     : mesh_(nullptr),
       leafMaxSize_(other.leafMaxSize_),
       triangles_(other.triangles_),
+      planes_(other.planes_.data(), other.planes_.size()),
       pool_(std::make_unique<NodePool>()) {
   root_ = copyTree(other.root_);
 }
@@ -299,6 +301,7 @@ KDTreeTrianglesIndex::KDTreeTrianglesIndex(KDTreeTrianglesIndex&& other) noexcep
     : mesh_(other.mesh_),
       leafMaxSize_(other.leafMaxSize_),
       triangles_(std::move(other.triangles_)),
+      planes_(std::move(other.planes_)),
       root_(other.root_),
       pool_(std::move(other.pool_)),
       nodeCount_(other.nodeCount_) {
@@ -312,6 +315,7 @@ KDTreeTrianglesIndex& KDTreeTrianglesIndex::operator=(KDTreeTrianglesIndex&& oth
     mesh_ = other.mesh_;
     leafMaxSize_ = other.leafMaxSize_;
     triangles_ = std::move(other.triangles_);
+    planes_ = std::move(other.planes_);
     root_ = other.root_;
     pool_ = std::move(other.pool_);
     nodeCount_ = other.nodeCount_;
@@ -331,7 +335,7 @@ std::unique_ptr<QVTriangleIndex> KDTreeTrianglesIndex::cloneFor(const QVMesh& ow
 }
 
 std::size_t KDTreeTrianglesIndex::usedMemory() const {
-  return (pool_ ? pool_->bytes() : 0) + 4 * triangles_.size();
+  return (pool_ ? pool_->bytes() : 0) + 4 * triangles_.size() + sizeof(FacePlane) * planes_.size();
 }
 
 KDTreeTrianglesIndex::Node* KDTreeTrianglesIndex::newNode() {
@@ -363,6 +367,7 @@ KDTreeTrianglesIndex::Node* KDTreeTrianglesIndex::copyTree(const Node* src) {
 }
 
 void KDTreeTrianglesIndex::freeIndex() {
+  planes_ = FreshArray<FacePlane>();
   root_ = nullptr;
   nodeCount_ = 0;
   pool_ = std::make_unique<NodePool>();
@@ -371,6 +376,29 @@ void KDTreeTrianglesIndex::freeIndex() {
 void KDTreeTrianglesIndex::buildIndex() {
   freeIndex();
   buildIndexImpl();
+  buildPlanes();
+}
+
+void KDTreeTrianglesIndex::buildPlanes() {
+  const int count = static_cast<int>(triangles_.size());
+  const int nv = mesh_->getNumVerts();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  planes_ = FreshArray<FacePlane>(triangles_.size());
+  parallelFor(0, count, kGrainCheap, [&](const QVRange& r) {
+    for (int i = r.begin(); i < r.end(); ++i) {
+      const QVFace& f = *mesh_->getFace(triangles_[std::size_t(i)]);
+      FacePlane& out = planes_[std::size_t(i)];
+      const bool corners = f.v[0] >= 0 && f.v[0] < nv && f.v[1] >= 0 && f.v[1] < nv && f.v[2] >= 0 && f.v[2] < nv;
+      if (corners && mesh_->getFaceNormal(f, kPlaneEps, out.n)) {
+        for (int k = 0; k < 3; ++k) out.corner[k] = mesh_->getVert(f.v[k])->pos;
+        out.d = out.n % out.corner[0];
+      } else {
+        out.n = Point3(nan, nan, nan);
+        out.d = nan;
+        for (Point3& c : out.corner) c = Point3(nan, nan, nan);
+      }
+    }
+  });
 }
 
 void KDTreeTrianglesIndex::buildIndexImpl() {

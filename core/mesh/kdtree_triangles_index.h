@@ -14,6 +14,10 @@
 // The index refers to its mesh by pointer; the mesh that owns the index points
 // copies at itself. It indexes every face, deleted ones included, as they were
 // at the last build; the mesh clears its built bit whenever that goes stale.
+//
+// Beside the tree it keeps each face's plane and corners in leaf order, so a
+// ray query reads its candidates in one run instead of computing every
+// candidate's normal again. They too are as at the last build.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/fresh_array.h"
+#include "host/geom.h"
 #include "mesh/triangle_index.h"
 
 namespace Quarvex {
@@ -47,6 +53,17 @@ public:
     Node* child1 = nullptr;  // lower child; null for a leaf
     Node* child2 = nullptr;  // upper child
     bool isLeaf() const { return child1 == nullptr; }
+  };
+
+  // The ray queries' normal tolerance: QVMesh::getFaceNormal(f, kPlaneEps, n).
+  static constexpr float kPlaneEps = 1.1920929e-7f;  // 2^-23
+  // One slot of the triangle list: the face's unit normal n as getFaceNormal
+  // gives it and d = n % corner[0]; all NaN for a face without a normal (or
+  // with a corner outside the vertex array), so no ray hits its plane.
+  struct FacePlane {
+    Point3 n;
+    float d;
+    Point3 corner[3];
   };
 
   explicit KDTreeTrianglesIndex(const KDTreeTrianglesIndexParams& params = KDTreeTrianglesIndexParams());
@@ -80,6 +97,8 @@ public:
   const Node* root() const { return root_; }
   // Face indices in leaf order; a leaf owns [left, right) of it.
   const std::vector<int>& triangles() const { return triangles_; }
+  // The planes, one per entry of triangles() and in its order.
+  const FacePlane* planes() const { return planes_.data(); }
   int numNodes() const { return static_cast<int>(nodeCount_); }
 
 private:
@@ -88,10 +107,12 @@ private:
   Node* newNode();
   Node* copyTree(const Node* src);
   void buildIndexImpl();
+  void buildPlanes();
 
   const QVMesh* mesh_ = nullptr;
   int leafMaxSize_ = 10;
   std::vector<int> triangles_;
+  FreshArray<FacePlane> planes_;
   Node* root_ = nullptr;
   std::unique_ptr<NodePool> pool_;
   std::size_t nodeCount_ = 0;

@@ -301,6 +301,9 @@ public:
   // mergeDist of a listed one replaces it. True when hits is not empty.
   bool intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hits, float mergeDist,
                     bool cullBack) const;
+  // The size of the list intersectRay makes from an empty one, without
+  // the list.
+  int countRayHits(const QVRay& ray, float mergeDist, bool cullBack) const;
   // True when some face is hit within tol (barycentric slack).
   bool hitsRay(const QVRay& ray, float tol, bool cullBack) const;
   // Appends, in ascending order, the live faces whose bounding box meets box.

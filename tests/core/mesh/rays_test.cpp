@@ -1,3 +1,5 @@
+#include <bit>
+#include <cfloat>
 #include <list>
 #include <random>
 #include <set>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "math/barycentric.h"
+#include "mesh/kdtree_triangles_index.h"
 #include "mesh/qvmesh.h"
 #include "support/qvmesh_fixtures.h"
 
@@ -47,7 +50,171 @@ void addSquare(QVMesh& m, float z) {
   m.faces.emplace_back(QVTriple{b, b + 2, b + 3});
 }
 
+// The queries as plainly as they can be put: the index walked with
+// QVBBox::intersectRay at every node, then each candidate's normal, plane
+// and barycentrics computed from the mesh's own records.
+struct PlainRays {
+  const QVMesh& m;
+
+  std::vector<int> candidates(const QVRay& ray, float tol) const {
+    const KDTreeTrianglesIndex& index = *m.kdTriangleIndex();
+    std::vector<int> out;
+    std::vector<std::pair<QVBBox, const KDTreeTrianglesIndex::Node*>> work{{m.box, index.root()}};
+    for (std::size_t w = 0; w < work.size(); ++w) {
+      const auto [region, node] = work[w];
+      if (node->isLeaf()) {
+        out.insert(out.end(), index.triangles().begin() + node->left, index.triangles().begin() + node->right);
+        continue;
+      }
+      float tNear = -FLT_MAX, tFar = -FLT_MAX;
+      region.intersectRay(ray, tNear, tFar);
+      const int a = node->divfeat;
+      const float entry = tNear >= -tol ? ray.origin[a] + ray.dir[a] * tNear : ray.origin[a];
+      const float exit = ray.origin[a] + ray.dir[a] * tFar;
+      if (entry <= node->divlow || exit <= node->divlow) {
+        QVBBox lower = region;
+        lower.max()[a] = node->divlow;
+        work.push_back({lower, node->child1});
+      }
+      if (entry >= node->divhigh || exit >= node->divhigh) {
+        QVBBox upper = region;
+        upper.min()[a] = node->divhigh;
+        work.push_back({upper, node->child2});
+      }
+    }
+    return out;
+  }
+
+  bool plane(int fi, const QVRay& ray, bool cullBack, float& t, Point3& b) const {
+    const QVFace& f = m.faces[fi];
+    Point3 n;
+    if (f.isDeleted() || !m.getFaceNormal(f, 1.1920929e-7f, n)) return false;
+    const float denom = n % ray.dir;
+    if ((cullBack && denom >= 0.0f) || denom == 0.0f) return false;
+    const Point3& a = m.verts[f.v[0]].pos;
+    t = ((n % a) - (n % ray.origin)) / denom;
+    if (!(t > -1.1920929e-7f)) return false;
+    b = calcBarycentric(a, m.verts[f.v[1]].pos, m.verts[f.v[2]].pos, ray.origin + ray.dir * t);
+    return true;
+  }
+
+  Hits hits(const QVRay& ray, float mergeDist, bool cullBack) const {
+    Hits out;
+    for (int fi : candidates(ray, mergeDist)) {
+      float t;
+      Point3 b;
+      if (!plane(fi, ray, cullBack, t, b) || t < 0.0f) continue;
+      if (!(b.x >= 0 && b.x <= 1 && b.y >= 0 && b.y <= 1 && b.z >= 0 && b.z <= 1)) continue;
+      auto it = out.begin();
+      while (it != out.end() && it->second < t - mergeDist) ++it;
+      if (it != out.end() && it->second <= t + mergeDist) it = out.erase(it);
+      out.insert(it, {fi, t});
+    }
+    return out;
+  }
+
+  bool any(const QVRay& ray, float tol, bool cullBack) const {
+    for (int fi : candidates(ray, tol)) {
+      float t;
+      Point3 b;
+      const float lo = -tol, hi = 1.0f + tol;
+      if (plane(fi, ray, cullBack, t, b) && b.x >= lo && b.x <= hi && b.y >= lo && b.y <= hi && b.z >= lo && b.z <= hi)
+        return true;
+    }
+    return false;
+  }
+};
+
+// A sphere with a cut-open cube inside it, plus the faces the tables must
+// treat as the mesh does: zero-area ones (a repeated corner, three collinear
+// corners), slivers just above and below the normal tolerance, faces flagged
+// deleted, a face twice over, coplanar neighbours and a fan around a vertex.
+QVMesh awkwardMesh() {
+  QVMesh m = qvtest::makeUVSphere(32, 16, 2.0f);
+  const QVMesh cube = qvtest::makeUnitCube();
+  m.append(cube);
+  const auto add = [&m](std::initializer_list<Point3> pts, std::initializer_list<QVTriple> faces) {
+    const int b = m.getNumVerts();
+    for (const Point3& p : pts) m.verts.emplace_back(p);
+    for (const QVTriple& f : faces) m.faces.emplace_back(QVTriple{b + f[0], b + f[1], b + f[2]});
+  };
+  add({Point3(-1.0f, -1.0f, 0.3f), Point3(1.0f, -1.0f, 0.3f), Point3(0.0f, 1.0f, 0.3f)}, {{0, 1, 1}, {0, 0, 0}, {0, 1, 2}, {0, 1, 2}});
+  add({Point3(-1.5f, 0.1f, -0.2f), Point3(0.0f, 0.1f, -0.2f), Point3(1.5f, 0.1f, -0.2f)}, {{0, 1, 2}});
+  // Slivers: cross products of length about 1e-7 and 2e-7.
+  add({Point3(-1.0f, 0.5f, 0.7f), Point3(1.0f, 0.5f, 0.7f), Point3(0.0f, 0.5f + 5e-8f, 0.7f)}, {{0, 1, 2}});
+  add({Point3(-1.0f, 0.4f, 0.6f), Point3(1.0f, 0.4f, 0.6f), Point3(0.0f, 0.4f + 1e-7f, 0.6f + 1e-7f)}, {{0, 1, 2}});
+  add({Point3(0.0f, 0.0f, -0.9f), Point3(0.8f, 0.0f, -0.9f), Point3(0.0f, 0.8f, -0.9f), Point3(-0.8f, 0.0f, -0.9f), Point3(0.0f, -0.8f, -0.9f)},
+      {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+  const int nf = m.getNumFaces();
+  for (int f : {3, 40, 41, 300, nf - 9, nf - 5}) m.faces[f].flags |= kFaceDeleted;
+  m.flags |= kMeshFaces;
+  m.buildBBox(true);
+  m.buildTriangleIndex(true);
+  return m;
+}
+
+bool sameHits(const Hits& a, const Hits& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+    if (i->first != j->first || std::bit_cast<uint32_t>(i->second) != std::bit_cast<uint32_t>(j->second)) return false;
+  return true;
+}
+
 }  // namespace
+
+TEST(RayQueries, TablesGiveThePlainPerFaceResults) {
+  QVMesh built = awkwardMesh();
+  // The copy's and the moved mesh's tables must serve as well as the built one's.
+  const QVMesh copy(built);
+  const QVMesh moved(std::move(built));
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> pos(-2.2f, 2.2f);
+  std::uniform_int_distribution<int> pick(0, 5);
+  const float steps[] = {0.0f, 1e-6f, 0.05f};
+  int rays = 0, hits = 0;
+  for (const QVMesh* m : {&copy, &moved}) {
+    const PlainRays plain{*m};
+    for (int i = 0; i < 3000; ++i, ++rays) {
+      QVRay r(Point3(pos(rng), pos(rng), pos(rng)), Point3(pos(rng), pos(rng), pos(rng)));
+      switch (pick(rng)) {
+        case 0: r.dir = Point3(0.0f, 0.0f, pos(rng)); break;  // along an axis
+        case 1: r.dir.x = 0.0f; break;  // in an axis plane
+        case 2: r.origin = m->verts[std::size_t(i) % m->verts.size()].pos; break;  // from a vertex
+        case 3: r.dir = Point3(0.0f, 0.6f, 0.8f); break;  // the inside test's own rays
+        case 4: r.dir = Point3(0.6f, 0.8f, 0.0f); break;
+        default: break;
+      }
+      const float tol = steps[i % 3];
+      const bool cull = i % 7 == 0;
+      std::vector<int> found;
+      m->getRayCandidates(r, tol, found);
+      ASSERT_EQ(found, plain.candidates(r, tol)) << "ray " << i;
+      Hits got;
+      m->intersectRay(r, got, tol, cull);
+      const Hits expected = plain.hits(r, tol, cull);
+      ASSERT_TRUE(sameHits(got, expected)) << "ray " << i;
+      EXPECT_EQ(m->countRayHits(r, tol, cull), int(expected.size())) << "ray " << i;
+      EXPECT_EQ(m->hitsRay(r, tol, cull), plain.any(r, tol, cull)) << "ray " << i;
+      hits += int(expected.size());
+    }
+  }
+  EXPECT_GT(hits, rays / 2);
+}
+
+TEST(RayQueries, TablesFollowARebuildAfterTheVerticesMoved) {
+  QVMesh m = awkwardMesh();
+  for (QVVertex& v : m.verts) v.pos = Point3(v.pos.z, 0.5f * v.pos.x + 0.25f, v.pos.y);
+  m.buildBBox(true);
+  m.buildTriangleIndex(true);
+  const PlainRays plain{m};
+  for (int i = 0; i < 200; ++i) {
+    const float s = 0.01f * float(i);
+    const QVRay r(Point3(-0.9f + s, 0.3f, -0.8f + 0.5f * s), Point3(0.0f, 0.6f, 0.8f));
+    Hits got;
+    m.intersectRay(r, got, 1e-6f, false);
+    ASSERT_TRUE(sameHits(got, plain.hits(r, 1e-6f, false))) << "ray " << i;
+  }
+}
 
 TEST(RayQueries, CandidatesContainEveryFaceTheRayHits) {
   const QVMesh sphere = ready(qvtest::makeUVSphere(48, 24, 1.5f));
