@@ -62,7 +62,7 @@ std::vector<CutPlane> convexCell() {
 // The bound's mesh: the same vertex and face records, nothing else.
 struct PlainMesh {
   std::vector<Quarvex::QVVertex> verts;
-  std::vector<Quarvex::QVFace> faces;
+  Quarvex::GrowArray<Quarvex::QVFace> faces;
 };
 
 void plainCut(PlainMesh& m, const CutPlane& p, std::vector<std::uint8_t>& kept) {

@@ -22,8 +22,8 @@ inline constexpr std::size_t kFreshPagesMin = std::size_t(1) << 20;
 // bytes must be storage that holds no object yet.
 void touchFreshPages(unsigned char* data, std::size_t bytes);
 
-template <class T>
-void reserveFresh(std::vector<T>& v, std::size_t n) {
+template <class T, class A>
+void reserveFresh(std::vector<T, A>& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
   const std::size_t used = v.size() * sizeof(T);
@@ -31,18 +31,18 @@ void reserveFresh(std::vector<T>& v, std::size_t n) {
   if (room >= kFreshPagesMin) touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + used, room);
 }
 
-template <class T>
-std::vector<T> freshVector(std::size_t n, const T& value) {
-  std::vector<T> v;
+template <class T, class A = std::allocator<T>>
+std::vector<T, A> freshVector(std::size_t n, const T& value) {
+  std::vector<T, A> v;
   reserveFresh(v, n);
   v.assign(n, value);
   return v;
 }
 
 // Value-initialised elements, made in place rather than copied from one.
-template <class T>
-std::vector<T> freshVector(std::size_t n) {
-  std::vector<T> v;
+template <class T, class A = std::allocator<T>>
+std::vector<T, A> freshVector(std::size_t n) {
+  std::vector<T, A> v;
   reserveFresh(v, n);
   v.resize(n);
   return v;

@@ -1,5 +1,7 @@
 #include "cluster/cluster_noise.h"
 
+#include <cmath>
+
 namespace Quarvex::Shatter {
 
 ClusterNoise::ClusterNoise(int s, float size, const Point3& amp, bool fr, float g, int oct)
@@ -21,8 +23,13 @@ ClusterNoise::ClusterNoise(int s, float size, const Point3& amp, bool fr, float 
 
 Point3 ClusterNoise::displace(const Point3& p) const {
   const Point3 q = p * frequency + Point3(0.5f, 0.5f, 0.5f);
-  const Point3 n(generator.getNoise(q.y, q.z, w), generator.getNoise(q.x, q.z, w), generator.getNoise(q.x, q.y, w));
-  return p + Point3(n.x * amplitude.x, n.y * amplitude.y, n.z * amplitude.z);
+  // An axis of no amplitude adds a zero: its noise (six octaves) is not
+  // sampled. Only a coordinate of -0 would show the sign of that zero.
+  const auto along = [&](float amplitudeOf, float coordinate, float a, float b) {
+    if (amplitudeOf == 0.0f && !(coordinate == 0.0f && std::signbit(coordinate))) return 0.0f;
+    return generator.getNoise(a, b, w) * amplitudeOf;
+  };
+  return p + Point3(along(amplitude.x, p.x, q.y, q.z), along(amplitude.y, p.y, q.x, q.z), along(amplitude.z, p.z, q.x, q.y));
 }
 
 }  // namespace Quarvex::Shatter

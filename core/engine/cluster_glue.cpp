@@ -182,19 +182,27 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     }
     reserveFresh(out.faces, total);
   }
+  // Every block in the final set's order, the loose faces last, gathered
+  // in one batch.
+  std::vector<std::vector<int>> lastFaces;  // the kept blocks' faces in the last result
+  lastFaces.reserve(n + 1);
+  std::vector<FaceGather::Block> batch;
+  std::size_t placed = 0;
   const auto place = [&](bool fromLast, std::pair<int, int> last, const std::vector<int>& madeFaces) {
-    const int first = out.getNumFaces();
     if (fromLast)
-      gather.append(out, glued.mesh, faceRange(last));
+      batch.push_back({&glued.mesh, lastFaces.emplace_back(faceRange(last))});
     else
-      gather.append(out, made, madeFaces);
-    return std::make_pair(first, out.getNumFaces());
+      batch.push_back({&made, madeFaces});
+    const int first = static_cast<int>(placed);
+    placed += batch.back().faces.size();
+    return std::make_pair(first, static_cast<int>(placed));
   };
   for (std::size_t i = 0; i < n; ++i) {
     const auto r = place(kept[i] != 0, kept[i] ? glued.blocks.at(keys[i]) : std::pair<int, int>{}, facesOf[i]);
     if (r.second > r.first) blocks.emplace(std::move(keys[i]), r);
   }
   const std::pair<int, int> loose = place(looseKept, glued.loose, facesOf[n]);
+  gather.appendBlocks(out, batch);
   gather.finish(out, &made);
 
   glued.mesh = std::move(out);

@@ -119,20 +119,24 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   const QVMesh& source = from ? *from : mesh;
   const Membership m = membershipOf(lattice.getNumElements(), removed, glued);
   Bits faces(source.faces.size()), seam(source.verts.size()), freed(source.verts.size());
-  // Faces copied without their record keep their place in the fragments.
-  Bits listed(source.faces.size());
-  for (const Cluster* c : removed) c->markFaces(listed);
   // Per face on all workers: kept (-2), deleted (-1), or deleted between
-  // two fragments of a glued cluster (the one across).
+  // two fragments of a glued cluster (the one across). A face without a
+  // record (kNoRecord until then) goes when a removed cluster lists it.
+  constexpr int kNoRecord = -3;
   const int nf = static_cast<int>(source.faces.size());
   std::vector<int> across(source.faces.size(), -2);
+  std::atomic<bool> unrecorded{false};
   parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+    bool none = false;
     for (int f = r.begin(); f < r.end(); ++f) {
+      if (f + kMapAhead < r.end()) prefetchFaceDataMap(source.faces[static_cast<std::size_t>(f + kMapAhead)]);
+      if (f + kRecordAhead < r.end()) prefetchFaceRecord(source.faces[static_cast<std::size_t>(f + kRecordAhead)]);
       const QVFace& face = source.faces[static_cast<std::size_t>(f)];
       const QVShatterFaceData* d = shatterData(face);
       int& to = across[static_cast<std::size_t>(f)];
       if (!d) {
-        if (listed.test(static_cast<std::size_t>(f))) to = -1;
+        to = kNoRecord;
+        none = true;
       } else if (d->element >= 0 && d->element < static_cast<int>(m.removed.size()) &&
                  m.removed[static_cast<std::size_t>(d->element)]) {
         to = -1;
@@ -140,7 +144,15 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
         to = nb->getId();
       }
     }
+    if (none) unrecorded.store(true, std::memory_order_relaxed);
   });
+  if (unrecorded.load()) {
+    // Faces copied without their record keep their place in the fragments.
+    Bits listed(source.faces.size());
+    for (const Cluster* c : removed) c->markFaces(listed);
+    for (std::size_t f = 0; f < across.size(); ++f)
+      if (across[f] == kNoRecord) across[f] = listed.test(f) ? -1 : -2;
+  }
   // The fragments meeting at each corner of those faces: counted, filed and
   // sorted on all workers (sorted, the lists do not depend on the filing).
   const std::size_t nv = source.verts.size();

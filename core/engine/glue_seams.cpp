@@ -75,7 +75,8 @@ double dist2(const Point3& p, const Point3& q) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// A hashed grid of cells of one size.
+// Items filed by cells of one size, in one list sorted by cell and, within
+// a cell, by item: a hash map of lists would allocate a list per cell.
 class Grid {
 public:
   explicit Grid(double size, const Point3& origin) : size_(size), origin_(origin) {}
@@ -85,28 +86,37 @@ public:
             static_cast<std::int64_t>(std::floor((double(p.y) - origin_.y) / size_)),
             static_cast<std::int64_t>(std::floor((double(p.z) - origin_.z) / size_))};
   }
-  void add(const Cell& c, int item) { cells_[key(c)].push_back(item); }
-  // Calls f on the items of the 27 cells around c (an item may come twice).
+  void add(const Cell& c, int item) { entries_.push_back({c, item}); }
+  // Files what was added; around() reads the grid only after this.
+  void sort() {
+    parallelSort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.cell < b.cell || (a.cell == b.cell && a.item < b.item);
+    });
+  }
+  // Calls f on the items of the 27 cells around c, cell by cell (an item
+  // may come twice).
   template <class F>
   void around(const Cell& c, const F& f) const {
     for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy)
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          const auto it = cells_.find(key({c[0] + dx, c[1] + dy, c[2] + dz}));
-          if (it != cells_.end())
-            for (int item : it->second) f(item);
-        }
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        // The three cells along z lie side by side in the list.
+        const Cell lo{c[0] + dx, c[1] + dy, c[2] - 1};
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), lo,
+                                   [](const Entry& e, const Cell& k) { return e.cell < k; });
+        for (; it != entries_.end() && it->cell[0] == lo[0] && it->cell[1] == lo[1] && it->cell[2] <= c[2] + 1; ++it)
+          f(it->item);
+      }
   }
   double size() const { return size_; }
 
 private:
-  static std::uint64_t key(const Cell& c) {
-    const auto h = [](std::int64_t x) { return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull; };
-    return h(c[0]) ^ (h(c[1]) >> 21 | h(c[1]) << 43) ^ (h(c[2]) >> 42 | h(c[2]) << 22);
-  }
+  struct Entry {
+    Cell cell;
+    int item;
+  };
   double size_;
   Point3 origin_;
-  std::unordered_map<std::uint64_t, std::vector<int>> cells_;
+  std::vector<Entry> entries_;
 };
 
 struct Border {
@@ -328,6 +338,7 @@ private:
     Grid g(cellSize(joinReach_), pos(border_.front().a));
     for (std::size_t v = 0; v < p_.verts.size(); ++v)
       if (stitchable(static_cast<int>(v))) g.add(g.cellOf(pos(static_cast<int>(v))), static_cast<int>(v));
+    g.sort();
     return g;
   }
 
@@ -418,6 +429,7 @@ private:
         last = c;
       }
     }
+    g.sort();
     // Each point's own border directions.
     std::unordered_map<int, std::vector<Point3>> directions;
     for (const Border& e : border_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
@@ -403,81 +404,77 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   });
   for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
   const std::size_t slots = static_cast<std::size_t>(firstSlot[nf]);
-  // The two arrays of the map are made on one thread each (their pages are
-  // mapped on all workers first) while the other workers work out every
-  // slot's normal: its value, or the input normal it copies. A second pass
-  // then writes the map. Both scratch arrays are written whole before they
-  // are read.
+  // Each slot's normal is made in the map by the worker of its face; only
+  // the faces are grown on one worker (their room is mapped on all first).
+  // The loop lets no exception out before every slot is made: a copy of an
+  // input normal's corners that fails is given back after it.
   dst.faces.clear();
   dst.verts.clear();
   reserveFresh(dst.faces, nf);
-  reserveFresh(dst.verts, slots);
-  std::unique_ptr<float[]> made(new float[3 * slots]);
-  std::unique_ptr<int[]> copied(new int[slots]);
+  growUnset(dst.verts, slots);
   std::vector<int> remap(src.verts.size(), -1);
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  QVVNormal* const out = dst.verts.data();
   constexpr int kFacesPerPart = 2048;
   const int parts = static_cast<int>((nf + kFacesPerPart - 1) / kFacesPerPart);
-  parallelFor(0, 2 + parts, 1, [&](const QVRange& r) {
-    for (int part = r.begin(); part < r.end(); ++part) {
-      if (part == 0) {
-        dst.faces.assign(nf, QVTriple{-1, -1, -1});
-        continue;
-      }
-      if (part == 1) {
-        dst.verts.resize(slots);
-        continue;
-      }
-      const std::size_t f0 = static_cast<std::size_t>(part - 2) * kFacesPerPart;
-      const std::size_t f1 = std::min(nf, f0 + kFacesPerPart);
-      for (std::size_t f = f0; f < f1; ++f) {
-        const QVFace& face = result.faces[f];
-        std::size_t at = static_cast<std::size_t>(firstSlot[f]);
-        auto make = [&](const Point3& n) {
-          made[3 * at] = n.x;
-          made[3 * at + 1] = n.y;
-          made[3 * at + 2] = n.z;
-          copied[at++] = -1;
-        };
-        switch (kind[f]) {
-          case Source::Unusable: break;
-          case Source::OwnFace: {
-            Point3 n(0.0f, 0.0f, 1.0f);
-            result.getFaceNormal(face, 1.1920929e-7f, n);
-            make(n);
-            break;
-          }
-          case Source::Interpolated: {
-            const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
-            for (int j = 0; j < 3; ++j) {
-              Point3 b(0.0f, 0.0f, 0.0f);
-              const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
-              if (const BaryTable::Entry* it = m.find(original[f]); it != m.end()) b = it->weights;
-              make(src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z);
+  [&]() noexcept {
+    parallelFor(0, 1 + parts, 1, [&](const QVRange& r) {
+      for (int part = r.begin(); part < r.end(); ++part) {
+        if (part == 0) {
+          dst.faces.assign(nf, QVTriple{-1, -1, -1});
+          continue;
+        }
+        const std::size_t f0 = static_cast<std::size_t>(part - 1) * kFacesPerPart;
+        const std::size_t f1 = std::min(nf, f0 + kFacesPerPart);
+        for (std::size_t f = f0; f < f1; ++f) {
+          const QVFace& face = result.faces[f];
+          QVVNormal* at = out + firstSlot[f];
+          switch (kind[f]) {
+            case Source::Unusable: break;
+            case Source::OwnFace: {
+              Point3 n(0.0f, 0.0f, 1.0f);
+              result.getFaceNormal(face, 1.1920929e-7f, n);
+              ::new (static_cast<void*>(at)) QVVNormal(n, 0);
+              break;
             }
-            break;
-          }
-          case Source::Shared:
-            for (int j = 0; j < 3; ++j)
-              if (opensSlot(f, j)) {
-                const int s = sharedCorners(f)[j];
-                remap[static_cast<std::size_t>(s)] = static_cast<int>(at);
-                copied[at++] = s;
+            case Source::Interpolated: {
+              const QVTriple& sf = src.faces[static_cast<std::size_t>(original[f])];
+              for (int j = 0; j < 3; ++j) {
+                Point3 b(0.0f, 0.0f, 0.0f);
+                const BaryTable::Row m = bary[static_cast<std::size_t>(face.v[j])];
+                if (const BaryTable::Entry* it = m.find(original[f]); it != m.end()) b = it->weights;
+                ::new (static_cast<void*>(at++)) QVVNormal(
+                    src.verts[sf[0]].normal * b.x + src.verts[sf[1]].normal * b.y + src.verts[sf[2]].normal * b.z, 0);
               }
-            break;
+              break;
+            }
+            case Source::Shared:
+              for (int j = 0; j < 3; ++j)
+                if (opensSlot(f, j)) {
+                  const int s = sharedCorners(f)[j];
+                  const QVVNormal& from = src.verts[static_cast<std::size_t>(s)];
+                  QVVNormal* made = ::new (static_cast<void*>(at)) QVVNormal(from.normal, from.smoothing);
+                  if (!from.corners.empty() && !failed.load(std::memory_order_relaxed)) {
+                    try {
+                      made->corners = from.corners;
+                    } catch (...) {
+                      if (!failed.exchange(true)) failure = std::current_exception();
+                    }
+                  }
+                  remap[static_cast<std::size_t>(s)] = static_cast<int>(at - out);
+                  ++at;
+                }
+              break;
+          }
         }
       }
-    }
-  });
-  parallelFor(0, static_cast<int>(nf), kGrainModerate, [&](const QVRange& r) {
+    });
+  }();
+  if (failure) std::rethrow_exception(failure);
+  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const std::size_t f = static_cast<std::size_t>(fi);
-      const std::size_t k0 = static_cast<std::size_t>(firstSlot[f]), k1 = static_cast<std::size_t>(firstSlot[f + 1]);
-      for (std::size_t k = k0; k < k1; ++k) {
-        if (copied[k] >= 0)
-          dst.verts[k] = src.verts[static_cast<std::size_t>(copied[k])];
-        else
-          dst.verts[k] = QVVNormal(Point3(made[3 * k], made[3 * k + 1], made[3 * k + 2]), 0);
-      }
       const int at = firstSlot[f];
       switch (kind[f]) {
         case Source::Unusable: break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <numeric>
 #include <thread>
 
@@ -699,7 +700,6 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners)
     faceBase[i + 1] = faceBase[i] + pieces[i].faces.size();
   }
   reserveFresh(mesh.verts, vertBase[n]);
-  reserveFresh(mesh.faces, faceBase[n]);
   if (owners) {
     owners->first = faceBase[0];
     owners->count = faceBase[n] - faceBase[0];
@@ -707,55 +707,58 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners)
     owners->side.reset(new int[owners->count]);
     owners->source.reset(new int[owners->count]);
   }
-  // Growing an array makes its records on one thread: the faces grow on one
-  // worker while another grows the vertices and copies them in, and the
-  // others read the pieces' face records.
-  constexpr std::size_t kPiecesPerPart = 32;
-  const int readParts = owners ? static_cast<int>((n + kPiecesPerPart - 1) / kPiecesPerPart) : 0;
-  parallelFor(0, 2 + readParts, 1, [&](const QVRange& r) {
-    for (int part = r.begin(); part < r.end(); ++part) {
-      if (part == 0) {
-        mesh.faces.resize(faceBase[n]);
-        continue;
-      }
-      if (part == 1) {
-        mesh.verts.resize(vertBase[n]);
-        for (std::size_t i = 0; i < n; ++i)
-          std::copy(pieces[i].verts.begin(), pieces[i].verts.end(),
-                    mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
-        continue;
-      }
-      const std::size_t p0 = static_cast<std::size_t>(part - 2) * kPiecesPerPart;
-      const std::size_t p1 = std::min(n, p0 + kPiecesPerPart);
-      for (std::size_t i = p0; i < p1; ++i) {
-        std::vector<QVFace>& faces = pieces[i].faces;
-        const std::size_t at = faceBase[i] - faceBase[0], nf = faces.size();
+  // Each piece's faces are made in the array by the worker that moves them
+  // in (growing the array would make them all on one thread first), while
+  // one worker grows the vertices. The loop lets no exception out before
+  // every face is made.
+  growUnset(mesh.faces, faceBase[n]);
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  [&]() noexcept {
+    parallelFor(0, static_cast<int>(n) + 1, kGrainElement, [&](const QVRange& r) {
+      for (int item = r.begin(); item < r.end(); ++item) {
+        if (item == 0) {
+          // Within the room reserved above: nothing is allocated.
+          mesh.verts.resize(vertBase[n]);
+          continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(item - 1);
+        QVMesh& p = pieces[i];
+        const int offset = static_cast<int>(vertBase[i]);
+        const std::size_t nf = p.faces.size();
+        QVFace* const out = mesh.faces.data() + faceBase[i];
         for (std::size_t f = 0; f < nf; ++f) {
-          if (f + kMapAhead < nf) prefetchFaceDataMap(faces[f + kMapAhead]);
-          if (f + kRecordAhead < nf) prefetchFaceRecord(faces[f + kRecordAhead]);
-          faceDataMap(faces[f]);
-          const QVShatterFaceData* d = shatterData(faces[f]);
-          owners->element[at + f] = d ? d->element : -1;
-          owners->side[at + f] = d ? d->side : -1;
-          owners->source[at + f] = d ? d->originalFace : -1;
+          QVFace* dst = ::new (static_cast<void*>(out + f)) QVFace(std::move(p.faces[f]));
+          for (int k = 0; k < 3; ++k) dst->v[k] += offset;
+          dst->e = {-1, -1, -1};
+        }
+        if (!owners) continue;
+        try {
+          const std::size_t at = faceBase[i] - faceBase[0];
+          for (std::size_t f = 0; f < nf; ++f) {
+            if (f + kMapAhead < nf) prefetchFaceDataMap(out[f + kMapAhead]);
+            if (f + kRecordAhead < nf) prefetchFaceRecord(out[f + kRecordAhead]);
+            faceDataMap(out[f]);
+            const QVShatterFaceData* d = shatterData(out[f]);
+            owners->element[at + f] = d ? d->element : -1;
+            owners->side[at + f] = d ? d->side : -1;
+            owners->source[at + f] = d ? d->originalFace : -1;
+          }
+        } catch (...) {
+          if (!failed.exchange(true)) failure = std::current_exception();
         }
       }
-    }
-  });
+    });
+  }();
   parallelFor(0, static_cast<int>(n), kGrainElement, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVMesh& p = pieces[static_cast<std::size_t>(i)];
-      const int offset = static_cast<int>(vertBase[i]);
-      for (std::size_t f = 0; f < p.faces.size(); ++f) {
-        QVFace& dst = mesh.faces[faceBase[i] + f];
-        dst = std::move(p.faces[f]);
-        for (int k = 0; k < 3; ++k) dst.v[k] += offset;
-        dst.e = {-1, -1, -1};
-      }
+      std::copy(p.verts.begin(), p.verts.end(), mesh.verts.begin() + static_cast<std::ptrdiff_t>(vertBase[i]));
       p = QVMesh(kMeshFaces);
     }
   });
   mesh.flags &= kMeshFaces;
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace Quarvex::Shatter

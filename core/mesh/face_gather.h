@@ -24,6 +24,16 @@ public:
   // until then the new faces hold only their corners, and source must stay
   // as it is.
   void append(QVMesh& target, const QVMesh& source, std::span<const int> faces);
+  // Faces of one source for appendBlocks.
+  struct Block {
+    const QVMesh* source;
+    std::span<const int> faces;
+  };
+  // The same as append() for each block in turn. Into an empty target from
+  // sources of the same channels, the blocks are numbered side by side on
+  // all workers, and each block's numbers then shifted behind the blocks
+  // before it.
+  void appendBlocks(QVMesh& target, std::span<const Block> blocks);
   // Completes the faces of every append to target since the last finish,
   // on all workers. Faces gathered from scratch, a mesh about to go, take
   // its faces' data instead of clones: each of its faces must then have

@@ -16,14 +16,14 @@ inline constexpr std::size_t kFreshRoomMin = std::size_t(1) << 17;
 
 // Room for n elements in v, whose elements are about to be overwritten:
 // they may be dropped.
-template <class T>
-void freshRoom(std::vector<T>& v, std::size_t n) {
+template <class T, class A>
+void freshRoom(std::vector<T, A>& v, std::size_t n) {
   if (n <= v.capacity()) return;
   if (n * sizeof(T) < kFreshRoomMin) {
     v.reserve(n);
     return;
   }
-  std::vector<T> room;
+  std::vector<T, A> room;
   room.reserve(n);
   touchFreshPages(reinterpret_cast<unsigned char*>(room.data()), room.capacity() * sizeof(T));
   v.swap(room);

@@ -68,11 +68,11 @@ struct QVCheckSplitEdges {
 };
 
 struct QVCheckSplitFaces {
-  const std::vector<QVFace>* faces;
+  const GrowArray<QVFace>* faces;
   const std::vector<QVEdge>* edges;
   int count = 0;
 
-  QVCheckSplitFaces(const std::vector<QVFace>& f, const std::vector<QVEdge>& e) : faces(&f), edges(&e) {}
+  QVCheckSplitFaces(const GrowArray<QVFace>& f, const std::vector<QVEdge>& e) : faces(&f), edges(&e) {}
   QVCheckSplitFaces(QVCheckSplitFaces& o, tbb::split) : faces(o.faces), edges(o.edges) {}
 
   void operator()(const QVRange& r) {

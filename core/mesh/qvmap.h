@@ -11,6 +11,7 @@
 #include "base/capacity.h"
 #include "host/geom.h"
 #include "math/qvquat.h"
+#include "mesh/grow_array.h"
 #include "mesh/qvrecords.h"
 
 class Mesh;
@@ -40,11 +41,24 @@ struct QVVNormal {
   QVVNormal(const Point3& n, int32_t smoothingBits) : normal(n), smoothing(smoothingBits) {}
 };
 
+// The values of a map. Vertex normals, which hold lists of their own, are
+// made on all workers when a map is built whole.
+template <class T>
+struct QVMapValues {
+  using type = std::vector<T>;
+};
+template <>
+struct QVMapValues<QVVNormal> {
+  using type = GrowArray<QVVNormal>;
+};
+
 template <class T>
 class QVMap {
 public:
+  using Values = typename QVMapValues<T>::type;
+
   std::vector<QVTriple> faces;
-  std::vector<T> verts;
+  Values verts;
   std::string name;
 
   QVMap() = default;
@@ -77,8 +91,8 @@ public:
   virtual QVTriple* getFace(int i) { return &faces[i]; }
   virtual const T* getVert(int i) const { return &verts[i]; }
   virtual T* getVert(int i) { return &verts[i]; }
-  virtual const std::vector<T>& getVerts() const { return verts; }
-  virtual std::vector<T>& getVerts() { return verts; }
+  virtual const Values& getVerts() const { return verts; }
+  virtual Values& getVerts() { return verts; }
   virtual void setFace(int i, const QVTriple& f) { faces[i] = f; }
   virtual void setVert(int i, const T& value) { verts[i] = value; }
   // Geometric: callers reserve before every small batch they append.

@@ -12,8 +12,8 @@ namespace Quarvex {
 namespace {
 
 // dst becomes a copy of src, one record per loop index.
-template <class T>
-void parallelAssign(std::vector<T>& dst, const std::vector<T>& src) {
+template <class T, class A>
+void parallelAssign(std::vector<T, A>& dst, const std::vector<T, A>& src) {
   freshRoom(dst, src.size());
   dst.resize(src.size());
   parallelFor(0, static_cast<int>(src.size()), kGrainCheap, [&](const QVRange& r) {
@@ -33,9 +33,9 @@ void parallelAssignMaps(std::map<int, MapT>& dst, const std::map<int, MapT>& src
   }
 }
 
-template <class T>
-void release(std::vector<T>& v) {
-  std::vector<T>().swap(v);
+template <class T, class A>
+void release(std::vector<T, A>& v) {
+  std::vector<T, A>().swap(v);
 }
 
 // Gives a map n padding faces that point at one new default value.

@@ -24,6 +24,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "math/qvbbox.h"
+#include "mesh/grow_array.h"
 #include "mesh/qvmap.h"
 #include "mesh/qvrecords.h"
 #include "mesh/triangle_index.h"
@@ -105,7 +106,7 @@ public:
 
   std::vector<QVVertex> verts;
   std::vector<QVEdge> edges;
-  std::vector<QVFace> faces;
+  GrowArray<QVFace> faces;
   std::vector<QVPolygon> polygons;
   std::vector<QVMeshElement> elements;
   std::vector<std::vector<int>> vertEdges;

@@ -100,8 +100,9 @@ std::vector<int> keptBeforeBlocks(int n, const Keep& keep) {
 template <class V, class Keep>
 auto keptItems(V& v, const std::vector<int>& start, const Keep& keep) {
   using T = typename std::remove_const_t<V>::value_type;
+  using A = typename std::remove_const_t<V>::allocator_type;
   const int n = static_cast<int>(v.size());
-  std::vector<T> out = freshVector<T>(std::size_t(start.back()));
+  std::vector<T, A> out = freshVector<T, A>(std::size_t(start.back()));
   forBlocks(n, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
       std::size_t o = std::size_t(start[std::size_t(b)]);
@@ -119,8 +120,8 @@ auto keptItems(V& v, const std::vector<int>& start, const Keep& keep) {
 }
 
 // to becomes a copy of from.
-template <class T>
-void copyFresh(std::vector<T>& to, const std::vector<T>& from) {
+template <class T, class A>
+void copyFresh(std::vector<T, A>& to, const std::vector<T, A>& from) {
   to.clear();
   freshRoom(to, from.size());
   to.assign(from.begin(), from.end());
@@ -178,13 +179,13 @@ bool QVMesh::removeDeletedFaces() {
     const auto live = [&](int i) { return !faces[std::size_t(i)].isDeleted(); };
     const std::vector<int> start = keptBeforeBlocks(static_cast<int>(n), live);
     if (std::size_t(start.back()) == n) return false;
-    std::vector<QVFace> kept = keptItems(faces, start, live);
+    GrowArray<QVFace> kept = keptItems(faces, start, live);
     faces.swap(kept);
     // The removed faces' records go on all workers too.
     parallelFor(0, static_cast<int>(n), kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) kept[std::size_t(i)].data.reset();
     });
-    kept = std::vector<QVFace>();
+    kept = GrowArray<QVFace>();
     flags &= ~kFaceIndexedParts;
     return true;
   }

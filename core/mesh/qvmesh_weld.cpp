@@ -246,7 +246,7 @@ bool QVMesh::tessellateFaces(boost::dynamic_bitset<> sel) {
     return false;
   }
   const int kept = stays[nf0];
-  std::vector<QVFace> out = freshVector<QVFace>(std::size_t(kept + slot[nf0]));
+  GrowArray<QVFace> out = freshVector<QVFace, GrowAllocator<QVFace>>(std::size_t(kept + slot[nf0]));
   parallelFor(0, nf0, kGrainModerate, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       if (!faces[fi].isDeleted()) {

@@ -137,5 +137,105 @@ TEST(FaceGather, FacesOfAScratchMeshTakeItsRecordsAndOthersAreCloned) {
   for (const QVFace& f : kept.faces) EXPECT_NE(f.data, nullptr);
 }
 
+// k unit cubes side by side, each on vertices of its own, with a texture
+// and a colour channel.
+QVMesh cubeRow(int k) {
+  QVMesh row;
+  for (int c = 0; c < k; ++c) {
+    const QVMesh cube = qvtest::makeUnitCube();
+    const int v0 = row.getNumVerts();
+    for (QVVertex v : cube.verts) {
+      v.pos = v.pos + Point3(2.0f * static_cast<float>(c), 0.0f, 0.0f);
+      row.verts.push_back(v);
+    }
+    for (QVFace f : cube.faces) {
+      for (int32_t& i : f.v) i += v0;
+      f.smGroup = static_cast<int>(row.faces.size());
+      row.faces.push_back(f);
+    }
+  }
+  row.flags = kMeshFaces;
+  qvtest::addVertexUVMap(row, 1);
+  qvtest::addVertexColorMap(row, 0);
+  return row;
+}
+
+void expectSameGather(const QVMesh& a, const QVMesh& b) {
+  EXPECT_EQ(a.flags, b.flags);
+  ASSERT_EQ(a.getNumVerts(), b.getNumVerts());
+  for (std::size_t v = 0; v < a.verts.size(); ++v) {
+    EXPECT_TRUE(a.verts[v].pos == b.verts[v].pos) << v;
+    EXPECT_EQ(a.verts[v].index, b.verts[v].index) << v;
+  }
+  ASSERT_EQ(a.getNumFaces(), b.getNumFaces());
+  for (std::size_t f = 0; f < a.faces.size(); ++f) {
+    EXPECT_EQ(a.faces[f].v, b.faces[f].v) << f;
+    EXPECT_EQ(a.faces[f].smGroup, b.faces[f].smGroup) << f;
+  }
+  const auto sameFamily = [](const auto& x, const auto& y) {
+    ASSERT_EQ(x.size(), y.size());
+    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
+      EXPECT_EQ(i->first, j->first);
+      EXPECT_EQ(i->second.name, j->second.name);
+      EXPECT_EQ(i->second.faces, j->second.faces);
+      EXPECT_EQ(i->second.verts, j->second.verts);
+    }
+  };
+  sameFamily(a.uvwMaps, b.uvwMaps);
+  sameFamily(a.colorMaps, b.colorMaps);
+  EXPECT_EQ(a.vnormalMaps.size(), b.vnormalMaps.size());
+}
+
+// A batch gives what one append after another gives: blocks of pieces of
+// their own are numbered side by side, blocks that share vertices, or
+// sources of different channels, in turn.
+TEST(FaceGather, ABatchOfBlocksGathersAsOneAppendAfterAnother) {
+  const QVMesh row = cubeRow(40);
+  QVMesh other = cubeRow(3);
+  other.uvwMaps.at(1).name = "other";
+  QVMesh plain = cubeRow(2);
+  plain.colorMaps.clear();
+  plain.flags &= ~kMeshColorMaps;
+  // Cube c's faces, turned so that each starts mid-cube.
+  const auto cube = [](int c, int turn) {
+    std::vector<int> f = range(12 * c, 12 * c + 12);
+    std::rotate(f.begin(), f.begin() + turn, f.end());
+    return f;
+  };
+  std::vector<int> someOfTwo = cube(5, 0);
+  const std::vector<int> sixth = cube(6, 3);
+  someOfTwo.insert(someOfTwo.end(), sixth.begin(), sixth.begin() + 5);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const QVMesh*, std::vector<int>>> blocks;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"a cube per block, in a scrambled order", {}};
+    for (int k = 39; k >= 0; k -= 3) c.blocks.push_back({&row, cube(k, k % 12)});
+    c.blocks.push_back({&row, {}});
+    c.blocks.push_back({&row, someOfTwo});
+    cases.push_back(std::move(c));
+  }
+  cases.push_back({"one cube over two blocks", {{&row, cube(1, 0)}, {&row, {3, 4, 5, 6, 7}}, {&row, cube(2, 4)}}});
+  cases.push_back({"the same faces twice", {{&row, cube(0, 0)}, {&row, cube(0, 0)}}});
+  cases.push_back({"two sources of the same channels", {{&row, cube(7, 1)}, {&other, cube(2, 0)}, {&row, cube(8, 0)}, {&other, cube(0, 5)}}});
+  cases.push_back({"sources of different channels", {{&row, cube(3, 0)}, {&plain, cube(1, 0)}, {&row, cube(4, 2)}}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QVMesh batched, inTurn;
+    FaceGather a, b;
+    std::vector<FaceGather::Block> blocks;
+    for (const auto& [source, faces] : c.blocks) {
+      blocks.push_back({source, faces});
+      b.append(inTurn, *source, faces);
+    }
+    a.appendBlocks(batched, blocks);
+    a.finish(batched);
+    b.finish(inTurn);
+    expectSameGather(batched, inTurn);
+  }
+}
+
 }  // namespace
 }  // namespace Quarvex

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <typeinfo>
 
+#include "mesh/grow_array.h"
 #include "mesh/qvmap.h"
 #include "mesh/qvmesh.h"
 #include "mesh/qvrecords.h"
@@ -223,6 +225,40 @@ TEST(ChannelMaps, SizingAssignmentAndNames) {
   EXPECT_EQ(normals.getName(), "vnormals_0");
   EXPECT_EQ(normals.getVert(0)->corners.size(), 2u);
   EXPECT_EQ(normals.getVert(0)->smoothing, 3);
+}
+
+// growUnset leaves only the elements it adds unmade, and only while it runs:
+// a resize afterwards makes its elements as a std::vector does, on storage
+// that still holds the old faces' bytes.
+TEST(GrowArray, OnlyGrowUnsetLeavesTheAddedElementsToTheCaller) {
+  GrowArray<QVFace> faces;
+  faces.emplace_back(1, 2, 3, 7);
+  faces.emplace_back(4, 5, 6, 8);
+  faces.back().poly = 9;
+  // Grown past its room: the old faces move to the new storage.
+  const std::size_t n = faces.capacity() + 100;
+  growUnset(faces, n);
+  ASSERT_EQ(faces.size(), n);
+  EXPECT_EQ(faces[0].v, (QVTriple{1, 2, 3}));
+  EXPECT_EQ(faces[1].smGroup, 8);
+  EXPECT_EQ(faces[1].poly, 9);
+  for (std::size_t i = 2; i < n; ++i) ::new (static_cast<void*>(&faces[i])) QVFace(static_cast<int>(i), 0, 0, 5);
+  EXPECT_EQ(faces[n - 1].v[0], static_cast<int>(n - 1));
+  faces.clear();
+  faces.resize(n);
+  for (const QVFace& f : faces) {
+    ASSERT_EQ(f.v, (QVTriple{-1, -1, -1}));
+    ASSERT_EQ(f.smGroup, -1);
+    ASSERT_EQ(f.data, nullptr);
+  }
+  // The normals map's values are such an array.
+  QVVNormalMap normals;
+  normals.verts.emplace_back(Point3(0.0f, 0.0f, 1.0f), 3);
+  normals.verts.back().corners = {{0, 1}};
+  normals.verts.clear();
+  normals.setNumVerts(1, true);
+  EXPECT_EQ(normals.getVert(0)->smoothing, 0);
+  EXPECT_TRUE(normals.getVert(0)->corners.empty());
 }
 
 }  // namespace

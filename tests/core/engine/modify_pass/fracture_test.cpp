@@ -444,6 +444,25 @@ TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
       ASSERT_LT(n.faces[f][k], static_cast<int>(n.verts.size()));
     }
   }
+  // A surface face the cut left whole shares its input face's normals, with
+  // their smoothing and corner lists.
+  const QVMesh& input = h->inputState().inputMesh;
+  const QVVNormalMap& in = input.vnormalMaps.at(0);
+  int whole = 0;
+  for (std::size_t f = 0; f < m.faces.size(); ++f) {
+    const QVFace& face = m.faces[f];
+    const QVShatterFaceData* d = shatterData(face);
+    if ((face.flags & (kFaceInner | kFaceSplit)) || !d || d->originalFace < 0) continue;
+    ++whole;
+    for (int k = 0; k < 3; ++k) {
+      const QVVNormal& got = n.verts[static_cast<std::size_t>(n.faces[f][k])];
+      const QVVNormal& want = in.verts[static_cast<std::size_t>(in.faces[static_cast<std::size_t>(d->originalFace)][k])];
+      EXPECT_EQ(got.normal, want.normal) << "face " << f;
+      EXPECT_EQ(got.smoothing, want.smoothing) << "face " << f;
+      EXPECT_EQ(got.corners, want.corners) << "face " << f;
+    }
+  }
+  EXPECT_GT(whole, 0);
   Mesh out;
   ASSERT_TRUE(Api::GetFinalMesh(h, out));
   EXPECT_TRUE(out.mapSupport(1));
