@@ -6,11 +6,8 @@
 // file order: a chunk of plain lines whose indices all name what is known
 // by then is kept as it was read, every other one is read again line by
 // line, so the result and every refusal are those of reading line by
-// line. A part taken as read is copied straight into the mesh's arrays,
-// which grow on a core of their own ahead of what is taken, and its chunk
-// keeps its arrays' room for the next one; what finds no room yet, the
-// texture and normal channels and the parts read line by line are copied
-// in at the end on all cores, where polygons are cut into triangles.
+// line. At the end the parts are copied into the mesh's arrays on all
+// cores and polygons are cut into triangles.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,8 +211,6 @@ struct FaceRun {
   DWORD smoothing = 0;
   MtlID material = 0;
   int group = 0;
-  // The material's id as the names known when the run was taken give it.
-  MtlID id = 0;
 };
 
 // A polygon of more than three corners: its n - 2 triangles, from face
@@ -251,12 +246,6 @@ struct Part {
     bool polygon = false;
   };
   std::vector<Back> backs;
-  // Copied into the mesh's arrays already, while the text was read: the
-  // positions, and the faces (faceCount of them) with their groups.
-  bool placedPositions = false, placedFaces = false;
-  // The runs' ids take the names' own numbers (else their order).
-  bool numericIds = true;
-  std::size_t faceCount = 0;
 
   [[gnu::always_inline]] void AddFace(const Tri& v, const Tri& t, const Tri& n, bool anyT, bool anyN) {
     if (anyT && !hasUV) {
@@ -294,7 +283,6 @@ struct Part {
     runs.push_back({tris.size(), smoothing, material, group});
   }
   std::size_t Size() const { return std::max(tris.size(), positions.size() + texVerts.size() + normals.size()); }
-  std::size_t Faces() const { return placedFaces ? faceCount : tris.size(); }
 };
 
 // A g, o, usemtl or s line of a slice, taken in file order.
@@ -320,21 +308,6 @@ struct PreSlice {
   // How far an index counting back reaches before the slice's first value
   // of its kind (0 or less): what comes before must hold that many.
   long long back[3] = {0, 0, 0};
-
-  // Empty again, the part's arrays keeping their room for the next slice.
-  void Reset() {
-    PreSlice fresh;
-    const auto keep = [](auto& from, auto& to) {
-      from.clear();
-      to = std::move(from);
-    };
-    keep(part.positions, fresh.part.positions);
-    keep(part.texVerts, fresh.part.texVerts);
-    keep(part.normals, fresh.part.normals);
-    keep(part.tris, fresh.part.tris);
-    keep(states, fresh.states);
-    *this = std::move(fresh);
-  }
 };
 
 // The number at p, up to the next blank; p is left after it. A number of
@@ -918,120 +891,6 @@ void PlaceTriangles(Mesh& mesh, std::size_t first, std::span<const Corner> corne
   }
 }
 
-// The indices counting back of a part, now that its place in the file is known.
-void ResolveBacks(Part& part) {
-  for (const Part::Back& b : part.backs) {
-    const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
-    const auto id = static_cast<DWORD>(static_cast<long long>(first) + b.relative);
-    if (b.polygon) {
-      Corner& c = part.corners[b.at];
-      (b.kind == 0 ? c.v : b.kind == 1 ? c.t : c.n) = id;
-    } else {
-      (b.kind == 0 ? part.tris : b.kind == 1 ? part.uv : part.nrm)[b.at / 3][b.at % 3] = id;
-    }
-  }
-  part.backs.clear();
-}
-
-// Faces [b, e) of a part into the mesh's faces and their groups, with the
-// state of their runs; material ids through materialId when it is given.
-void PutFaces(const Part& part, std::size_t b, std::size_t e, Face* faces, int* groups, const MtlID* materialId) {
-  auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
-                              [](std::size_t f, const FaceRun& r) { return f < r.end; });
-  for (std::size_t k = b; k < e; ++k) {
-    while (k >= run->end) ++run;
-    const std::size_t at = part.faces0 + k;
-    Face& f = faces[at];
-    f.v[0] = part.tris[k][0];
-    f.v[1] = part.tris[k][1];
-    f.v[2] = part.tris[k][2];
-    f.smGroup = run->smoothing;
-    f.flags = EDGE_ALL;
-    f.setMatID(materialId ? materialId[run->material] : run->id);
-    groups[at] = run->group;
-  }
-}
-
-// Writes a byte of each fresh page of [bytes, bytes + n), on all cores
-// when there are many: the kernel maps each page on its first write, which
-// one thread would take in turn.
-void MapPages(unsigned char* bytes, std::size_t n) {
-  constexpr std::size_t kPage = 4096;
-  const std::size_t pages = (n + kPage - 1) / kPage;
-  if (pages < 64) {
-    for (std::size_t page = 0; page < pages; ++page) static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0;
-    return;
-  }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pages, 16), [bytes](const tbb::blocked_range<std::size_t>& r) {
-    for (std::size_t page = r.begin(); page < r.end(); ++page) static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0;
-  });
-}
-
-// Room for at least n elements (room of them when it must grow), the
-// fresh pages up to n mapped on all cores.
-template <class U>
-void ReserveMapped(std::vector<U>& v, std::size_t n, std::size_t room = 0) {
-  if (n <= v.size()) return;
-  if (n > v.capacity()) v.reserve(std::max(n, room));
-  MapPages(reinterpret_cast<unsigned char*>(v.data() + v.size()), (n - v.size()) * sizeof(U));
-}
-
-// One of the mesh's arrays, grown on a core of its own while the text is
-// read, ahead of what is taken, so that each part is copied in as soon as
-// it is taken rather than all at the end. Its room is fixed by the first
-// growth and it never grows past it, so that its elements stay where they
-// are while parts are copied in.
-template <class U>
-class GrowingArray {
- public:
-  // From the thread that takes the parts: grow to `want` elements, within
-  // `room` (fixed the first time).
-  void Ask(std::size_t want, std::size_t room, tbb::task_group& tasks) {
-    if (room_ == 0) room_ = std::max(want, room);
-    want = std::min(want, room_);
-    if (want <= want_.load(std::memory_order_relaxed)) return;
-    want_.store(want, std::memory_order_seq_cst);
-    bool idle = false;
-    if (busy_.compare_exchange_strong(idle, true)) tasks.run([this] { Work(); });
-  }
-  // Elements [0, Ready()) exist and may be written from any thread, at Data().
-  std::size_t Ready() const { return ready_.load(std::memory_order_acquire); }
-  U* Data() const { return data_.load(std::memory_order_acquire); }
-  // Once no growth runs: the array of n elements, with what was copied in.
-  std::vector<U> Release(std::size_t n) {
-    ReserveMapped(v_, n);
-    v_.resize(n);
-    ready_ = 0;
-    data_ = nullptr;
-    return std::move(v_);
-  }
-
- private:
-  void Work() {
-    // Steps of a megabyte, so that the parts before each can go in.
-    constexpr std::size_t kStep = std::max<std::size_t>(1, (std::size_t{1} << 20) / sizeof(U));
-    for (;;) {
-      for (std::size_t want = want_.load(std::memory_order_seq_cst); v_.size() < want;) {
-        const std::size_t n = std::min(want, v_.size() + kStep);
-        ReserveMapped(v_, n, room_);
-        v_.resize(n);
-        data_.store(v_.data(), std::memory_order_release);
-        ready_.store(n, std::memory_order_release);
-      }
-      busy_.store(false, std::memory_order_seq_cst);
-      // A wish made while this one was ending is taken up here.
-      bool idle = false;
-      if (want_.load(std::memory_order_seq_cst) <= v_.size() || !busy_.compare_exchange_strong(idle, true)) return;
-    }
-  }
-
-  std::vector<U> v_;
-  std::size_t room_ = 0;
-  std::atomic<std::size_t> want_{0}, ready_{0};
-  std::atomic<U*> data_{nullptr};
-  std::atomic<bool> busy_{false};
-};
-
 // Room for bytes read, not cleared before use.
 struct Buffer {
   std::unique_ptr<char[]> bytes;
@@ -1099,8 +958,6 @@ struct Chunk {
   std::size_t base = 0, from = 0, to = 0;
   // No line starts within [at, end).
   bool none = false;
-  // Taken as it was read: its part is placed from the slice.
-  bool taken = false;
   PreSlice slice;
   std::exception_ptr error;
 };
@@ -1131,12 +988,6 @@ struct Density {
     part.nrm.reserve(room(5));
   }
 };
-
-// A material name that is a whole number in 0..65535, which is its id.
-bool MaterialNumber(std::string_view s, unsigned& v) {
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return s.size() <= 5 && ec == std::errc() && p == s.data() + s.size() && v <= 0xFFFF;
-}
 
 bool IsUtf16(std::string_view text) {
   return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
@@ -1303,23 +1154,17 @@ class ObjParser {
                                                }
                                                return c;
                                              }) &
-            tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::serial_in_order,
-                                             [&](Chunk* c) {
-                                               if (c->error) std::rethrow_exception(c->error);
-                                               if (!c->none) {
-                                                 if (c->at == 0 && IsUtf16(c->text)) SkipByteOrderMark(c->text);
-                                                 if (c->slice.plain && c->to > c->from)
-                                                   density_.Note(c->slice.part, c->to - c->from);
-                                                 c->taken = Take(c->text, c->slice, c->from, c->to);
-                                                 end = c->base + c->to;
-                                                 Grow(source.Size() - end, tokens * most);
-                                               }
-                                               return c;
-                                             }) &
-            tbb::make_filter<Chunk*, void>(tbb::filter_mode::parallel, [&](Chunk* c) {
-              if (c->taken) Place(c->slice.part);
-              c->slice.Reset();
-              c->none = c->taken = false;
+            tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order, [&](Chunk* c) {
+              if (c->error) std::rethrow_exception(c->error);
+              if (!c->none) {
+                if (c->at == 0 && IsUtf16(c->text)) SkipByteOrderMark(c->text);
+                if (c->slice.plain && c->to > c->from) density_.Note(c->slice.part, c->to - c->from);
+                Take(c->text, c->slice, c->from, c->to);
+                GrowFaces(source.Size() - (c->base + c->to));
+                end = c->base + c->to;
+              }
+              c->slice = PreSlice();
+              c->none = false;
               const std::lock_guard lock(poolMutex);
               unused.push_back(c);
             }));
@@ -1327,9 +1172,9 @@ class ObjParser {
   }
 
   // A slice read on one core, in file order: as it was read when it is
-  // plain and every index it names is known by now (true: its part is
-  // then placed), else line by line, which refuses it as a lone line would be.
-  bool Take(std::string_view text, PreSlice& slice, std::size_t from, std::size_t to) {
+  // plain and every index it names is known by now, else line by line,
+  // which refuses it as a lone line would be.
+  void Take(std::string_view text, PreSlice& slice, std::size_t from, std::size_t to) {
     Part& part = slice.part;
     const bool taken = slice.plain && slice.ahead[0] <= static_cast<long long>(positions_) &&
                        slice.ahead[1] <= static_cast<long long>(texVerts_) &&
@@ -1342,7 +1187,7 @@ class ObjParser {
       parts_.emplace_back().serial = true;
       Begin(parts_.back());
       OneByOne(text.substr(from, to - from));
-      return false;
+      return;
     }
     Begin(part);
     // The statements in file order, the triangles taking what is in force
@@ -1359,78 +1204,33 @@ class ObjParser {
       Line(text.substr(state.begin, state.size));
     }
     lineNo_ = lines + slice.lines;
-    part.numericIds = numericNames_;
-    for (FaceRun& run : part.runs)
-      run.id = run.material == 0 ? MtlID{0} : numericNames_ ? materialNumbers_[run.material - 1] : static_cast<MtlID>(run.material - 1);
     positions_ += part.positions.size();
     texVerts_ += part.texVerts.size();
     normals_ += part.normals.size();
     faces_ += part.tris.size();
     hasUV_ = hasUV_ || slice.anyT;
     hasNormals_ = hasNormals_ || slice.anyN;
-    return true;
+    parts_.push_back(std::move(part));
   }
 
-  // Asks for the mesh's arrays to grow past what is taken so far, by what
-  // the `ahead` bytes read meanwhile give at the rate of the chunk taken
-  // last, within room for what the rest of the text gives at that rate.
-  // The room is set once two chunks gave positions (or faces): the first
-  // may hold only a few, where the lines before them end.
-  void Grow(std::size_t bytesLeft, std::size_t ahead) {
-    ahead = std::min(ahead, bytesLeft);
-    const auto ask = [&](std::size_t taken, int kind, auto&... arrays) {
-      const int seen = kind == 0 ? 0 : 1;
-      if (taken > taken_[seen]) ++chunksWith_[seen];
-      taken_[seen] = taken;
-      if (chunksWith_[seen] < 2) return;
-      const double rate = density_.of[kind].load(std::memory_order_relaxed);
-      const auto more = [&](std::size_t bytes) { return static_cast<std::size_t>(1.25 * rate * static_cast<double>(bytes)); };
-      (arrays.Ask(taken + more(ahead), taken + more(bytesLeft) + 16, growing_), ...);
-    };
-    ask(positions_, 0, verts_);
-    ask(faces_, 3, facesGrown_, groupsGrown_);
-  }
-
-  // A part taken as read: its positions and faces into the mesh's arrays
-  // where they have grown that far; what is left waits for the end.
-  void Place(Part& part) {
-    ResolveBacks(part);
-    const std::size_t nv = part.positions.size(), nf = part.tris.size();
-    if (nv > 0 && verts_.Ready() >= part.positions0 + nv) {
-      std::copy(part.positions.begin(), part.positions.end(), verts_.Data() + part.positions0);
-      part.positions.clear();
-      part.placedPositions = true;
-    }
-    if (nf > 0 && facesGrown_.Ready() >= part.faces0 + nf && groupsGrown_.Ready() >= part.faces0 + nf) {
-      PutFaces(part, 0, nf, facesGrown_.Data(), groupsGrown_.Data(), nullptr);
-      part.tris.clear();
-      part.faceCount = nf;
-      part.placedFaces = true;
-    }
-    if (part.positions.empty() && part.Faces() == 0 && part.texVerts.empty() && part.normals.empty()) return;
-    // The arrays placed keep their room in the slice, for the next one.
-    Part rest;
-    rest.positions0 = part.positions0;
-    rest.texVerts0 = part.texVerts0;
-    rest.normals0 = part.normals0;
-    rest.faces0 = part.faces0;
-    rest.placedPositions = part.placedPositions;
-    rest.placedFaces = part.placedFaces;
-    rest.faceCount = part.faceCount;
-    rest.numericIds = part.numericIds;
-    if (!part.positions.empty()) rest.positions = std::move(part.positions);
-    if (!part.tris.empty()) rest.tris = std::move(part.tris);
-    if (!part.texVerts.empty()) rest.texVerts = std::move(part.texVerts);
-    if (!part.normals.empty()) rest.normals = std::move(part.normals);
-    rest.hasUV = part.hasUV;
-    rest.hasNormals = part.hasNormals;
-    rest.uv = std::move(part.uv);
-    rest.nrm = std::move(part.nrm);
-    rest.runs = std::move(part.runs);
-    rest.polygons = std::move(part.polygons);
-    rest.corners = std::move(part.corners);
-    const std::lock_guard lock(restMutex_);
-    rest_.push_back(std::move(rest));
+  // Grows the faces to those taken so far, when enough are new and the
+  // last growth is done, within room for as many more as the rest of the
+  // text gives at the rate of the chunks taken last; past that room they
+  // are left to the end.
+  void GrowFaces(std::size_t bytesLeft) {
+    constexpr std::size_t kStep = std::size_t{1} << 16;
+    if (faces_ < grown_ + kStep || growing_busy_.load(std::memory_order_acquire)) return;
+    if (grown_ == 0)
+      growRoom_ = faces_ + kStep +
+                  static_cast<std::size_t>(1.25 * density_.of[3].load(std::memory_order_relaxed) * static_cast<double>(bytesLeft));
+    if (faces_ > growRoom_) return;
+    grown_ = faces_;
+    growing_busy_.store(true, std::memory_order_relaxed);
+    growing_.run([this, n = faces_, room = growRoom_] {
+      ReserveMapped(faces_grown_, n, room);
+      faces_grown_.resize(n);
+      growing_busy_.store(false, std::memory_order_release);
+    });
   }
 
   void Begin(Part& part) const {
@@ -1641,9 +1441,6 @@ class ObjParser {
     if (fresh) {
       if (materialNames_.size() >= 0xFFFF) Fail("more than 65535 material names");
       materialNames_.emplace_back(name);
-      unsigned number = 0;
-      numericNames_ = numericNames_ && MaterialNumber(name, number);
-      materialNumbers_.push_back(static_cast<MtlID>(number));
     }
     // 0 stands for no material until the names are known.
     material_ = static_cast<MtlID>(it->second + 1);
@@ -1666,16 +1463,36 @@ class ObjParser {
   // Material ids: the names' own numbers when all are numbers, else the order of first use.
   std::vector<MtlID> MaterialIds(ObjScene& scene) const {
     std::vector<MtlID> id(materialNames_.size() + 1, 0);
-    const bool numeric = !materialNames_.empty() && numericNames_;
-    if (numeric)
-      for (std::size_t i = 0; i < materialNames_.size(); ++i) id[i + 1] = materialNumbers_[i];
-    else
+    bool numeric = !materialNames_.empty();
+    for (std::size_t i = 0; i < materialNames_.size() && numeric; ++i) {
+      const std::string& s = materialNames_[i];
+      unsigned v = 0;
+      const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+      numeric = s.size() <= 5 && ec == std::errc() && p == s.data() + s.size() && v <= 0xFFFF;
+      id[i + 1] = static_cast<MtlID>(v);
+    }
+    if (!numeric)
       for (std::size_t i = 0; i < materialNames_.size(); ++i) id[i + 1] = static_cast<MtlID>(i);
     for (std::size_t i = 0; i < materialNames_.size(); ++i) {
       if (id[i + 1] >= scene.materialNames.size()) scene.materialNames.resize(id[i + 1] + std::size_t{1});
       scene.materialNames[id[i + 1]] = materialNames_[i];
     }
     return id;
+  }
+
+  // Room for at least n elements (room of them when it must grow), the
+  // fresh pages up to n first written on all cores: the kernel maps each
+  // on its first write, which one thread would take in turn.
+  template <class U>
+  static void ReserveMapped(std::vector<U>& v, std::size_t n, std::size_t room = 0) {
+    if (n <= v.size()) return;
+    if (n > v.capacity()) v.reserve(std::max(n, room));
+    const std::size_t used = v.size() * sizeof(U), fresh = n * sizeof(U) - used;
+    constexpr std::size_t kPage = 4096;
+    if (fresh < (std::size_t{1} << 20)) return;
+    auto* bytes = reinterpret_cast<unsigned char*>(v.data()) + used;
+    tbb::parallel_for(std::size_t{0}, (fresh + kPage - 1) / kPage,
+                      [bytes](std::size_t page) { static_cast<volatile unsigned char*>(bytes)[page * kPage] = 0; });
   }
 
   // n elements, their pages first written on all cores.
@@ -1709,20 +1526,24 @@ class ObjParser {
     scene.warnings = std::move(warnings_);
     scene.groupNames = std::move(groupNames_);
     const std::vector<MtlID> materialId = MaterialIds(scene);
+    const bool renumber = !materialNames_.empty();
 
     Mesh& mesh = scene.mesh;
     const int nf = static_cast<int>(faces_);
     const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
     mesh.setNumFaces(0);
-    // The arrays grew while the text was read, with the parts placed so
-    // far; each takes the rest on one core while the others do.
     growing_.wait();
-    tbb::parallel_invoke([&] { mesh.verts = verts_.Release(positions_); },
-                         [&] { mesh.faces = facesGrown_.Release(faces_); },
-                         [&] { scene.faceGroups = groupsGrown_.Release(faces_); });
-    for (Part& part : rest_) parts_.push_back(std::move(part));
-    rest_.clear();
+    if (faces_grown_.capacity() >= faces_) mesh.faces = std::move(faces_grown_);
+    faces_grown_ = {};
+    // Each array is set on one core while the others are; the faces grew
+    // while the text was read and take the rest.
+    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); },
+                         [&] {
+                           ReserveMapped(mesh.faces, faces_);
+                           mesh.faces.resize(faces_);
+                         },
+                         [&] { Sized(scene.faceGroups, faces_); });
     mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);
     MeshMap* map = nullptr;
@@ -1748,26 +1569,34 @@ class ObjParser {
     std::atomic<bool> missing{false};
     tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
       Part& part = parts_[i];
-      ResolveBacks(part);
+      for (const Part::Back& b : part.backs) {
+        const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
+        const auto id = static_cast<DWORD>(static_cast<long long>(first) + b.relative);
+        if (b.polygon) {
+          Corner& c = part.corners[b.at];
+          (b.kind == 0 ? c.v : b.kind == 1 ? c.t : c.n) = id;
+        } else {
+          (b.kind == 0 ? part.tris : b.kind == 1 ? part.uv : part.nrm)[b.at / 3][b.at % 3] = id;
+        }
+      }
       CopyInto(part.positions, mesh.verts, part.positions0);
       if (map) CopyInto(part.texVerts, map->tv, part.texVerts0);
       if (hasNormals_) CopyInto(part.normals, normals, part.normals0);
-      EachRange(part.Faces(), [&](std::size_t b, std::size_t e) {
-        if (!part.placedFaces) {
-          PutFaces(part, b, e, mesh.faces.data(), scene.faceGroups.data(), materialId.data());
-        } else if (part.numericIds && !numericNames_) {
-          // Placed while every name was a number, which a later name undid.
-          auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
-                                      [](std::size_t f, const FaceRun& r) { return f < r.end; });
-          for (std::size_t k = b; k < e; ++k) {
-            while (k >= run->end) ++run;
-            mesh.faces[part.faces0 + k].setMatID(materialId[run->material]);
-          }
-        }
-        if (!map && !hasNormals_) return;
+      EachRange(part.tris.size(), [&](std::size_t b, std::size_t e) {
+        auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
+                                    [](std::size_t f, const FaceRun& r) { return f < r.end; });
         bool noT = false;
         for (std::size_t k = b; k < e; ++k) {
+          while (k >= run->end) ++run;
           const std::size_t at = part.faces0 + k;
+          Face& f = mesh.faces[at];
+          f.v[0] = part.tris[k][0];
+          f.v[1] = part.tris[k][1];
+          f.v[2] = part.tris[k][2];
+          f.smGroup = run->smoothing;
+          f.flags = EDGE_ALL;
+          f.setMatID(renumber ? materialId[run->material] : run->material);
+          scene.faceGroups[at] = run->group;
           if (map) {
             const Tri& t = part.hasUV ? part.uv[k] : kNoTri;
             for (int c = 0; c < 3; ++c) {
@@ -1833,21 +1662,15 @@ class ObjParser {
 
   std::size_t lineNo_ = 0;
   Density density_;
-  // The mesh's positions, faces and face groups, grown while the text is read.
-  GrowingArray<Point3> verts_;
-  GrowingArray<Face> facesGrown_;
-  GrowingArray<int> groupsGrown_;
-  // What was taken of positions and faces when they were last asked for,
-  // and how many chunks added to them.
-  std::size_t taken_[2] = {0, 0}, chunksWith_[2] = {0, 0};
+  // The mesh's faces, grown on a core of their own while the text is read
+  // (up to grown_), so that their first values are not all set at the end.
+  std::vector<Face> faces_grown_;
+  std::size_t grown_ = 0, growRoom_ = 0;
+  std::atomic<bool> growing_busy_{false};
   tbb::task_group growing_;
   std::string warnings_;
-  // What the file adds and the end must place: the parts read line by line
-  // in file order, and what the parts taken as read left (rest_, from any
-  // thread, under restMutex_). How much the file adds so far.
+  // What the file adds, part by part in file order, and how much so far.
   std::vector<Part> parts_;
-  std::mutex restMutex_;
-  std::vector<Part> rest_;
   std::size_t positions_ = 0, texVerts_ = 0, normals_ = 0, faces_ = 0;
   // Per face, only once some face has them.
   bool hasUV_ = false, hasNormals_ = false;
@@ -1860,9 +1683,6 @@ class ObjParser {
   std::string groupName_;
   int group_ = -1;
   std::vector<std::string> materialNames_;
-  // Each name's number, while every name so far is one.
-  std::vector<MtlID> materialNumbers_;
-  bool numericNames_ = true;
   std::map<std::string, int, std::less<>> materialIndex_;
   MtlID material_ = 0;
   DWORD smoothing_ = 0;
