@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -61,13 +60,6 @@ bool meet(const std::vector<int>& a, const std::vector<int>& b) {
       ++j;
   }
   return false;
-}
-
-std::vector<int> unite(const std::vector<int>& a, const std::vector<int>& b) {
-  std::vector<int> out;
-  out.reserve(a.size() + b.size());
-  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-  return out;
 }
 
 double dist2(const Point3& p, const Point3& q) {
@@ -372,24 +364,20 @@ private:
     });
     if (pairs.empty()) return false;
     parallelSort(pairs.begin(), pairs.end());
-    // The fragments of each group so far, by its survivor; a deque keeps
-    // the references taken while groups are added.
-    std::deque<std::vector<int>> groupElements;
-    std::vector<int> groupOf(p_.verts.size(), -1);
-    const auto elementsOf = [&](int r) -> std::vector<int>& {
-      int& at = groupOf[static_cast<std::size_t>(r)];
-      if (at < 0) {
-        at = static_cast<int>(groupElements.size());
-        groupElements.push_back(elements_[static_cast<std::size_t>(r)]);
-      }
-      return groupElements[static_cast<std::size_t>(at)];
+    // The fragments of each group so far, by its survivor, in the survey's
+    // table itself (the next survey fills it afresh), as the planes are.
+    std::vector<int> scratch;
+    const auto uniteInto = [&scratch](std::vector<int>& into, const std::vector<int>& a, const std::vector<int>& b) {
+      scratch.clear();
+      std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(scratch));
+      into.swap(scratch);
     };
     bool merged = false;
     for (const auto& [d2, v, u] : pairs) {
       const int a = find(v), b = find(u);
       if (a == b) continue;
-      std::vector<int>& ea = elementsOf(a);
-      std::vector<int>& eb = elementsOf(b);
+      std::vector<int>& ea = elements_[static_cast<std::size_t>(a)];
+      std::vector<int>& eb = elements_[static_cast<std::size_t>(b)];
       if (meet(ea, eb)) continue;
       LocalVert& la = p_.verts[static_cast<std::size_t>(a)];
       LocalVert& lb = p_.verts[static_cast<std::size_t>(b)];
@@ -402,9 +390,8 @@ private:
         p_.verts[static_cast<std::size_t>(keep)].pos = p_.verts[static_cast<std::size_t>(gone)].pos;
         planes_[static_cast<std::size_t>(keep)] = planes_[static_cast<std::size_t>(gone)];
       }
-      std::vector<int> elements = unite(ea, eb), meets = unite(la.meets, lb.meets);
-      elementsOf(keep) = std::move(elements);
-      p_.verts[static_cast<std::size_t>(keep)].meets = std::move(meets);
+      uniteInto(elements_[static_cast<std::size_t>(keep)], ea, eb);
+      uniteInto(p_.verts[static_cast<std::size_t>(keep)].meets, la.meets, lb.meets);
       merged = true;
     }
     return merged;
