@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string serial = qvtest::ObjReading(text, 0);
   if (serial != qvtest::ObjReading(text, 1 + size % 23)) Fail("reading in slices differs from reading line by line");
-  // Slices with room after each line, where the plain lines are read from a window of the text.
+  // Slices with room after each line, where the plain lines and faces' corners are read from
+  // windows of the text.
   if (serial != qvtest::ObjReading(text, 4096)) Fail("reading in large slices differs from reading line by line");
   host::ObjScene scene;
   try {

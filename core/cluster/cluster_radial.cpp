@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cluster/cluster_methods.h"
@@ -84,10 +85,21 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
     noise.seed += 1;
     noise.w = static_cast<float>(noise.seed & 511);
   }
+  // The noise (six octaves along each axis) is most of a surface's cost:
+  // the vertices of all surfaces are placed at once on all workers, then
+  // each surface is clipped and indexed on a worker of its own.
+  const int nv = grid.mesh.getNumVerts();
+  std::vector<std::vector<Point3>> placed(static_cast<std::size_t>(std::max(count, 0)), std::vector<Point3>(static_cast<std::size_t>(nv)));
+  parallelFor(0, std::max(count, 0) * nv, kGrainModerate, [&](const QVRange& r) {
+    for (int q = r.begin(); q < r.end(); ++q) {
+      const std::size_t j = static_cast<std::size_t>(q / nv), v = static_cast<std::size_t>(q % nv);
+      placed[j][v] = CutSurface::place(grid.mesh.verts[v].pos, noises[j], turns[j]);
+    }
+  });
   std::vector<std::optional<CutSurface>> surfaces(static_cast<std::size_t>(std::max(count, 0)));
   parallelForEach(0, count, [&](int j) {
     const std::size_t at = static_cast<std::size_t>(j);
-    surfaces[at].emplace(grid, clip, noises[at], turns[at]);
+    surfaces[at].emplace(grid, clip, std::span<const Point3>(placed[at]), turns[at]);
     surfaces[at]->buildIndex();
   });
   std::vector<signed char> known;

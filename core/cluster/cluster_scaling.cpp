@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
 #include "cluster/face_cluster.h"
@@ -59,30 +60,50 @@ void scaleClusters(ClusterSet& set, int setMask, Lattice& lattice, QVMesh& mesh,
       clusterOf[static_cast<std::size_t>(fi)] = it == number.end() ? -1 : it->second;
     }
   });
-  std::vector<std::uint64_t> keys;
-  for (int fi = 0; fi < nf; ++fi) {
-    const int c = clusterOf[static_cast<std::size_t>(fi)];
-    if (c < 0) continue;
-    for (const int v : mesh.faces[static_cast<std::size_t>(fi)].v)
-      keys.push_back((std::uint64_t(static_cast<std::uint32_t>(c)) << 32) | static_cast<std::uint32_t>(v));
-  }
-  parallelSort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // Clusters sharing no vertex scale side by side; one shared vertex and
+  // they go one after another in the set's order, as it then moves twice.
+  // Each vertex's cluster is claimed on all workers.
+  FreshArray<int> owner(mesh.verts.size(), -1);
+  std::atomic<bool> shared{false};
+  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const int c = clusterOf[static_cast<std::size_t>(fi)];
+      if (c < 0) continue;
+      for (const int v : mesh.faces[static_cast<std::size_t>(fi)].v) {
+        int was = -1;
+        if (!std::atomic_ref<int>(owner[static_cast<std::size_t>(v)]).compare_exchange_strong(was, c, std::memory_order_relaxed) &&
+            was != c)
+          shared.store(true, std::memory_order_relaxed);
+      }
+    }
+  });
+  // (cluster, vertex) keys, ascending: without shared vertices straight from
+  // the owners, by cluster and then vertex.
   const int n = static_cast<int>(scaled.size());
+  std::vector<std::uint64_t> keys;
+  const auto key = [](int c, int v) {
+    return (std::uint64_t(static_cast<std::uint32_t>(c)) << 32) | static_cast<std::uint32_t>(v);
+  };
+  if (shared.load()) {
+    for (int fi = 0; fi < nf; ++fi) {
+      const int c = clusterOf[static_cast<std::size_t>(fi)];
+      if (c < 0) continue;
+      for (const int v : mesh.faces[static_cast<std::size_t>(fi)].v) keys.push_back(key(c, v));
+    }
+    parallelSort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  } else {
+    std::vector<std::size_t> at(static_cast<std::size_t>(n) + 1, 0);
+    for (const int c : owner)
+      if (c >= 0) ++at[static_cast<std::size_t>(c) + 1];
+    for (int c = 0; c < n; ++c) at[static_cast<std::size_t>(c) + 1] += at[static_cast<std::size_t>(c)];
+    keys.resize(at.back());
+    for (std::size_t v = 0; v < owner.size(); ++v)
+      if (const int c = owner[v]; c >= 0) keys[at[static_cast<std::size_t>(c)]++] = key(c, static_cast<int>(v));
+  }
   std::vector<std::size_t> from(static_cast<std::size_t>(n) + 1, keys.size());
   for (std::size_t i = keys.size(); i-- > 0;) from[static_cast<std::size_t>(keys[i] >> 32)] = i;
   for (int c = n; c-- > 0;) from[static_cast<std::size_t>(c)] = std::min(from[static_cast<std::size_t>(c)], from[static_cast<std::size_t>(c) + 1]);
-  // Clusters sharing no vertex scale side by side; one shared vertex and
-  // they go one after another in the set's order, as it then moves twice.
-  std::vector<unsigned char> seen = freshVector<unsigned char>(mesh.verts.size(), 0);
-  std::atomic<bool> shared{false};
-  parallelFor(0, static_cast<int>(keys.size()), kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const std::size_t v = static_cast<std::uint32_t>(keys[static_cast<std::size_t>(i)]);
-      if (std::atomic_ref<unsigned char>(seen[v]).exchange(1, std::memory_order_relaxed) != 0)
-        shared.store(true, std::memory_order_relaxed);
-    }
-  });
   const auto scale = [&](int ci) {
     const std::size_t b = from[static_cast<std::size_t>(ci)], e = from[static_cast<std::size_t>(ci) + 1];
     if (b == e) return;

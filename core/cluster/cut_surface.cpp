@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -53,14 +54,25 @@ bool outside(const std::array<Point3, 3>& corners, const QVBBox& b) {
   return false;
 }
 
+std::vector<Point3> placedVerts(const CutSurface& grid, const ClusterNoise& noise, const QVMatrix4& m) {
+  std::vector<Point3> placed(grid.mesh.verts.size());
+  parallelFor(0, grid.mesh.getNumVerts(), kGrainModerate, [&](const QVRange& r) {
+    for (int v = r.begin(); v < r.end(); ++v)
+      placed[static_cast<std::size_t>(v)] = CutSurface::place(grid.mesh.verts[static_cast<std::size_t>(v)].pos, noise, m);
+  });
+  return placed;
+}
+
 }  // namespace
 
 CutSurface::CutSurface(float w, float h, float k) { layOut(w, h, k, nullptr); }
 
 CutSurface::CutSurface(const CutSurface& g, const QVBBox& limits, const ClusterNoise& noise, const QVMatrix4& m)
+    : CutSurface(g, limits, placedVerts(g, noise, m), m) {}
+
+CutSurface::CutSurface(const CutSurface& g, const QVBBox& limits, std::span<const Point3> placed, const QVMatrix4& m)
     : cell(g.cell), width(g.width), height(g.height), nx(g.nx), ny(g.ny), mesh(g.mesh), normal(g.normal) {
-  displace(noise);
-  transform(m);
+  for (std::size_t v = 0; v < mesh.verts.size(); ++v) mesh.verts[v] = QVVertex(placed[v], 0, -1);
   const Point3 n = m.transformVector(normal);
   if (n.Length() > 0.0f) normal = n.Normalize();
   boost::dynamic_bitset<> faces(mesh.faces.size());

@@ -4,6 +4,8 @@
 // rays along the surface normal.
 #pragma once
 
+#include <span>
+
 #include "cluster/cluster_noise.h"
 #include "host/geom.h"
 #include "math/qvbbox.h"
@@ -20,6 +22,13 @@ public:
   // grid displaced by noise, then mapped by m (row vectors) and clipped: faces
   // whose three corners all lie beyond one side of limits go.
   CutSurface(const CutSurface& grid, const QVBBox& limits, const ClusterNoise& noise, const QVMatrix4& m);
+  // The same with grid's vertices so displaced and mapped already: placed
+  // holds place() of each.
+  CutSurface(const CutSurface& grid, const QVBBox& limits, std::span<const Point3> placed, const QVMatrix4& m);
+  // Where a grid vertex at p goes, displaced by noise and mapped by m.
+  static Point3 place(const Point3& p, const ClusterNoise& noise, const QVMatrix4& m) {
+    return m.transformPoint(noise.displace(p));
+  }
 
   // Rebuilds the grid in place with every vertex displaced by noise as it is made.
   void buildNoisy(float width, float height, float cell, const ClusterNoise& noise, const Point3& normal);

@@ -693,43 +693,18 @@ private:
   // sorted corners; within a group they pair in face order. True when any
   // pair cancelled.
   bool cancelCoincident() {
-    bool any = false;
-    for (Tri& tri : p_.tris)
+    std::vector<std::array<int, 3>> corners(p_.tris.size());
+    std::vector<char> gone(p_.tris.size());
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) {
+      Tri& tri = p_.tris[t];
+      gone[t] = tri.dead ? 1 : 0;
       if (!tri.dead)
         for (int& v : tri.v) v = find(v);
-    using Key = std::pair<std::array<int, 3>, int>;  // sorted corners, face
-    const int nt = static_cast<int>(p_.tris.size());
-    constexpr int kNone = std::numeric_limits<int>::max();
-    std::vector<Key> keys(p_.tris.size());
-    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
-      for (int t = r.begin(); t < r.end(); ++t) {
-        const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
-        std::array<int, 3> key{kNone, kNone, kNone};
-        if (!tri.dead) {
-          key = tri.v;
-          std::sort(key.begin(), key.end());
-        }
-        keys[static_cast<std::size_t>(t)] = {key, t};
-      }
-    });
-    parallelSort(keys.begin(), keys.end());
-    for (std::size_t i = 0, j = 0; i < keys.size() && keys[i].first[0] != kNone; i = j) {
-      const std::array<int, 3>& k = keys[i].first;
-      for (j = i + 1; j < keys.size() && keys[j].first == k; ++j) {
-      }
-      for (std::size_t x = i; x < j; ++x)
-        for (std::size_t y = x + 1; y < j; ++y) {
-          Tri& a = p_.tris[static_cast<std::size_t>(keys[x].second)];
-          Tri& b = p_.tris[static_cast<std::size_t>(keys[y].second)];
-          if (a.dead || b.dead) continue;
-          const auto forward = [&](const Tri& t) {
-            const int at = t.v[0] == k[0] ? 0 : t.v[1] == k[0] ? 1 : 2;
-            return t.v[static_cast<std::size_t>((at + 1) % 3)] == k[1];
-          };
-          if (forward(a) != forward(b)) a.dead = b.dead = any = true;
-        }
+      corners[t] = tri.v;
     }
-    return any;
+    if (!cancelOpposite(corners, gone, p_.verts.size())) return false;
+    for (std::size_t t = 0; t < p_.tris.size(); ++t) p_.tris[t].dead = gone[t] != 0;
+    return true;
   }
 
   Piece& p_;
@@ -865,6 +840,62 @@ void writeBack(QVMesh& mesh, Piece& p) {
 }
 
 }  // namespace
+
+bool cancelOpposite(std::span<const std::array<int, 3>> corners, std::vector<char>& gone, std::size_t vertices) {
+  // The faces are filed by their least corner, in face order (a counting
+  // sort), so only the few faces at one corner are compared; a corner with
+  // many has them sorted by corners and face first.
+  const int nt = static_cast<int>(corners.size());
+  std::vector<std::array<int, 3>> keys(corners.size());
+  parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+    for (int t = r.begin(); t < r.end(); ++t) {
+      std::array<int, 3>& key = keys[static_cast<std::size_t>(t)];
+      key = corners[static_cast<std::size_t>(t)];
+      std::sort(key.begin(), key.end());
+    }
+  });
+  std::vector<int> first(vertices + 1, 0);
+  for (std::size_t t = 0; t < corners.size(); ++t)
+    if (!gone[t]) ++first[static_cast<std::size_t>(keys[t][0]) + 1];
+  for (std::size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
+  std::vector<int> filed(static_cast<std::size_t>(first[vertices]));
+  {
+    std::vector<int> at(first.begin(), first.end() - 1);
+    for (std::size_t t = 0; t < corners.size(); ++t)
+      if (!gone[t]) filed[static_cast<std::size_t>(at[static_cast<std::size_t>(keys[t][0])]++)] = static_cast<int>(t);
+  }
+  bool any = false;
+  // Faces x before y on the same corners cancel when they run opposite ways.
+  const auto pair = [&](int x, int y) {
+    char& a = gone[static_cast<std::size_t>(x)];
+    char& b = gone[static_cast<std::size_t>(y)];
+    if (a || b) return;
+    const std::array<int, 3>& k = keys[static_cast<std::size_t>(x)];
+    const auto forward = [&](const std::array<int, 3>& c) {
+      const int at = c[0] == k[0] ? 0 : c[1] == k[0] ? 1 : 2;
+      return c[static_cast<std::size_t>((at + 1) % 3)] == k[1];
+    };
+    if (forward(corners[static_cast<std::size_t>(x)]) != forward(corners[static_cast<std::size_t>(y)])) a = b = any = true;
+  };
+  constexpr std::ptrdiff_t kFewAtCorner = 16;
+  const auto sameCorners = [&](int x, int y) { return keys[static_cast<std::size_t>(x)] == keys[static_cast<std::size_t>(y)]; };
+  for (std::size_t v = 0; v < vertices; ++v) {
+    const auto b = filed.begin() + first[v], e = filed.begin() + first[v + 1];
+    const bool sorted = e - b > kFewAtCorner;
+    if (sorted)
+      std::sort(b, e, [&](int x, int y) {
+        return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)] || (sameCorners(x, y) && x < y);
+      });
+    for (auto x = b; x != e; ++x)
+      for (auto y = x + 1; y != e; ++y) {
+        if (sameCorners(*x, *y))
+          pair(*x, *y);
+        else if (sorted)
+          break;  // the faces on x's corners end here
+      }
+  }
+  return any;
+}
 
 void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float distance,
                  const Meets& meets) {

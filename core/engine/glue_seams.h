@@ -9,6 +9,9 @@
 // still be stitched.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "mesh/qvmesh.h"
@@ -27,5 +30,11 @@ using Meets = std::vector<std::vector<int>>;
 // Vertices left without faces are removed.
 void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int numElements, float distance,
                  const Meets& meets);
+
+// Of faces given by their corners, those not yet gone that cancel: faces on
+// the same three corners running opposite ways pair up, on each set of
+// corners in face order, each face in one pair at most. Marks them gone;
+// true when any did. Corners are below vertices.
+bool cancelOpposite(std::span<const std::array<int, 3>> corners, std::vector<char>& gone, std::size_t vertices);
 
 }  // namespace Quarvex::Shatter

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <list>
-
 #include "lattice/point_inside.h"
 #include "mesh/qvmesh.h"
 
@@ -46,9 +44,9 @@ int LatticeEdge::classify(const QVMesh& mesh, float tol) {
   } else {
     const Point3 d = b->world - a->world;
     const float len = d.Length();
-    std::list<std::pair<int, float>> hits;
-    if (len > 0.0f) mesh.intersectRay(QVRay(a->world, d / len), hits, tol, false);
-    state = !hits.empty() && hits.front().second < len ? 0 : (ia ? 1 : -1);
+    float first = 0.0f;
+    const bool crossed = len > 0.0f && mesh.firstRayHit(QVRay(a->world, d / len), tol, false, first) && first < len;
+    state = crossed ? 0 : (ia ? 1 : -1);
   }
   flags |= kEdgeComputed;
   return state;

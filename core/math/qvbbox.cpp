@@ -24,31 +24,4 @@ bool QVBBox::intersectRay(const QVRay& r, float& tNear, float& tFar) const {
   return intersectRay(r, inv, tNear, tFar);
 }
 
-bool QVBBox::intersectRay(const QVRay& r, const Point3& inv, float& tNear, float& tFar) const {
-  bool used = false;
-  // A ray parallel to a slab never enters the box when it starts outside it.
-  bool outsideParallelSlab = false;
-  for (int a = 0; a < 3; ++a) {
-    const float d = r.dir[a];
-    if (d == 0.0f) {
-      if (r.origin[a] < min_[a] || r.origin[a] > max_[a]) outsideParallelSlab = true;
-      continue;
-    }
-    // The X axis starts from the far corner; the result is the same interval.
-    const float t1 = a == 0 ? (max_[a] - r.origin[a]) * inv[a] : (min_[a] - r.origin[a]) * inv[a];
-    const float t2 = a == 0 ? (min_[a] - r.origin[a]) * inv[a] : (max_[a] - r.origin[a]) * inv[a];
-    const float lo = std::min(t1, t2);
-    const float hi = std::max(t1, t2);
-    if (used) {
-      tNear = std::max(tNear, lo);
-      tFar = std::min(tFar, hi);
-    } else {
-      tNear = lo;
-      tFar = hi;
-      used = true;
-    }
-  }
-  return !outsideParallelSlab && tFar >= tNear && tFar > 0.0f;
-}
-
 }  // namespace Quarvex

@@ -304,6 +304,8 @@ public:
   // The size of the list intersectRay makes from an empty one, without
   // the list.
   int countRayHits(const QVRay& ray, float mergeDist, bool cullBack) const;
+  // The t of that list's first entry; false (t untouched) when it is empty.
+  bool firstRayHit(const QVRay& ray, float mergeDist, bool cullBack, float& t) const;
   // True when some face is hit within tol (barycentric slack).
   bool hitsRay(const QVRay& ray, float tol, bool cullBack) const;
   // Appends, in ascending order, the live faces whose bounding box meets box.

@@ -90,11 +90,13 @@ public:
         QVBBox lower = region;
         lower.max()[a] = node->divlow;
         work.push_back({lower, node->child1});
+        __builtin_prefetch(node->child1);
       }
       if (entry >= node->divhigh || exit >= node->divhigh) {
         QVBBox upper = region;
         upper.min()[a] = node->divhigh;
         work.push_back({upper, node->child2});
+        __builtin_prefetch(node->child2);
       }
     }
   }
@@ -158,19 +160,20 @@ bool QVMesh::intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hi
   return !hits.empty();
 }
 
-int QVMesh::countRayHits(const QVRay& ray, float mergeDist, bool cullBack) const {
-  requireRayParts("QVMesh::countRayHits");
-  const KDTreeTrianglesIndex* index = kdTriangleIndex();
-  if (!index) return 0;
-  const FacePlane* planes = index->planes();
-  const std::vector<int>& tri = index->triangles();
-  // intersectRay's list, by its t values alone: replacing an entry there is
-  // erasing it and inserting the new hit where it stood.
-  boost::container::small_vector<float, 16> hits;
-  RayWalk(ray, mergeDist).run(*index, box, [&](int begin, int end) {
+namespace {
+
+// intersectRay's list from an empty one, by its t values alone: replacing an
+// entry there is erasing it and inserting the new hit where it stood.
+using HitTimes = boost::container::small_vector<float, 16>;
+
+void hitTimes(const QVMesh& m, const KDTreeTrianglesIndex& index, const QVRay& ray, float mergeDist, bool cullBack,
+              HitTimes& hits) {
+  const FacePlane* planes = index.planes();
+  const std::vector<int>& tri = index.triangles();
+  RayWalk(ray, mergeDist).run(index, m.box, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       float t;
-      if (!frontHit(*this, planes[i], tri[std::size_t(i)], ray, cullBack, t)) continue;
+      if (!frontHit(m, planes[i], tri[std::size_t(i)], ray, cullBack, t)) continue;
       std::size_t k = 0;
       while (k < hits.size() && hits[k] < t - mergeDist) ++k;
       if (k < hits.size() && hits[k] <= t + mergeDist) hits[k] = t;
@@ -178,7 +181,28 @@ int QVMesh::countRayHits(const QVRay& ray, float mergeDist, bool cullBack) const
     }
     return false;
   });
+}
+
+}  // namespace
+
+int QVMesh::countRayHits(const QVRay& ray, float mergeDist, bool cullBack) const {
+  requireRayParts("QVMesh::countRayHits");
+  const KDTreeTrianglesIndex* index = kdTriangleIndex();
+  if (!index) return 0;
+  HitTimes hits;
+  hitTimes(*this, *index, ray, mergeDist, cullBack, hits);
   return static_cast<int>(hits.size());
+}
+
+bool QVMesh::firstRayHit(const QVRay& ray, float mergeDist, bool cullBack, float& t) const {
+  requireRayParts("QVMesh::firstRayHit");
+  const KDTreeTrianglesIndex* index = kdTriangleIndex();
+  if (!index) return false;
+  HitTimes hits;
+  hitTimes(*this, *index, ray, mergeDist, cullBack, hits);
+  if (hits.empty()) return false;
+  t = hits.front();
+  return true;
 }
 
 bool QVMesh::hitsRay(const QVRay& ray, float tol, bool cullBack) const {

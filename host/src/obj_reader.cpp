@@ -6,8 +6,10 @@
 // file order: a chunk of plain lines whose indices all name what is known
 // by then is kept as it was read, every other one is read again line by
 // line, so the result and every refusal are those of reading line by
-// line. At the end the parts are copied into the mesh's arrays on all
-// cores and polygons are cut into triangles.
+// line. At the end the parts are copied into the mesh's arrays (the
+// positions and the faces' groups each laid out in turn on a core of its
+// own, the faces and channels on the other cores) and polygons are cut
+// into triangles.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -719,6 +721,63 @@ template <class V>
   part.AddFace({i - 1, j - 1, k - 1}, kNoTri, kNoTri, false, false);
   return p + e;
 }
+
+// One bit per byte of the 32 at p: where a word ends (a space or a line
+// break), digits and slashes.
+struct CornerMasks {
+  std::uint32_t end, digit, slash;
+};
+
+[[gnu::always_inline]] inline CornerMasks ClassifyCorner(const char* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto bits = [](__m128i a, __m128i b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(a)) | (static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16);
+  };
+  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), slash = _mm_set1_epi8('/');
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i dl = _mm_sub_epi8(lo, zero), dh = _mm_sub_epi8(hi, zero);
+  return {bits(_mm_or_si128(_mm_cmpeq_epi8(lo, space), _mm_cmpeq_epi8(lo, newline)),
+               _mm_or_si128(_mm_cmpeq_epi8(hi, space), _mm_cmpeq_epi8(hi, newline))),
+          bits(_mm_cmpeq_epi8(_mm_min_epu8(dl, nine), dl), _mm_cmpeq_epi8(_mm_min_epu8(dh, nine), dh)),
+          bits(_mm_cmpeq_epi8(lo, slash), _mm_cmpeq_epi8(hi, slash))};
+}
+
+// An f line of three corners (v/t, v/t/n or v//n, or a plain v among them)
+// of indices of one to eight digits, not 0, at line start p, read as
+// QuickTriangle reads it: each corner from a window of its own, so that
+// long indices fit. 96 bytes readable from p and 8 before it, the line
+// ending before stop; where the line ends, or null.
+[[gnu::always_inline]] inline const char* WindowCorners(const char* p, const char* stop, PreSlice& slice) {
+  std::uint32_t k[3][3] = {};
+  const char* q = p + 2;
+  for (int corner = 0; corner < 3; ++corner) {
+    const CornerMasks m = ClassifyCorner(q);
+    if (m.end == 0) return nullptr;
+    const int w = std::countr_zero(m.end);
+    // Words end in one space, the last in the line break.
+    if (q[w] != (corner == 2 ? '\n' : ' ')) return nullptr;
+    const std::uint32_t word = (std::uint32_t{1} << w) - 1;
+    if (((m.digit | m.slash) & word) != word) return nullptr;
+    // An index, then up to two more after a slash each; the middle one may
+    // be empty only before a second slash.
+    std::uint32_t slashes = m.slash & word;
+    for (int field = 0, from = 0; field < 3; ++field) {
+      const int to = slashes ? std::countr_zero(slashes) : w;
+      slashes &= slashes - 1;
+      const int n = to - from;
+      if (n > 8 || (n == 0 && (field != 1 || to == w))) return nullptr;
+      if (n > 0 && (k[corner][field] = DigitsBefore(q + to, n)) == 0) return nullptr;
+      if (to == w) break;
+      if (field == 2) return nullptr;
+      from = to + 1;
+    }
+    q += w + 1;
+  }
+  if (q - 1 >= stop) return nullptr;
+  AddTriangle(k, slice);
+  return q - 1;
+}
 #endif
 
 // Reads the whole lines from byte `from` to byte `to` of the block (each
@@ -738,7 +797,10 @@ template <class V>
       const char* window = nullptr;
       if (begin[1] == ' ') {
         if (*begin == 'v') window = WindowVector(begin, stop, 1, 3, part.positions);
-        else if (*begin == 'f') window = WindowTriangle(begin, stop, slice);
+        else if (*begin == 'f') {
+          window = WindowTriangle(begin, stop, slice);
+          if (!window && block.size() - from >= 96) window = WindowCorners(begin, stop, slice);
+        }
       } else if (*begin == 'v' && begin[2] == ' ') {
         if (begin[1] == 't') window = WindowVector(begin, stop, 2, 1, part.texVerts);
         else if (begin[1] == 'n') window = WindowVector(begin, stop, 2, 3, part.normals);
@@ -1461,6 +1523,62 @@ class ObjParser {
                       [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
   }
 
+  // The faces and channels of parts [from, to) into their place at faces,
+  // freeing them as it goes; corners without a texture vertex point at one
+  // extra vertex at the origin (missing is set when there are such).
+  void PlaceFaces(std::size_t from, std::size_t to, Face* faces, MeshMap* map, std::vector<Point3>& normals,
+                  std::vector<Tri>& normalFaces, const std::vector<MtlID>& materialId, bool renumber,
+                  std::atomic<bool>& missing) {
+    const DWORD nt = static_cast<DWORD>(texVerts_);
+    tbb::parallel_for(from, to, [&](std::size_t i) {
+      Part& part = parts_[i];
+      for (const Part::Back& b : part.backs) {
+        const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
+        const auto id = static_cast<DWORD>(static_cast<long long>(first) + b.relative);
+        if (b.polygon) {
+          Corner& c = part.corners[b.at];
+          (b.kind == 0 ? c.v : b.kind == 1 ? c.t : c.n) = id;
+        } else {
+          (b.kind == 0 ? part.tris : b.kind == 1 ? part.uv : part.nrm)[b.at / 3][b.at % 3] = id;
+        }
+      }
+      if (map) CopyInto(part.texVerts, map->tv, part.texVerts0);
+      if (hasNormals_) CopyInto(part.normals, normals, part.normals0);
+      EachRange(part.tris.size(), [&](std::size_t b, std::size_t e) {
+        auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
+                                    [](std::size_t f, const FaceRun& r) { return f < r.end; });
+        bool noT = false;
+        for (std::size_t k = b; k < e; ++k) {
+          while (k >= run->end) ++run;
+          const std::size_t at = part.faces0 + k;
+          Face& f = faces[at];
+          f.v[0] = part.tris[k][0];
+          f.v[1] = part.tris[k][1];
+          f.v[2] = part.tris[k][2];
+          f.smGroup = run->smoothing;
+          f.flags = EDGE_ALL;
+          f.setMatID(renumber ? materialId[run->material] : run->material);
+          if (map) {
+            const Tri& t = part.hasUV ? part.uv[k] : kNoTri;
+            for (int c = 0; c < 3; ++c) {
+              noT = noT || t[c] == kNoIndex;
+              map->tf[at].t[c] = t[c] == kNoIndex ? nt : t[c];
+            }
+          }
+          if (hasNormals_) normalFaces[at] = part.hasNormals ? part.nrm[k] : kNoTri;
+        }
+        if (noT) missing = true;
+      });
+      // Positions and runs are another core's; polygons are cut later.
+      part.tris = {};
+      part.texVerts = {};
+      part.normals = {};
+      part.uv = {};
+      part.nrm = {};
+      part.backs = {};
+    });
+  }
+
   ObjScene Build() {
     ObjScene scene;
     scene.warnings = std::move(warnings_);
@@ -1473,19 +1591,6 @@ class ObjParser {
     const DWORD nt = static_cast<DWORD>(texVerts_);
     mesh.setNumVerts(0);
     mesh.setNumFaces(0);
-    growing_.wait();
-    if (faces_grown_.capacity() >= faces_) mesh.faces = std::move(faces_grown_);
-    faces_grown_ = {};
-    // Each array is set on one core while the others are; the faces grew
-    // while the text was read and take the rest.
-    tbb::parallel_invoke([&] { Sized(mesh.verts, positions_); },
-                         [&] {
-                           ReserveMapped(mesh.faces, faces_);
-                           mesh.faces.resize(faces_);
-                         },
-                         [&] { Sized(scene.faceGroups, faces_); });
-    mesh.setNumVerts(static_cast<int>(positions_), true);
-    mesh.setNumFaces(nf, true);
     MeshMap* map = nullptr;
     if (hasUV_) {
       mesh.setMapSupport(1);
@@ -1504,56 +1609,49 @@ class ObjParser {
       Sized(normalFaces, faces_);
     }
 
-    // Every part into its place, freeing it as it goes; corners without a
-    // texture vertex point at one extra vertex at the origin.
+    growing_.wait();
+    if (faces_grown_.capacity() >= faces_) mesh.faces = std::move(faces_grown_);
+    faces_grown_ = {};
+
+    // The positions and the faces' groups are laid out in file order on a
+    // core each, straight from the parts (not cleared first), while the
+    // faces, which grew while the text was read, take the rest and every
+    // part's faces and channels go into place on the other cores.
     std::atomic<bool> missing{false};
-    tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
-      Part& part = parts_[i];
-      for (const Part::Back& b : part.backs) {
-        const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
-        const auto id = static_cast<DWORD>(static_cast<long long>(first) + b.relative);
-        if (b.polygon) {
-          Corner& c = part.corners[b.at];
-          (b.kind == 0 ? c.v : b.kind == 1 ? c.t : c.n) = id;
-        } else {
-          (b.kind == 0 ? part.tris : b.kind == 1 ? part.uv : part.nrm)[b.at / 3][b.at % 3] = id;
-        }
-      }
-      CopyInto(part.positions, mesh.verts, part.positions0);
-      if (map) CopyInto(part.texVerts, map->tv, part.texVerts0);
-      if (hasNormals_) CopyInto(part.normals, normals, part.normals0);
-      EachRange(part.tris.size(), [&](std::size_t b, std::size_t e) {
-        auto run = std::upper_bound(part.runs.begin(), part.runs.end(), b,
-                                    [](std::size_t f, const FaceRun& r) { return f < r.end; });
-        bool noT = false;
-        for (std::size_t k = b; k < e; ++k) {
-          while (k >= run->end) ++run;
-          const std::size_t at = part.faces0 + k;
-          Face& f = mesh.faces[at];
-          f.v[0] = part.tris[k][0];
-          f.v[1] = part.tris[k][1];
-          f.v[2] = part.tris[k][2];
-          f.smGroup = run->smoothing;
-          f.flags = EDGE_ALL;
-          f.setMatID(renumber ? materialId[run->material] : run->material);
-          scene.faceGroups[at] = run->group;
-          if (map) {
-            const Tri& t = part.hasUV ? part.uv[k] : kNoTri;
-            for (int c = 0; c < 3; ++c) {
-              noT = noT || t[c] == kNoIndex;
-              map->tf[at].t[c] = t[c] == kNoIndex ? nt : t[c];
+    tbb::parallel_invoke(
+        [&] {
+          ReserveMapped(mesh.verts, positions_);
+          for (Part& part : parts_) {
+            mesh.verts.insert(mesh.verts.end(), part.positions.begin(), part.positions.end());
+            part.positions = {};
+          }
+        },
+        [&] {
+          ReserveMapped(scene.faceGroups, faces_);
+          for (const Part& part : parts_) {
+            std::size_t done = 0;
+            for (const FaceRun& run : part.runs) {
+              scene.faceGroups.insert(scene.faceGroups.end(), run.end - done, run.group);
+              done = run.end;
             }
           }
-          if (hasNormals_) normalFaces[at] = part.hasNormals ? part.nrm[k] : kNoTri;
-        }
-        if (noT) missing = true;
-      });
-      Part kept;
-      kept.faces0 = part.faces0;
-      kept.polygons = std::move(part.polygons);
-      kept.corners = std::move(part.corners);
-      part = std::move(kept);
-    });
+        },
+        [&] {
+          // The parts within the faces grown so far go in while the rest grows.
+          std::size_t within = 0;
+          if (mesh.faces.capacity() >= faces_)
+            while (within < parts_.size() && parts_[within].faces0 + parts_[within].tris.size() <= mesh.faces.size()) ++within;
+          Face* const grown = mesh.faces.data();
+          tbb::parallel_invoke(
+              [&] {
+                ReserveMapped(mesh.faces, faces_);
+                mesh.faces.resize(faces_);
+              },
+              [&] { PlaceFaces(0, within, grown, map, normals, normalFaces, materialId, renumber, missing); });
+          PlaceFaces(within, parts_.size(), mesh.faces.data(), map, normals, normalFaces, materialId, renumber, missing);
+        });
+    mesh.setNumVerts(static_cast<int>(positions_), true);
+    mesh.setNumFaces(nf, true);
     // Polygons are cut now that every position is known.
     tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
       const Part& part = parts_[i];

@@ -610,6 +610,8 @@ TEST(ObjIo, SlicedReadingMatchesLineByLine) {
       digits,
       stated,
       stated + plain + "usemtl 7\n" + stated,
+      // Ids from the names' numbers until a name that is none.
+      "usemtl 3\n" + plain + "usemtl 12\n" + plain + "usemtl red\n" + plain + "usemtl 3\n" + plain,
       stated + "f -500 1 2\ns maybe\n",
       stated + "s maybe\nf -500 1 2\n",
       stated + "f 1 2 999\n" + stated + "s 1 2\n" + stated,
@@ -689,6 +691,50 @@ TEST(ObjIo, NearlyPlainLinesReadAsLineByLine) {
                                     before + line})
       for (const std::size_t slice : {std::size_t{16}, std::size_t{4096}})
         EXPECT_EQ(qvtest::ObjReading(text, slice), qvtest::ObjReading(text, 0)) << "line \"" << line << "\"";
+  }
+}
+
+// Faces whose corners name texture vertices and normals (v/t/n, v//n, v/t)
+// are read from a window of their own around each corner: lines in and
+// just off those forms, corners of every length up to past the window,
+// and lines up to the text's end, read on all cores as line by line,
+// refusals included.
+TEST(ObjIo, FaceCornersReadAsLineByLine) {
+  const std::string lines[] = {
+      "f 1/1/1 2/1/1 3/1/1", "f 3/1/1 2/1/1 1/1/1", "f 1//1 2//1 3//1", "f 1/1 2/1 3/1", "f 1/1/1 2//1 3",
+      "f 1 2/1 3//1", "f 1/1 2 3/1/1", "f 01/001/0001 2/1/1 3/1/1", "f 1/1/1 2/1/1 3/1/2", "f 1/2/1 2/1/1 3/1/1",
+      "f 12345678/1/1 2/1/1 3/1/1", "f 1/12345678/1 2/1/1 3/1/1", "f 1/1/12345678 2/1/1 3/1/1",
+      "f 123456789/1/1 2/1/1 3/1/1", "f 1/1/123456789 2/1/1 3/1/1", "f 1/1/1 2/1/1 3/1/1 ", "f 1/1/1  2/1/1 3/1/1",
+      "f  1/1/1 2/1/1 3/1/1", "f 1/1/1 2/1/1 3/1/1\r", "f 1/1/1\t2/1/1 3/1/1", "f 1/1/1 2/1/1", "f 1/1/1",
+      "f 1/1/1 2/1/1 3/1/1 1/1/1", "f 1/ 2/1 3/1", "f 1// 2//1 3//1", "f 1/1/ 2/1/1 3/1/1", "f /1/1 2/1/1 3/1/1",
+      "f 1/1/1/1 2/1/1 3/1/1", "f 1/1/1 2/1/1 3/1/1/", "f 1/1/1 2/1/1 3//", "f 0/1/1 2/1/1 3/1/1",
+      "f 1/0/1 2/1/1 3/1/1", "f 1//0 2//1 3//1", "f 1/1/1 2/1/1 3/1/1#", "f 1/1/1 2/1/1 3/1/1 # c",
+      "f -1/-1/-1 -2/-1/-1 -3/-1/-1", "f 1/1/1 2/1/1 3/-1/1", "f 1/x/1 2/1/1 3/1/1", "f 1/1.5/1 2/1/1 3/1/1",
+      "f 1/+1/1 2/1/1 3/1/1", "f 1/1/1 2/1/1 3/1/1 4/1/1 5/1/1", "f 00000003/00000002/00000001 2/1/1 3/1/1",
+      "f 1/00000002/00000001 00000003//00000001 2/00000001",
+      "f 99999999/99999999/99999999 99999998/99999998/99999998 99999997/99999997/99999997",
+  };
+  std::string before;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    before += "v " + n + " 0 " + n + "\nvt 0." + n + " 1\nvn 0 " + n + " 1\n";
+  }
+  const std::string after = "\nf 1 2 3\n# " + std::string(120, '-') + "\n";
+  const auto expectSame = [](const std::string& text, const std::string& line) {
+    const std::string serial = qvtest::ObjReading(text, 0);
+    for (const std::size_t slice : {std::size_t{16}, std::size_t{4096}})
+      EXPECT_EQ(qvtest::ObjReading(text, slice), serial) << "slices of " << slice << " bytes, line \"" << line << "\"";
+  };
+  for (const std::string& line : lines) expectSame(before + line + after, line);
+  // Corners of every length, up to past their window (indices of one to
+  // ten digits, leading zeros making them long), and lines up to the text's end.
+  for (int extra = 0; extra < 30; ++extra) {
+    const std::string a = std::string(extra % 10, '0') + "13", b = std::string(extra / 3 % 10, '0') + "2",
+                      c = std::string(extra * 7 % 10, '0') + "11";
+    for (const std::string& line : {"f " + a + "/" + b + "/" + c + " 2/" + c + "/1 3/1/" + b, "f " + a + "//" + c + " 2//" + b + " 3//1",
+                                    "f " + a + "/" + b + " 2/" + c + " 3/1", "f 1/1/1 2/1/1 " + a + "/" + b + "/" + c})
+      for (const std::string& text : {before + line + after, before + line + "\n", before + line})
+        expectSame(text, line);
   }
 }
 

@@ -1,6 +1,10 @@
 // The stitch of a glued piece's seams, called directly on small meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/glue_seams.h"
@@ -55,3 +59,74 @@ TEST(StitchSeams, ACornerSharedWithAnUngluedFaceStaysOutWhateverTheFaceOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faces grouped by their sorted corners, each group in face order.
+bool cancelBySorting(const std::vector<std::array<int, 3>>& corners, std::vector<char>& gone) {
+  using Key = std::pair<std::array<int, 3>, int>;
+  constexpr int kNone = std::numeric_limits<int>::max();
+  std::vector<Key> keys;
+  for (std::size_t t = 0; t < corners.size(); ++t) {
+    std::array<int, 3> k{kNone, kNone, kNone};
+    if (!gone[t]) {
+      k = corners[t];
+      std::sort(k.begin(), k.end());
+    }
+    keys.push_back({k, static_cast<int>(t)});
+  }
+  std::sort(keys.begin(), keys.end());
+  bool any = false;
+  for (std::size_t i = 0, j = 0; i < keys.size() && keys[i].first[0] != kNone; i = j) {
+    const std::array<int, 3>& k = keys[i].first;
+    for (j = i + 1; j < keys.size() && keys[j].first == k; ++j) {
+    }
+    const auto forward = [&](const std::array<int, 3>& c) {
+      const int at = c[0] == k[0] ? 0 : c[1] == k[0] ? 1 : 2;
+      return c[static_cast<std::size_t>((at + 1) % 3)] == k[1];
+    };
+    for (std::size_t x = i; x < j; ++x)
+      for (std::size_t y = x + 1; y < j; ++y) {
+        const int a = keys[x].second, b = keys[y].second;
+        if (gone[static_cast<std::size_t>(a)] || gone[static_cast<std::size_t>(b)]) continue;
+        if (forward(corners[static_cast<std::size_t>(a)]) != forward(corners[static_cast<std::size_t>(b)]))
+          gone[static_cast<std::size_t>(a)] = gone[static_cast<std::size_t>(b)] = any = true;
+      }
+  }
+  return any;
+}
+
+}  // namespace
+
+// Faces on the same corners that run opposite ways cancel in pairs, in face
+// order, as a sort of all faces by their corners pairs them: over few
+// vertices (so that many faces sit at one corner, sorted there) and over
+// many, with degenerate faces and faces gone beforehand.
+TEST(StitchSeams, OppositeFacesOnTheSameCornersCancelInFaceOrder) {
+  struct Case {
+    int vertices, faces;
+  };
+  for (const Case c : {Case{4, 60}, Case{6, 400}, Case{40, 2000}, Case{3000, 5000}}) {
+    SCOPED_TRACE(c.vertices);
+    std::mt19937 rng(static_cast<unsigned>(c.vertices));
+    std::uniform_int_distribution<int> vertex(0, c.vertices - 1);
+    std::vector<std::array<int, 3>> corners;
+    std::vector<char> gone;
+    for (int f = 0; f < c.faces; ++f) {
+      // Half the faces repeat an earlier one's corners, turned or reversed.
+      std::array<int, 3> v{vertex(rng), vertex(rng), vertex(rng)};
+      if (f > 0 && rng() % 2 == 0) {
+        v = corners[rng() % corners.size()];
+        std::rotate(v.begin(), v.begin() + static_cast<long>(rng() % 3), v.end());
+        if (rng() % 2 == 0) std::swap(v[1], v[2]);
+      }
+      corners.push_back(v);
+      gone.push_back(rng() % 10 == 0 ? 1 : 0);
+    }
+    std::vector<char> expected = gone;
+    const bool cancelled = cancelBySorting(corners, expected);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(cancelOpposite(corners, gone, static_cast<std::size_t>(c.vertices)), cancelled);
+    EXPECT_EQ(gone, expected);
+  }
+}
