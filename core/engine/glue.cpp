@@ -33,32 +33,56 @@ namespace {
 
 using Bits = boost::dynamic_bitset<>;
 
+// The bits of [0, n) where is(i) holds, a block of them at a time on all
+// workers.
+template <class Is>
+Bits bitsWhere(std::size_t n, const Is& is) {
+  constexpr std::size_t kBits = Bits::bits_per_block;
+  std::vector<Bits::block_type> blocks((n + kBits - 1) / kBits);
+  parallelFor(0, static_cast<int>(blocks.size()), kGrainModerate, [&](const QVRange& r) {
+    for (int b = r.begin(); b < r.end(); ++b) {
+      const std::size_t first = static_cast<std::size_t>(b) * kBits, last = std::min(n, first + kBits);
+      Bits::block_type word = 0;
+      for (std::size_t i = first; i < last; ++i)
+        if (is(i)) word |= Bits::block_type(1) << (i - first);
+      blocks[static_cast<std::size_t>(b)] = word;
+    }
+  });
+  Bits out(blocks.begin(), blocks.end());
+  out.resize(n);
+  return out;
+}
+
 // Vertices still used by a live face never go, whatever the steps above
-// collected: deleting them would corrupt the mesh.
+// collected: deleting them would corrupt the mesh. The used ones are marked
+// on all workers.
 void keepUsedVerts(const QVMesh& m, Bits& verts) {
   verts.resize(m.verts.size());
-  for (const QVFace& f : m.faces)
-    if (!f.isDeleted())
-      for (int k = 0; k < 3; ++k) verts.reset(static_cast<std::size_t>(f.v[k]));
+  FreshArray<char> used(m.verts.size(), 0);
+  parallelFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    for (int f = r.begin(); f < r.end(); ++f) {
+      const QVFace& face = m.faces[static_cast<std::size_t>(f)];
+      if (!face.isDeleted())
+        for (int v : face.v) std::atomic_ref<char>(used[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+    }
+  });
+  verts &= bitsWhere(verts.size(), [&](std::size_t v) { return used[v] == 0; });
 }
 
 // The vertices that only faces of sel use (faces flagged deleted use none),
 // marked on all workers.
 Bits onlyUsedBy(const QVMesh& mesh, const Bits& sel) {
-  std::vector<char> byDeleted(mesh.verts.size(), 0), byKept(mesh.verts.size(), 0);
+  FreshArray<char> byDeleted(mesh.verts.size(), 0), byKept(mesh.verts.size(), 0);
   parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
       const bool in = static_cast<std::size_t>(f) < sel.size() && sel.test(static_cast<std::size_t>(f));
       if (!in && face.isDeleted()) continue;
-      std::vector<char>& mark = in ? byDeleted : byKept;
+      FreshArray<char>& mark = in ? byDeleted : byKept;
       for (int v : face.v) std::atomic_ref<char>(mark[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
     }
   });
-  Bits out(mesh.verts.size());
-  for (std::size_t v = 0; v < out.size(); ++v)
-    if (byDeleted[v] && !byKept[v]) out.set(v);
-  return out;
+  return bitsWhere(mesh.verts.size(), [&](std::size_t v) { return byDeleted[v] && !byKept[v]; });
 }
 
 // Elements of a piece as a lookup over the lattice's ids.
@@ -194,10 +218,8 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
       at.erase(std::unique(at.begin(), at.end()), at.end());
     }
   });
-  for (int f = 0; f < nf; ++f)
-    if (across[static_cast<std::size_t>(f)] != -2) faces.set(static_cast<std::size_t>(f));
-  for (std::size_t v = 0; v < nv; ++v)
-    if (count[v] > 0) seam.set(v);
+  faces = bitsWhere(source.faces.size(), [&](std::size_t f) { return across[f] != -2; });
+  seam = bitsWhere(nv, [&](std::size_t v) { return count[v] > 0; });
   freed = onlyUsedBy(source, faces);
   if (from) {
     mesh.assignWithoutFaces(*from, faces, keep);

@@ -17,7 +17,7 @@
 #include "mesh/mesh_faults.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
-#include "base/fresh_pages.h"
+#include "base/fresh_array.h"
 #include "base/parallel.h"
 
 namespace Quarvex::Shatter {
@@ -338,34 +338,40 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   // numbered in face order, a shared input normal at its first use, and
   // each face writes its own normals into the slots the numbering gave it.
   enum class Source : unsigned char { Unusable, OwnFace, Interpolated, Shared };
-  std::vector<Source> kind(nf, Source::Unusable);
-  std::vector<int> original(nf, -1);
+  // Every loop below writes its arrays whole, so none is cleared first.
+  FreshArray<Source> kind(nf);
+  FreshArray<int> original(nf);
   const int srcFaces = static_cast<int>(src.faces.size());
   const int srcVerts = static_cast<int>(src.verts.size());
   // The table read every face's source already.
   const bool known = bary.hasSources(nf, fromFaceRecord);
   parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
-    for (int f = r.begin(); f < r.end(); ++f) {
-      const QVFace& face = result.faces[static_cast<std::size_t>(f)];
+    for (int fi = r.begin(); fi < r.end(); ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      const QVFace& face = result.faces[f];
       int o = -1;
       if (known) {
-        o = bary.sources()[static_cast<std::size_t>(f)];
+        o = bary.sources()[f];
       } else if (fromFaceRecord) {
         o = face.smGroup;
       } else if (const QVShatterFaceData* d = shatterData(face)) {
         o = d->originalFace;
       }
       if (o >= srcFaces) o = -1;
+      original[f] = -1;
       if (o < 0) {
-        kind[static_cast<std::size_t>(f)] = Source::OwnFace;
+        kind[f] = Source::OwnFace;
         continue;
       }
       const QVTriple& sf = src.faces[static_cast<std::size_t>(o)];
       bool usable = true;
       for (int k = 0; k < 3; ++k) usable = usable && sf[k] >= 0 && sf[k] < srcVerts;
-      if (!usable) continue;
-      original[static_cast<std::size_t>(f)] = o;
-      kind[static_cast<std::size_t>(f)] = (face.flags & kFaceSplit) ? Source::Interpolated : Source::Shared;
+      if (!usable) {
+        kind[f] = Source::Unusable;
+        continue;
+      }
+      original[f] = o;
+      kind[f] = (face.flags & kFaceSplit) ? Source::Interpolated : Source::Shared;
     }
   });
   auto sharedCorners = [&](std::size_t f) -> const QVTriple& { return src.faces[static_cast<std::size_t>(original[f])]; };
@@ -386,50 +392,61 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   auto opensSlot = [&](std::size_t f, int j) {
     return firstUse[static_cast<std::size_t>(sharedCorners(f)[j])] == 3 * static_cast<int>(f) + j;
   };
-  std::vector<int> firstSlot(nf + 1, 0);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
-    for (int fi = r.begin(); fi < r.end(); ++fi) {
-      const std::size_t f = static_cast<std::size_t>(fi);
-      int n = 0;
-      switch (kind[f]) {
-        case Source::Unusable: break;
-        case Source::OwnFace: n = 1; break;
-        case Source::Interpolated: n = 3; break;
-        case Source::Shared:
-          for (int j = 0; j < 3; ++j) n += opensSlot(f, j) ? 1 : 0;
-          break;
+  // The slots are counted by parts of faces: a face's first slot is its
+  // part's first plus the slots of the faces before it in the part.
+  constexpr std::size_t kFacesPerPart = 2048;
+  const int parts = static_cast<int>((nf + kFacesPerPart - 1) / kFacesPerPart);
+  auto partFaces = [&](int part) {
+    const std::size_t f0 = static_cast<std::size_t>(part) * kFacesPerPart;
+    return std::pair<std::size_t, std::size_t>(f0, std::min(nf, f0 + kFacesPerPart));
+  };
+  FreshArray<int> slotInPart(nf);
+  std::vector<int> partSlot(static_cast<std::size_t>(parts) + 1, 0);
+  parallelFor(0, parts, 1, [&](const QVRange& r) {
+    for (int part = r.begin(); part < r.end(); ++part) {
+      const auto [f0, f1] = partFaces(part);
+      int at = 0;
+      for (std::size_t f = f0; f < f1; ++f) {
+        slotInPart[f] = at;
+        switch (kind[f]) {
+          case Source::Unusable: break;
+          case Source::OwnFace: at += 1; break;
+          case Source::Interpolated: at += 3; break;
+          case Source::Shared:
+            for (int j = 0; j < 3; ++j) at += opensSlot(f, j) ? 1 : 0;
+            break;
+        }
       }
-      firstSlot[f + 1] = n;
+      partSlot[static_cast<std::size_t>(part) + 1] = at;
     }
   });
-  for (std::size_t f = 0; f < nf; ++f) firstSlot[f + 1] += firstSlot[f];
-  const std::size_t slots = static_cast<std::size_t>(firstSlot[nf]);
-  // Each slot's normal is made in the map by the worker of its face; only
-  // the faces are grown on one worker (their room is mapped on all first).
-  // The loop lets no exception out before every slot is made: a copy of an
-  // input normal's corners that fails is given back after it.
+  for (std::size_t part = 0; part < static_cast<std::size_t>(parts); ++part) partSlot[part + 1] += partSlot[part];
+  auto firstSlot = [&](int part, std::size_t f) { return partSlot[static_cast<std::size_t>(part)] + slotInPart[f]; };
+  const std::size_t slots = static_cast<std::size_t>(partSlot.back());
+  // Each slot's normal and each map face are made in the map by the worker
+  // of its face. The loops let no exception out before every slot and face
+  // is made: a copy of an input normal's corners that fails is given back
+  // after them.
   dst.faces.clear();
   dst.verts.clear();
-  reserveFresh(dst.faces, nf);
-  growUnset(dst.verts, slots);
+  growUnset(dst.faces, nf);
+  try {
+    growUnset(dst.verts, slots);
+  } catch (...) {
+    dst.faces.clear();
+    throw;
+  }
   std::vector<int> remap(src.verts.size(), -1);
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
   QVVNormal* const out = dst.verts.data();
-  constexpr int kFacesPerPart = 2048;
-  const int parts = static_cast<int>((nf + kFacesPerPart - 1) / kFacesPerPart);
   [&]() noexcept {
-    parallelFor(0, 1 + parts, 1, [&](const QVRange& r) {
+    parallelFor(0, parts, 1, [&](const QVRange& r) {
       for (int part = r.begin(); part < r.end(); ++part) {
-        if (part == 0) {
-          dst.faces.assign(nf, QVTriple{-1, -1, -1});
-          continue;
-        }
-        const std::size_t f0 = static_cast<std::size_t>(part - 1) * kFacesPerPart;
-        const std::size_t f1 = std::min(nf, f0 + kFacesPerPart);
+        const auto [f0, f1] = partFaces(part);
         for (std::size_t f = f0; f < f1; ++f) {
           const QVFace& face = result.faces[f];
-          QVVNormal* at = out + firstSlot[f];
+          QVVNormal* at = out + firstSlot(part, f);
           switch (kind[f]) {
             case Source::Unusable: break;
             case Source::OwnFace: {
@@ -470,22 +487,28 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
         }
       }
     });
+    // A face sharing a normal that an earlier face opened waits for the
+    // loop above to have numbered it.
+    parallelFor(0, parts, 1, [&](const QVRange& r) {
+      for (int part = r.begin(); part < r.end(); ++part) {
+        const auto [f0, f1] = partFaces(part);
+        for (std::size_t f = f0; f < f1; ++f) {
+          const int at = firstSlot(part, f);
+          QVTriple corners{-1, -1, -1};
+          switch (kind[f]) {
+            case Source::Unusable: break;
+            case Source::OwnFace: corners = {at, at, at}; break;
+            case Source::Interpolated: corners = {at, at + 1, at + 2}; break;
+            case Source::Shared:
+              for (int j = 0; j < 3; ++j) corners[j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
+              break;
+          }
+          ::new (static_cast<void*>(dst.faces.data() + f)) QVTriple(corners);
+        }
+      }
+    });
   }();
   if (failure) std::rethrow_exception(failure);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
-    for (int fi = r.begin(); fi < r.end(); ++fi) {
-      const std::size_t f = static_cast<std::size_t>(fi);
-      const int at = firstSlot[f];
-      switch (kind[f]) {
-        case Source::Unusable: break;
-        case Source::OwnFace: dst.faces[f] = {at, at, at}; break;
-        case Source::Interpolated: dst.faces[f] = {at, at + 1, at + 2}; break;
-        case Source::Shared:
-          for (int j = 0; j < 3; ++j) dst.faces[f][j] = remap[static_cast<std::size_t>(sharedCorners(f)[j])];
-          break;
-      }
-    }
-  });
   result.flags |= kMeshVNormalMaps;
 }
 

@@ -41,23 +41,26 @@ struct QVVNormal {
   QVVNormal(const Point3& n, int32_t smoothingBits) : normal(n), smoothing(smoothingBits) {}
 };
 
-// The values of a map. Vertex normals, which hold lists of their own, are
-// made on all workers when a map is built whole.
+// The arrays of a map. A vertex-normal map, whose values hold lists of
+// their own, is made on all workers when it is built whole.
 template <class T>
-struct QVMapValues {
-  using type = std::vector<T>;
+struct QVMapArrays {
+  using Faces = std::vector<QVTriple>;
+  using Values = std::vector<T>;
 };
 template <>
-struct QVMapValues<QVVNormal> {
-  using type = GrowArray<QVVNormal>;
+struct QVMapArrays<QVVNormal> {
+  using Faces = GrowArray<QVTriple>;
+  using Values = GrowArray<QVVNormal>;
 };
 
 template <class T>
 class QVMap {
 public:
-  using Values = typename QVMapValues<T>::type;
+  using Faces = typename QVMapArrays<T>::Faces;
+  using Values = typename QVMapArrays<T>::Values;
 
-  std::vector<QVTriple> faces;
+  Faces faces;
   Values verts;
   std::string name;
 
@@ -65,7 +68,7 @@ public:
   QVMap(const QVMap& o) = default;
   virtual ~QVMap() = default;
 
-  virtual std::vector<QVTriple>& getFaces() { return faces; }
+  virtual Faces& getFaces() { return faces; }
   virtual int getNumVerts() const { return static_cast<int>(verts.size()); }
   virtual int getNumFaces() const { return static_cast<int>(faces.size()); }
   virtual std::string getName() const { return name; }

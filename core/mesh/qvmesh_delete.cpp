@@ -41,7 +41,7 @@ bool anyLiveCorner(const Faces& faces, const Test& picked) {
 
 template <class Map>
 void compactMapFaces(Map& map, const std::vector<char>& keep) {
-  std::vector<QVTriple>& mf = map.getFaces();
+  auto& mf = map.getFaces();
   const std::size_t n = std::min(mf.size(), keep.size());
   std::size_t out = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -146,7 +146,7 @@ void copyFamilyKept(MapContainer& to, const MapContainer& from, bool inStep, int
 
 template <class Map>
 void dropMarkedMapFaces(Map& map) {
-  std::vector<QVTriple>& mf = map.getFaces();
+  auto& mf = map.getFaces();
   std::size_t out = 0;
   for (std::size_t i = 0; i < mf.size(); ++i)
     if (mf[i][0] >= 0) mf[out++] = mf[i];

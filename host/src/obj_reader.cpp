@@ -1523,13 +1523,14 @@ class ObjParser {
                       [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
   }
 
-  // Every part's faces and channels into their place, freeing them as it
-  // goes; corners without a texture vertex point at one extra vertex at
-  // the origin (missing is set when there are such).
-  void PlaceFaces(Mesh& mesh, MeshMap* map, std::vector<Point3>& normals, std::vector<Tri>& normalFaces,
-                  const std::vector<MtlID>& materialId, bool renumber, std::atomic<bool>& missing) {
+  // The faces and channels of parts [from, to) into their place at faces,
+  // freeing them as it goes; corners without a texture vertex point at one
+  // extra vertex at the origin (missing is set when there are such).
+  void PlaceFaces(std::size_t from, std::size_t to, Face* faces, MeshMap* map, std::vector<Point3>& normals,
+                  std::vector<Tri>& normalFaces, const std::vector<MtlID>& materialId, bool renumber,
+                  std::atomic<bool>& missing) {
     const DWORD nt = static_cast<DWORD>(texVerts_);
-    tbb::parallel_for(std::size_t{0}, parts_.size(), [&](std::size_t i) {
+    tbb::parallel_for(from, to, [&](std::size_t i) {
       Part& part = parts_[i];
       for (const Part::Back& b : part.backs) {
         const std::size_t first = b.kind == 0 ? part.positions0 : b.kind == 1 ? part.texVerts0 : part.normals0;
@@ -1550,7 +1551,7 @@ class ObjParser {
         for (std::size_t k = b; k < e; ++k) {
           while (k >= run->end) ++run;
           const std::size_t at = part.faces0 + k;
-          Face& f = mesh.faces[at];
+          Face& f = faces[at];
           f.v[0] = part.tris[k][0];
           f.v[1] = part.tris[k][1];
           f.v[2] = part.tris[k][2];
@@ -1636,9 +1637,18 @@ class ObjParser {
           }
         },
         [&] {
-          ReserveMapped(mesh.faces, faces_);
-          mesh.faces.resize(faces_);
-          PlaceFaces(mesh, map, normals, normalFaces, materialId, renumber, missing);
+          // The parts within the faces grown so far go in while the rest grows.
+          std::size_t within = 0;
+          if (mesh.faces.capacity() >= faces_)
+            while (within < parts_.size() && parts_[within].faces0 + parts_[within].tris.size() <= mesh.faces.size()) ++within;
+          Face* const grown = mesh.faces.data();
+          tbb::parallel_invoke(
+              [&] {
+                ReserveMapped(mesh.faces, faces_);
+                mesh.faces.resize(faces_);
+              },
+              [&] { PlaceFaces(0, within, grown, map, normals, normalFaces, materialId, renumber, missing); });
+          PlaceFaces(within, parts_.size(), mesh.faces.data(), map, normals, normalFaces, materialId, renumber, missing);
         });
     mesh.setNumVerts(static_cast<int>(positions_), true);
     mesh.setNumFaces(nf, true);

@@ -412,98 +412,108 @@ TEST(Fracture, ExplodeGivesOneGroupPerFragment) {
   for (const BitArray& g : groups) EXPECT_EQ(g.GetSize(), out.getNumFaces());
 }
 
+// Also with the normals numbered in several parts of faces.
 TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
-  Mesh mapped = qvtest::MakeHostMappedCube();
-  Config s;
-  s.count = 6;
-  Api::Handle h = makeEngine(mapped, s);
-  ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshUVWMaps);
-  ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshVNormalMaps);
-  Interval valid = FOREVER;
-  ASSERT_TRUE(Api::Modify(h, 0, valid));
-  const QVMesh& m = h->fragmentState().fragmentMesh;
-  EXPECT_TRUE(m.flags & kMeshUVWMaps);
-  EXPECT_TRUE(m.flags & kMeshVNormalMaps);
-  qvtest::MeshCheckOptions open;
-  open.closed = false;
-  open.consistentWinding = false;
-  open.minArea = -1.0f;
-  EXPECT_EQ(qvtest::checkMesh(m, open), std::vector<std::string>{});
-  // Every face has a normal at each corner; a cap face gets its own face normal.
-  const QVVNormalMap& n = m.vnormalMaps.at(0);
-  ASSERT_EQ(n.faces.size(), m.faces.size());
-  for (std::size_t f = 0; f < m.faces.size(); ++f) {
-    if (m.faces[f].flags & kFaceInner) {
-      Point3 fn;
-      if (m.getFaceNormal(static_cast<int>(f), 1e-7f, fn)) {
-        EXPECT_NEAR(DotProd(fn, n.verts[static_cast<std::size_t>(n.faces[f][0])].normal), 1.0f, 1e-4f);
+  for (int count : {6, 400}) {
+    SCOPED_TRACE(count);
+    Mesh mapped = qvtest::MakeHostMappedCube();
+    Config s;
+    s.count = count;
+    Api::Handle h = makeEngine(mapped, s);
+    ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshUVWMaps);
+    ASSERT_TRUE(h->inputState().inputMesh.flags & kMeshVNormalMaps);
+    Interval valid = FOREVER;
+    ASSERT_TRUE(Api::Modify(h, 0, valid));
+    const QVMesh& m = h->fragmentState().fragmentMesh;
+    EXPECT_TRUE(m.flags & kMeshUVWMaps);
+    EXPECT_TRUE(m.flags & kMeshVNormalMaps);
+    qvtest::MeshCheckOptions open;
+    open.closed = false;
+    open.consistentWinding = false;
+    open.minArea = -1.0f;
+    EXPECT_EQ(qvtest::checkMesh(m, open), std::vector<std::string>{});
+    // Every face has a normal at each corner; a cap face gets its own face normal.
+    const QVVNormalMap& n = m.vnormalMaps.at(0);
+    ASSERT_EQ(n.faces.size(), m.faces.size());
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+      if (m.faces[f].flags & kFaceInner) {
+        Point3 fn;
+        if (m.getFaceNormal(static_cast<int>(f), 1e-7f, fn)) {
+          EXPECT_NEAR(DotProd(fn, n.verts[static_cast<std::size_t>(n.faces[f][0])].normal), 1.0f, 1e-4f);
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_GE(n.faces[f][k], 0);
+        ASSERT_LT(n.faces[f][k], static_cast<int>(n.verts.size()));
       }
     }
-    for (int k = 0; k < 3; ++k) {
-      ASSERT_GE(n.faces[f][k], 0);
-      ASSERT_LT(n.faces[f][k], static_cast<int>(n.verts.size()));
+    // A surface face the cut left whole (there are some at 6 cells) shares
+    // its input face's normals, with their smoothing and corner lists.
+    const QVMesh& input = h->inputState().inputMesh;
+    const QVVNormalMap& in = input.vnormalMaps.at(0);
+    int whole = 0;
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+      const QVFace& face = m.faces[f];
+      const QVShatterFaceData* d = shatterData(face);
+      if ((face.flags & (kFaceInner | kFaceSplit)) || !d || d->originalFace < 0) continue;
+      ++whole;
+      for (int k = 0; k < 3; ++k) {
+        const QVVNormal& got = n.verts[static_cast<std::size_t>(n.faces[f][k])];
+        const QVVNormal& want = in.verts[static_cast<std::size_t>(in.faces[static_cast<std::size_t>(d->originalFace)][k])];
+        EXPECT_EQ(got.normal, want.normal) << "face " << f;
+        EXPECT_EQ(got.smoothing, want.smoothing) << "face " << f;
+        EXPECT_EQ(got.corners, want.corners) << "face " << f;
+      }
     }
+    if (count == 6) EXPECT_GT(whole, 0);
+    if (count == 400) EXPECT_GT(m.faces.size(), 3u * 2048u);
+    Mesh out;
+    ASSERT_TRUE(Api::GetFinalMesh(h, out));
+    EXPECT_TRUE(out.mapSupport(1));
   }
-  // A surface face the cut left whole shares its input face's normals, with
-  // their smoothing and corner lists.
-  const QVMesh& input = h->inputState().inputMesh;
-  const QVVNormalMap& in = input.vnormalMaps.at(0);
-  int whole = 0;
-  for (std::size_t f = 0; f < m.faces.size(); ++f) {
-    const QVFace& face = m.faces[f];
-    const QVShatterFaceData* d = shatterData(face);
-    if ((face.flags & (kFaceInner | kFaceSplit)) || !d || d->originalFace < 0) continue;
-    ++whole;
-    for (int k = 0; k < 3; ++k) {
-      const QVVNormal& got = n.verts[static_cast<std::size_t>(n.faces[f][k])];
-      const QVVNormal& want = in.verts[static_cast<std::size_t>(in.faces[static_cast<std::size_t>(d->originalFace)][k])];
-      EXPECT_EQ(got.normal, want.normal) << "face " << f;
-      EXPECT_EQ(got.smoothing, want.smoothing) << "face " << f;
-      EXPECT_EQ(got.corners, want.corners) << "face " << f;
-    }
-  }
-  EXPECT_GT(whole, 0);
-  Mesh out;
-  ASSERT_TRUE(Api::GetFinalMesh(h, out));
-  EXPECT_TRUE(out.mapSupport(1));
 }
 
 // The texture and normal pass runs its own parallel loops: a parallel pass
-// hands out the same maps, value for value and index for index.
+// hands out the same maps, value for value and index for index, also where
+// the normals are numbered in several parts of faces.
 TEST(Fracture, MapsAndNormalsOfAParallelPassEqualTheSerialOnes) {
-  Mesh mapped = qvtest::MakeHostMappedCube();
-  Config s;
-  s.count = 40;
-  Api::Handle parallel = makeEngine(mapped, s);
-  Api::Handle serial = makeEngine(mapped, s);
-  Interval v1 = FOREVER, v2 = FOREVER;
-  ASSERT_TRUE(Api::Modify(parallel, 0, v1));
-  {
-    SerialLoops loops;
-    ASSERT_TRUE(Api::Modify(serial, 0, v2));
-  }
-  const QVMesh& a = parallel->fragmentState().fragmentMesh;
-  const QVMesh& b = serial->fragmentState().fragmentMesh;
-  ASSERT_TRUE(sameMesh(a, b, true));
-  ASSERT_TRUE(a.flags & kMeshVNormalMaps);
-  const QVVNormalMap& na = a.vnormalMaps.at(0);
-  const QVVNormalMap& nb = b.vnormalMaps.at(0);
-  EXPECT_EQ(na.faces, nb.faces);
-  ASSERT_EQ(na.verts.size(), nb.verts.size());
-  for (std::size_t i = 0; i < na.verts.size(); ++i) {
-    ASSERT_EQ(na.verts[i].normal, nb.verts[i].normal) << "normal " << i;
-    ASSERT_EQ(na.verts[i].smoothing, nb.verts[i].smoothing) << "normal " << i;
-  }
-  ASSERT_EQ(a.uvwMaps.size(), b.uvwMaps.size());
-  for (const auto& entry : a.uvwMaps) {
-    const QVMap<QVPoint3>& ma = entry.second;
-    const QVMap<QVPoint3>& mb = b.uvwMaps.at(entry.first);
-    EXPECT_EQ(ma.faces, mb.faces) << "channel " << entry.first;
-    ASSERT_EQ(ma.verts.size(), mb.verts.size()) << "channel " << entry.first;
-    for (std::size_t i = 0; i < ma.verts.size(); ++i) {
-      ASSERT_TRUE(ma.verts[i].x == mb.verts[i].x && ma.verts[i].y == mb.verts[i].y && ma.verts[i].z == mb.verts[i].z)
-          << "channel " << entry.first << " value " << i;
+  for (int count : {40, 400}) {
+    SCOPED_TRACE(count);
+    Mesh mapped = qvtest::MakeHostMappedCube();
+    Config s;
+    s.count = count;
+    Api::Handle parallel = makeEngine(mapped, s);
+    Api::Handle serial = makeEngine(mapped, s);
+    Interval v1 = FOREVER, v2 = FOREVER;
+    ASSERT_TRUE(Api::Modify(parallel, 0, v1));
+    {
+      SerialLoops loops;
+      ASSERT_TRUE(Api::Modify(serial, 0, v2));
     }
+    const QVMesh& a = parallel->fragmentState().fragmentMesh;
+    const QVMesh& b = serial->fragmentState().fragmentMesh;
+    ASSERT_TRUE(sameMesh(a, b, true));
+    ASSERT_TRUE(a.flags & kMeshVNormalMaps);
+    const QVVNormalMap& na = a.vnormalMaps.at(0);
+    const QVVNormalMap& nb = b.vnormalMaps.at(0);
+    EXPECT_EQ(na.faces, nb.faces);
+    ASSERT_EQ(na.verts.size(), nb.verts.size());
+    for (std::size_t i = 0; i < na.verts.size(); ++i) {
+      ASSERT_EQ(na.verts[i].normal, nb.verts[i].normal) << "normal " << i;
+      ASSERT_EQ(na.verts[i].smoothing, nb.verts[i].smoothing) << "normal " << i;
+    }
+    ASSERT_EQ(a.uvwMaps.size(), b.uvwMaps.size());
+    for (const auto& entry : a.uvwMaps) {
+      const QVMap<QVPoint3>& ma = entry.second;
+      const QVMap<QVPoint3>& mb = b.uvwMaps.at(entry.first);
+      EXPECT_EQ(ma.faces, mb.faces) << "channel " << entry.first;
+      ASSERT_EQ(ma.verts.size(), mb.verts.size()) << "channel " << entry.first;
+      for (std::size_t i = 0; i < ma.verts.size(); ++i) {
+        ASSERT_TRUE(ma.verts[i].x == mb.verts[i].x && ma.verts[i].y == mb.verts[i].y && ma.verts[i].z == mb.verts[i].z)
+            << "channel " << entry.first << " value " << i;
+      }
+    }
+    if (count == 400) EXPECT_GT(a.faces.size(), 3u * 2048u);
   }
 }
 
