@@ -386,16 +386,14 @@ void KDTreeTrianglesIndex::buildPlanes() {
   planes_ = FreshArray<FacePlane>(triangles_.size());
   parallelFor(0, count, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = *mesh_->getFace(triangles_[std::size_t(i)]);
+      const QVFace& f = *mesh_->getFace(i);
       FacePlane& out = planes_[std::size_t(i)];
       const bool corners = f.v[0] >= 0 && f.v[0] < nv && f.v[1] >= 0 && f.v[1] < nv && f.v[2] >= 0 && f.v[2] < nv;
       if (corners && mesh_->getFaceNormal(f, kPlaneEps, out.n)) {
-        for (int k = 0; k < 3; ++k) out.corner[k] = mesh_->getVert(f.v[k])->pos;
-        out.d = out.n % out.corner[0];
+        out.d = out.n % mesh_->getVert(f.v[0])->pos;
       } else {
         out.n = Point3(nan, nan, nan);
         out.d = nan;
-        for (Point3& c : out.corner) c = Point3(nan, nan, nan);
       }
     }
   });

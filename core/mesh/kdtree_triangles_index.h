@@ -15,9 +15,9 @@
 // copies at itself. It indexes every face, deleted ones included, as they were
 // at the last build; the mesh clears its built bit whenever that goes stale.
 //
-// Beside the tree it keeps each face's plane and corners in leaf order, so a
-// ray query reads its candidates in one run instead of computing every
-// candidate's normal again. They too are as at the last build.
+// Beside the tree it keeps each face's plane, so a ray query reads its
+// candidates' planes instead of computing every candidate's normal again.
+// They too are as at the last build.
 #pragma once
 
 #include <cstddef>
@@ -57,13 +57,12 @@ public:
 
   // The ray queries' normal tolerance: QVMesh::getFaceNormal(f, kPlaneEps, n).
   static constexpr float kPlaneEps = 1.1920929e-7f;  // 2^-23
-  // One slot of the triangle list: the face's unit normal n as getFaceNormal
-  // gives it and d = n % corner[0]; all NaN for a face without a normal (or
-  // with a corner outside the vertex array), so no ray hits its plane.
+  // One face's unit normal n as getFaceNormal gives it and d = n % its first
+  // corner; all NaN for a face without a normal (or with a corner outside
+  // the vertex array), so no ray hits its plane.
   struct FacePlane {
     Point3 n;
     float d;
-    Point3 corner[3];
   };
 
   explicit KDTreeTrianglesIndex(const KDTreeTrianglesIndexParams& params = KDTreeTrianglesIndexParams());
@@ -97,7 +96,7 @@ public:
   const Node* root() const { return root_; }
   // Face indices in leaf order; a leaf owns [left, right) of it.
   const std::vector<int>& triangles() const { return triangles_; }
-  // The planes, one per entry of triangles() and in its order.
+  // The planes by face index, as many as size().
   const FacePlane* planes() const { return planes_.data(); }
   int numNodes() const { return static_cast<int>(nodeCount_); }
 

@@ -26,7 +26,7 @@ static_assert(KDTreeTrianglesIndex::kPlaneEps == kEpsilon);
 // Plane hit of a candidate face from its table entry: false for culled and
 // parallel faces, faces without a normal (NaN entries) and hits behind the
 // origin; else t and the hit point. The same floats as the face's own normal
-// and corners give.
+// gives.
 bool planeHit(const FacePlane& fp, const QVRay& ray, bool cullBack, float& t, Point3& p) {
   const float denom = fp.n % ray.dir;
   if (cullBack && denom >= 0.0f) return false;
@@ -35,6 +35,11 @@ bool planeHit(const FacePlane& fp, const QVRay& ray, bool cullBack, float& t, Po
   if (!(t > -kEpsilon)) return false;
   p = ray.origin + ray.dir * t;
   return true;
+}
+
+// Barycentrics of p in the face, from the mesh's own corners.
+Point3 baryOf(const QVMesh& m, const QVFace& f, const Point3& p) {
+  return calcBarycentric(m.verts[f.v[0]].pos, m.verts[f.v[1]].pos, m.verts[f.v[2]].pos, p);
 }
 
 bool within(const Point3& b, float lo, float hi) {
@@ -46,8 +51,8 @@ bool within(const Point3& b, float lo, float hi) {
 bool frontHit(const QVMesh& m, const FacePlane& fp, int face, const QVRay& ray, bool cullBack, float& t) {
   Point3 p;
   if (!planeHit(fp, ray, cullBack, t, p) || t < 0.0f) return false;
-  if (!within(calcBarycentric(fp.corner[0], fp.corner[1], fp.corner[2], p), 0.0f, 1.0f)) return false;
-  return !m.faces[std::size_t(face)].isDeleted();
+  const QVFace& f = m.faces[std::size_t(face)];
+  return within(baryOf(m, f, p), 0.0f, 1.0f) && !f.isDeleted();
 }
 
 // The leaves a ray may reach, breadth first from the mesh box, each region
@@ -147,7 +152,7 @@ bool QVMesh::intersectRay(const QVRay& ray, std::list<std::pair<int, float>>& hi
     for (int i = begin; i < end; ++i) {
       const int fi = tri[std::size_t(i)];
       float t;
-      if (!frontHit(*this, planes[i], fi, ray, cullBack, t)) continue;
+      if (!frontHit(*this, planes[fi], fi, ray, cullBack, t)) continue;
       // Keep the list ascending; a hit within mergeDist of an earlier one
       // replaces the first such entry.
       auto it = hits.begin();
@@ -172,8 +177,9 @@ void hitTimes(const QVMesh& m, const KDTreeTrianglesIndex& index, const QVRay& r
   const std::vector<int>& tri = index.triangles();
   RayWalk(ray, mergeDist).run(index, m.box, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
+      const int fi = tri[std::size_t(i)];
       float t;
-      if (!frontHit(m, planes[i], tri[std::size_t(i)], ray, cullBack, t)) continue;
+      if (!frontHit(m, planes[fi], fi, ray, cullBack, t)) continue;
       std::size_t k = 0;
       while (k < hits.size() && hits[k] < t - mergeDist) ++k;
       if (k < hits.size() && hits[k] <= t + mergeDist) hits[k] = t;
@@ -214,12 +220,11 @@ bool QVMesh::hitsRay(const QVRay& ray, float tol, bool cullBack) const {
   bool hit = false;
   RayWalk(ray, tol).run(*index, box, [&](int begin, int end) {
     for (int i = begin; i < end && !hit; ++i) {
-      const FacePlane& fp = planes[i];
       float t;
       Point3 p;
-      hit = planeHit(fp, ray, cullBack, t, p) &&
-            within(calcBarycentric(fp.corner[0], fp.corner[1], fp.corner[2], p), -tol, 1.0f + tol) &&
-            !faces[std::size_t(tri[std::size_t(i)])].isDeleted();
+      const int fi = tri[std::size_t(i)];
+      const QVFace& f = faces[std::size_t(fi)];
+      hit = planeHit(planes[fi], ray, cullBack, t, p) && within(baryOf(*this, f, p), -tol, 1.0f + tol) && !f.isDeleted();
     }
     return hit;
   });
