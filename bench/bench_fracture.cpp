@@ -409,10 +409,10 @@ BENCHMARK(BM_ClusteringStage)->ArgName("cells")->Arg(1000)->UseManualTime()->Uni
 
 // The whole pipeline on the 20,224-triangle sphere at 1000 cells: fragments,
 // damage and every clustering method (texture map, radial, halves, point
-// cloud, debris layers, crumbs), once on one thread and once on all cores,
-// and whether both gave the same final mesh, beside the fragmenting pass
-// alone on the same points (the targets: the whole pass within 3x of it, a
-// speed-up of at least 6x over one thread). Then passes over cached
+// cloud, debris layers, crumbs), on one thread and on all cores (medians of
+// three passes each), and whether both gave the same final mesh, beside the
+// fragmenting pass alone on the same points (the targets: the whole pass
+// within 3x of it, a speed-up of at least 6x over one thread). Then passes over cached
 // fragments and damage, with gluing and without: the first with clustering
 // on, which builds every method's set and glues every cluster, and one in
 // which only the crumb sizes changed, which rebuilds the crumb set and glues
@@ -458,6 +458,8 @@ Api::Handle pipelineEngine(BandedMap& map, bool clustersOn) {
   return h;
 }
 
+constexpr int kPipelinePasses = 3;
+
 void BM_FullPipeline(benchmark::State& state) {
   BandedMap map;
   double serial = 0.0, parallel = 0.0, fracture = 0.0;
@@ -466,14 +468,27 @@ void BM_FullPipeline(benchmark::State& state) {
   } glued, unglued;
   bool identical = false;
   int clusters = 0, bits = 0;
+  double firstParallel = 0.0;
   for (auto _ : state) {
-    Api::Handle hs = pipelineEngine(map, true), hp = pipelineEngine(map, true);
-    serial = runPass(hs, true);
-    parallel = runPass(hp, false);
-    identical = hs->passState().chainBits == hp->passState().chainBits &&
-                sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
-    Api::Handle hf = fractureOnlyEngine();
-    fracture = runPass(hf, false);
+    // One-thread, parallel and fracture-only passes alternate, each on an
+    // engine of its own, so that a slower spell of a shared machine falls on
+    // all three; the medians are reported, and the process's first parallel
+    // pass (its workers' heaps still cold) beside them.
+    std::vector<double> serials, parallels, fractures;
+    identical = true;
+    for (int pass = 0; pass < kPipelinePasses; ++pass) {
+      Api::Handle hs = pipelineEngine(map, true), hp = pipelineEngine(map, true);
+      serials.push_back(runPass(hs, true));
+      parallels.push_back(runPass(hp, false));
+      identical = identical && hs->passState().chainBits == hp->passState().chainBits &&
+                  sameMesh(*hs->passState().finalMesh, *hp->passState().finalMesh);
+      Api::Handle hf = fractureOnlyEngine();
+      fractures.push_back(runPass(hf, false));
+    }
+    firstParallel = parallels.front();
+    serial = median(serials);
+    parallel = median(parallels);
+    fracture = median(fractures);
 
     // Over cached fragments and damage: a full clustering pass, then one in
     // which only the crumb sizes changed, with gluing on and off.
@@ -496,6 +511,7 @@ void BM_FullPipeline(benchmark::State& state) {
   }
   state.counters["serial_s"] = serial;
   state.counters["parallel_s"] = parallel;
+  state.counters["first_parallel_s"] = firstParallel;
   state.counters["speedup"] = serial / parallel;
   state.counters["identical"] = identical ? 1 : 0;
   state.counters["fracture_only_s"] = fracture;
