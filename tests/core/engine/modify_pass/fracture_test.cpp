@@ -62,6 +62,20 @@ Api::Handle makeEngine(Mesh& mesh, const Config& s) {
   return h;
 }
 
+// The same mesh and settings modified twice, once with every loop on the
+// calling thread: a parallel run's results beside a serial run's.
+struct ParallelAndSerial {
+  Api::Handle parallel, serial;
+};
+ParallelAndSerial modifyBothWays(Mesh& mesh, const Config& s) {
+  ParallelAndSerial runs{makeEngine(mesh, s), makeEngine(mesh, s)};
+  Interval v1 = FOREVER, v2 = FOREVER;
+  EXPECT_TRUE(Api::Modify(runs.parallel, 0, v1));
+  SerialLoops loops;
+  EXPECT_TRUE(Api::Modify(runs.serial, 0, v2));
+  return runs;
+}
+
 // The pieces of the fragment mesh by element id.
 std::map<int, QVMesh> piecesOf(const QVMesh& m) {
   std::map<int, QVMesh> out;
@@ -194,14 +208,7 @@ TEST(Fracture, SameSeedSameFragmentsAndSerialEqualsParallel) {
   Mesh a = MakeHostSphere(10, 12, 1.0f);
   Config s;
   s.count = 40;
-  Api::Handle h1 = makeEngine(a, s);
-  Api::Handle h2 = makeEngine(a, s);
-  Interval v1 = FOREVER, v2 = FOREVER;
-  ASSERT_TRUE(Api::Modify(h1, 0, v1));
-  {
-    SerialLoops serial;
-    ASSERT_TRUE(Api::Modify(h2, 0, v2));
-  }
+  const auto [h1, h2] = modifyBothWays(a, s);
   ASSERT_TRUE(sameMesh(h1->fragmentState().fragmentMesh, h2->fragmentState().fragmentMesh, true));
   EXPECT_EQ(h1->fragmentState().emptyElements, h2->fragmentState().emptyElements);
   EXPECT_EQ(h1->fragmentState().surfaceElements, h2->fragmentState().surfaceElements);
@@ -465,8 +472,12 @@ TEST(Fracture, PostProcessingMapsAndNormalsTheFragments) {
         EXPECT_EQ(got.corners, want.corners) << "face " << f;
       }
     }
-    if (count == 6) EXPECT_GT(whole, 0);
-    if (count == 400) EXPECT_GT(m.faces.size(), 3u * 2048u);
+    if (count == 6) {
+      EXPECT_GT(whole, 0);
+    }
+    if (count == 400) {
+      EXPECT_GT(m.faces.size(), 3u * 2048u);
+    }
     Mesh out;
     ASSERT_TRUE(Api::GetFinalMesh(h, out));
     EXPECT_TRUE(out.mapSupport(1));
@@ -482,14 +493,7 @@ TEST(Fracture, MapsAndNormalsOfAParallelPassEqualTheSerialOnes) {
     Mesh mapped = qvtest::MakeHostMappedCube();
     Config s;
     s.count = count;
-    Api::Handle parallel = makeEngine(mapped, s);
-    Api::Handle serial = makeEngine(mapped, s);
-    Interval v1 = FOREVER, v2 = FOREVER;
-    ASSERT_TRUE(Api::Modify(parallel, 0, v1));
-    {
-      SerialLoops loops;
-      ASSERT_TRUE(Api::Modify(serial, 0, v2));
-    }
+    const auto [parallel, serial] = modifyBothWays(mapped, s);
     const QVMesh& a = parallel->fragmentState().fragmentMesh;
     const QVMesh& b = serial->fragmentState().fragmentMesh;
     ASSERT_TRUE(sameMesh(a, b, true));
@@ -513,7 +517,9 @@ TEST(Fracture, MapsAndNormalsOfAParallelPassEqualTheSerialOnes) {
             << "channel " << entry.first << " value " << i;
       }
     }
-    if (count == 400) EXPECT_GT(a.faces.size(), 3u * 2048u);
+    if (count == 400) {
+      EXPECT_GT(a.faces.size(), 3u * 2048u);
+    }
   }
 }
 
