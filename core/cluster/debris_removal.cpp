@@ -23,8 +23,7 @@ void deleteFacesWhere(int setMask, Lattice& lattice, QVMesh& mesh, const Picks& 
   parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     bool some = false;
     for (int i = r.begin(); i < r.end(); ++i) {
-      if (i + kMapAhead < r.end()) prefetchFaceDataMap(mesh.faces[static_cast<std::size_t>(i + kMapAhead)]);
-      if (i + kRecordAhead < r.end()) prefetchFaceRecord(mesh.faces[static_cast<std::size_t>(i + kRecordAhead)]);
+      prefetchFacesAhead(mesh.faces.data(), std::size_t(i), std::size_t(r.end()));
       const QVFace& f = mesh.faces[static_cast<std::size_t>(i)];
       const Cluster* c = faceCluster(f, lattice, setMask);
       if (c != nullptr && picks(*c, *faceElementOf(f, lattice))) {

@@ -78,10 +78,7 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
         source[static_cast<std::size_t>(i)] = knownSources[i];
         continue;
       }
-      if (!fromFaceRecord) {
-        if (i + kMapAhead < r.end()) prefetchFaceDataMap(*result.getFace(i + kMapAhead));
-        if (i + kRecordAhead < r.end()) prefetchFaceRecord(*result.getFace(i + kRecordAhead));
-      }
+      if (!fromFaceRecord) prefetchFacesAhead(result.faces.data(), std::size_t(i), std::size_t(r.end()));
       source[static_cast<std::size_t>(i)] = sourceFaceOf(*result.getFace(i), fromFaceRecord);
     }
   });

@@ -381,8 +381,7 @@ void FragmentStage::fileFacesByElement(FaceOwners& owners, bool boxes) {
         if (!whole) side[static_cast<std::size_t>(f)] = owners.side[at];
         continue;
       }
-      if (f + kMapAhead < r.end()) prefetchFaceDataMap(fragmentMesh.faces[static_cast<std::size_t>(f + kMapAhead)]);
-      if (f + kRecordAhead < r.end()) prefetchFaceRecord(fragmentMesh.faces[static_cast<std::size_t>(f + kRecordAhead)]);
+      prefetchFacesAhead(fragmentMesh.faces.data(), std::size_t(f), std::size_t(r.end()));
       QVFace& face = fragmentMesh.faces[static_cast<std::size_t>(f)];
       faceDataMap(face);
       int e = -1, sd = -1;

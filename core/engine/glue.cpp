@@ -153,8 +153,7 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
     bool none = false;
     for (int f = r.begin(); f < r.end(); ++f) {
-      if (f + kMapAhead < r.end()) prefetchFaceDataMap(source.faces[static_cast<std::size_t>(f + kMapAhead)]);
-      if (f + kRecordAhead < r.end()) prefetchFaceRecord(source.faces[static_cast<std::size_t>(f + kRecordAhead)]);
+      prefetchFacesAhead(source.faces.data(), std::size_t(f), std::size_t(r.end()));
       const QVFace& face = source.faces[static_cast<std::size_t>(f)];
       const QVShatterFaceData* d = shatterData(face);
       int& to = across[static_cast<std::size_t>(f)];

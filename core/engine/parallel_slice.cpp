@@ -736,8 +736,7 @@ void appendPieces(QVMesh& mesh, std::vector<QVMesh>& pieces, FaceOwners* owners)
         try {
           const std::size_t at = faceBase[i] - faceBase[0];
           for (std::size_t f = 0; f < nf; ++f) {
-            if (f + kMapAhead < nf) prefetchFaceDataMap(out[f + kMapAhead]);
-            if (f + kRecordAhead < nf) prefetchFaceRecord(out[f + kRecordAhead]);
+            prefetchFacesAhead(out, f, nf);
             faceDataMap(out[f]);
             const QVShatterFaceData* d = shatterData(out[f]);
             owners->element[at + f] = d ? d->element : -1;

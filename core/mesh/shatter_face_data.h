@@ -4,6 +4,7 @@
 // the input face it stems from. Stored in a face's data map under kind 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +53,11 @@ inline void prefetchFaceDataMap(const QVFace& f) {
 }
 inline void prefetchFaceRecord(const QVFace& f) {
   if (f.data && !f.data->empty()) __builtin_prefetch(f.data->begin()->second.get());
+}
+// Both, for a loop at face i of faces[0, end) that reads its faces' records.
+inline void prefetchFacesAhead(const QVFace* faces, std::size_t i, std::size_t end) {
+  if (i + kMapAhead < end) prefetchFaceDataMap(faces[i + kMapAhead]);
+  if (i + kRecordAhead < end) prefetchFaceRecord(faces[i + kRecordAhead]);
 }
 // The element and the side of a face, -1 for a face without a record.
 inline int faceElement(const QVFace& f) {

@@ -166,7 +166,9 @@ TEST(DeleteFaces, CopyWithoutTheDeletedFacesMatchesCopyThenDelete) {
       EXPECT_EQ(made.vnormalMaps.at(key).getFaces(), map.faces) << key;
       EXPECT_EQ(made.vnormalMaps.at(key).getNumVerts(), map.getNumVerts()) << key;
     }
-    if (c.large && !c.noneSelected) EXPECT_LT(made.getNumFaces(), base.getNumFaces() - 20000);
+    if (c.large && !c.noneSelected) {
+      EXPECT_LT(made.getNumFaces(), base.getNumFaces() - 20000);
+    }
   }
 }
 

@@ -196,7 +196,9 @@ TEST(RayQueries, TablesGiveThePlainPerFaceResults) {
       EXPECT_EQ(m->countRayHits(r, tol, cull), int(expected.size())) << "ray " << i;
       float first = -1.0f;
       EXPECT_EQ(m->firstRayHit(r, tol, cull, first), !expected.empty()) << "ray " << i;
-      if (!expected.empty()) EXPECT_EQ(std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(expected.front().second));
+      if (!expected.empty()) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(expected.front().second));
+      }
       EXPECT_EQ(m->hitsRay(r, tol, cull), plain.any(r, tol, cull)) << "ray " << i;
       hits += int(expected.size());
     }

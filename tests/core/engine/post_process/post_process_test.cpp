@@ -380,7 +380,9 @@ TEST(PostProcess, GlueTessellateAndRelaxGiveTheSameMeshOnOneThreadAndOnAll) {
     });
     const std::list<Cluster*> glued = octants ? std::list<Cluster*>(parts.begin(), parts.end()) : std::list<Cluster*>{parts[0]};
     const std::list<Cluster*> removed = octants ? std::list<Cluster*>{} : std::list<Cluster*>{parts[1]};
-    if (!octants) ASSERT_GE(parts[1]->size(), 5);
+    if (!octants) {
+      ASSERT_GE(parts[1]->size(), 5);
+    }
     const auto run = [&] {
       QVMesh m = h->fragmentState().fragmentMesh;
       h->glueClusters(m, 0, removed, glued);
