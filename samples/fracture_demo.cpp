@@ -177,10 +177,9 @@ int run(int argc, char** argv) {
       return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The engine is done with; it is freed while the result is checked and
-    // written, and the command does not wait for the rest of it at the end.
-    std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
-    const JoinAtEnd joinRelease{release};
+    // The engine is done with, but it is not freed here: freeing it beside
+    // the check and the write slows both down, and the process's end frees
+    // it after the command has returned.
 
     // The pieces as a user counts them (connected parts of the result),
     // whether they are closed and what they hold are checked while the
@@ -228,8 +227,8 @@ int run(int argc, char** argv) {
     if (!good)
       std::fprintf(stderr, "fracture_demo: the result failed its check; %s was not written, the fragments are in %s\n",
                    outPath.c_str(), written.c_str());
-    // What is still held (the result, and the engine if its release has not
-    // finished) goes with the process, faster than freed piece by piece.
+    // What is still held (the result and the engine) goes with the process,
+    // faster than freed piece by piece.
     demo::Finish(good ? 0 : 1);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());
