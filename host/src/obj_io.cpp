@@ -4,6 +4,7 @@
 #include "host/obj_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -488,6 +490,9 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 
 namespace {
 
+// The file a write to path goes through before it takes path's name.
+std::string TemporaryOf(const std::string& path) { return path + ".tmp"; }
+
 // Everything in v, in order; false when the file takes less than all of it.
 bool WriteAll(int fd, iovec* v, int count) {
   while (count > 0) {
@@ -584,8 +589,10 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
   for (std::size_t s = 0; s < n; ++s) ready[s] = false;
   std::mutex spareLock;
   std::vector<LineBuffer> spare;
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string tmp = TemporaryOf(path);
+  // Not cut first: pages laid out ahead are filled in place, and whatever
+  // lies past the text is cut off at the end.
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
     format.ThrowAnyFault();
@@ -612,6 +619,12 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
           written += v.size();
         } while (++e < n && run.size() < kRunSlices && ready[e].load(std::memory_order_acquire));
         if (ok && !WriteAll(fd, run.data(), static_cast<int>(run.size()))) ok = false;
+        // Cut before the last pages go to the disk: cutting a page on its
+        // way there waits for the disk.
+        struct stat st {};
+        if (ok && e == n && ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(written) &&
+            ::ftruncate(fd, static_cast<off_t>(written)) != 0)
+          ok = false;
         if (ok) sender->Written(written, e == n);
         const std::lock_guard<std::mutex> hold(spareLock);
         for (; s < e; ++s) {
@@ -675,6 +688,40 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
     std::filesystem::remove(tmp, ignored);
     throw ObjError("cannot write OBJ file \"" + path + "\": " + ec.message());
   }
+}
+
+ObjFileAhead::ObjFileAhead(const std::string& path, std::size_t bytes) : tmp_(TemporaryOf(path)) {
+  constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+  bytes = std::min(bytes, kMostBytes);
+  const auto layOut = [this, bytes] {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> zeros(new (std::nothrow) char[kStep]());
+    if (!zeros) return;
+    const int fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < bytes;) {
+      const ssize_t put = ::pwrite(fd, zeros.get(), std::min(kStep, bytes - at), static_cast<off_t>(at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+  };
+  try {
+    thread_ = std::thread(layOut);
+  } catch (const std::system_error&) {
+    // No thread: no layout, and the write makes its pages itself.
+  }
+}
+
+void ObjFileAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+ObjFileAhead::~ObjFileAhead() {
+  Wait();
+  std::error_code ignored;
+  std::filesystem::remove(tmp_, ignored);
 }
 
 }  // namespace host

@@ -428,6 +428,47 @@ TEST(ObjIo, MeshFaultsAreRefusedAsIfCheckedFirst) {
   }
 }
 
+// A file laid out ahead, larger or smaller than the text, or left over from
+// an earlier write, ends as the text alone; one no write takes is removed.
+TEST(ObjIo, AFileLaidOutAheadEndsAsTheTextAlone) {
+  const Mesh sphere = qvtest::MakeHostSphere(60, 60, 1.0f);
+  const std::string text = host::WriteObjText(sphere);
+  const std::filesystem::path path = TempPath("ahead.obj");
+  const std::string tmp = path.string() + ".tmp";
+  const auto fileText = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{100}, text.size(), text.size() + 1, 3 * text.size()}) {
+    SCOPED_TRACE(bytes);
+    {
+      host::ObjFileAhead ahead(path.string(), bytes);
+      ahead.Wait();
+      host::WriteObj(sphere, path.string());
+    }
+    EXPECT_TRUE(fileText() == text);
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+    std::filesystem::remove(path);
+  }
+  // Not taken by a write, or taken by one that fails.
+  { host::ObjFileAhead unused(path.string(), 1u << 20); }
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  {
+    host::ObjFileAhead ahead(path.string(), 1u << 20);
+    ahead.Wait();
+    Mesh broken = sphere;
+    broken.verts[7].x = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(broken, path.string()); }), "vertex 8 is not a finite point");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  // A longer temporary left by an earlier write is cut to the text.
+  std::ofstream(tmp, std::ios::binary) << std::string(2 * text.size(), 'x');
+  host::WriteObj(sphere, path.string());
+  EXPECT_TRUE(fileText() == text);
+  std::filesystem::remove(path);
+}
+
 TEST(ObjIo, OddButValidTextReads) {
   // A byte-order mark, CRLF ends, comments after statements, a tiny number,
   // a quad that names vertices the file gives later, relative indices and
