@@ -1,6 +1,7 @@
 #include "piece_check.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -191,7 +192,11 @@ CheckBeside::CheckBeside(const Mesh& m)
     : thread_([this, &m] {
         const auto start = std::chrono::steady_clock::now();
         try {
-          check_ = FindPieces(m);
+          // The pieces hold up the file's face lines, so the workers take
+          // them before anything else; their measure is wanted only once
+          // the file is written, and gets the workers nothing else wants.
+          tbb::task_arena first(tbb::task_arena::automatic, 1, tbb::task_arena::priority::high);
+          first.execute([&] { check_ = FindPieces(m); });
           names_.resize(static_cast<std::size_t>(check_.pieces));
           for (int i = 0; i < check_.pieces; ++i) names_[static_cast<std::size_t>(i)] = "fragment_" + std::to_string(i);
         } catch (...) {
@@ -201,7 +206,8 @@ CheckBeside::CheckBeside(const Mesh& m)
         found_.count_down();
         if (findFailed_) return;
         try {
-          MeasurePieces(m, check_);
+          tbb::task_arena last(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
+          last.execute([&] { MeasurePieces(m, check_); });
         } catch (...) {
           measureFailed_ = std::current_exception();
         }

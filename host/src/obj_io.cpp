@@ -636,25 +636,27 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
     // The lines before the faces, then (with groups given late taken in
     // between, while the writer goes on) the face lines.
     auto formatUpTo = [&](std::size_t end) {
+      const std::size_t begin = next;
+      // One slice a task, each the next in file order whichever task runs:
+      // between slices a worker is free for more urgent work elsewhere.
       tbb::parallel_for(
-          0, tbb::this_task_arena::max_concurrency(),
-          [&](int) {
-            for (std::size_t s = next++; s < end; s = next++) {
-              LineBuffer buf;
-              {
-                const std::lock_guard<std::mutex> hold(spareLock);
-                if (!spare.empty()) {
-                  buf = std::move(spare.back());
-                  spare.pop_back();
-                }
+          begin, end,
+          [&](std::size_t) {
+            const std::size_t s = next++;
+            LineBuffer buf;
+            {
+              const std::lock_guard<std::mutex> hold(spareLock);
+              if (!spare.empty()) {
+                buf = std::move(spare.back());
+                spare.pop_back();
               }
-              format.Format(s, buf);
-              parts[s] = std::move(buf);
-              ready[s] = true;
-              ready[s].notify_one();
             }
+            format.Format(s, buf);
+            parts[s] = std::move(buf);
+            ready[s] = true;
+            ready[s].notify_one();
           },
-          tbb::static_partitioner());
+          tbb::simple_partitioner());
       next = end;
     };
     formatUpTo(format.FirstFaceSlice());
