@@ -42,8 +42,9 @@ PieceCheck FindPieces(const Mesh& m);
 void MeasurePieces(const Mesh& m, PieceCheck& check);
 
 // The check on a thread of its own, beside the write of the result: the
-// pieces are found first, since the file's face lines name them, then
-// measured. The mesh must outlive it; the destructor waits for the thread.
+// pieces are found first, ahead of other work on the workers, since the
+// file's face lines name them, then measured behind it. The mesh must
+// outlive it; the destructor waits for the thread.
 class CheckBeside {
  public:
   explicit CheckBeside(const Mesh& m);
