@@ -90,6 +90,14 @@ void warmWorkers() {
       tbb::static_partitioner());
 }
 
+// About how many bytes of OBJ text a result takes, from what makes it: a
+// Voronoi cell or a lattice cube adds about 80 faces to the input's, and a
+// face takes about 120 bytes with its share of the vertices and normals.
+std::size_t expectedBytes(int inputFaces, bool voronoi, int count, int cubes) {
+  const std::size_t cells = voronoi ? static_cast<std::size_t>(count) : static_cast<std::size_t>(cubes) * cubes * cubes;
+  return 120 * (static_cast<std::size_t>(inputFaces) + 80 * cells);
+}
+
 // The whole text as a whole number in [low, high], or nothing.
 std::optional<int> wholeNumber(const char* text, long long low, long long high) {
   long long v = 0;
@@ -132,6 +140,9 @@ int run(int argc, char** argv) {
     // Beside the read and the engine's creation, which leave most cores idle.
     std::thread warm(warmWorkers);
     const JoinAtEnd joinWarm{warm};
+    const bool voronoi = latticeName == "voronoi";
+    const std::string unchecked = outPath + ".unchecked";
+    std::optional<host::ObjFileAhead> fileAhead;
     int inputFaces = 0;
     double inputVolume = 0.0;
     Api::Handle h(nullptr, Api::Delete);
@@ -142,6 +153,9 @@ int run(int argc, char** argv) {
     {
       host::ObjScene scene = host::ReadObj(inPath);
       inputFaces = scene.mesh.getNumFaces();
+      // The result's file is laid out beside the engine's creation and the
+      // fracture, so that writing it later costs less.
+      fileAhead.emplace(unchecked, expectedBytes(inputFaces, voronoi, count, cubes));
       // The input's volume is summed beside the engine's creation, which
       // only adds normals to the mesh.
       std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
@@ -151,7 +165,6 @@ int run(int argc, char** argv) {
       freeInput = std::thread([input = std::move(scene)]() mutable { input = host::ObjScene(); });
     }
     Interval v = FOREVER;
-    const bool voronoi = latticeName == "voronoi";
     Api::IQVParams::setParam<int>(h, Id::fragment_type, 0, voronoi ? 1 : 0, v, 0);
     Api::IQVParams::setParam<int>(h, Id::fragment_seed, 0, seed, v, 0);
     if (voronoi) {
@@ -177,10 +190,9 @@ int run(int argc, char** argv) {
       return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The engine is done with; it is freed while the result is checked and
-    // written, and the command does not wait for the rest of it at the end.
-    std::thread release([engine = std::move(h)]() mutable { engine.reset(); });
-    const JoinAtEnd joinRelease{release};
+    // The engine is done with, but it is not freed here: freeing it beside
+    // the check and the write slows both down, and the process's end frees
+    // it after the command has returned.
 
     // The pieces as a user counts them (connected parts of the result),
     // whether they are closed and what they hold are checked while the
@@ -189,7 +201,7 @@ int run(int argc, char** argv) {
     demo::CheckBeside checking(out);
     host::ObjWriteOptions options;
     options.faceGroupsLater = [&] { return checking.groups(); };
-    const std::string unchecked = outPath + ".unchecked";
+    fileAhead->Wait();
     host::WriteObj(out, unchecked, options);
     std::error_code ignored;
     const demo::PieceCheck* measured = nullptr;
@@ -228,8 +240,8 @@ int run(int argc, char** argv) {
     if (!good)
       std::fprintf(stderr, "fracture_demo: the result failed its check; %s was not written, the fragments are in %s\n",
                    outPath.c_str(), written.c_str());
-    // What is still held (the result, and the engine if its release has not
-    // finished) goes with the process, faster than freed piece by piece.
+    // What is still held (the result and the engine) goes with the process,
+    // faster than freed piece by piece.
     demo::Finish(good ? 0 : 1);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fracture_demo: not enough memory for this fracture; %s was not written\n", outPath.c_str());

@@ -4,6 +4,7 @@
 #include "host/obj_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -229,12 +231,17 @@ struct FaceContext {
   int nt;
 };
 
+bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 // The smoothing group a face is written with: the lowest bit of its mask.
 long long SmoothingOf(const Face& f) { return f.smGroup == 0 ? 0 : std::countr_zero(f.smGroup) + 1; }
 
 // Faces [begin, end) with the group, material and smoothing lines they
 // need; what face begin - 1 set carries over, so slices match a serial write.
-void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
+// False when a face names a vertex the mesh lacks or a negative group.
+bool FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
+  const DWORD nv = static_cast<DWORD>(c.mesh.getNumVerts());
+  bool good = true;
   int group = -1, mat = -1;
   long long sm = -1;
   if (begin > 0) {
@@ -248,6 +255,7 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
     const Face& f = c.mesh.faces[i];
     if (!c.options.faceGroups.empty() && c.options.faceGroups[i] != group) {
       group = c.options.faceGroups[i];
+      good = good && group >= 0;
       const bool named = static_cast<std::size_t>(group) < c.options.groupNames.size() &&
                          !c.options.groupNames[group].empty();
       out.Append("g ");
@@ -280,6 +288,7 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
         if (id < 0 || id >= nn) withN = false;
       }
     }
+    good = good && f.v[0] < nv && f.v[1] < nv && f.v[2] < nv;
     char* at = out.Room();
     *at++ = 'f';
     for (int k = 0; k < 3; ++k) {
@@ -295,6 +304,7 @@ void FormatFaces(const FaceContext& c, int begin, int end, LineBuffer& out) {
     *at++ = '\n';
     out.Done(at);
   }
+  return good;
 }
 
 // The first i of [0, n) that is bad, or n: found on all cores, the one a
@@ -311,40 +321,23 @@ int FirstOf(int n, const Bad& bad) {
       [](int a, int b) { return std::min(a, b); });
 }
 
-// The text in slices, in file order: checked and cut when made, each slice
-// formatted on its own.
+// The text in slices, in file order, each slice formatted on its own. What
+// the reader refuses is not written either: each slice notes whether what
+// it formats is sound, so that the first lines go out at once, and
+// ThrowWhatIsWrong then names the fault a check made before the formatting
+// would have named.
 class ObjFormat {
  public:
   ObjFormat(const Mesh& mesh, const ObjWriteOptions& options) : mesh_(mesh), options_(options) {
     const int nf = mesh.getNumFaces();
     const int nv = mesh.getNumVerts();
-    if (!options_.faceGroupsLater) CheckGroups();
+    if (!options_.faceGroupsLater) CheckGroupCount();
 
     if (mesh.mapSupport(1) && mesh.Map(1).getNumFaces() == nf) uv_ = &mesh.Map(1);
     spec_ = mesh.GetSpecifiedNormals();
     if (spec_ && (spec_->GetNumFaces() != nf || spec_->GetNumNormals() == 0)) spec_ = nullptr;
     nt_ = uv_ ? static_cast<int>(uv_->tv.size()) : 0;
     const int nn = spec_ ? spec_->GetNumNormals() : 0;
-
-    // What the reader refuses is not written either.
-    auto badCorner = [&](int i) {
-      const Face& f = mesh.faces[i];
-      return f.v[0] >= static_cast<DWORD>(nv) || f.v[1] >= static_cast<DWORD>(nv) || f.v[2] >= static_cast<DWORD>(nv);
-    };
-    if (const int i = FirstOf(nf, badCorner); i < nf)
-      for (DWORD v : mesh.faces[i].v)
-        if (v >= static_cast<DWORD>(nv))
-          throw ObjError("face " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
-                         std::to_string(nv));
-    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    if (const int i = FirstOf(nv, [&](int i) { return !finite(mesh.verts[i]); }); i < nv)
-      throw ObjError("vertex " + std::to_string(i + 1) + " is not a finite point");
-    if (uv_)
-      if (const int i = FirstOf(nt_, [&](int i) { return !finite(uv_->tv[i]); }); i < nt_)
-        throw ObjError("texture vertex " + std::to_string(i + 1) + " is not a finite point");
-    if (spec_)
-      if (const int i = FirstOf(nn, [&](int i) { return !finite(spec_->Normal(i)); }); i < nn)
-        throw ObjError("normal " + std::to_string(i + 1) + " is not a finite vector");
 
     // Slices: the header, then vertices, texture vertices, normals, faces,
     // each cut into runs of lines.
@@ -363,10 +356,19 @@ class ObjFormat {
 
   // Takes the groups given late, on the calling thread, outside any loop of
   // the formatting: the caller may wait there for work on other threads.
+  // The mesh's own faults come first, as they would have before the call.
   void TakeLateGroups() {
     if (!options_.faceGroupsLater) return;
-    std::tie(options_.faceGroups, options_.groupNames) = options_.faceGroupsLater();
-    CheckGroups();
+    try {
+      std::tie(options_.faceGroups, options_.groupNames) = options_.faceGroupsLater();
+    } catch (...) {
+      CheckItems();
+      throw;
+    }
+    if (!GroupCountFits()) {
+      CheckItems();
+      CheckGroupCount();
+    }
   }
 
   void Format(std::size_t s, LineBuffer& buf) const {
@@ -376,23 +378,47 @@ class ObjFormat {
                  std::to_string(mesh_.getNumFaces()) + " faces\n");
       return;
     }
-    if (sl.part == 3) return FormatFaces(FaceContext{mesh_, options_, uv_, spec_, nt_}, sl.begin, sl.end, buf);
-    for (int i = sl.begin; i < sl.end; ++i) {
-      char* at = buf.Room();
-      if (sl.part == 0) {
-        const Point3& p = mesh_.verts[i];
-        at = PutFloat(PutFloat(PutFloat(PutKey(at, "v"), p.x), p.y), p.z);
-      } else if (sl.part == 1) {
-        const UVVert& t = uv_->tv[i];
-        at = PutFloat(PutFloat(PutKey(at, "vt"), t.x), t.y);
-        if (t.z != 0.0f) at = PutFloat(at, t.z);
-      } else {
-        const Point3& n = spec_->Normal(i);
-        at = PutFloat(PutFloat(PutFloat(PutKey(at, "vn"), n.x), n.y), n.z);
+    bool good = true;
+    if (sl.part == 3) {
+      good = FormatFaces(FaceContext{mesh_, options_, uv_, spec_, nt_}, sl.begin, sl.end, buf);
+    } else {
+      for (int i = sl.begin; i < sl.end; ++i) {
+        char* at = buf.Room();
+        if (sl.part == 0) {
+          const Point3& p = mesh_.verts[i];
+          good = good && Finite(p);
+          at = PutFloat(PutFloat(PutFloat(PutKey(at, "v"), p.x), p.y), p.z);
+        } else if (sl.part == 1) {
+          const UVVert& t = uv_->tv[i];
+          good = good && Finite(t);
+          at = PutFloat(PutFloat(PutKey(at, "vt"), t.x), t.y);
+          if (t.z != 0.0f) at = PutFloat(at, t.z);
+        } else {
+          const Point3& n = spec_->Normal(i);
+          good = good && Finite(n);
+          at = PutFloat(PutFloat(PutFloat(PutKey(at, "vn"), n.x), n.y), n.z);
+        }
+        *at++ = '\n';
+        buf.Done(at);
       }
-      *at++ = '\n';
-      buf.Done(at);
     }
+    if (!good) doubtful_.store(true, std::memory_order_relaxed);
+  }
+
+  // Once every slice is formatted (or when the file cannot be made):
+  // throws for the first fault, in the order of the checks, if any slice
+  // found one.
+  void ThrowWhatIsWrong() const {
+    if (!doubtful_.load(std::memory_order_relaxed)) return;
+    const bool late = static_cast<bool>(options_.faceGroupsLater);
+    if (!late) CheckNegativeGroups();
+    CheckItems();
+    if (late) CheckNegativeGroups();
+  }
+  // Every check, whatever the slices found.
+  void ThrowAnyFault() const {
+    doubtful_ = true;
+    ThrowWhatIsWrong();
   }
 
  private:
@@ -400,14 +426,40 @@ class ObjFormat {
     int part, begin, end;
   };
 
-  void CheckGroups() const {
+  bool GroupCountFits() const {
+    return options_.faceGroups.empty() || static_cast<int>(options_.faceGroups.size()) == mesh_.getNumFaces();
+  }
+  void CheckGroupCount() const {
+    if (!GroupCountFits())
+      throw ObjError("face group list has " + std::to_string(options_.faceGroups.size()) + " entries for " +
+                     std::to_string(mesh_.getNumFaces()) + " faces");
+  }
+  void CheckNegativeGroups() const {
     const std::span<const int> groups = options_.faceGroups;
-    const int nf = mesh_.getNumFaces();
-    if (!groups.empty() && static_cast<int>(groups.size()) != nf)
-      throw ObjError("face group list has " + std::to_string(groups.size()) + " entries for " + std::to_string(nf) +
-                     " faces");
     const int n = static_cast<int>(groups.size());
     if (FirstOf(n, [&](int i) { return groups[i] < 0; }) < n) throw ObjError("face group ids must not be negative");
+  }
+  // The faces' corners, then the vertices, texture vertices and normals.
+  void CheckItems() const {
+    const int nf = mesh_.getNumFaces();
+    const int nv = mesh_.getNumVerts();
+    auto badCorner = [&](int i) {
+      const Face& f = mesh_.faces[i];
+      return f.v[0] >= static_cast<DWORD>(nv) || f.v[1] >= static_cast<DWORD>(nv) || f.v[2] >= static_cast<DWORD>(nv);
+    };
+    if (const int i = FirstOf(nf, badCorner); i < nf)
+      for (DWORD v : mesh_.faces[i].v)
+        if (v >= static_cast<DWORD>(nv))
+          throw ObjError("face " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
+                         std::to_string(nv));
+    if (const int i = FirstOf(nv, [&](int i) { return !Finite(mesh_.verts[i]); }); i < nv)
+      throw ObjError("vertex " + std::to_string(i + 1) + " is not a finite point");
+    if (uv_)
+      if (const int i = FirstOf(nt_, [&](int i) { return !Finite(uv_->tv[i]); }); i < nt_)
+        throw ObjError("texture vertex " + std::to_string(i + 1) + " is not a finite point");
+    const int nn = spec_ ? spec_->GetNumNormals() : 0;
+    if (const int i = FirstOf(nn, [&](int i) { return !Finite(spec_->Normal(i)); }); i < nn)
+      throw ObjError("normal " + std::to_string(i + 1) + " is not a finite vector");
   }
 
   const Mesh& mesh_;
@@ -417,6 +469,7 @@ class ObjFormat {
   int nt_ = 0;
   std::vector<Slice> slices_;
   std::size_t firstFaceSlice_ = 0;
+  mutable std::atomic<bool> doubtful_{false};
 };
 
 }  // namespace
@@ -426,6 +479,7 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
   format.TakeLateGroups();
   std::vector<LineBuffer> parts(format.Slices());
   tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t s) { format.Format(s, parts[s]); });
+  format.ThrowWhatIsWrong();
   std::size_t size = 0;
   for (const LineBuffer& p : parts) size += p.View().size();
   std::string text;
@@ -435,6 +489,9 @@ std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options) {
 }
 
 namespace {
+
+// The file a write to path goes through before it takes path's name.
+std::string TemporaryOf(const std::string& path) { return path + ".tmp"; }
 
 // Everything in v, in order; false when the file takes less than all of it.
 bool WriteAll(int fd, iovec* v, int count) {
@@ -532,9 +589,15 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
   for (std::size_t s = 0; s < n; ++s) ready[s] = false;
   std::mutex spareLock;
   std::vector<LineBuffer> spare;
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(errno));
+  const std::string tmp = TemporaryOf(path);
+  // Not cut first: pages laid out ahead are filled in place, and whatever
+  // lies past the text is cut off at the end.
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    format.ThrowAnyFault();
+    throw ObjError("cannot create OBJ file \"" + path + "\": " + std::strerror(error));
+  }
   std::atomic<bool> ok{true}, stop{false};
   std::atomic<std::size_t> next{0};
   // Made here, so that a thread that cannot be started fails the write.
@@ -556,6 +619,12 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
           written += v.size();
         } while (++e < n && run.size() < kRunSlices && ready[e].load(std::memory_order_acquire));
         if (ok && !WriteAll(fd, run.data(), static_cast<int>(run.size()))) ok = false;
+        // Cut before the last pages go to the disk: cutting a page on its
+        // way there waits for the disk.
+        struct stat st {};
+        if (ok && e == n && ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(written) &&
+            ::ftruncate(fd, static_cast<off_t>(written)) != 0)
+          ok = false;
         if (ok) sender->Written(written, e == n);
         const std::lock_guard<std::mutex> hold(spareLock);
         for (; s < e; ++s) {
@@ -591,6 +660,7 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
     formatUpTo(format.FirstFaceSlice());
     format.TakeLateGroups();
     formatUpTo(n);
+    format.ThrowWhatIsWrong();
   } catch (...) {
     stop = true;
     for (std::size_t s = 0; s < n; ++s) {
@@ -618,6 +688,40 @@ void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& 
     std::filesystem::remove(tmp, ignored);
     throw ObjError("cannot write OBJ file \"" + path + "\": " + ec.message());
   }
+}
+
+ObjFileAhead::ObjFileAhead(const std::string& path, std::size_t bytes) : tmp_(TemporaryOf(path)) {
+  constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+  bytes = std::min(bytes, kMostBytes);
+  const auto layOut = [this, bytes] {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> zeros(new (std::nothrow) char[kStep]());
+    if (!zeros) return;
+    const int fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < bytes;) {
+      const ssize_t put = ::pwrite(fd, zeros.get(), std::min(kStep, bytes - at), static_cast<off_t>(at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+  };
+  try {
+    thread_ = std::thread(layOut);
+  } catch (const std::system_error&) {
+    // No thread: no layout, and the write makes its pages itself.
+  }
+}
+
+void ObjFileAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+ObjFileAhead::~ObjFileAhead() {
+  Wait();
+  std::error_code ignored;
+  std::filesystem::remove(tmp_, ignored);
 }
 
 }  // namespace host

@@ -364,6 +364,111 @@ TEST(ObjIo, DamagedFilesAreRefusedNamingTheLine) {
   EXPECT_THROW(host::WriteObjText(broken), host::ObjError);
 }
 
+// A mesh the reader would refuse is refused whole, however far into the
+// text its fault lies: the same error as a check made before anything is
+// written (a group list's faults first, a late one's last), and no file.
+TEST(ObjIo, MeshFaultsAreRefusedAsIfCheckedFirst) {
+  const Mesh sphere = qvtest::MakeHostSphere(300, 300, 1.0f);
+  const int nv = sphere.getNumVerts(), nf = sphere.getNumFaces();
+  ASSERT_GT(nf, 150000);
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string badCorner =
+      "face 150000 refers to vertex " + std::to_string(nv) + " of " + std::to_string(nv);
+  const std::string badVertex = "vertex 70001 is not a finite point", negative = "face group ids must not be negative";
+  struct Case {
+    std::string name;
+    Mesh mesh;
+    bool negativeGroup;
+    std::string error, lateError;  // with the groups given up front, and late
+  };
+  std::vector<Case> cases;
+  cases.push_back({"far vertex", sphere, false, badVertex, badVertex});
+  cases.back().mesh.verts[70000].y = inf;
+  cases.push_back({"far corner and far vertex", sphere, false, badCorner, badCorner});
+  cases.back().mesh.faces[150000].v[2] = static_cast<DWORD>(nv);
+  cases.back().mesh.verts[70000].x = -inf;
+  cases.push_back({"negative group and far vertex", sphere, true, negative, badVertex});
+  cases.back().mesh.verts[70000].z = std::nanf("");
+  cases.push_back({"negative group alone", sphere, true, negative, negative});
+  cases.push_back({"texture vertex", DecoratedCube(), false, "texture vertex 8 is not a finite point", ""});
+  cases.back().mesh.Map(1).tv[7].y = inf;
+  cases.back().lateError = cases.back().error;
+  cases.push_back({"normal", DecoratedCube(), false, "", ""});
+  {
+    MeshNormalSpec& spec = *cases.back().mesh.GetSpecifiedNormals();
+    spec.Normal(spec.GetNumNormals() - 1).x = std::nanf("");
+    cases.back().error = cases.back().lateError = "normal " + std::to_string(spec.GetNumNormals()) + " is not a finite vector";
+  }
+
+  const std::filesystem::path path = TempPath("faulty.obj");
+  const std::filesystem::path nowhere = TempPath("no_such_dir") / "faulty.obj";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> groups(static_cast<std::size_t>(c.mesh.getNumFaces()), 0);
+    if (c.negativeGroup) groups[groups.size() * 3 / 4] = -1;
+    host::ObjWriteOptions upFront;
+    upFront.faceGroups = groups;
+    host::ObjWriteOptions late;
+    late.faceGroupsLater = [&] { return std::pair{std::span<const int>(groups), std::span<const std::string>()}; };
+    host::ObjWriteOptions failingLate;
+    failingLate.faceGroupsLater = [&]() -> std::pair<std::span<const int>, std::span<const std::string>> {
+      throw host::ObjError("no groups");
+    };
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObjText(c.mesh, upFront); }), c.error);
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObjText(c.mesh, late); }), c.lateError);
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(c.mesh, path.string(), upFront); }), c.error);
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(c.mesh, path.string(), late); }), c.lateError);
+    // The mesh's own fault comes before the late groups' and the folder's.
+    if (!c.negativeGroup) {
+      EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(c.mesh, path.string(), failingLate); }), c.error);
+    }
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(c.mesh, nowhere.string(), upFront); }), c.error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  }
+}
+
+// A file laid out ahead, larger or smaller than the text, or left over from
+// an earlier write, ends as the text alone; one no write takes is removed.
+TEST(ObjIo, AFileLaidOutAheadEndsAsTheTextAlone) {
+  const Mesh sphere = qvtest::MakeHostSphere(60, 60, 1.0f);
+  const std::string text = host::WriteObjText(sphere);
+  const std::filesystem::path path = TempPath("ahead.obj");
+  const std::string tmp = path.string() + ".tmp";
+  const auto fileText = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{100}, text.size(), text.size() + 1, 3 * text.size()}) {
+    SCOPED_TRACE(bytes);
+    {
+      host::ObjFileAhead ahead(path.string(), bytes);
+      ahead.Wait();
+      host::WriteObj(sphere, path.string());
+    }
+    EXPECT_TRUE(fileText() == text);
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+    std::filesystem::remove(path);
+  }
+  // Not taken by a write, or taken by one that fails.
+  { host::ObjFileAhead unused(path.string(), 1u << 20); }
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  {
+    host::ObjFileAhead ahead(path.string(), 1u << 20);
+    ahead.Wait();
+    Mesh broken = sphere;
+    broken.verts[7].x = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(ObjErrorOf([&] { host::WriteObj(broken, path.string()); }), "vertex 8 is not a finite point");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  // A longer temporary left by an earlier write is cut to the text.
+  std::ofstream(tmp, std::ios::binary) << std::string(2 * text.size(), 'x');
+  host::WriteObj(sphere, path.string());
+  EXPECT_TRUE(fileText() == text);
+  std::filesystem::remove(path);
+}
+
 TEST(ObjIo, OddButValidTextReads) {
   // A byte-order mark, CRLF ends, comments after statements, a tiny number,
   // a quad that names vertices the file gives later, relative indices and

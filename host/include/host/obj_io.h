@@ -37,6 +37,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -92,5 +93,26 @@ struct ObjWriteOptions {
 // that is not finite, which the reader would refuse.
 void WriteObj(const Mesh& mesh, const std::string& path, const ObjWriteOptions& options = {});
 std::string WriteObjText(const Mesh& mesh, const ObjWriteOptions& options = {});
+
+// Lays out the first `bytes` (at most 256 MiB) of the temporary file that
+// a later WriteObj to path writes, on a thread of its own, while the mesh is
+// still being made: the file system spends most of a write making the
+// file's pages, and WriteObj then fills pages the file already has. Only a
+// hint: the file WriteObj leaves is the same whatever the guess, and a
+// layout that fails changes nothing.
+class ObjFileAhead {
+ public:
+  ObjFileAhead(const std::string& path, std::size_t bytes);
+  // Waits for the layout; a WriteObj to path must not start before.
+  void Wait();
+  // Waits, and removes the laid-out file unless a WriteObj to path took it.
+  ~ObjFileAhead();
+  ObjFileAhead(const ObjFileAhead&) = delete;
+  ObjFileAhead& operator=(const ObjFileAhead&) = delete;
+
+ private:
+  std::string tmp_;
+  std::thread thread_;
+};
 
 }  // namespace host
