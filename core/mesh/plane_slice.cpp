@@ -45,10 +45,10 @@ inline float planeDot(const QVPoint3& n, const Point3& p) { return (n.x * p.x + 
 
 struct QVCheckSplitEdges {
   const std::vector<QVVertex>* verts;
-  std::vector<QVEdge>* edges;
+  GrowArray<QVEdge>* edges;
   int count = 0;
 
-  QVCheckSplitEdges(const std::vector<QVVertex>& v, std::vector<QVEdge>& e) : verts(&v), edges(&e) {}
+  QVCheckSplitEdges(const std::vector<QVVertex>& v, GrowArray<QVEdge>& e) : verts(&v), edges(&e) {}
   QVCheckSplitEdges(QVCheckSplitEdges& o, tbb::split) : verts(o.verts), edges(o.edges) {}
 
   void operator()(const QVRange& r) {
@@ -69,10 +69,10 @@ struct QVCheckSplitEdges {
 
 struct QVCheckSplitFaces {
   const GrowArray<QVFace>* faces;
-  const std::vector<QVEdge>* edges;
+  const GrowArray<QVEdge>* edges;
   int count = 0;
 
-  QVCheckSplitFaces(const GrowArray<QVFace>& f, const std::vector<QVEdge>& e) : faces(&f), edges(&e) {}
+  QVCheckSplitFaces(const GrowArray<QVFace>& f, const GrowArray<QVEdge>& e) : faces(&f), edges(&e) {}
   QVCheckSplitFaces(QVCheckSplitFaces& o, tbb::split) : faces(o.faces), edges(o.edges) {}
 
   void operator()(const QVRange& r) {

@@ -105,12 +105,12 @@ public:
   using VertFaceList = std::vector<std::pair<int, int>>;  // (face, corner)
 
   std::vector<QVVertex> verts;
-  std::vector<QVEdge> edges;
+  GrowArray<QVEdge> edges;
   GrowArray<QVFace> faces;
   std::vector<QVPolygon> polygons;
   std::vector<QVMeshElement> elements;
-  std::vector<std::vector<int>> vertEdges;
-  std::vector<VertFaceList> vertFaces;
+  GrowArray<std::vector<int>> vertEdges;
+  GrowArray<VertFaceList> vertFaces;
   std::map<int, QVMap<QVColor>> colorMaps;
   std::map<int, QVMap<QVPoint3>> uvwMaps;
   std::map<int, QVVNormalMap> vnormalMaps;
@@ -381,7 +381,8 @@ private:
                                                      std::span<const uint32_t> first, bool repair);
   // removeDeletedFaces, with the maps of the given families following.
   void removeDeletedFacesInStep(int32_t families);
-  void importNormals(::Mesh& mesh, const std::vector<char>* dropped);
+  // dropped: which host faces the mesh left out (empty when none).
+  void importNormals(::Mesh& mesh, std::span<const char> dropped);
   std::vector<std::vector<int>> findWeldGroups(const boost::dynamic_bitset<>& vertSet, float dist,
                                                const boost::dynamic_bitset<>* removed);
   void mergeWeldGroups(const std::vector<std::vector<int>>& groups);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <string>
@@ -35,7 +36,8 @@ std::string channelName(const char* format, int channel) {
 // was dropped itself. Empty when nothing was dropped (identity).
 class FaceShift {
 public:
-  explicit FaceShift(const std::vector<char>& dropped) {
+  FaceShift() = default;
+  explicit FaceShift(std::span<const char> dropped) {
     bool any = false;
     for (char d : dropped) any |= d != 0;
     if (!any) return;
@@ -231,9 +233,10 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   const int hostFaces = mesh.getNumFaces();
   const int faceCount = (buildFlags & kMeshFaces) ? hostFaces : 0;
   reserveFresh(verts, std::size_t(nv));
-  reserveFresh(faces, std::size_t(faceCount));
   verts.resize(std::size_t(nv));
-  faces.resize(std::size_t(faceCount));
+  // Which host faces are left out, written for every face below.
+  FreshArray<char> dropped{std::size_t(faceCount)};
+  bool anyFaceDropped = false;
 
   const BitArray& vsel = mesh.VertSel();
   parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
@@ -243,34 +246,43 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
     }
   });
 
-  std::vector<char> dropped(std::size_t(faceCount), 0);
   if (buildFlags & kMeshFaces) {
     const BitArray& fsel = mesh.FaceSel();
     std::atomic<bool> anyDropped{false};
-    parallelFor(0, faceCount, kGrainCheap, [&](const QVRange& r) {
-      for (int i = r.begin(); i < r.end(); ++i) {
-        const Face& hf = mesh.faces[i];
-        QVFace& f = faces[i];
-        const DWORD a = hf.v[0], b = hf.v[1], c = hf.v[2];
-        // Degenerate triples and corners outside the vertex array are dropped.
-        if (a == b || b == c || a == c || a >= DWORD(nv) || b >= DWORD(nv) || c >= DWORD(nv)) {
-          dropped[i] = 1;
-          f.flags |= kFaceDeleted;
-          anyDropped.store(true, std::memory_order_relaxed);
-          continue;
+    // The faces are made in place by the loop that fills them, so their
+    // pages are first touched on all workers; nothing may leave the loop
+    // before every face is made.
+    growUnset(faces, std::size_t(faceCount));
+    [&]() noexcept {
+      parallelFor(0, faceCount, kGrainCheap, [&](const QVRange& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+          const Face& hf = mesh.faces[i];
+          QVFace& f = *::new (static_cast<void*>(faces.data() + i)) QVFace();
+          const DWORD a = hf.v[0], b = hf.v[1], c = hf.v[2];
+          // Degenerate triples and corners outside the vertex array are dropped.
+          const bool drop = a == b || b == c || a == c || a >= DWORD(nv) || b >= DWORD(nv) || c >= DWORD(nv);
+          dropped[std::size_t(i)] = drop ? 1 : 0;
+          if (drop) {
+            f.flags |= kFaceDeleted;
+            anyDropped.store(true, std::memory_order_relaxed);
+            continue;
+          }
+          f.v = {int(a), int(b), int(c)};
+          f.flags = hf.flags & kFaceMatIDBits;
+          f.smGroup = static_cast<int32_t>(hf.smGroup);
+          if (fsel[i]) f.flags |= kFaceSelected;
+          for (int s = 0; s < 3; ++s)
+            if (hf.flags & (EDGE_A << s)) f.flags |= kFaceEdgeVis << s;
         }
-        f.v = {int(a), int(b), int(c)};
-        f.flags = hf.flags & kFaceMatIDBits;
-        f.smGroup = static_cast<int32_t>(hf.smGroup);
-        if (fsel[i]) f.flags |= kFaceSelected;
-        for (int s = 0; s < 3; ++s)
-          if (hf.flags & (EDGE_A << s)) f.flags |= kFaceEdgeVis << s;
-      }
-    });
-    if (anyDropped) removeDeletedFaces();
+      });
+    }();
+    anyFaceDropped = anyDropped.load();
+    if (anyFaceDropped) removeDeletedFaces();
     flags |= kMeshFaces;
   }
-  const FaceShift shift(dropped);
+  const std::span<const char> droppedFaces =
+      anyFaceDropped ? std::span<const char>(dropped.data(), dropped.size()) : std::span<const char>();
+  const FaceShift shift = anyFaceDropped ? FaceShift(droppedFaces) : FaceShift();
 
   // Large meshes build their edges and face lists from one gathering of
   // each vertex's corners, and so do smaller ones when the loops of that
@@ -302,7 +314,7 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
 
   if (hostNormals) {
     hostNormals->wait();
-    importNormals(mesh, shift.dropped() > 0 ? &dropped : nullptr);
+    importNormals(mesh, droppedFaces);
   }
 
   if (buildFlags & kMeshUVWMaps) {
@@ -325,44 +337,44 @@ QVMesh::QVMesh(Mesh& mesh, int buildFlags) : QVMesh(0) {
   if ((buildFlags & kMeshVertFaces) && !(edgesWithVertFaces && (flags & kMeshVertFaces))) buildVertFaces(true);
 }
 
-void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
+void QVMesh::importNormals(Mesh& mesh, std::span<const char> dropped) {
   MeshNormalSpec* spec = mesh.GetSpecifiedNormals();
   if (!spec) return;
   const int hostFaces = mesh.getNumFaces();
   const int nn = spec->GetNumNormals();
   if (spec->GetNumFaces() != hostFaces || nn == 0) return;
 
-  std::vector<char> none;
-  const FaceShift shift(dropped ? *dropped : none);
+  const FaceShift shift(dropped);
   QVVNormalMap& map = vnormalMaps[0];
   map.setName("vnormals_0");
-  reserveFresh(map.verts, std::size_t(nn));
-  reserveFresh(map.faces, std::size_t(hostFaces - shift.dropped()));
-  map.setNumVerts(nn, true);
-  map.setNumFaces(hostFaces - shift.dropped(), true, kNoMapFace);
-  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) map.getVert(i)->normal = spec->Normal(i);
-  });
+  // The map's faces and values are made in place by the loops that fill
+  // them, on all workers; nothing that can throw runs between a growth and
+  // the loop that makes its elements.
+  FreshArray<int> start(std::size_t(nn) + 1, 0);
+  map.faces.clear();
+  map.verts.clear();
+  growUnset(map.faces, std::size_t(hostFaces - shift.dropped()));
   // Each normal's corners in face order, without a lock: the map faces and
   // a count per normal first, then a scatter of the corners the map faces
-  // name into one flat list and each normal's slice of it copied out on all
-  // cores.
-  FreshArray<int> start(std::size_t(nn) + 1, 0);
-  parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const int j = shift.target(i);
-      if (j < 0) continue;
-      QVTriple ids;
-      for (int k = 0; k < 3; ++k) {
-        int id = spec->GetNormalIndex(i, k);
-        // An id outside the normal array names no normal.
-        if (id >= nn) id = -1;
-        ids[k] = id;
-        if (id >= 0) std::atomic_ref<int>(start[std::size_t(id) + 1]).fetch_add(1, std::memory_order_relaxed);
+  // name into one flat list, and each normal made with its slice of it.
+  QVTriple* const mapFaces = map.faces.data();
+  [&]() noexcept {
+    parallelFor(0, hostFaces, kGrainCheap, [&](const QVRange& r) {
+      for (int i = r.begin(); i < r.end(); ++i) {
+        const int j = shift.target(i);
+        if (j < 0) continue;
+        QVTriple ids;
+        for (int k = 0; k < 3; ++k) {
+          int id = spec->GetNormalIndex(i, k);
+          // An id outside the normal array names no normal.
+          if (id >= nn) id = -1;
+          ids[k] = id;
+          if (id >= 0) std::atomic_ref<int>(start[std::size_t(id) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+        ::new (static_cast<void*>(mapFaces + j)) QVTriple(ids);
       }
-      map.setFace(j, ids);
-    }
-  });
+    });
+  }();
   std::partial_sum(start.begin(), start.end(), start.begin());
   FreshArray<std::pair<int, int>> corners{std::size_t(start[std::size_t(nn)])};
   {
@@ -370,7 +382,7 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
     const int keptFaces = map.getNumFaces();
     parallelFor(0, keptFaces, kGrainCheap, [&](const QVRange& r) {
       for (int j = r.begin(); j < r.end(); ++j) {
-        const QVTriple& ids = *map.getFace(j);
+        const QVTriple& ids = mapFaces[j];
         for (int k = 0; k < 3; ++k)
           if (const int id = ids[k]; id >= 0) {
             const int slot = std::atomic_ref<int>(at[std::size_t(id)]).fetch_add(1, std::memory_order_relaxed);
@@ -379,16 +391,30 @@ void QVMesh::importNormals(Mesh& mesh, const std::vector<char>* dropped) {
       }
     });
   }
-  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
-    for (int n = r.begin(); n < r.end(); ++n) {
-      QVVNormal& normal = *map.getVert(n);
-      const auto first = corners.begin() + start[n], last = corners.begin() + start[std::size_t(n) + 1];
-      // The scatter above fills a slice in any order; face order it is.
-      std::sort(first, last);
-      normal.corners.insert(normal.corners.end(), first, last);
-      for (auto c = first; c != last; ++c) normal.smoothing |= faces[c->first].smGroup;
-    }
-  });
+  growUnset(map.verts, std::size_t(nn));
+  QVVNormal* const normals = map.verts.data();
+  // A list that cannot be had is given back once every normal is made.
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  [&]() noexcept {
+    parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
+      for (int n = r.begin(); n < r.end(); ++n) {
+        const auto first = corners.begin() + start[n], last = corners.begin() + start[std::size_t(n) + 1];
+        // The scatter above fills a slice in any order; face order it is.
+        std::sort(first, last);
+        int32_t smoothing = 0;
+        for (auto c = first; c != last; ++c) smoothing |= faces[c->first].smGroup;
+        QVVNormal* made = ::new (static_cast<void*>(normals + n)) QVVNormal(spec->Normal(n), smoothing);
+        if (first == last || failed.load(std::memory_order_relaxed)) continue;
+        try {
+          made->corners.assign(first, last);
+        } catch (...) {
+          if (!failed.exchange(true)) failure = std::current_exception();
+        }
+      }
+    });
+  }();
+  if (failure) std::rethrow_exception(failure);
   flags |= kMeshVNormalMaps;
 }
 

@@ -2,6 +2,7 @@
 // per-vertex face lists and the triangle index.
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -218,12 +219,12 @@ boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(std::span<const unsig
     }
   });
   const int ne = blockFirst.back();
-  reserveFresh(edges, static_cast<std::size_t>(ne));
-  // Default edges made in place: filling the array with copies of one edge
-  // takes several times as long, on the calling thread.
-  edges.clear();
-  edges.resize(static_cast<std::size_t>(ne));
   boost::dynamic_bitset<uint32_t> toRepair(static_cast<std::size_t>(nf));
+  // Every edge is made in place by the side that makes it, on all workers,
+  // so the array is neither filled nor its pages touched on this thread
+  // first; nothing may leave that loop before every edge is made.
+  edges.clear();
+  growUnset(edges, static_cast<std::size_t>(ne));
   // Every side of the given role, with its face, side and index in the
   // side arrays, on all workers.
   const auto eachSideOf = [&](unsigned char want, const auto& body) {
@@ -237,13 +238,15 @@ boost::dynamic_bitset<uint32_t> QVMesh::edgesFromSideRoles(std::span<const unsig
       }
     });
   };
-  eachSideOf(1, [&](const QVFace& f, int i, int s, std::size_t at) {
-    QVEdge& e = edges[static_cast<std::size_t>(number[at])];
-    e = QVEdge(f.v[s], f.v[(s + 1) % 3]);
-    e.face0 = i;
-    e.side0 = static_cast<int16_t>(s);
-    e.flags = edgeFlagsFromFace(f, s);
-  });
+  QVEdge* const made = edges.data();
+  [&]() noexcept {
+    eachSideOf(1, [&](const QVFace& f, int i, int s, std::size_t at) {
+      QVEdge& e = *::new (static_cast<void*>(made + number[at])) QVEdge(f.v[s], f.v[(s + 1) % 3]);
+      e.face0 = i;
+      e.side0 = static_cast<int16_t>(s);
+      e.flags = edgeFlagsFromFace(f, s);
+    });
+  }();
   // The joining sides, each on an edge of its own; a side is visible
   // (selected) when either face says so.
   eachSideOf(2, [&](const QVFace& f, int i, int s, std::size_t at) {
@@ -490,25 +493,56 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
   first = FreshArray<uint32_t>();
 
   // Each vertex's edges by number, from the sides around it, and its face
-  // list copied out.
-  vertEdges.resize(std::size_t(nv));
-  vertFaces.resize(std::size_t(nv));
-  parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
-    std::vector<int> around;
-    for (int v = r.begin(); v < r.end(); ++v) {
-      const auto b = corners.begin() + start[std::size_t(v)], e = corners.begin() + start[std::size_t(v) + 1];
-      around.clear();
-      for (auto c = b; c != e; ++c) {
-        const QVTriple& fe = faces[std::size_t(c->first)].e;
-        for (const int edge : {fe[std::size_t(c->second)], fe[std::size_t((c->second + 2) % 3)]})
-          if (edge >= 0) around.push_back(edge);
+  // list copied out. Lists a vertex had keep their room; those of new
+  // vertices are made in place by the loop, so the outer arrays are not
+  // filled on this thread first. A list that cannot be had is given back
+  // once every list is made.
+  const std::size_t hadEdges = std::min(vertEdges.size(), std::size_t(nv));
+  const std::size_t hadFaces = std::min(vertFaces.size(), std::size_t(nv));
+  vertEdges.resize(hadEdges);
+  vertFaces.resize(hadFaces);
+  growUnset(vertEdges, std::size_t(nv));
+  try {
+    growUnset(vertFaces, std::size_t(nv));
+  } catch (...) {
+    vertEdges.resize(hadEdges);
+    throw;
+  }
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  [&]() noexcept {
+    parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+      std::vector<int> around;
+      for (int v = r.begin(); v < r.end(); ++v) {
+        const std::size_t at = std::size_t(v);
+        std::vector<int>& edgeList =
+            at < hadEdges ? vertEdges[at] : *::new (static_cast<void*>(vertEdges.data() + at)) std::vector<int>();
+        VertFaceList& faceList =
+            at < hadFaces ? vertFaces[at] : *::new (static_cast<void*>(vertFaces.data() + at)) VertFaceList();
+        if (failed.load(std::memory_order_relaxed)) continue;
+        try {
+          const auto b = corners.begin() + start[at], e = corners.begin() + start[at + 1];
+          around.clear();
+          for (auto c = b; c != e; ++c) {
+            const QVTriple& fe = faces[std::size_t(c->first)].e;
+            for (const int edge : {fe[std::size_t(c->second)], fe[std::size_t((c->second + 2) % 3)]})
+              if (edge >= 0) around.push_back(edge);
+          }
+          std::sort(around.begin(), around.end());
+          around.erase(std::unique(around.begin(), around.end()), around.end());
+          edgeList.assign(around.begin(), around.end());
+          faceList.assign(b, e);
+        } catch (...) {
+          if (!failed.exchange(true)) failure = std::current_exception();
+        }
       }
-      std::sort(around.begin(), around.end());
-      around.erase(std::unique(around.begin(), around.end()), around.end());
-      vertEdges[std::size_t(v)].assign(around.begin(), around.end());
-      vertFaces[std::size_t(v)].assign(b, e);
-    }
-  });
+    });
+  }();
+  if (failure) {
+    // The lists are whole but some are empty: neither part is built.
+    flags &= ~(kMeshEdges | kMeshVertFaces);
+    std::rethrow_exception(failure);
+  }
   flags |= kMeshVertFaces;
   // Repaired faces take vertices of their own, which no face list has.
   finishEdges(toRepair);

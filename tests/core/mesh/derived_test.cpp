@@ -283,6 +283,17 @@ TEST(DerivedParts, SortedEdgeBuildMatchesTheBuildInFaceOrder) {
       EXPECT_EQ(built->vertEdges, inOrder.vertEdges) << c.name << ", " << how;
       EXPECT_EQ(built->flags, inOrder.flags) << c.name << ", " << how;
     }
+    // Built again over lists of other lengths that hold old entries: the
+    // same lists, whether a vertex had its list already or not.
+    for (const std::size_t had : {std::size_t(0), c.mesh.verts.size() / 2, c.mesh.verts.size() + 3}) {
+      QVMesh again = c.mesh;
+      again.vertEdges.assign(had, std::vector<int>{7, 8});
+      again.vertFaces.assign(c.mesh.verts.size() - had / 2, QVMesh::VertFaceList{{1, 2}});
+      again.buildEdgesWithVertFaces(c.repair);
+      EXPECT_EQ(again.vertEdges, withLists.vertEdges) << c.name << ", " << had;
+      EXPECT_EQ(again.vertFaces, withLists.vertFaces) << c.name << ", " << had;
+      EXPECT_EQ(again.flags & ~kMeshVertFaces, withLists.flags) << c.name << ", " << had;
+    }
     // Kept exactly when the repair added no vertex.
     EXPECT_EQ(listsKept, withLists.getNumVerts() == c.mesh.getNumVerts()) << c.name;
     if (listsKept) {
