@@ -1,12 +1,12 @@
 // The fracture demo's whole command, step by step, as a user runs it on a
 // UV sphere read from an OBJ file: read, engine creation (with the input's
-// volume summed beside it; the host's copy of the input is then freed
-// beside the pass), the modify pass, Explode, the write of the result with
-// the check of the pieces beside it (the write counts the wait for the
-// check and the rename to the name the check gives; the check's own figure
-// is the time finding the pieces took, which the face lines wait for) and
-// the engine's deletion (which the demo does beside the check and the
-// write, and does not wait for at the end).
+// volume summed beside it, and the result's file laid out beside it and
+// the pass; the host's copy of the input is then freed beside the pass),
+// the modify pass, Explode, the write of the result with the check of the
+// pieces beside it (the write counts the wait for the check and the rename
+// to the name the check gives; the check's own figure is the time finding
+// the pieces took, which the face lines wait for) and the engine's
+// deletion, which the demo leaves to its exit.
 // What the demo leaves to the system at its exit is freed here after the
 // whole command's time is taken. The demo also starts the workers and maps
 // their first heap pages beside the read; this process is warm after its
@@ -82,11 +82,13 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
   Api::Handle h(nullptr, Api::Delete);
   double inputVolume = 0.0;
   std::thread freeInput;
+  std::optional<host::ObjFileAhead> fileAhead;
   {
     auto t = Clock::now();
     host::ObjScene scene = host::ReadObj(in);
     s.read = since(t);
     t = Clock::now();
+    fileAhead.emplace(out + ".unchecked", demo::ExpectedResultBytes(scene.mesh.getNumFaces(), static_cast<std::size_t>(cells)));
     std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });
     h = Api::New(scene.mesh, 0, true);
     volume.join();
@@ -105,17 +107,13 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     Api::Explode(h, 0, false, true, result, groups);
     s.explode = since(t);
   }
-  std::thread release([&s, engine = std::move(h)]() mutable {
-    const auto t = Clock::now();
-    engine.reset();
-    s.remove = since(t);
-  });
   const auto t = Clock::now();
   std::optional<demo::HeldFile> replaced;
   {
     demo::CheckBeside checking(result);
     host::ObjWriteOptions options;
     options.faceGroupsLater = [&] { return checking.groups(); };
+    fileAhead->Wait();
     host::WriteObj(result, out + ".unchecked", options);
     const demo::PieceCheck& check = checking.result();
     s.pieces = check.pieces;
@@ -126,11 +124,15 @@ Steps runCommand(const std::string& in, const std::string& out, int cells) {
     s.write = since(t);
     s.check = checking.findSeconds();
   }
-  // The demo ends here and leaves what the release has not freed yet, and
-  // the output it replaced, to the system.
+  // The demo ends here and leaves the engine, and the output it replaced,
+  // to the system.
   s.whole = since(start);
   replaced.reset();
-  release.join();
+  {
+    const auto deleting = Clock::now();
+    h.reset();
+    s.remove = since(deleting);
+  }
   freeInput.join();
   s.peakMB = peakMemoryMB();
   benchmark::DoNotOptimize(inputVolume);

@@ -90,14 +90,6 @@ void warmWorkers() {
       tbb::static_partitioner());
 }
 
-// About how many bytes of OBJ text a result takes, from what makes it: a
-// Voronoi cell or a lattice cube adds about 80 faces to the input's, and a
-// face takes about 120 bytes with its share of the vertices and normals.
-std::size_t expectedBytes(int inputFaces, bool voronoi, int count, int cubes) {
-  const std::size_t cells = voronoi ? static_cast<std::size_t>(count) : static_cast<std::size_t>(cubes) * cubes * cubes;
-  return 120 * (static_cast<std::size_t>(inputFaces) + 80 * cells);
-}
-
 // The whole text as a whole number in [low, high], or nothing.
 std::optional<int> wholeNumber(const char* text, long long low, long long high) {
   long long v = 0;
@@ -155,7 +147,8 @@ int run(int argc, char** argv) {
       inputFaces = scene.mesh.getNumFaces();
       // The result's file is laid out beside the engine's creation and the
       // fracture, so that writing it later costs less.
-      fileAhead.emplace(unchecked, expectedBytes(inputFaces, voronoi, count, cubes));
+      const std::size_t cells = voronoi ? static_cast<std::size_t>(count) : static_cast<std::size_t>(cubes) * cubes * cubes;
+      fileAhead.emplace(unchecked, demo::ExpectedResultBytes(inputFaces, cells));
       // The input's volume is summed beside the engine's creation, which
       // only adds normals to the mesh.
       std::thread volume([&] { inputVolume = demo::SignedVolume(scene.mesh); });

@@ -84,6 +84,10 @@ bool IsClosed(const Mesh& m, const int* faces, std::size_t count, SideTable& t) 
 
 }  // namespace
 
+std::size_t ExpectedResultBytes(int inputFaces, std::size_t cells) {
+  return 120 * (static_cast<std::size_t>(std::max(inputFaces, 0)) + 80 * cells);
+}
+
 double SignedVolume(const Mesh& m) {
   double v = 0.0;
   for (int f = 0; f < m.getNumFaces(); ++f) v += FaceVolume(m, f);

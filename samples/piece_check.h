@@ -1,6 +1,7 @@
 #pragma once
 // The fracture demo's own check of a result: the pieces as a user counts
 // them (connected parts), whether each is closed and what they hold.
+#include <cstddef>
 #include <exception>
 #include <latch>
 #include <span>
@@ -22,6 +23,12 @@ struct PieceCheck {
   // The pieces' signed volumes summed in piece order.
   double volume = 0.0;
 };
+
+// About how many bytes of OBJ text the demo's result takes, from what
+// makes it: each Voronoi cell or lattice cube adds about 80 faces to the
+// input's, and a face takes about 120 bytes with its share of the vertices
+// and normals. Only a guess, for laying out the file ahead.
+std::size_t ExpectedResultBytes(int inputFaces, std::size_t cells);
 
 // Signed volume of the whole mesh, summed in face order.
 double SignedVolume(const Mesh& m);
