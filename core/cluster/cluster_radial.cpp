@@ -10,6 +10,7 @@
 #include "cluster/cluster_methods.h"
 #include "cluster/cluster_noise.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "cluster/cut_surface.h"
 #include "lattice/random_gen.h"
 #include "lattice/shatter_element.h"
@@ -90,14 +91,14 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
   // each surface is clipped and indexed on a worker of its own.
   const int nv = grid.mesh.getNumVerts();
   std::vector<std::vector<Point3>> placed(static_cast<std::size_t>(std::max(count, 0)), std::vector<Point3>(static_cast<std::size_t>(nv)));
-  parallelFor(0, std::max(count, 0) * nv, kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, std::max(count, 0) * nv, kGrainModerate, [&](const QVRange& r) {
     for (int q = r.begin(); q < r.end(); ++q) {
       const std::size_t j = static_cast<std::size_t>(q / nv), v = static_cast<std::size_t>(q % nv);
       placed[j][v] = CutSurface::place(grid.mesh.verts[v].pos, noises[j], turns[j]);
     }
   });
   std::vector<std::optional<CutSurface>> surfaces(static_cast<std::size_t>(std::max(count, 0)));
-  parallelForEach(0, count, [&](int j) {
+  patientForEach(0, count, [&](int j) {
     const std::size_t at = static_cast<std::size_t>(j);
     surfaces[at].emplace(grid, clip, std::span<const Point3>(placed[at]), turns[at]);
     surfaces[at]->buildIndex();
@@ -118,7 +119,7 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
     for (Cluster& c : set.clusters)
       if (cut(c)) candidates.push_back(&c);
     std::vector<char> crosses(candidates.size(), 0);
-    parallelFor(0, static_cast<int>(candidates.size()), kGrainCostly, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(candidates.size()), kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i)
         crosses[static_cast<std::size_t>(i)] = candidates[static_cast<std::size_t>(i)]->onOneSide(surface) ? 0 : 1;
     });
@@ -130,7 +131,7 @@ bool clusterRadial(ClusterSet& set, const ByRadialParams& fresh, const MethodCon
     known.assign(static_cast<std::size_t>(std::max(ctx.elementCount, 0)), kUnknownSide);
     // Up to two ray casts each: one element per chunk, or a few hundred
     // elements would make too few chunks for the workers.
-    parallelFor(0, static_cast<int>(todo.size()), kGrainCostly, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(todo.size()), kGrainCostly, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const ShatterElement* e = todo[static_cast<std::size_t>(i)];
         known[static_cast<std::size_t>(e->getId())] = static_cast<signed char>(surface.side(e->getCenter()));

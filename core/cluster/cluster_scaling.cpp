@@ -10,6 +10,7 @@
 #include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "cluster/face_cluster.h"
 
 namespace Quarvex::Shatter {
@@ -53,7 +54,7 @@ void scaleClusters(ClusterSet& set, int setMask, Lattice& lattice, QVMesh& mesh,
   // cluster and vertex, sorted and made unique.
   const int nf = mesh.getNumFaces();
   std::vector<int> clusterOf = freshVector<int>(static_cast<std::size_t>(nf));
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const Cluster* c = faceCluster(mesh.faces[static_cast<std::size_t>(fi)], lattice, setMask);
       const auto it = c ? number.find(c) : number.end();
@@ -65,7 +66,7 @@ void scaleClusters(ClusterSet& set, int setMask, Lattice& lattice, QVMesh& mesh,
   // Each vertex's cluster is claimed on all workers.
   FreshArray<int> owner(mesh.verts.size(), -1);
   std::atomic<bool> shared{false};
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const int c = clusterOf[static_cast<std::size_t>(fi)];
       if (c < 0) continue;
@@ -121,7 +122,7 @@ void scaleClusters(ClusterSet& set, int setMask, Lattice& lattice, QVMesh& mesh,
   if (shared.load()) {
     for (int ci = 0; ci < n; ++ci) scale(ci);
   } else {
-    parallelForEach(0, n, scale);
+    patientForEach(0, n, scale);
   }
 }
 

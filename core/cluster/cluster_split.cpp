@@ -8,6 +8,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "cluster/cluster.h"
 #include "cluster/cut_surface.h"
 #include "lattice/shatter_element.h"
@@ -66,7 +67,7 @@ std::list<Cluster>::iterator Cluster::splitBySurface(CutSurface& surface, Cluste
   // The sides are found on all workers, an element at a time (up to two ray
   // casts each, and a cluster may have only a few dozen elements), then noted.
   std::vector<signed char> sideOf(elements.size(), 0);
-  parallelFor(0, static_cast<int>(elements.size()), kGrainCostly, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(elements.size()), kGrainCostly, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const ShatterElement* e = elements[static_cast<std::size_t>(i)];
       const auto id = static_cast<std::size_t>(e->getId());

@@ -6,6 +6,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "cluster/face_cluster.h"
 
 namespace Quarvex::Shatter {
@@ -20,7 +21,7 @@ void deleteFacesWhere(int setMask, Lattice& lattice, QVMesh& mesh, const Picks& 
   const int nf = mesh.getNumFaces();
   std::vector<char> picked(static_cast<std::size_t>(nf), 0);
   std::atomic<bool> any{false};
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     bool some = false;
     for (int i = r.begin(); i < r.end(); ++i) {
       prefetchFacesAhead(mesh.faces.data(), std::size_t(i), std::size_t(r.end()));

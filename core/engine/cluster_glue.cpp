@@ -16,6 +16,7 @@
 #include "QVParamIds.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "engine/qvshatter.h"
 #include "lattice/shatter_element.h"
 #include "mesh/face_gather.h"
@@ -45,9 +46,9 @@ QVMesh fragmentsWithout(const QVMesh& fragments, const std::list<Cluster*>& skip
   constexpr int32_t notCopied =
       kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshVertIndex | kMeshTriIndex;
   QVMesh m(fragments.flags & ~notCopied);
-  m.verts = fragments.verts;
+  patiently([&] { m.verts = fragments.verts; });
   m.faces.resize(fragments.faces.size());
-  parallelFor(0, fragments.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, fragments.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       const QVFace& from = fragments.faces[static_cast<std::size_t>(i)];
       QVFace& to = m.faces[static_cast<std::size_t>(i)];
@@ -149,7 +150,7 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     // Each face's block is found on all workers; the lists keep face order.
     const int nf = made.getNumFaces();
     std::vector<int> blockOf(static_cast<std::size_t>(nf), -1);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int f = r.begin(); f < r.end(); ++f) {
         const QVFace& face = made.faces[static_cast<std::size_t>(f)];
         if (face.isDeleted()) continue;
@@ -202,8 +203,8 @@ QVMesh QVShatter::glueFinalSet(TimeValue t, ClusterSet& final, const std::list<C
     if (r.second > r.first) blocks.emplace(std::move(keys[i]), r);
   }
   const std::pair<int, int> loose = place(looseKept, glued.loose, facesOf[n]);
-  gather.appendBlocks(out, batch);
-  gather.finish(out, &made);
+  patiently([&] { gather.appendBlocks(out, batch); });
+  patiently([&] { gather.finish(out, &made); });
 
   glued.mesh = std::move(out);
   glued.blocks = std::move(blocks);

@@ -8,6 +8,7 @@
 // last complete result in place and the four cluster intervals stale.
 #include "QVExceptions.h"
 #include "QVParamIds.h"
+#include "base/side_run.h"
 #include "cluster/cluster_colors.h"
 #include "cluster/cluster_scaling.h"
 #include "cluster/debris_removal.h"
@@ -127,12 +128,9 @@ void ClusterStage::fullRun(const InputState& input, FragmentState& fragments, co
   if (s.glue) replacePrompt(kClusteringPrompt);
   const bool debris = debrisIn(static_cast<unsigned>(final->mask), m.blackAsDebris);
   if (debris) Shatter::removeTinyDebris(clusterBits, fragments.lattice, work, input.inputMesh.box);
-  QVMesh saved = work;
+  QVMesh saved = patiently([&] { return QVMesh(work); });
   if (s.singleRemove && debris) removeDebris(params, clusterBits, fragments.lattice, work);
-  QVMesh base = work;
-  // A damage mesh finished beside the steps above is done before the vertex
-  // neighbours, which both stages' relaxing keeps, change hands.
-  ctx.finishing.awaitDamageMesh();
+  QVMesh base = patiently([&] { return QVMesh(work); });
   ctx.finishing.forgetVertexNeighbours();
 
   if (s.glue) {

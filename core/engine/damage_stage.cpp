@@ -350,10 +350,16 @@ void DamageStage::finishMesh(const FragmentState& fragments, const StageParams& 
     finishing.markInnerFaces(damageMesh);
     damageBaseMesh = damageMesh;
   };
-  const auto tessellateAndRelax = [this, &finishing, t, setMask, glue](int tessellate, float relax) {
+  // Beside the clustering stage the relaxing builds a vertex-neighbour table
+  // of its own: the engine's is that stage's.
+  const auto tessellateAndRelax = [this, &finishing, t, setMask, glue](int tessellate, float relax,
+                                                                        VertexNeighbours* own) {
     if (!glue) return;
     finishing.tessellateInnerFaces(t, damageMesh, static_cast<float>(tessellate));
-    finishing.relaxMesh(t, damageMesh, setMask, relax);
+    if (own)
+      finishing.relaxMesh(t, damageMesh, setMask, relax, *own);
+    else
+      finishing.relaxMesh(t, damageMesh, setMask, relax);
     damageMesh.flags &= ~kMeshVNormalMaps;
   };
   if (!finishBeside(params)) {
@@ -361,18 +367,19 @@ void DamageStage::finishMesh(const FragmentState& fragments, const StageParams& 
     params.get<int>(Id::mesh_material_id, dmMaterialValid);
     const int tessellate = params.get<int>(Id::tesselate, dmSTRValid);
     const float relax = params.get<float>(Id::mesh_relax, dmSTRValid);
-    tessellateAndRelax(tessellate, relax);
+    tessellateAndRelax(tessellate, relax, nullptr);
     return;
   }
   // The clustering stage that follows reads neither mesh: both are built on
-  // a thread of their own while it builds its sets, and it waits for them
-  // before it touches what they share. The parameters are read here.
+  // a thread of their own while that stage runs, and it waits for them as it
+  // ends. The parameters are read here.
   params.get<int>(Id::mesh_material_id, dmMaterialValid);
   const int tessellate = params.get<int>(Id::tesselate, dmSTRValid);
   const float relax = params.get<float>(Id::mesh_relax, dmSTRValid);
   beside_.start([glueBase, tessellateAndRelax, removed, glued, tessellate, relax] {
     glueBase(removed, glued);
-    tessellateAndRelax(tessellate, relax);
+    VertexNeighbours own;
+    tessellateAndRelax(tessellate, relax, &own);
   });
 }
 
@@ -393,22 +400,30 @@ bool DamageStage::finishBeside(const StageParams& params) const {
 template <class F>
 void DamageStage::Beside::start(F&& f) {
   error_ = nullptr;
-  thread_ = std::thread([this, work = std::forward<F>(f)]() mutable {
-    try {
-      work();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-  });
+  side_.emplace();
+  try {
+    thread_ = std::thread([this, work = std::forward<F>(f)]() mutable {
+      try {
+        work();
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    });
+  } catch (...) {
+    side_.reset();
+    throw;
+  }
 }
 
 std::exception_ptr DamageStage::Beside::join() {
   if (thread_.joinable()) thread_.join();
+  side_.reset();
   return std::exchange(error_, nullptr);
 }
 
 DamageStage::Beside::~Beside() {
   if (thread_.joinable()) thread_.join();
+  side_.reset();
 }
 
 void DamageStage::joinDamageMesh(bool rethrow) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <list>
 #include <thread>
 #include <vector>
 
+#include "base/side_run.h"
 #include "cluster/cluster.h"
 #include "engine/damage_state.h"
 #include "engine/fragment_state.h"
@@ -33,10 +35,10 @@ class DamageStage : public DamageState {
   // be cancelled: a run is short beside the cut it works on.
   bool run(FragmentState& fragments, const StageParams& params, const StageContext& ctx, Interval& valid);
   // A full run followed by a clustering stage may leave damageMesh to be
-  // finished beside that stage's first steps: this waits for it and, with
-  // rethrow, throws what the finishing threw (the stage then is stale either
-  // way). Nothing but the finishing may touch damageMesh, damageBaseMesh or
-  // the vertex neighbours until it returns.
+  // finished beside that stage: this waits for it and, with rethrow, throws
+  // what the finishing threw (the stage then is stale either way). Nothing
+  // but the finishing may touch damageMesh or damageBaseMesh until it
+  // returns; it relaxes on a vertex-neighbour table of its own.
   void joinDamageMesh(bool rethrow);
 
  private:
@@ -56,6 +58,8 @@ class DamageStage : public DamageState {
    private:
     std::thread thread_;
     std::exception_ptr error_;
+    // Whose loops wait for the workers while the finishing runs.
+    std::optional<SideRun> side_;
   };
 
   bool cachedRun(const FragmentState& fragments, const StageParams& params, const StageContext& ctx,

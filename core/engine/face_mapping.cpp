@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/fresh_pages.h"
+#include "base/side_run.h"
 #include "math/barycentric.h"
 #include "mesh/box_mapping.h"
 
@@ -72,7 +73,7 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   const int V = result.getNumVerts();
   const int inputFaces = input.getNumFaces();
   std::vector<int> source = freshVector<int>(static_cast<std::size_t>(F));
-  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if (!fromFaceRecord && static_cast<std::size_t>(i) < known) {
         source[static_cast<std::size_t>(i)] = knownSources[i];
@@ -90,7 +91,7 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   // face order, so a vertex meets its input faces in the order the one-pass
   // build does.
   std::vector<int> first = freshVector<int>(static_cast<std::size_t>(V) + 1);
-  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if (!used(i)) continue;
       for (int v : result.getFace(i)->v)
@@ -103,10 +104,10 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
   const std::size_t listed = static_cast<std::size_t>(first.back());
   std::unique_ptr<int[]> around(new int[listed]);
   std::unique_ptr<int[]> fill(new int[static_cast<std::size_t>(V)]);
-  parallelFor(0, V, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, V, kGrainCheap, [&](const QVRange& r) {
     std::copy(first.begin() + r.begin(), first.begin() + r.end(), fill.get() + r.begin());
   });
-  parallelFor(0, F, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, F, kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if (!used(i)) continue;
       for (int v : result.getFace(i)->v) {
@@ -115,7 +116,7 @@ void fillBaryTable(QVMesh& result, const QVMesh& input, BaryTable& table, bool f
       }
     }
   });
-  parallelFor(0, V, kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, V, kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
       const std::size_t row = static_cast<std::size_t>(v);
       const Point3 p = result.getVert(v)->pos;
@@ -156,7 +157,7 @@ void boxMapFace(const QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizm
 void boxMapFaces(QVMesh& mesh, QVMap<QVPoint3>& map, const QVMapGizmo& gizmo, std::uint32_t mask) {
   std::vector<QVMatrix4> m(6, QVMatrix4(true));
   makeBoxMapMatrices(gizmo, m);
-  parallelFor(0, mesh.getNumFaces(), kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumFaces(), kGrainModerate, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       if ((mesh.getFace(i)->flags & mask) != 0) boxMapFace(mesh, map, gizmo, m, i);
     }
@@ -177,7 +178,7 @@ void applyUVWMapping(const QVMesh& input, QVMesh& result, const QVMapGizmo& gizm
     out.setNumFaces(F, false, QVTriple{-1, -1, -1});
     out.clearVerts();
     out.setNumVerts(3 * F, false);
-    parallelFor(0, F, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, F, kGrainModerate, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         QVFace& f = *result.getFace(i);
         const int o = known ? table.sources()[static_cast<std::size_t>(i)] : sourceFaceOf(f, fromFaceRecord);

@@ -19,6 +19,7 @@
 #include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "engine/cluster_pieces.h"
 #include "engine/qvshatter.h"
 #include "engine/glue_seams.h"
@@ -39,7 +40,7 @@ template <class Is>
 Bits bitsWhere(std::size_t n, const Is& is) {
   constexpr std::size_t kBits = Bits::bits_per_block;
   std::vector<Bits::block_type> blocks((n + kBits - 1) / kBits);
-  parallelFor(0, static_cast<int>(blocks.size()), kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(blocks.size()), kGrainModerate, [&](const QVRange& r) {
     for (int b = r.begin(); b < r.end(); ++b) {
       const std::size_t first = static_cast<std::size_t>(b) * kBits, last = std::min(n, first + kBits);
       Bits::block_type word = 0;
@@ -59,7 +60,7 @@ Bits bitsWhere(std::size_t n, const Is& is) {
 void keepUsedVerts(const QVMesh& m, Bits& verts) {
   verts.resize(m.verts.size());
   FreshArray<char> used(m.verts.size(), 0);
-  parallelFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = m.faces[static_cast<std::size_t>(f)];
       if (!face.isDeleted())
@@ -73,7 +74,7 @@ void keepUsedVerts(const QVMesh& m, Bits& verts) {
 // marked on all workers.
 Bits onlyUsedBy(const QVMesh& mesh, const Bits& sel) {
   FreshArray<char> byDeleted(mesh.verts.size(), 0), byKept(mesh.verts.size(), 0);
-  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
       const bool in = static_cast<std::size_t>(f) < sel.size() && sel.test(static_cast<std::size_t>(f));
@@ -150,7 +151,7 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   const int nf = static_cast<int>(source.faces.size());
   std::vector<int> across(source.faces.size(), -2);
   std::atomic<bool> unrecorded{false};
-  parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainModerate, [&](const QVRange& r) {
     bool none = false;
     for (int f = r.begin(); f < r.end(); ++f) {
       prefetchFacesAhead(source.faces.data(), std::size_t(f), std::size_t(r.end()));
@@ -180,7 +181,7 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   // sorted on all workers (sorted, the lists do not depend on the filing).
   const std::size_t nv = source.verts.size();
   std::vector<int> count(nv, 0);
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f)
       if (across[static_cast<std::size_t>(f)] >= 0)
         for (int v : source.faces[static_cast<std::size_t>(f)].v)
@@ -189,12 +190,12 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   meets.clear();
   reserveFresh(meets, nv);
   meets.resize(nv);
-  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) meets[static_cast<std::size_t>(v)].resize(static_cast<std::size_t>(count[static_cast<std::size_t>(v)]));
   });
   {
     std::vector<int> filled(nv, 0);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int f = r.begin(); f < r.end(); ++f) {
         const int nb = across[static_cast<std::size_t>(f)];
         if (nb < 0) continue;
@@ -210,7 +211,7 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
       }
     });
   }
-  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) {
       std::vector<int>& at = meets[static_cast<std::size_t>(v)];
       std::sort(at.begin(), at.end());
@@ -221,9 +222,9 @@ Bits deleteJoinedFaces(QVMesh& mesh, const QVMesh* from, Lattice& lattice, const
   seam = bitsWhere(nv, [&](std::size_t v) { return count[v] > 0; });
   freed = onlyUsedBy(source, faces);
   if (from) {
-    mesh.assignWithoutFaces(*from, faces, keep);
+    patiently([&] { mesh.assignWithoutFaces(*from, faces, keep); });
   } else {
-    mesh.deleteFaces(faces, nullptr, keep);
+    patiently([&] { mesh.deleteFaces(faces, nullptr, keep); });
   }
   mesh.setVertSel(seam);
   mesh.flags &= ~(kMeshEdges | kMeshVertFaces);
@@ -259,7 +260,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
   const auto buildFacesAt = [&] {
     const int nf = mesh.getNumFaces();
     first = FreshArray<int>(nv + 1, 0);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int f = r.begin(); f < r.end(); ++f) {
         const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
         if (!face.isDeleted())
@@ -270,7 +271,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
     listed = FreshArray<int>(static_cast<std::size_t>(first[nv]));
     {
       FreshArray<int> fill(first.data(), nv);
-      parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
           const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
           if (face.isDeleted()) continue;
@@ -279,7 +280,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
         }
       });
     }
-    parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v)
         std::sort(listed.begin() + first[static_cast<std::size_t>(v)], listed.begin() + first[static_cast<std::size_t>(v) + 1]);
     });
@@ -303,7 +304,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
   std::vector<int> live;
   const auto countLive = [&] {
     live.assign(mesh.verts.size(), 0);
-    parallelFor(0, static_cast<int>(live.size()), kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(live.size()), kGrainCheap, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v)
         for (int f : facesAt(static_cast<std::size_t>(v)))
           live[static_cast<std::size_t>(v)] += mesh.faces[static_cast<std::size_t>(f)].isDeleted() ? 0 : 1;
@@ -378,7 +379,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
   std::vector<int> at;
   for (;;) {
     const int nf = mesh.getNumFaces();
-    parallelFor(0, nf, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainModerate, [&](const QVRange& r) {
       std::vector<int> scratch;
       for (int f = r.begin(); f < r.end(); ++f)
         acts[static_cast<std::size_t>(f)] =
@@ -399,7 +400,7 @@ void collapseSlivers(QVMesh& mesh, float g, Bits& freed, unsigned keep) {
     countLive();
   }
   if (gone.any()) {
-    mesh.deleteFaces(gone, nullptr, keep);
+    patiently([&] { mesh.deleteFaces(gone, nullptr, keep); });
     mesh.flags &= ~(kMeshVertIndex | kMeshVertFaces);
   }
 }
@@ -471,7 +472,7 @@ bool QVShatter::glue(QVMesh& mesh, const QVMesh* from, TimeValue t, const std::l
   const int ne = lattice.getNumElements();
   if (lattice.type == LatticeType::Tetrahedral) joinLatticeCorners(mesh, pieces, ne, freed, meets);
   keepUsedVerts(mesh, freed);
-  mesh.deleteVerts(freed);
+  patiently([&] { mesh.deleteVerts(freed); });
   dropVerts(meets, freed);
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshVertFaces);
 

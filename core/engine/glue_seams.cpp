@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "mesh/fresh_room.h"
 #include "mesh/shatter_face_data.h"
 
@@ -194,7 +195,7 @@ private:
     // Every vertex straight on its survivor first, so the faces can read
     // theirs on all workers.
     for (int v = 0; v < nvi; ++v) p_.parent[static_cast<std::size_t>(v)] = find(v);
-    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nt, kGrainCheap, [&](const QVRange& r) {
       for (int t = r.begin(); t < r.end(); ++t) {
         Tri& tri = p_.tris[static_cast<std::size_t>(t)];
         if (tri.dead) continue;
@@ -207,7 +208,7 @@ private:
     // search of all of them. The same blocks list each vertex's corners
     // (3 * face + corner) ascending, that is in face order.
     outStart_.assign(nv + 1, 0);
-    parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nt, kGrainCheap, [&](const QVRange& r) {
       for (int t = r.begin(); t < r.end(); ++t) {
         const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
         if (!tri.dead)
@@ -219,7 +220,7 @@ private:
     cornersAt_.resize(outTo_.size());
     {
       std::vector<int> at(outStart_.begin(), outStart_.end() - 1);
-      parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+      patientFor(0, nt, kGrainCheap, [&](const QVRange& r) {
         for (int t = r.begin(); t < r.end(); ++t) {
           const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
           if (tri.dead) continue;
@@ -232,7 +233,7 @@ private:
         }
       });
     }
-    parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) {
         const int b = outStart_[static_cast<std::size_t>(v)], e = outStart_[static_cast<std::size_t>(v) + 1];
         std::sort(outTo_.begin() + b, outTo_.begin() + e);
@@ -246,7 +247,7 @@ private:
     border_.clear();
     // The open sides of each face (bit k: side k), then listed in face order.
     std::vector<unsigned char> open(static_cast<std::size_t>(nt), 0);
-    parallelFor(0, nt, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, nt, kGrainModerate, [&](const QVRange& r) {
       for (int t = r.begin(); t < r.end(); ++t) {
         const Tri& tri = p_.tris[static_cast<std::size_t>(t)];
         if (tri.dead) continue;
@@ -275,7 +276,7 @@ private:
     // tables are emptied in place, keeping their room.
     elements_.resize(nv);
     planes_.resize(nv);
-    parallelFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, nvi, kGrainModerate, [&](const QVRange& r) {
       for (int u = r.begin(); u < r.end(); ++u) {
         const std::size_t uu = static_cast<std::size_t>(u);
         elements_[uu].clear();
@@ -345,7 +346,7 @@ private:
     // Found on all workers; the sort fixes their order.
     std::vector<std::tuple<double, int, int>> pairs;
     QVLoopLock lock;
-    parallelFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& r) {
       std::vector<std::tuple<double, int, int>> found;
       for (int v = r.begin(); v < r.end(); ++v) {
         if (!stitchable(v)) continue;
@@ -428,7 +429,7 @@ private:
     std::vector<std::tuple<double, int, int>> splits;  // distance, point, border edge
     const std::vector<Point3> none;
     QVLoopLock lock;
-    parallelFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& range) {
+    patientFor(0, static_cast<int>(p_.verts.size()), kGrainModerate, [&](const QVRange& range) {
       std::vector<std::tuple<double, int, int>> found;
       std::vector<int> seen;
       for (int v = range.begin(); v < range.end(); ++v) {
@@ -730,7 +731,7 @@ constexpr int kParallelPieceFaces = 4096;
 template <class Body>
 void overPiece(int n, bool large, const Body& body) {
   if (large)
-    parallelFor(0, n, kGrainCheap, body);
+    patientFor(0, n, kGrainCheap, body);
   else
     body(QVRange(0, n, 0));
 }
@@ -834,7 +835,7 @@ bool cancelOpposite(std::span<const std::array<int, 3>> corners, std::vector<cha
   // many has them sorted by corners and face first.
   const int nt = static_cast<int>(corners.size());
   std::vector<std::array<int, 3>> keys(corners.size());
-  parallelFor(0, nt, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nt, kGrainCheap, [&](const QVRange& r) {
     for (int t = r.begin(); t < r.end(); ++t) {
       std::array<int, 3>& key = keys[static_cast<std::size_t>(t)];
       key = corners[static_cast<std::size_t>(t)];
@@ -905,7 +906,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   const int nf = mesh.getNumFaces();
   std::vector<int> pieceOfFace(static_cast<std::size_t>(nf), kUnseen);
   std::vector<int> owner(nv, kUnseen);
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
       if (face.isDeleted()) continue;
@@ -939,14 +940,14 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     // are walked once to number the vertices they use first.
     VertexSpan spanOf(source, faces);
     if (nf >= kParallelPieceFaces)
-      parallelReduce(0, nf, kGrainCheap, spanOf);
+      patientReduce(0, nf, kGrainCheap, spanOf);
     else
       spanOf(QVRange(0, nf, 0));
     const int lo = spanOf.lo, hi = spanOf.hi;
     const std::size_t span = hi >= lo ? static_cast<std::size_t>(hi - lo) + 1 : 0;
     constexpr int kUnused = std::numeric_limits<int>::max();
     std::vector<int> local(span, kUnused);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const QVFace& face = source.faces[static_cast<std::size_t>(faces[static_cast<std::size_t>(i)])];
         for (int k = 0; k < 3; ++k) {
@@ -972,7 +973,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     }
     freshRoom(p.verts, globalOf.size());
     p.verts.resize(globalOf.size());
-    parallelFor(0, static_cast<int>(globalOf.size()), kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, static_cast<int>(globalOf.size()), kGrainModerate, [&](const QVRange& r) {
       for (int l = r.begin(); l < r.end(); ++l) {
         const int g = globalOf[static_cast<std::size_t>(l)];
         LocalVert& v = p.verts[static_cast<std::size_t>(l)];
@@ -985,7 +986,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     });
     freshRoom(p.tris, faces.size());
     p.tris.resize(faces.size());
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int i = r.begin(); i < r.end(); ++i) {
         const int f = faces[static_cast<std::size_t>(i)];
         const QVFace& face = source.faces[static_cast<std::size_t>(f)];
@@ -1029,7 +1030,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
     else
       rest.push_back(pi);
   }
-  parallelForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
+  patientForEach(0, static_cast<int>(rest.size()), [&](int i) { stitch(rest[static_cast<std::size_t>(i)]); });
   {
     // Room for every new face and vertex at once: each is added one by one.
     std::size_t newFaces = 0, newVerts = 0;
@@ -1044,7 +1045,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   mesh.flags &= ~(kMeshVertIndex | kMeshEdges | kMeshPolygons | kMeshElements | kMeshVertFaces | kMeshTriIndex);
   // Vertices that no live face uses go; they are found on all workers.
   std::vector<char> used(mesh.verts.size(), 0);
-  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       const QVFace& face = mesh.faces[static_cast<std::size_t>(f)];
       if (!face.isDeleted())
@@ -1053,7 +1054,7 @@ void stitchSeams(QVMesh& mesh, const std::vector<std::vector<int>>& pieces, int 
   });
   for (std::size_t v = 0; v < used.size(); ++v)
     if (!used[v]) mesh.verts[v].flags |= kVertDeleted;
-  mesh.purgeDeleted();
+  patiently([&] { mesh.purgeDeleted(); });
   mesh.flags &= ~kMeshVertFaces;
 }
 

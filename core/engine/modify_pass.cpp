@@ -19,6 +19,7 @@
 #include "mesh/shatter_face_data.h"
 #include "base/fresh_array.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 
 namespace Quarvex::Shatter {
 
@@ -49,7 +50,7 @@ struct SmallestEdge {
 
 float smallestEdge(const QVMesh& m) {
   SmallestEdge body(m);
-  parallelReduce(0, m.getNumFaces(), kGrainCheap, body);
+  patientReduce(0, m.getNumFaces(), kGrainCheap, body);
   return body.best;
 }
 
@@ -140,7 +141,7 @@ bool QVShatter::preShatter(TimeValue t, Interval& valid) {
     return false;
   }
   // Each face gets its own record: the allocations run on all workers.
-  parallelFor(0, inputMesh.getNumFaces(), kGrainCheap, [this](const QVRange& r) {
+  patientFor(0, inputMesh.getNumFaces(), kGrainCheap, [this](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVShatterFaceData d;
       d.originalFace = i;
@@ -345,7 +346,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   const int srcVerts = static_cast<int>(src.verts.size());
   // The table read every face's source already.
   const bool known = bary.hasSources(nf, fromFaceRecord);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const std::size_t f = static_cast<std::size_t>(fi);
       const QVFace& face = result.faces[f];
@@ -377,7 +378,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   auto sharedCorners = [&](std::size_t f) -> const QVTriple& { return src.faces[static_cast<std::size_t>(original[f])]; };
   const int kNoUse = std::numeric_limits<int>::max();
   std::vector<int> firstUse(src.verts.size(), kNoUse);
-  parallelFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(nf), kGrainCheap, [&](const QVRange& r) {
     for (int f = r.begin(); f < r.end(); ++f) {
       if (kind[static_cast<std::size_t>(f)] != Source::Shared) continue;
       const QVTriple& sf = sharedCorners(static_cast<std::size_t>(f));
@@ -402,7 +403,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   };
   FreshArray<int> slotInPart(nf);
   std::vector<int> partSlot(static_cast<std::size_t>(parts) + 1, 0);
-  parallelFor(0, parts, 1, [&](const QVRange& r) {
+  patientFor(0, parts, 1, [&](const QVRange& r) {
     for (int part = r.begin(); part < r.end(); ++part) {
       const auto [f0, f1] = partFaces(part);
       int at = 0;
@@ -441,7 +442,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
   std::atomic<bool> failed{false};
   QVVNormal* const out = dst.verts.data();
   [&]() noexcept {
-    parallelFor(0, parts, 1, [&](const QVRange& r) {
+    patientFor(0, parts, 1, [&](const QVRange& r) {
       for (int part = r.begin(); part < r.end(); ++part) {
         const auto [f0, f1] = partFaces(part);
         for (std::size_t f = f0; f < f1; ++f) {
@@ -489,7 +490,7 @@ void QVShatter::transferVNormals(const QVMesh& input, QVMesh& result, const Bary
     });
     // A face sharing a normal that an earlier face opened waits for the
     // loop above to have numbered it.
-    parallelFor(0, parts, 1, [&](const QVRange& r) {
+    patientFor(0, parts, 1, [&](const QVRange& r) {
       for (int part = r.begin(); part < r.end(); ++part) {
         const auto [f0, f1] = partFaces(part);
         for (std::size_t f = f0; f < f1; ++f) {

@@ -8,6 +8,7 @@
 
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "engine/qvshatter.h"
 #include "mesh/shatter_face_data.h"
 
@@ -20,12 +21,12 @@ constexpr int kLargeCluster = 20;  // clusters this big relax twice at full stre
 // Every vertex and every face's edges selected, then surface faces give
 // theirs up: what stays selected lies on no surface face.
 void selectAwayFromSurface(QVMesh& mesh, bool markInner) {
-  parallelFor(0, mesh.getNumVerts(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumVerts(), kGrainCheap, [&](const QVRange& r) {
     for (int v = r.begin(); v < r.end(); ++v) mesh.verts[static_cast<std::size_t>(v)].flags |= kVertSelected;
   });
   // Faces on all workers; a vertex that several surface faces share loses
   // its selection once, whichever comes first.
-  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int i = r.begin(); i < r.end(); ++i) {
       QVFace& f = mesh.faces[static_cast<std::size_t>(i)];
       f.flags |= kFaceEdgeSelMask;
@@ -50,10 +51,10 @@ void smoothTwice(QVMesh& mesh, const VertexNeighbours& table, const Weight& weig
   for (int pass = 0; pass < 2; ++pass) {
     const int nv = mesh.getNumVerts();
     std::vector<Point3> pos(mesh.verts.size());
-    parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nv, kGrainCheap, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) pos[static_cast<std::size_t>(v)] = mesh.verts[static_cast<std::size_t>(v)].pos;
     });
-    parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
+    patientFor(0, nv, kGrainModerate, [&](const QVRange& r) {
       for (int v = r.begin(); v < r.end(); ++v) {
         if (!table.selected.test(static_cast<std::size_t>(v)) || !table.isInterior(v)) continue;
         const float w = weight(v, pass);
@@ -86,12 +87,16 @@ bool QVShatter::tessellateInnerFaces(TimeValue, QVMesh& mesh, float amount) {
       allSelected = allSelected && (mesh.verts[static_cast<std::size_t>(face.v[k])].flags & kVertSelected);
     if (allSelected) set.set(f);
   }
-  mesh.tessellateFaces(set);
+  patiently([&] { mesh.tessellateFaces(set); });
   selectAwayFromSurface(mesh, false);
   return true;
 }
 
-void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
+void QVShatter::relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) {
+  relaxMesh(t, mesh, setMask, amount, vertexNeighbours);
+}
+
+void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount, VertexNeighbours& table) {
   if (amount == 0.0f || amount > 1.0f || mesh.verts.empty()) return;
   mesh.flags &= ~kMeshVNormalMaps;
   // Per vertex: 1 fixed, 2 moved half way in the first pass only; the faces
@@ -100,7 +105,7 @@ void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
   std::vector<unsigned char> hold = freshVector<unsigned char>(mesh.verts.size(), 0);
   const int ne = lattice.getNumElements();
   const bool maskUsable = setMask >= 1 && setMask <= kClusterSlots;
-  parallelFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, mesh.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (!(f.flags & kFaceSelected)) continue;
@@ -116,8 +121,8 @@ void QVShatter::relaxMesh(TimeValue, QVMesh& mesh, int setMask, float amount) {
           std::atomic_ref<unsigned char>(hold[static_cast<std::size_t>(f.v[k])]).fetch_or(mark, std::memory_order_relaxed);
     }
   });
-  vertexNeighbours.build(mesh);
-  smoothTwice(mesh, vertexNeighbours, [&](int v, int pass) {
+  patiently([&] { table.build(mesh); });
+  smoothTwice(mesh, table, [&](int v, int pass) {
     const unsigned char h = hold[static_cast<std::size_t>(v)];
     if (h & kFixed) return 0.0f;
     if (h & kHalved) return pass == 0 ? amount * 0.5f : 0.0f;

@@ -126,6 +126,7 @@ class QVShatter final : public ParamStore,
   // Smooths the selected vertices, weighted by the size of their fragment's
   // cluster in set setMask; nothing for amount 0 or above 1.
   void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) override;
+  void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount, VertexNeighbours& table) override;
   // Subdivides and smooths the inner faces of the debris pieces of set setMask.
   void tessellateDebris(TimeValue t, int setMask, QVMesh& mesh, bool glue) override;
   // Modes 1 and 2: cuts the input into elementMeshes, one mesh per piece;

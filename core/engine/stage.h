@@ -6,6 +6,7 @@
 #include <list>
 
 #include "cluster/cluster.h"
+#include "engine/vertex_neighbours.h"
 #include "engine/param_store.h"
 #include "host/interval.h"
 #include "mesh/qvmesh.h"
@@ -41,6 +42,9 @@ class StageFinishing {
   virtual void markInnerFaces(QVMesh& mesh) = 0;
   virtual bool tessellateInnerFaces(TimeValue t, QVMesh& mesh, float amount) = 0;
   virtual void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount) = 0;
+  // The same on a vertex-neighbour table of the caller's, leaving the kept
+  // one as it is.
+  virtual void relaxMesh(TimeValue t, QVMesh& mesh, int setMask, float amount, VertexNeighbours& table) = 0;
   // The vertex neighbours that relaxing keeps are stale after a mesh change.
   virtual void forgetVertexNeighbours() = 0;
   // The fragment mesh without the removed clusters' faces and, with glue on,

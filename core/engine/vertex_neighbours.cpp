@@ -6,6 +6,7 @@
 #include "base/fresh_array.h"
 #include "base/fresh_pages.h"
 #include "base/parallel.h"
+#include "base/side_run.h"
 #include "mesh/qvmesh.h"
 
 namespace Quarvex::Shatter {
@@ -18,7 +19,7 @@ void VertexNeighbours::build(const QVMesh& mesh) {
   // Counted and filed on all workers, then each vertex's block sorted.
   // Scratch tables filled on all workers, also their first writes.
   FreshArray<int> first(nv + 1, 0);
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+  patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
     for (int fi = r.begin(); fi < r.end(); ++fi) {
       const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
       if (!f.isDeleted())
@@ -30,7 +31,7 @@ void VertexNeighbours::build(const QVMesh& mesh) {
   FreshArray<int> corners(static_cast<std::size_t>(first[nv]));
   {
     FreshArray<int> fill(first.data(), nv);
-    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+    patientFor(0, nf, kGrainCheap, [&](const QVRange& r) {
       for (int fi = r.begin(); fi < r.end(); ++fi) {
         const QVFace& f = mesh.faces[static_cast<std::size_t>(fi)];
         if (f.isDeleted()) continue;
@@ -54,7 +55,7 @@ void VertexNeighbours::build(const QVMesh& mesh) {
   slot.resize(nv);
   count.resize(nv);
   cornerCount.resize(nv);
-  parallelFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
+  patientFor(0, static_cast<int>(nv), kGrainModerate, [&](const QVRange& r) {
     for (int vi = r.begin(); vi < r.end(); ++vi) {
       const std::size_t v = static_cast<std::size_t>(vi);
       cornerCount[v] = static_cast<std::uint32_t>(first[v + 1] - first[v]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -252,14 +253,14 @@ class KDTreeTrianglesIndex::NodePool {
 public:
   static constexpr std::size_t kNodesPerBlock = kPoolBlockBytes / sizeof(Node);
 
+  // Each node is made as it is handed out: a block's pages are touched only
+  // as far as it is used.
   Node* allocate() {
     if (blocks_.empty() || used_ == kNodesPerBlock) {
-      blocks_.push_back(std::make_unique<Node[]>(kNodesPerBlock));
+      blocks_.emplace_back(static_cast<Node*>(::operator new(kNodesPerBlock * sizeof(Node))));
       used_ = 0;
     }
-    Node* n = &blocks_.back()[used_++];
-    *n = Node();
-    return n;
+    return ::new (static_cast<void*>(blocks_.back().get() + used_++)) Node();
   }
   std::size_t bytes() const { return blocks_.size() * kPoolBlockBytes; }
   // Takes over o's blocks; the nodes stay where they are. New nodes then
@@ -271,7 +272,11 @@ public:
   }
 
 private:
-  std::vector<std::unique_ptr<Node[]>> blocks_;
+  static_assert(std::is_trivially_destructible_v<Node>, "blocks are freed without destroying their nodes");
+  struct Free {
+    void operator()(Node* p) const { ::operator delete(p); }
+  };
+  std::vector<std::unique_ptr<Node, Free>> blocks_;
   std::size_t used_ = 0;
 };
 

@@ -376,21 +376,9 @@ void QVMesh::importNormals(Mesh& mesh, std::span<const char> dropped) {
     });
   }();
   std::partial_sum(start.begin(), start.end(), start.begin());
-  FreshArray<std::pair<int, int>> corners{std::size_t(start[std::size_t(nn)])};
-  {
-    FreshArray<int> at(start.data(), std::size_t(nn));
-    const int keptFaces = map.getNumFaces();
-    parallelFor(0, keptFaces, kGrainCheap, [&](const QVRange& r) {
-      for (int j = r.begin(); j < r.end(); ++j) {
-        const QVTriple& ids = mapFaces[j];
-        for (int k = 0; k < 3; ++k)
-          if (const int id = ids[k]; id >= 0) {
-            const int slot = std::atomic_ref<int>(at[std::size_t(id)]).fetch_add(1, std::memory_order_relaxed);
-            corners[std::size_t(slot)] = {j, k};
-          }
-      }
-    });
-  }
+  // Each normal is made with a list of its size, the corners are scattered
+  // into the lists, and each list is put in face order.
+  FreshArray<int> at(start.data(), std::size_t(nn));
   growUnset(map.verts, std::size_t(nn));
   QVVNormal* const normals = map.verts.data();
   // A list that cannot be had is given back once every normal is made.
@@ -399,15 +387,11 @@ void QVMesh::importNormals(Mesh& mesh, std::span<const char> dropped) {
   [&]() noexcept {
     parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
       for (int n = r.begin(); n < r.end(); ++n) {
-        const auto first = corners.begin() + start[n], last = corners.begin() + start[std::size_t(n) + 1];
-        // The scatter above fills a slice in any order; face order it is.
-        std::sort(first, last);
-        int32_t smoothing = 0;
-        for (auto c = first; c != last; ++c) smoothing |= faces[c->first].smGroup;
-        QVVNormal* made = ::new (static_cast<void*>(normals + n)) QVVNormal(spec->Normal(n), smoothing);
-        if (first == last || failed.load(std::memory_order_relaxed)) continue;
+        QVVNormal* made = ::new (static_cast<void*>(normals + n)) QVVNormal(spec->Normal(n), 0);
+        const int count = start[std::size_t(n) + 1] - start[n];
+        if (count == 0 || failed.load(std::memory_order_relaxed)) continue;
         try {
-          made->corners.assign(first, last);
+          made->corners.resize(std::size_t(count));
         } catch (...) {
           if (!failed.exchange(true)) failure = std::current_exception();
         }
@@ -415,6 +399,25 @@ void QVMesh::importNormals(Mesh& mesh, std::span<const char> dropped) {
     });
   }();
   if (failure) std::rethrow_exception(failure);
+  const int keptFaces = map.getNumFaces();
+  parallelFor(0, keptFaces, kGrainCheap, [&](const QVRange& r) {
+    for (int j = r.begin(); j < r.end(); ++j) {
+      const QVTriple& ids = mapFaces[j];
+      for (int k = 0; k < 3; ++k)
+        if (const int id = ids[k]; id >= 0) {
+          const int slot = std::atomic_ref<int>(at[std::size_t(id)]).fetch_add(1, std::memory_order_relaxed);
+          normals[id].corners[std::size_t(slot - start[id])] = {j, k};
+        }
+    }
+  });
+  parallelFor(0, nn, kGrainCheap, [&](const QVRange& r) {
+    for (int n = r.begin(); n < r.end(); ++n) {
+      QVVNormal& normal = normals[n];
+      // The scatter above fills a list in any order; face order it is.
+      std::sort(normal.corners.begin(), normal.corners.end());
+      for (const auto& c : normal.corners) normal.smoothing |= faces[c.first].smGroup;
+    }
+  });
   flags |= kMeshVNormalMaps;
 }
 

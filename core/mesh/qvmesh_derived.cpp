@@ -30,41 +30,54 @@ int32_t edgeFlagsFromFace(const QVFace& f, int s) {
   return flags;
 }
 
-// Every live face's corners grouped by vertex: vertex v's are
-// corners[start[v], start[v + 1]), in no order. Counted per vertex and
-// scattered into one list on all cores. Corners outside the vertex array are
-// left out; false when there were any.
-bool gatherCorners(const QVMesh& m, FreshArray<int>& start, FreshArray<std::pair<int, int>>& corners) {
-  const int nf = m.getNumFaces();
+// Runs take(face, corner, vertex) for every corner of a live face in the
+// range whose vertex is in the vertex array; sets outside for the others.
+template <class Take>
+void eachLiveCorner(const QVMesh& m, const QVRange& r, std::atomic<bool>& outside, const Take& take) {
   const int nv = m.getNumVerts();
-  std::atomic<bool> outside{false};
-  const auto eachCorner = [&](const QVRange& r, const auto& take) {
-    for (int i = r.begin(); i < r.end(); ++i) {
-      const QVFace& f = m.faces[std::size_t(i)];
-      if (f.isDeleted()) continue;
-      for (int k = 0; k < 3; ++k) {
-        if (f.v[k] < 0 || f.v[k] >= nv)
-          outside.store(true, std::memory_order_relaxed);
-        else
-          take(i, k, std::size_t(f.v[k]));
-      }
+  for (int i = r.begin(); i < r.end(); ++i) {
+    const QVFace& f = m.faces[std::size_t(i)];
+    if (f.isDeleted()) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (f.v[k] < 0 || f.v[k] >= nv)
+        outside.store(true, std::memory_order_relaxed);
+      else
+        take(i, k, std::size_t(f.v[k]));
     }
-  };
-  start = FreshArray<int>(std::size_t(nv) + 1, 0);
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    eachCorner(r, [&](int, int, std::size_t v) {
+  }
+}
+
+// Where each vertex's corners start in a list of every live face's corners
+// grouped by vertex: vertex v's are [start[v], start[v + 1]). Counted on all
+// cores. False when a corner is outside the vertex array (left out).
+bool countCorners(const QVMesh& m, FreshArray<int>& start) {
+  std::atomic<bool> outside{false};
+  start = FreshArray<int>(std::size_t(m.getNumVerts()) + 1, 0);
+  parallelFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    eachLiveCorner(m, r, outside, [&](int, int, std::size_t v) {
       std::atomic_ref<int>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
     });
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
+  return !outside;
+}
+
+// Every live face's corners grouped by vertex: vertex v's are
+// corners[start[v], start[v + 1]), in no order, scattered into one list on
+// all cores. Corners outside the vertex array are left out; false when there
+// were any.
+bool gatherCorners(const QVMesh& m, FreshArray<int>& start, FreshArray<std::pair<int, int>>& corners) {
+  const bool inside = countCorners(m, start);
+  const int nv = m.getNumVerts();
   corners = FreshArray<std::pair<int, int>>(std::size_t(start[std::size_t(nv)]));
   FreshArray<int> at(start.data(), std::size_t(nv));
-  parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
-    eachCorner(r, [&](int i, int k, std::size_t v) {
+  std::atomic<bool> outside{false};
+  parallelFor(0, m.getNumFaces(), kGrainCheap, [&](const QVRange& r) {
+    eachLiveCorner(m, r, outside, [&](int i, int k, std::size_t v) {
       corners[std::size_t(std::atomic_ref<int>(at[v]).fetch_add(1, std::memory_order_relaxed))] = {i, k};
     });
   });
-  return !outside;
+  return inside;
 }
 
 }  // namespace
@@ -446,15 +459,56 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
   const int nf = getNumFaces();
   const int nv = getNumVerts();
   FreshArray<int> start;
-  FreshArray<std::pair<int, int>> corners;
-  if (!gatherCorners(*this, start, corners)) {
+  if (!countCorners(*this, start)) {
     buildEdgesSorted(repair);
     buildVertFaces(true);
     return;
   }
 
-  // Per vertex: its slice in face order, then the sides whose lower end it
-  // is, by (higher end, place). A side (a, b) of corner k is met at both
+  // Each vertex's face list sized to its corners, and the corners scattered
+  // into the lists. Lists a vertex had keep their room; those of new
+  // vertices are made in place, so the outer array is not filled on this
+  // thread first. A list that cannot be had is given back once every list
+  // is made.
+  const auto failed = [this](std::exception_ptr failure) {
+    // The lists are whole but some are short or empty: neither part is built.
+    flags &= ~(kMeshEdges | kMeshVertFaces);
+    std::rethrow_exception(failure);
+  };
+  const std::size_t hadFaces = std::min(vertFaces.size(), std::size_t(nv));
+  vertFaces.resize(hadFaces);
+  {
+    FreshArray<int> at(start.data(), std::size_t(nv));
+    growUnset(vertFaces, std::size_t(nv));
+    std::exception_ptr failure;
+    std::atomic<bool> failing{false};
+    [&]() noexcept {
+      parallelFor(0, nv, kGrainCheap, [&](const QVRange& r) {
+        for (int v = r.begin(); v < r.end(); ++v) {
+          const std::size_t i = std::size_t(v);
+          VertFaceList& list = i < hadFaces ? vertFaces[i] : *::new (static_cast<void*>(vertFaces.data() + i)) VertFaceList();
+          if (failing.load(std::memory_order_relaxed)) continue;
+          try {
+            list.resize(std::size_t(start[i + 1] - start[i]));
+          } catch (...) {
+            if (!failing.exchange(true)) failure = std::current_exception();
+          }
+        }
+      });
+    }();
+    if (failure) failed(failure);
+    std::atomic<bool> outside{false};
+    parallelFor(0, nf, kGrainCheap, [&](const QVRange& r) {
+      eachLiveCorner(*this, r, outside, [&](int i, int k, std::size_t v) {
+        const int slot = std::atomic_ref<int>(at[v]).fetch_add(1, std::memory_order_relaxed);
+        vertFaces[v][std::size_t(slot - start[v])] = {i, k};
+      });
+    });
+  }
+  start = FreshArray<int>();
+
+  // Per vertex: its list put in face order, then the sides whose lower end
+  // it is, by (higher end, place). A side (a, b) of corner k is met at both
   // ends: it is taken at a as the side after the corner when b >= a, at b as
   // the side before it when a > b, so once (a side of one vertex twice at
   // its vertex).
@@ -465,13 +519,13 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
   parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
     std::vector<std::pair<int, uint32_t>> sides;  // (higher end, place)
     for (int v = r.begin(); v < r.end(); ++v) {
-      const auto b = corners.begin() + start[std::size_t(v)], e = corners.begin() + start[std::size_t(v) + 1];
-      std::sort(b, e);
+      VertFaceList& list = vertFaces[std::size_t(v)];
+      // The scatter above fills a list in any order.
+      std::sort(list.begin(), list.end());
       sides.clear();
-      for (auto c = b; c != e; ++c) {
-        const QVFace& f = faces[std::size_t(c->first)];
-        const int k = c->second;
-        const uint32_t at = 3 * static_cast<uint32_t>(c->first);
+      for (const auto& [face, k] : list) {
+        const QVFace& f = faces[std::size_t(face)];
+        const uint32_t at = 3 * static_cast<uint32_t>(face);
         const int after = f.v[(k + 1) % 3], before = f.v[(k + 2) % 3];
         if (after >= v) sides.emplace_back(after, at + static_cast<uint32_t>(k));
         if (before > v) sides.emplace_back(before, at + static_cast<uint32_t>((k + 2) % 3));
@@ -492,57 +546,38 @@ void QVMesh::buildEdgesWithVertFaces(bool repair) {
   role = FreshArray<unsigned char>();
   first = FreshArray<uint32_t>();
 
-  // Each vertex's edges by number, from the sides around it, and its face
-  // list copied out. Lists a vertex had keep their room; those of new
-  // vertices are made in place by the loop, so the outer arrays are not
-  // filled on this thread first. A list that cannot be had is given back
-  // once every list is made.
+  // Each vertex's edges by number, from the sides around it. Lists a vertex
+  // had keep their room; those of new vertices are made in place.
   const std::size_t hadEdges = std::min(vertEdges.size(), std::size_t(nv));
-  const std::size_t hadFaces = std::min(vertFaces.size(), std::size_t(nv));
   vertEdges.resize(hadEdges);
-  vertFaces.resize(hadFaces);
   growUnset(vertEdges, std::size_t(nv));
-  try {
-    growUnset(vertFaces, std::size_t(nv));
-  } catch (...) {
-    vertEdges.resize(hadEdges);
-    throw;
-  }
   std::exception_ptr failure;
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failing{false};
   [&]() noexcept {
     parallelFor(0, nv, kGrainModerate, [&](const QVRange& r) {
       std::vector<int> around;
       for (int v = r.begin(); v < r.end(); ++v) {
-        const std::size_t at = std::size_t(v);
+        const std::size_t i = std::size_t(v);
         std::vector<int>& edgeList =
-            at < hadEdges ? vertEdges[at] : *::new (static_cast<void*>(vertEdges.data() + at)) std::vector<int>();
-        VertFaceList& faceList =
-            at < hadFaces ? vertFaces[at] : *::new (static_cast<void*>(vertFaces.data() + at)) VertFaceList();
-        if (failed.load(std::memory_order_relaxed)) continue;
+            i < hadEdges ? vertEdges[i] : *::new (static_cast<void*>(vertEdges.data() + i)) std::vector<int>();
+        if (failing.load(std::memory_order_relaxed)) continue;
         try {
-          const auto b = corners.begin() + start[at], e = corners.begin() + start[at + 1];
           around.clear();
-          for (auto c = b; c != e; ++c) {
-            const QVTriple& fe = faces[std::size_t(c->first)].e;
-            for (const int edge : {fe[std::size_t(c->second)], fe[std::size_t((c->second + 2) % 3)]})
+          for (const auto& [face, k] : vertFaces[i]) {
+            const QVTriple& fe = faces[std::size_t(face)].e;
+            for (const int edge : {fe[std::size_t(k)], fe[std::size_t((k + 2) % 3)]})
               if (edge >= 0) around.push_back(edge);
           }
           std::sort(around.begin(), around.end());
           around.erase(std::unique(around.begin(), around.end()), around.end());
           edgeList.assign(around.begin(), around.end());
-          faceList.assign(b, e);
         } catch (...) {
-          if (!failed.exchange(true)) failure = std::current_exception();
+          if (!failing.exchange(true)) failure = std::current_exception();
         }
       }
     });
   }();
-  if (failure) {
-    // The lists are whole but some are empty: neither part is built.
-    flags &= ~(kMeshEdges | kMeshVertFaces);
-    std::rethrow_exception(failure);
-  }
+  if (failure) failed(failure);
   flags |= kMeshVertFaces;
   // Repaired faces take vertices of their own, which no face list has.
   finishEdges(toRepair);

@@ -14,6 +14,7 @@ struct EngineStateAccess {
   static DamageState& damage(QVShatter& e) { return e; }
   static ClusterState& cluster(QVShatter& e) { return e; }
   static ExplodeState& explode(QVShatter& e) { return e; }
+  static VertexNeighbours& vertexNeighbours(QVShatter& e) { return e.vertexNeighbours; }
 };
 
 }  // namespace Quarvex::Shatter

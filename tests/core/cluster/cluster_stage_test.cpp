@@ -251,6 +251,29 @@ TEST(ClusterStage, DamageMeshFinishedBesideClusteringIsTheDamagePassMesh) {
   EXPECT_EQ(vp.End(), vs.End());
 }
 
+// The damage mesh relaxed beside the clustering stage leaves the engine's
+// vertex neighbours to that stage: after the pass they are the cluster
+// mesh's, as on one thread, however the two threads' relaxing interleaved.
+TEST(ClusterStage, VertexNeighboursKeptAfterAFinishingBesideAreTheClusterMeshs) {
+  Api::Handle parallel = damagedClusters(), serial = damagedClusters();
+  Interval vp = FOREVER, vs = FOREVER;
+  ASSERT_TRUE(Api::Modify(parallel, 0, vp));
+  {
+    SerialLoops one;
+    ASSERT_TRUE(Api::Modify(serial, 0, vs));
+  }
+  const VertexNeighbours& p = EngineStateAccess::vertexNeighbours(*parallel);
+  const VertexNeighbours& s = EngineStateAccess::vertexNeighbours(*serial);
+  EXPECT_EQ(p.numVerts, parallel->clusterState().clusterMesh.getNumVerts());
+  EXPECT_EQ(p.numVerts, s.numVerts);
+  EXPECT_EQ(p.numFaces, s.numFaces);
+  EXPECT_EQ(p.slot, s.slot);
+  EXPECT_EQ(p.count, s.count);
+  EXPECT_EQ(p.list, s.list);
+  EXPECT_EQ(p.visible, s.visible);
+  EXPECT_EQ(p.selected, s.selected);
+}
+
 // A value the finishing would have to ask the handler for keeps it on the
 // calling thread: the handler is never called from another one.
 TEST(ClusterStage, DamageMeshWithALapsingValueIsFinishedOnTheCallingThread) {
